@@ -1,0 +1,62 @@
+#include "core/Exceptions.h"
+
+#include <cstring>
+
+CString CGenericException::Describe(const CExceptionBase& e)
+{
+    return CString(L"what:") + e.GetWhat() + L"\nwhy:" + e.GetWhy() + L"\ntodo:" + e.GetTodo();
+}
+
+CTemplateParsingException::CTemplateParsingException(const CString& why)
+    : CGenericException(LoadStringText(IDS_TEMPLATE_PARSING_ERROR), why, LoadStringText(IDS_CONTACT_TEMPLATE_DEVELOPER))
+{
+}
+
+namespace {
+
+CGenericException FormatFileTexts(const CString& name, const CString& what, const CString& why, const CString& todo)
+{
+    // The todo, why and what are formatted in this order, each with the name.
+    CFormattedString todoText(todo, name);
+    CFormattedString whyText(why, name);
+    CFormattedString whatText(what, name);
+    return CGenericException(whatText, whyText, todoText);
+}
+
+CString TextOf(unsigned id) { return id ? LoadStringText(id) : CString(); }
+
+} // namespace
+
+CFileException::CFileException(const CString& fileName, const CString& whatFormat, const CString& whyFormat,
+                               const CString& todoFormat)
+    : CGenericException(FormatFileTexts(fileName, whatFormat, whyFormat, todoFormat)), m_fileName(fileName)
+{
+}
+
+CFileException::CFileException(const CString& fileName, unsigned whatId, unsigned whyId, unsigned todoId)
+    : CFileException(fileName, TextOf(whatId), TextOf(whyId), TextOf(todoId))
+{
+}
+
+CString CWin32Exception::SystemMessage(unsigned errorCode)
+{
+    if (errorCode == 0) return CString();
+    char buf[256] = {};
+    // The GNU strerror_r returns its text, which may not be buf.
+    const char* text = strerror_r(static_cast<int>(errorCode), buf, sizeof(buf));
+    if (!text || std::strncmp(text, "Unknown error", 13) == 0) return CString();
+    return CString::FromUtf8(text);
+}
+
+CWin32Exception::CWin32Exception(unsigned errorCode, const CString& context)
+    : CGenericException(context, SystemMessage(errorCode), CString())
+{
+}
+
+CUnexpectedException::CUnexpectedException(const char* sourceFile, int line, unsigned titleId, const CString& text,
+                                           unsigned hintId)
+    : CGenericException(CFormattedString(L"%s\nSource file: %hs(%d)", LoadStringText(titleId),
+                                         sourceFile ? sourceFile : "", line),
+                        text, LoadStringText(hintId))
+{
+}

@@ -1,0 +1,115 @@
+#pragma once
+// The program's own failures. Thrown by value, caught by const reference to
+// CExceptionBase; each carries three texts for the user: what happened, why,
+// and what to do. A copy that must outlive its catch is a CGenericException
+// built from the three texts.
+
+#include "core/String.h"
+
+class CExceptionBase
+{
+public:
+    virtual const wchar_t* GetWhat() const = 0;
+    virtual const wchar_t* GetWhy() const = 0;
+    virtual const wchar_t* GetTodo() const = 0;
+
+protected:
+    CExceptionBase() = default;
+    CExceptionBase(const CExceptionBase&) = default;
+    CExceptionBase& operator=(const CExceptionBase&) = default;
+    // Not virtual on purpose elsewhere; here it is, because std::exception_ptr
+    // and unique_ptr holders may destroy through a base pointer.
+    virtual ~CExceptionBase() = default;
+};
+
+class CGenericException : public CExceptionBase
+{
+public:
+    CGenericException(const CString& what, const CString& why, const CString& todo)
+        : m_what(what), m_why(why), m_todo(todo)
+    {
+    }
+    CGenericException(const CExceptionBase& other)
+        : m_what(other.GetWhat()), m_why(other.GetWhy()), m_todo(other.GetTodo())
+    {
+    }
+    CGenericException(const CGenericException& other) = default;
+    CGenericException& operator=(const CGenericException& other) = default;
+
+    const wchar_t* GetWhat() const override { return m_what; }
+    const wchar_t* GetWhy() const override { return m_why; }
+    const wchar_t* GetTodo() const override { return m_todo; }
+
+    // "what:" + what + "\nwhy:" + why + "\ntodo:" + todo, as a message box shows it.
+    static CString Describe(const CExceptionBase& e);
+
+private:
+    CString m_what;
+    CString m_why;
+    CString m_todo;
+};
+
+// A template error with the span of the faulty text in the template's input,
+// as the parser counts positions; (0, 0) until the parser places it.
+class CTemplateParsingException : public CGenericException
+{
+public:
+    CTemplateParsingException(const CString& what, const CString& why, const CString& todo)
+        : CGenericException(what, why, todo)
+    {
+    }
+    // A template error whose what and todo are the family's standard texts.
+    explicit CTemplateParsingException(const CString& why);
+
+    void SetErrorSpan(int begin, int end)
+    {
+        m_errorBegin = begin;
+        m_errorEnd = end;
+    }
+    int GetErrorBegin() const { return m_errorBegin; }
+    int GetErrorEnd() const { return m_errorEnd; }
+
+private:
+    int m_errorBegin = 0;
+    int m_errorEnd = 0;
+};
+
+class CFileException : public CGenericException
+{
+public:
+    // Each format is formatted with the file name as its one %s argument.
+    CFileException(const CString& fileName, const CString& whatFormat, const CString& whyFormat,
+                   const CString& todoFormat);
+    // The same with string-table ids for the three formats (0 = empty text).
+    CFileException(const CString& fileName, unsigned whatId, unsigned whyId, unsigned todoId);
+
+    const CString& GetFileName() const { return m_fileName; }
+
+private:
+    CString m_fileName;
+};
+
+// A system failure: what = the context, why = the system's text for the
+// error number (errno here), todo empty.
+class CWin32Exception : public CGenericException
+{
+public:
+    CWin32Exception(unsigned errorCode, const CString& context);
+
+    static CString SystemMessage(unsigned errorCode);
+};
+
+class CUnexpectedException : public CGenericException
+{
+public:
+    CUnexpectedException(const char* sourceFile, int line, unsigned titleId, const CString& text, unsigned hintId);
+};
+
+inline constexpr unsigned IDS_UNEXPECTED_ERROR = 222;
+inline constexpr unsigned IDS_CONTACT_SUPPORT = 135;
+inline constexpr unsigned IDS_TEMPLATE_PARSING_ERROR = 136;
+inline constexpr unsigned IDS_CONTACT_TEMPLATE_DEVELOPER = 137;
+
+// Throws an internal failure naming the throw site.
+#define THROW_UNEXPECTED(text) \
+    throw CUnexpectedException(__FILE__, __LINE__, IDS_UNEXPECTED_ERROR, (text), IDS_CONTACT_SUPPORT)

@@ -1,0 +1,63 @@
+#include <gtest/gtest.h>
+
+#include <cerrno>
+
+#include "core/Exceptions.h"
+
+TEST(ExceptionsTest, UnexpectedExceptionNamesTheSourceAndLine)
+{
+    const CUnexpectedException e("core/Gallery.cpp", 42, 222, L"Buffer insufficient.", 135);
+    EXPECT_STREQ(e.GetWhat(), L"Unexpected error occured.\nSource file: core/Gallery.cpp(42)");
+    EXPECT_STREQ(e.GetWhy(), L"Buffer insufficient.");
+    EXPECT_STREQ(e.GetTodo(), L"Please send detailed information to customer support service.");
+}
+
+TEST(ExceptionsTest, FileExceptionFormatsEachTextWithTheName)
+{
+    const CFileException e(L"/p/a.xml", L"Could not open file %s.", L"Probably the file does not exist.",
+                           L"Check %s.");
+    EXPECT_STREQ(e.GetWhat(), L"Could not open file /p/a.xml.");
+    EXPECT_STREQ(e.GetWhy(), L"Probably the file does not exist.");
+    EXPECT_STREQ(e.GetTodo(), L"Check /p/a.xml.");
+    EXPECT_EQ(e.GetFileName(), CString(L"/p/a.xml"));
+
+    const CGenericException copy(static_cast<const CExceptionBase&>(e));
+    EXPECT_STREQ(copy.GetWhat(), e.GetWhat());
+    EXPECT_STREQ(copy.GetWhy(), e.GetWhy());
+    EXPECT_STREQ(copy.GetTodo(), e.GetTodo());
+}
+
+TEST(ExceptionsTest, Win32ExceptionTakesTheSystemText)
+{
+    const CWin32Exception known(ENOENT, L"Opening");
+    EXPECT_STREQ(known.GetWhat(), L"Opening");
+    EXPECT_STREQ(known.GetWhy(), L"No such file or directory");
+    EXPECT_STREQ(known.GetTodo(), L"");
+
+    const CWin32Exception unknown(987654u, L"Context");
+    EXPECT_STREQ(unknown.GetWhat(), L"Context");
+    EXPECT_STREQ(unknown.GetWhy(), L"");
+    EXPECT_STREQ(unknown.GetTodo(), L"");
+}
+
+TEST(ExceptionsTest, TemplateErrorSpanSurvivesCopies)
+{
+    CTemplateParsingException e(L"bad keyword");
+    EXPECT_EQ(e.GetErrorBegin(), 0);
+    EXPECT_EQ(e.GetErrorEnd(), 0);
+    EXPECT_STREQ(e.GetWhat(), L"Template parsing error occured.");
+    EXPECT_STREQ(e.GetTodo(), L"Please contact template developer.");
+    e.SetErrorSpan(3, 9);
+    const CTemplateParsingException copy(e);
+    EXPECT_EQ(copy.GetErrorBegin(), 3);
+    EXPECT_EQ(copy.GetErrorEnd(), 9);
+    try
+    {
+        throw copy;
+    }
+    catch (const CExceptionBase& caught)
+    {
+        EXPECT_EQ(CGenericException::Describe(caught),
+                  CString(L"what:Template parsing error occured.\nwhy:bad keyword\ntodo:Please contact template developer."));
+    }
+}

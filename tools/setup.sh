@@ -1,0 +1,71 @@
+#!/usr/bin/env bash
+# Installs what is missing (Debian packages), builds, and then either starts
+# the program ("run") or runs every test ("test").
+#   bash tools/setup.sh run
+#   bash tools/setup.sh test
+set -euo pipefail
+mode=${1:-run}
+top=$(cd "$(dirname "$0")/.." && pwd)
+cd "$top"
+export LC_ALL=C.UTF-8
+
+packages=(
+  cmake ninja-build g++ clang libclang-rt-14-dev pkg-config
+  libgtest-dev libgmock-dev libbenchmark-dev
+  libpugixml-dev libsodium-dev libvips-dev libvips-tools libglib2.0-dev nlohmann-json3-dev
+  libwxgtk3.2-dev libwxgtk-webview3.2-dev
+  python3 python3-pyftpdlib libxml2-utils xvfb xauth
+)
+
+install_missing() {
+  local missing=()
+  for p in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  echo "Installing: ${missing[*]}"
+  local sudo=""
+  [ "$(id -u)" -ne 0 ] && sudo=sudo
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+}
+
+jobs=$(nproc)
+
+build() { # build <folder> [cmake options...]
+  local dir=$1; shift
+  cmake -S "$top" -B "$top/$dir" -G Ninja "$@" >/dev/null
+  cmake --build "$top/$dir" -j "$jobs"
+}
+
+run_tests() { # run_tests <folder> [ctest options...]
+  local dir=$1; shift
+  (cd "$top/$dir" && ctest --output-on-failure -j "$jobs" --timeout 600 "$@")
+}
+
+install_missing
+
+case "$mode" in
+  run)
+    build build
+    exec "$top/build/app/orvelstrand" "${@:2}"
+    ;;
+  test)
+    build build
+    run_tests build
+    # The same tests under AddressSanitizer and UndefinedBehaviorSanitizer.
+    build build-asan -DORV_SANITIZE=ON -DORV_BENCH=OFF -DORV_APP=OFF
+    ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1 run_tests build-asan
+    # Further checks (thread sanitizer, fuzzers) each live in a script of their own.
+    for extra in "$top"/tools/test.d/*.sh; do
+      [ -e "$extra" ] || continue
+      echo "== $(basename "$extra")"
+      bash "$extra" "$top" "$jobs"
+    done
+    echo "All tests passed."
+    ;;
+  *)
+    echo "usage: $0 run|test" >&2
+    exit 2
+    ;;
+esac
