@@ -1,0 +1,38 @@
+#pragma once
+// The project as the galleries see it. A gallery holds no pointer to its
+// parent, its children or the project: it asks this interface, which the
+// project document implements; the views and the site generation use it on
+// the project too. Callers keep a plain, non-owning pointer that stays valid
+// for the gallery's whole life. No object is ever deleted through it, so
+// the destructor is protected and not virtual.
+
+#include "core/String.h"
+
+class CGallery;
+
+class CGalleryManager
+{
+public:
+    // False while a site-generation run is working: galleries then answer
+    // style folders with relative web paths instead of file-system paths.
+    virtual bool IsIdle() const = 0;
+    virtual CString GetTitle() const = 0;
+    // Null when the project holds no gallery of that index.
+    virtual CGallery* GetGallery(int index) const = 0;
+    // Index of a new, empty gallery; neither the root nor the current
+    // gallery changes.
+    virtual int AddGallery() = 0;
+    virtual void DeleteGallery(int index) = 0;
+    virtual void SetCurrentGallery(int index) = 0;
+    // -1 when the gallery is not in the project.
+    virtual int GetGalleryIndex(const CGallery* gallery) const = 0;
+    virtual int GetRootGalleryIndex() const = 0;
+    // Null for the root or when no parent is found.
+    virtual CGallery* GetParentGallery(int index) const = 0;
+
+protected:
+    CGalleryManager() = default;
+    CGalleryManager(const CGalleryManager&) = default;
+    CGalleryManager& operator=(const CGalleryManager&) = default;
+    ~CGalleryManager() = default;
+};
