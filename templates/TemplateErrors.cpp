@@ -1,0 +1,6 @@
+#include "templates/TemplateErrors.h"
+
+void ThrowTemplateError(unsigned whyId)
+{
+    throw CTemplateParsingException(LoadStringText(whyId));
+}

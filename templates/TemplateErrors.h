@@ -1,0 +1,31 @@
+#pragma once
+// The why texts of template errors (string-table ids) and the one way the
+// template code raises them: a CTemplateParsingException with the family's
+// what and todo texts and a span that the parse loop places.
+
+#include "core/Exceptions.h"
+#include "core/FormattedString.h"
+
+inline constexpr unsigned IDS_UNEXPECTED_NESTED_SECTION = 138;
+inline constexpr unsigned IDS_INVALID_VARIABLE_SYNTAX = 139;         // %s: the whole reference
+inline constexpr unsigned IDS_DUPLICATE_ATTRIBUTE = 141;             // %hs: the attribute name
+inline constexpr unsigned IDS_REQUIRED_ATTRIBUTE_NOT_FOUND = 142;    // %hs: the name asked for
+inline constexpr unsigned IDS_INVALID_ATTRIBUTE_NAME_CHARACTER = 143; // %hc: the blank or quote
+inline constexpr unsigned IDS_OPENING_QUOTE_NOT_FOUND = 144;         // %hs: the name read so far
+inline constexpr unsigned IDS_UNKNOWN_ATTRIBUTE = 145;               // %hs: the leftover name
+inline constexpr unsigned IDS_UNEXPECTED_ELSE = 182;
+inline constexpr unsigned IDS_UNKNOWN_TEMPLATE_SECTION = 221;        // %hs: the keyword as read
+inline constexpr unsigned IDS_CLOSING_BRACKET_NOT_FOUND = 238;
+inline constexpr unsigned IDS_SECTIONS_NESTED_TOO_DEEPLY = 960;      // %d: the deepest nesting allowed
+
+// Raises the template error whose why text is the string-table text of
+// whyId as it stands (no formatting: 238 holds a literal "%>").
+[[noreturn]] void ThrowTemplateError(unsigned whyId);
+
+// Raises the template error whose why text is the text of whyId formatted
+// with the arguments.
+template <typename... Args>
+[[noreturn]] void ThrowTemplateError(unsigned whyId, const Args&... args)
+{
+    throw CTemplateParsingException(CFormattedString(whyId, args...));
+}
