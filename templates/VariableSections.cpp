@@ -1,5 +1,7 @@
 #include "templates/VariableSections.h"
 
+#include <string_view>
+
 #include "templates/TemplateErrors.h"
 
 namespace {
