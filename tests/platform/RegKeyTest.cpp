@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -365,6 +366,7 @@ TEST_F(RegKeyTest, TwoWriterProcessesLoseNothing)
     constexpr int kWriters = 2;
     constexpr int kValuesEach = 40;
     std::vector<pid_t> children;
+    std::fflush(stdout); // or the children repeat what the parent has buffered
     for (int w = 0; w < kWriters; ++w) {
         const pid_t pid = fork();
         ASSERT_GE(pid, 0);
