@@ -164,3 +164,10 @@ CTemplateSection* CTemplateSectionElement::GetValue(size_t index) const
 {
     return index < m_values.size() ? m_values[index].get() : nullptr;
 }
+
+std::string CTemplateSectionElement::RenderValue(size_t index, CImageIterator& vars, CContentGenerator& host) const
+{
+    std::string text;
+    if (CTemplateSection* value = GetValue(index)) value->GenerateToString(vars, host, text);
+    return text;
+}

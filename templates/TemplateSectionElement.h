@@ -97,6 +97,9 @@ protected:
     // The value taken for the schema's attribute at index; none for an
     // absent optional attribute (and before OnClosed).
     CTemplateSection* GetValue(size_t index) const;
+    // The value at index rendered for the current page; an empty text for an
+    // absent optional attribute.
+    std::string RenderValue(size_t index, CImageIterator& vars, CContentGenerator& host) const;
 
 private:
     const CTemplateElementSchema& m_schema;
