@@ -1,0 +1,192 @@
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <filesystem>
+#include <set>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "core/Exceptions.h"
+#include "core/Resources.h"
+#include "core/TempFolder.h"
+#include "support/ScopedKeyStore.h"
+#include "support/ScratchFolder.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Points the temporary base at a scratch folder for one test.
+class CScopedTempBase
+{
+public:
+    explicit CScopedTempBase(const std::string& base)
+    {
+        m_environment.Set("XDG_RUNTIME_DIR", nullptr);
+        m_environment.Set("TMPDIR", base.c_str());
+    }
+
+private:
+    CScopedEnvironment m_environment;
+};
+
+const std::string kPngSignature = "\x89PNG\r\n\x1a\n";
+
+} // namespace
+
+TEST(TempFolderTest, BaseFollowsTheEnvironment)
+{
+    struct Case
+    {
+        const char* runtime;
+        const char* tmp;
+        const wchar_t* base;
+    };
+    const Case cases[] = {
+        {"/run/user/1000", "/var/tmp", L"/run/user/1000/"},
+        {nullptr, "/var/tmp/", L"/var/tmp/"},
+        {"relative", "also/relative", L"/tmp/"},
+        {"", nullptr, L"/tmp/"},
+        {nullptr, nullptr, L"/tmp/"},
+    };
+    for (const Case& c : cases)
+    {
+        CScopedEnvironment environment;
+        environment.Set("XDG_RUNTIME_DIR", c.runtime);
+        environment.Set("TMPDIR", c.tmp);
+        EXPECT_EQ(GetUserTempPath(), CString(c.base));
+    }
+}
+
+TEST(TempFolderTest, FoldersAreNewPrivateAndDistinct)
+{
+    CScratchFolder scratch;
+    CScopedTempBase base(scratch / "missing/parents");
+    const mode_t oldMask = umask(0);
+    std::set<CString> paths;
+    {
+        CTempFolder a;
+        umask(0077);
+        CTempFolder b;
+        umask(oldMask);
+        for (const CTempFolder* folder : {&a, &b})
+        {
+            const CString& path = folder->GetPath();
+            paths.insert(path);
+            EXPECT_TRUE(path.Find(CString(scratch / "missing/parents/zlq_tmp_")) == 0) << path;
+            EXPECT_EQ(path[path.GetLength() - 1], L'/');
+            struct stat st{};
+            ASSERT_EQ(stat(path.ToUtf8().c_str(), &st), 0);
+            EXPECT_EQ(st.st_mode & 0777, 0700u) << path;
+        }
+    }
+    umask(oldMask);
+    EXPECT_EQ(paths.size(), 2u);
+    for (const CString& path : paths) EXPECT_FALSE(fs::exists(path.ToUtf8())) << "removed with its owner";
+}
+
+TEST(TempFolderTest, DestructionRemovesTheContentsButNothingOutside)
+{
+    CScratchFolder scratch;
+    CScopedTempBase base(scratch.Path());
+    CScratchFolder outside;
+    const std::string keep = outside.Write("keep", "outside");
+    std::string path;
+    int openFile = -1;
+    {
+        CTempFolder folder;
+        path = folder.GetPath().ToUtf8();
+        fs::create_directories(path + "sub/deeper");
+        std::ofstream(path + "sub/deeper/f") << "x";
+        const std::string readOnly = path + "ro";
+        std::ofstream(readOnly) << "x";
+        chmod(readOnly.c_str(), 0444);
+        openFile = open((path + "open").c_str(), O_CREAT | O_WRONLY, 0600);
+        fs::create_directory_symlink(outside.Path(), path + "link");
+    }
+    close(openFile);
+    // Unlike Windows, open and read-only files go too.
+    EXPECT_FALSE(fs::exists(fs::symlink_status(path)));
+    EXPECT_EQ(ReadBytes(keep), "outside");
+}
+
+TEST(TempFolderTest, CreationFailureThrows)
+{
+    CScratchFolder scratch;
+    const std::string file = scratch.Write("file", "x");
+    CScopedTempBase base(file);
+    try
+    {
+        CTempFolder folder;
+        FAIL() << "created under a file: " << folder.GetPath();
+    }
+    catch (const CWin32Exception& e)
+    {
+        EXPECT_EQ(CString(e.GetWhat()), CFormattedString(L"Could not create directory %hs.", file));
+    }
+}
+
+TEST(TempFolderTest, ExtractResourceOverwritesOnlyWhenAsked)
+{
+    CScratchFolder scratch;
+    CScopedTempBase base(scratch.Path());
+    CTempFolder folder;
+    const CString path = folder.ExtractResource(L"new_gallery", L"png", L"orv1.png", false);
+    EXPECT_EQ(path, folder.GetPath() + L"orv1.png");
+    EXPECT_EQ(ReadBytes(path.ToUtf8()).substr(0, 8), kPngSignature);
+
+    std::ofstream(path.ToUtf8(), std::ios::trunc) << "edited";
+    folder.ExtractResource(L"new_gallery", L"png", L"orv1.png", false);
+    EXPECT_EQ(ReadBytes(path.ToUtf8()), "edited");
+    folder.ExtractResource(L"NEW_GALLERY", L"PNG", L"orv1.png", true);
+    EXPECT_EQ(ReadBytes(path.ToUtf8()), std::string(*FindResource(L"new_gallery", L"png")));
+
+    const CString missing = folder.ExtractResource(L"no_such", L"png", L"none.png", true);
+    EXPECT_EQ(missing, folder.GetPath() + L"none.png");
+    EXPECT_FALSE(fs::exists(missing.ToUtf8()));
+}
+
+TEST(TempFolderTest, CopyFileInto)
+{
+    CScratchFolder scratch;
+    CScopedTempBase base(scratch.Path());
+    const std::string source = scratch.Write("a.jpg", "first");
+    CTempFolder folder;
+    const CString copy = folder.CopyFileInto(CString(source), L"b.jpg", false);
+    EXPECT_EQ(ReadBytes(copy.ToUtf8()), "first");
+    scratch.Write("a.jpg", "second");
+    folder.CopyFileInto(CString(source), L"b.jpg", false);
+    EXPECT_EQ(ReadBytes(copy.ToUtf8()), "first");
+    folder.CopyFileInto(CString(source), L"b.jpg", true);
+    EXPECT_EQ(ReadBytes(copy.ToUtf8()), "second");
+}
+
+TEST(TempFolderTest, TheProcessFolderIsOne)
+{
+    CScratchFolder scratch;
+    CScopedTempBase base(scratch.Path());
+    CTempFolder& folder = GetProcessTempFolder();
+    EXPECT_EQ(&folder, &GetProcessTempFolder());
+    EXPECT_TRUE(fs::is_directory(folder.GetPath().ToUtf8()));
+}
+
+TEST(ResourcesTest, EmbeddedFilesAreFoundByTypeAndName)
+{
+    const auto png = FindResource(L"New_Gallery", L"Png");
+    ASSERT_TRUE(png.has_value());
+    EXPECT_EQ(png->substr(0, 8), kPngSignature);
+    EXPECT_EQ(png->size(), fs::file_size(ORV_SOURCE_DIR "/resources/png/new_gallery.png"));
+    EXPECT_FALSE(FindResource(L"new_gallery", L"html").has_value());
+    EXPECT_FALSE(FindResource(L"core", L"strings").has_value()) << "the string table is not a resource";
+
+    std::ostringstream out;
+    WriteResourceToStream(65535, out);
+    EXPECT_TRUE(out.str().empty());
+
+    CScratchFolder scratch;
+    const std::string file = scratch.Write("x.png", "old");
+    EXPECT_FALSE(SaveResourceToFile(L"missing", L"png", CString(file)));
+    EXPECT_EQ(ReadBytes(file), "old");
+    EXPECT_TRUE(SaveResourceToFile(L"new_gallery", L"png", CString(file)));
+    EXPECT_EQ(ReadBytes(file), std::string(*png));
+}
