@@ -136,7 +136,7 @@ void CXmlNode::SetAttribute(const CString& name, std::int32_t value)
     SetAttribute(name, CFormattedString(L"%d", value));
 }
 
-void CXmlNode::AppendChild(const CXmlNode& child) const
+void CXmlNode::AppendChild(const CXmlNode& child)
 {
     CheckNotNull();
     child.CheckNotNull();

@@ -63,7 +63,7 @@ public:
     // same document (CXmlDocument::CreateElement, or moved from elsewhere in
     // the tree); appending an element into itself or into another document
     // throws E_INVALIDARG.
-    void AppendChild(const CXmlNode& child) const;
+    void AppendChild(const CXmlNode& child);
 
 private:
     friend class CXmlDocument;
