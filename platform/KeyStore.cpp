@@ -217,19 +217,28 @@ std::string CKeyStore::FilePathForRoot(HKEY root)
 
 std::shared_ptr<CKeyStore> CKeyStore::ForRoot(HKEY root)
 {
-    // Never destroyed: keys held by objects that die at exit (the trace log,
-    // the settings objects) keep their stores through their own pointers,
-    // and the trace log opens its key from any thread until the very end.
-    static std::mutex* lock = new std::mutex;
-    static auto* stores = new std::map<std::string, std::shared_ptr<CKeyStore>>;
+    // Never destroyed: the trace log opens its key from any thread until
+    // the very end of the process.
+    static auto* lock = new std::mutex;
+    static auto* stores = new std::map<std::string, std::weak_ptr<CKeyStore>>;
+    // The last store of each root stays alive without an open key, so that
+    // the trace log's repeated attempts to open its missing key do not read
+    // the file anew each time; the stores of files no longer named (tests
+    // move the environment from folder to folder) go with their last key.
+    static auto* recent = new std::shared_ptr<CKeyStore>[2];
 
     std::string path = FilePathForRoot(root);
     std::lock_guard<std::mutex> guard(*lock);
-    std::shared_ptr<CKeyStore>& store = (*stores)[path];
+    const bool machine = root == HKEY_LOCAL_MACHINE;
+    std::shared_ptr<CKeyStore>& last = recent[machine ? 1 : 0];
+    if (last && last->GetFilePath() == path) return last;
+    std::shared_ptr<CKeyStore> store = (*stores)[path].lock();
     if (!store) {
-        const bool machine = root == HKEY_LOCAL_MACHINE;
-        store = std::make_shared<CKeyStore>(std::move(path), machine ? 0644 : 0600, machine ? 0755 : 0700);
+        store = std::make_shared<CKeyStore>(path, machine ? 0644 : 0600, machine ? 0755 : 0700);
+        (*stores)[path] = store;
     }
+    std::erase_if(*stores, [](const auto& entry) { return entry.second.expired(); });
+    last = store;
     return store;
 }
 

@@ -98,6 +98,8 @@ TEST_F(ProjectRegistrySettingsTest, TheKeyIsReopenedReadOnlyAndReadAtEveryCall)
     EXPECT_EQ(stored, 10u);
 }
 
+// The one test that builds the process-wide object: its key stays on this
+// test's store for the rest of the process.
 TEST_F(ProjectRegistrySettingsTest, AKeyThatCannotBeOpenedGivesTheDefaultsAndIsTriedAgain)
 {
     // The store's folder cannot be made: a file stands where it should be.
