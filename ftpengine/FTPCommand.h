@@ -1,0 +1,99 @@
+#pragma once
+// One FTP command: a line of 8-bit (UTF-8) text sent over the control
+// connection, then the reading of the server's reply. The reply is decided
+// by the last line of the last chunk read; a preliminary reply (class 1) and
+// an open multi-line reply ("ddd-" without its closing "ddd " line) read on.
+// Send and receive failures are thrown as error numbers (int).
+
+#include <string>
+#include <string_view>
+
+#include "core/String.h"
+#include "ftpengine/FTPReply.h"
+
+class CEventHandle;
+class CSocketStream;
+
+class CFTPCommand
+{
+public:
+    // Bytes of replies that one command reads at most; more fail with
+    // kErrorNoBuffers, so a server cannot keep a command reading forever.
+    static constexpr unsigned kMaxReplyBytes = 1024 * 1024;
+
+    CFTPCommand() = default;
+    // `line` followed by CR LF. A line holding CR, LF or NUL is refused with
+    // kErrorInvalidName: it would send a second command.
+    explicit CFTPCommand(std::string_view line);
+    virtual ~CFTPCommand() = default;
+    CFTPCommand(const CFTPCommand&) = delete;
+    CFTPCommand& operator=(const CFTPCommand&) = delete;
+
+    // Sends the text and reads the reply into `reply`, which it returns. The
+    // abort event is observed by the stream itself.
+    virtual FTPReply& Execute(FTPReply& reply, CSocketStream& stream, const CEventHandle& abort,
+                              unsigned sendTimeoutMs, unsigned receiveTimeoutMs);
+
+    // The text as sent.
+    const std::string& GetText() const { return m_text; }
+    // The text as the transcript and the trace show it.
+    virtual CString GetTranscriptText() const;
+
+protected:
+    // keyword, a blank, the argument, CR LF; the argument is checked as above.
+    CFTPCommand(std::string_view keyword, std::string_view argument);
+    // Takes a text that already ends with its line break.
+    void SetText(std::string text) { m_text = std::move(text); }
+
+private:
+    std::string m_text;
+};
+
+// Sends nothing; reads the server's greeting, which is complete after a
+// second of silence (GetFTPTimeouts().greetingSilenceMs). The reply's code
+// comes from the greeting's last line, its text is the whole last chunk.
+class CFTPCommandWelcomeReply : public CFTPCommand
+{
+public:
+    FTPReply& Execute(FTPReply& reply, CSocketStream& stream, const CEventHandle& abort, unsigned sendTimeoutMs,
+                      unsigned receiveTimeoutMs) override;
+};
+
+class CFTPCommandUser : public CFTPCommand
+{
+public:
+    explicit CFTPCommandUser(std::string_view user) : CFTPCommand("USER", user) {}
+};
+
+// PASS with a password or a one-time response, which the transcript and the
+// trace show only as a mask.
+class CFTPCommandPassword : public CFTPCommand
+{
+public:
+    explicit CFTPCommandPassword(std::string_view password) : CFTPCommand("PASS", password) {}
+    CString GetTranscriptText() const override;
+};
+
+class CFTPCommandChangeDirectory : public CFTPCommand
+{
+public:
+    explicit CFTPCommandChangeDirectory(std::string_view path) : CFTPCommand("CWD", path) {}
+};
+
+class CFTPCommandCreateDirectory : public CFTPCommand
+{
+public:
+    explicit CFTPCommandCreateDirectory(std::string_view name) : CFTPCommand("MKD", name) {}
+};
+
+class CFTPCommandRenameFrom : public CFTPCommand
+{
+public:
+    explicit CFTPCommandRenameFrom(std::string_view name) : CFTPCommand("RNFR", name) {}
+};
+
+class CFTPCommandRenameTo : public CFTPCommand
+{
+public:
+    explicit CFTPCommandRenameTo(std::string_view name) : CFTPCommand("RNTO", name) {}
+};

@@ -1,0 +1,15 @@
+#pragma once
+// Every time-out of the FTP engine, process-wide, so that tests can shorten
+// them. Values are milliseconds; kInfiniteWait (Wait.h) means no limit.
+
+struct CFTPTimeouts
+{
+    unsigned greetingSilenceMs = 1000; // the greeting is complete after this much silence
+    unsigned sendMs = 30000;           // one command line, one block of an upload
+    unsigned receiveMs = 60000;        // from one piece of a reply to the next
+    unsigned connectMs = 30000;        // control and data connections
+    unsigned stopMs = 60000;           // a worker thread's patience before it is cancelled
+};
+
+CFTPTimeouts GetFTPTimeouts();
+void SetFTPTimeouts(const CFTPTimeouts& timeouts);
