@@ -1,0 +1,261 @@
+#include "FtpTestSupport.h"
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <cstdlib>
+#include <cstring>
+#include <netinet/in.h>
+#include <poll.h>
+#include <stdexcept>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+bool WaitReadable(int fd, int timeoutMs)
+{
+    pollfd p{fd, POLLIN, 0};
+    int rc;
+    do
+    {
+        rc = poll(&p, 1, timeoutMs);
+    } while (rc < 0 && errno == EINTR);
+    return rc > 0;
+}
+
+} // namespace
+
+CFTPTimeouts ShortTimeouts()
+{
+    CFTPTimeouts t;
+    t.greetingSilenceMs = 150;
+    t.sendMs = 2000;
+    t.receiveMs = 2000;
+    t.connectMs = 2000;
+    t.stopMs = 2000;
+    return t;
+}
+
+CTestFolder::CTestFolder()
+{
+    const char* base = std::getenv("TMPDIR");
+    std::string pattern = std::string(base && *base ? base : "/tmp") + "/orv-ftp-XXXXXX";
+    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+    m_path = pattern;
+}
+
+CTestFolder::~CTestFolder()
+{
+    std::error_code ignored;
+    std::filesystem::remove_all(m_path, ignored);
+}
+
+CFakeConnection::CFakeConnection(CFakeConnection&& other) noexcept
+    : m_fd(other.m_fd), m_pending(std::move(other.m_pending))
+{
+    other.m_fd = -1;
+}
+
+CFakeConnection::~CFakeConnection() { Close(); }
+
+void CFakeConnection::Send(const std::string& bytes)
+{
+    size_t sent = 0;
+    while (sent < bytes.size())
+    {
+        const ssize_t n = send(m_fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+        if (n < 0) throw std::runtime_error("fake server: send failed");
+        sent += static_cast<size_t>(n);
+    }
+}
+
+std::string CFakeConnection::ReadLine(int timeoutMs)
+{
+    for (;;)
+    {
+        const size_t end = m_pending.find("\r\n");
+        if (end != std::string::npos)
+        {
+            std::string line = m_pending.substr(0, end);
+            m_pending.erase(0, end + 2);
+            return line;
+        }
+        if (!WaitReadable(m_fd, timeoutMs)) throw std::runtime_error("fake server: no command line in time");
+        char buffer[512];
+        const ssize_t n = recv(m_fd, buffer, sizeof buffer, 0);
+        if (n <= 0) return std::string();
+        m_pending.append(buffer, static_cast<size_t>(n));
+    }
+}
+
+std::string CFakeConnection::ReadToEnd(int timeoutMs)
+{
+    std::string all = std::move(m_pending);
+    m_pending.clear();
+    for (;;)
+    {
+        if (!WaitReadable(m_fd, timeoutMs)) throw std::runtime_error("fake server: data did not end in time");
+        char buffer[4096];
+        const ssize_t n = recv(m_fd, buffer, sizeof buffer, 0);
+        if (n <= 0) return all;
+        all.append(buffer, static_cast<size_t>(n));
+    }
+}
+
+void CFakeConnection::Reset()
+{
+    if (m_fd < 0) return;
+    const linger immediate{1, 0};
+    setsockopt(m_fd, SOL_SOCKET, SO_LINGER, &immediate, sizeof immediate);
+    Close();
+}
+
+void CFakeConnection::Close()
+{
+    if (m_fd >= 0) close(m_fd);
+    m_fd = -1;
+}
+
+CFakeListener::CFakeListener()
+{
+    m_fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof sa;
+    if (m_fd < 0 || bind(m_fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0 || listen(m_fd, 4) != 0 ||
+        getsockname(m_fd, reinterpret_cast<sockaddr*>(&sa), &size) != 0)
+        throw std::runtime_error("fake server: cannot listen");
+    m_port = ntohs(sa.sin_port);
+}
+
+CFakeListener::~CFakeListener()
+{
+    if (m_fd >= 0) close(m_fd);
+}
+
+std::string CFakeListener::PasvReply(const std::string& host) const
+{
+    return "227 Entering Passive Mode (" + host + "," + std::to_string(m_port / 256) + "," +
+           std::to_string(m_port % 256) + ").\r\n";
+}
+
+CFakeConnection CFakeListener::Accept(int timeoutMs)
+{
+    if (!WaitReadable(m_fd, timeoutMs)) throw std::runtime_error("fake server: nobody connected");
+    const int fd = accept4(m_fd, nullptr, nullptr, SOCK_CLOEXEC);
+    if (fd < 0) throw std::runtime_error("fake server: accept failed");
+    return CFakeConnection(fd);
+}
+
+CFakeServer::CFakeServer(Script script)
+{
+    m_thread = std::thread([this, script = std::move(script)] {
+        try
+        {
+            CFakeConnection connection = m_listener.Accept();
+            script(connection, *this);
+        }
+        catch (const std::exception& e)
+        {
+            std::lock_guard lock(m_lock);
+            m_error = e.what();
+        }
+    });
+}
+
+CFakeServer::~CFakeServer()
+{
+    if (m_thread.joinable()) m_thread.join();
+}
+
+std::string CFakeServer::Expect(CFakeConnection& connection)
+{
+    std::string line = connection.ReadLine();
+    std::lock_guard lock(m_lock);
+    m_commands.push_back(line);
+    return line;
+}
+
+std::vector<std::string> CFakeServer::Commands()
+{
+    if (m_thread.joinable()) m_thread.join();
+    std::lock_guard lock(m_lock);
+    return m_commands;
+}
+
+std::string CFakeServer::ScriptError()
+{
+    if (m_thread.joinable()) m_thread.join();
+    std::lock_guard lock(m_lock);
+    return m_error;
+}
+
+CPyFtpServer::CPyFtpServer(const std::filesystem::path& root, const std::string& user, const std::string& password,
+                           const COneTimePassword* otp)
+{
+    int in[2];
+    int out[2];
+    if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+    const std::string script = std::string(ORV_TEST_DIR) + "/ftpengine/ftp_server.py";
+    std::vector<std::string> args = {"/usr/bin/python3", script, root.string(), user, password};
+    if (otp)
+    {
+        args.push_back(otp->user);
+        args.push_back(otp->challenge);
+        args.push_back(otp->response);
+    }
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+
+    m_pid = fork();
+    if (m_pid == 0)
+    {
+        dup2(in[0], 0);
+        dup2(out[1], 1);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    close(in[0]);
+    close(out[1]);
+    m_stdin = in[1];
+    if (m_pid < 0) throw std::runtime_error("fork failed");
+
+    // The server prints its port once it listens.
+    std::string line;
+    char c;
+    while (line.find('\n') == std::string::npos)
+    {
+        if (!WaitReadable(out[0], 20000) || read(out[0], &c, 1) != 1) break;
+        line += c;
+    }
+    close(out[0]);
+    if (line.rfind("PORT ", 0) != 0) throw std::runtime_error("the FTP server did not start: " + line);
+    m_port = static_cast<uint16_t>(std::stoi(line.substr(5)));
+}
+
+CPyFtpServer::~CPyFtpServer()
+{
+    if (m_stdin >= 0) close(m_stdin);
+    if (m_pid > 0)
+    {
+        kill(m_pid, SIGTERM);
+        waitpid(m_pid, nullptr, 0);
+    }
+}
+
+void CRecordingNotifyWindow::PostFileProgress(const CString&, unsigned bytes)
+{
+    std::lock_guard lock(m_lock);
+    m_progress.push_back(bytes);
+}
+
+std::vector<unsigned> CRecordingNotifyWindow::Progress()
+{
+    std::lock_guard lock(m_lock);
+    return m_progress;
+}

@@ -1,0 +1,55 @@
+#!/usr/bin/python3
+"""A real FTP server for the FTP engine's tests, on 127.0.0.1 and a port the
+system picks. Prints "PORT <n>" once it listens, serves until its standard
+input closes (so it never outlives the test that started it).
+
+Usage: ftp_server.py ROOT USER PASSWORD [OTP_USER CHALLENGE RESPONSE]
+With the last three, USER of OTP_USER is answered with a one-time-password
+challenge ("otp-md5 <count> <seed>") and PASS must bring RESPONSE.
+"""
+import logging
+import os
+import sys
+import threading
+
+from pyftpdlib.authorizers import DummyAuthorizer
+from pyftpdlib.handlers import FTPHandler
+from pyftpdlib.servers import FTPServer
+
+
+def main():
+    root, user, password = sys.argv[1:4]
+    otp = sys.argv[4:7] if len(sys.argv) >= 7 else None
+
+    authorizer = DummyAuthorizer()
+    authorizer.add_user(user, password, root, perm="elradfmwMT")
+
+    class Handler(FTPHandler):
+        def ftp_USER(self, line):
+            if otp and line == otp[0] and not self.authenticated:
+                self.respond("331 Response to %s required for %s." % (otp[1], line))
+                self.username = line
+            else:
+                FTPHandler.ftp_USER(self, line)
+
+    if otp:
+        authorizer.add_user(otp[0], otp[2], root, perm="elradfmwMT")
+    Handler.authorizer = authorizer
+    Handler.auth_failed_timeout = 0.05
+    Handler.passive_ports = None
+    Handler.permit_foreign_addresses = False
+
+    logging.basicConfig(level=logging.ERROR)
+    server = FTPServer(("127.0.0.1", 0), Handler)
+    print("PORT %d" % server.socket.getsockname()[1], flush=True)
+
+    def watch_stdin():
+        sys.stdin.read()
+        os._exit(0)
+
+    threading.Thread(target=watch_stdin, daemon=True).start()
+    server.serve_forever(handle_exit=False)
+
+
+if __name__ == "__main__":
+    main()
