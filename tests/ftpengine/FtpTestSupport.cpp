@@ -176,13 +176,17 @@ std::string CFakeServer::Expect(CFakeConnection& connection)
 {
     std::string line = connection.ReadLine();
     std::lock_guard lock(m_lock);
-    m_commands.push_back(line);
+    if (!line.empty()) m_commands.push_back(line);
     return line;
+}
+
+void CFakeServer::Wait()
+{
+    if (m_thread.joinable()) m_thread.join();
 }
 
 std::vector<std::string> CFakeServer::Commands()
 {
-    if (m_thread.joinable()) m_thread.join();
     std::lock_guard lock(m_lock);
     return m_commands;
 }

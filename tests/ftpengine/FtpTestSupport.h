@@ -92,10 +92,12 @@ public:
     ~CFakeServer();
     uint16_t GetPort() const { return m_listener.GetPort(); }
 
-    // For scripts: reads a command and records it.
+    // For scripts: reads a command and records it; empty when the client closed.
     std::string Expect(CFakeConnection& connection);
-    // Waits until the script has ended and returns the recorded commands.
+    // The commands the script has read so far.
     std::vector<std::string> Commands();
+    // Waits until the script has ended.
+    void Wait();
     // A failure inside the script (an exception's text), empty when none.
     std::string ScriptError();
 

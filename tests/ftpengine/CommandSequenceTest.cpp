@@ -1,0 +1,571 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <thread>
+
+#include "FtpTestSupport.h"
+#include "ftpengine/CommandSequence.h"
+#include "ftpengine/OneTimePassword.h"
+#include "ftpengine/SocketStream.h"
+#include "platform/ErrorNumbers.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// What a task holds while it runs sequences.
+struct CSession
+{
+    explicit CSession(uint16_t port) { OpenConnection(stream, L"127.0.0.1", port, abort); }
+    CEventHandle abort = CEventHandle::Create();
+    CSocketStream stream;
+    std::vector<CString> transcript;
+};
+
+// A server that greets (unless `greeting` is empty) and then answers each
+// command with the next of `replies`.
+CFakeServer::Script Replies(std::string greeting, std::vector<std::string> replies)
+{
+    return [greeting = std::move(greeting), replies = std::move(replies)](CFakeConnection& c, CFakeServer& s) {
+        if (!greeting.empty()) c.Send(greeting);
+        for (const std::string& reply : replies)
+        {
+            if (s.Expect(c).empty()) return;
+            c.Send(reply);
+        }
+        // Records whatever else the client sends until it closes.
+        while (!s.Expect(c).empty()) {}
+    };
+}
+
+template <typename Action> int ThrownError(Action action)
+{
+    try
+    {
+        action();
+    }
+    catch (int error)
+    {
+        return error;
+    }
+    return 0;
+}
+
+template <typename Action> int RefusalCode(Action action)
+{
+    try
+    {
+        action();
+    }
+    catch (const FTPReply& refusal)
+    {
+        return refusal.code;
+    }
+    return 0;
+}
+
+std::string MakeFile(const std::filesystem::path& path, size_t size)
+{
+    std::string data(size, '\0');
+    for (size_t i = 0; i < size; ++i) data[i] = static_cast<char>('a' + (i * 7) % 26);
+    std::ofstream(path, std::ios::binary).write(data.data(), static_cast<std::streamsize>(data.size()));
+    return data;
+}
+
+} // namespace
+
+TEST(Login, TranscriptHoldsSixEntriesWithAMaskedPassword)
+{
+    CTimeoutOverride timeouts(ShortTimeouts());
+    CFakeServer server(Replies("220 Ready\r\n", {"331 Password required\r\n", "230 Logged in\r\n"}));
+    {
+        CSession session(server.GetPort());
+        CFTPCommandSequenceLogin login(session.stream, session.abort, session.transcript);
+        FTPReply out;
+        login.Execute(out, "joe", "s3cret");
+        EXPECT_EQ(out.code, 230);
+        const std::vector<CString> expected = {L"", L"220 Ready\r\n", L"USER joe\r\n", L"331 Password required\r\n",
+                                               L"PASS ********\r\n", L"230 Logged in\r\n"};
+        EXPECT_EQ(session.transcript, expected);
+    }
+    server.Wait();
+    EXPECT_EQ(server.Commands(), (std::vector<std::string>{"USER joe", "PASS s3cret"}));
+}
+
+TEST(Login, AnswersAOneTimePasswordChallenge)
+{
+    CTimeoutOverride timeouts(ShortTimeouts());
+    CFakeServer server(Replies("220 Ready\r\n", {"331 Response to otp-md5 499 KE1234 ext required\r\n",
+                                                 "230 Logged in\r\n"}));
+    const std::string response = ComputeOneTimePassword(499, L"ke1234pass phrase").ToUtf8();
+    {
+        CSession session(server.GetPort());
+        CFTPCommandSequenceLogin login(session.stream, session.abort, session.transcript);
+        FTPReply out;
+        login.Execute(out, "joe", "pass phrase");
+        ASSERT_EQ(session.transcript.size(), 6u);
+        for (const CString& entry : session.transcript)
+        {
+            EXPECT_EQ(entry.Find(CString(response).GetString()), -1);
+            EXPECT_EQ(entry.Find(L"pass phrase"), -1);
+        }
+    }
+    server.Wait();
+    EXPECT_EQ(server.Commands(), (std::vector<std::string>{"USER joe", "PASS " + response}));
+}
+
+TEST(Login, ARefusingGreetingEndsItBeforeUser)
+{
+    CTimeoutOverride timeouts(ShortTimeouts());
+    CFakeServer server(Replies("421 Too many users\r\n", {}));
+    {
+        CSession session(server.GetPort());
+        CFTPCommandSequenceLogin login(session.stream, session.abort, session.transcript);
+        FTPReply out;
+        EXPECT_EQ(RefusalCode([&] { login.Execute(out, "joe", "pw"); }), 421);
+    }
+    server.Wait();
+    EXPECT_TRUE(server.Commands().empty());
+}
+
+TEST(Sequences, RepliesOfUnknownClassFailWithError6)
+{
+    CTimeoutOverride timeouts(ShortTimeouts());
+    for (const std::string reply : {"Hello\r\n", "600 What\r\n"})
+    {
+        CFakeServer server(Replies("", {reply}));
+        CSession session(server.GetPort());
+        CFTPCommandSequenceChangeDir cwd(session.stream, session.abort, session.transcript);
+        FTPReply out;
+        EXPECT_EQ(ThrownError([&] { cwd.Execute(out, "pub"); }), kErrorUnknownReplyClass) << reply;
+    }
+    // The greeting does not read on after a preliminary reply.
+    CFakeServer server(Replies("120 Ready in five minutes\r\n", {}));
+    CSession session(server.GetPort());
+    CFTPCommandSequenceLogin login(session.stream, session.abort, session.transcript);
+    FTPReply out;
+    EXPECT_EQ(ThrownError([&] { login.Execute(out, "joe", "pw"); }), kErrorUnknownReplyClass);
+}
+
+TEST(Sequences, AStalledServerTimesOutWith10060)
+{
+    CTimeoutOverride timeouts(ShortTimeouts());
+    CFakeServer server(Replies("", {}));
+    CSession session(server.GetPort());
+    CFTPCommandSequenceChangeDir cwd(session.stream, session.abort, session.transcript);
+    FTPReply out;
+    EXPECT_EQ(ThrownError([&] { cwd.Execute(out, "pub"); }), kErrorTimedOut);
+}
+
+TEST(Sequences, AnAbortEndsTheWaitWith995)
+{
+    CFakeServer server(Replies("", {}));
+    CSession session(server.GetPort());
+    CFTPCommandSequenceChangeDir cwd(session.stream, session.abort, session.transcript);
+    std::thread aborter([&] {
+        std::this_thread::sleep_for(100ms);
+        session.abort.Set();
+    });
+    FTPReply out;
+    EXPECT_EQ(ThrownError([&] { cwd.Execute(out, "pub"); }), kErrorAborted);
+    aborter.join();
+}
+
+TEST(Sequences, ANameWithALineBreakSendsNothing)
+{
+    CTimeoutOverride timeouts(ShortTimeouts());
+    CFakeServer server(Replies("", {}));
+    {
+        CSession session(server.GetPort());
+        FTPReply out;
+        CFTPCommandSequenceOpenDir open(session.stream, session.abort, session.transcript);
+        EXPECT_EQ(ThrownError([&] { open.Execute(out, "evil\r\nDELE index.html"); }), kErrorInvalidName);
+        CFTPCommandSequenceCreateDir create(session.stream, session.abort, session.transcript);
+        EXPECT_EQ(ThrownError([&] { create.Execute(out, "a\nb"); }), kErrorInvalidName);
+        CFTPCommandSequenceRenameDir rename(session.stream, session.abort, session.transcript);
+        EXPECT_EQ(ThrownError([&] { rename.Execute(out, "a", "b\rDELE x"); }), kErrorInvalidName);
+        CFTPCommandSequenceChangeDir cwd(session.stream, session.abort, session.transcript);
+        EXPECT_EQ(ThrownError([&] { cwd.Execute(out, std::string("x\0y", 3)); }), kErrorInvalidName);
+        CFTPCommandSequenceLogin login(session.stream, session.abort, session.transcript);
+        EXPECT_EQ(ThrownError([&] { login.Execute(out, "joe\r\nSITE x", "pw"); }), kErrorInvalidName);
+    }
+    server.Wait();
+    EXPECT_TRUE(server.Commands().empty());
+}
+
+TEST(Sequences, RenameStopsAtARefusedRnfr)
+{
+    CTimeoutOverride timeouts(ShortTimeouts());
+    {
+        CFakeServer server(Replies("", {"350 Ready for RNTO\r\n", "250 Renamed\r\n"}));
+        {
+            CSession session(server.GetPort());
+            CFTPCommandSequenceRenameDir rename(session.stream, session.abort, session.transcript);
+            FTPReply out;
+            EXPECT_EQ(rename.Execute(out, "old", "new").code, 250);
+        }
+        server.Wait();
+        EXPECT_EQ(server.Commands(), (std::vector<std::string>{"RNFR old", "RNTO new"}));
+    }
+    {
+        CFakeServer server(Replies("", {"550 No such folder\r\n"}));
+        {
+            CSession session(server.GetPort());
+            CFTPCommandSequenceRenameDir rename(session.stream, session.abort, session.transcript);
+            FTPReply out;
+            EXPECT_EQ(RefusalCode([&] { rename.Execute(out, "old", "new"); }), 550);
+        }
+        server.Wait();
+        EXPECT_EQ(server.Commands(), (std::vector<std::string>{"RNFR old"}));
+    }
+}
+
+TEST(Sequences, FolderWalks)
+{
+    CTimeoutOverride timeouts(ShortTimeouts());
+    enum Walk { Open, Create };
+    const struct
+    {
+        Walk walk;
+        std::string path;
+        std::vector<std::string> replies;
+        std::vector<std::string> commands;
+        int result;  // the reply code, or the refusal thrown
+    } cases[] = {
+        {Open, "a/b", {"257 a\r\n", "250 a\r\n", "257 b\r\n", "250 b\r\n"}, {"MKD a", "CWD a", "MKD b", "CWD b"}, 250},
+        {Open, "/a//b/", {"550 exists\r\n", "250 a\r\n", "257 b\r\n", "250 b\r\n"},
+         {"MKD a", "CWD a", "MKD b", "CWD b"}, 250},
+        {Open, "../../x", {"250 up\r\n", "250 up\r\n", "257 x\r\n", "250 x\r\n"}, {"CWD ..", "CWD ..", "MKD x", "CWD x"}, 250},
+        {Open, "a", {"550 exists\r\n", "550 not a folder\r\n"}, {"MKD a", "CWD a"}, -550},
+        {Open, "", {}, {}, 200},
+        {Create, "new", {"257 created\r\n"}, {"MKD new"}, 257},
+        {Create, "new", {"550 exists\r\n", "250 entered\r\n"}, {"MKD new", "CWD new"}, 250},
+        {Create, "new", {"550 denied\r\n", "550 no such folder\r\n"}, {"MKD new", "CWD new"}, -550},
+        {Create, "a/b", {"257 a\r\n", "250 a\r\n", "257 b\r\n"}, {"MKD a", "CWD a", "MKD b"}, 257},
+    };
+    for (const auto& c : cases)
+    {
+        CFakeServer server(Replies("", c.replies));
+        {
+            CSession session(server.GetPort());
+            FTPReply out;
+            int result = 0;
+            try
+            {
+                if (c.walk == Open)
+                {
+                    CFTPCommandSequenceOpenDir walk(session.stream, session.abort, session.transcript);
+                    result = walk.Execute(out, c.path).code;
+                }
+                else
+                {
+                    CFTPCommandSequenceCreateDir walk(session.stream, session.abort, session.transcript);
+                    result = walk.Execute(out, c.path).code;
+                }
+            }
+            catch (const FTPReply& refusal)
+            {
+                result = -refusal.code;
+            }
+            EXPECT_EQ(result, c.result) << c.path;
+        }
+        server.Wait();
+        EXPECT_EQ(server.Commands(), c.commands) << c.path;
+    }
+}
+
+TEST(Pasv, RepliesTable)
+{
+    const struct
+    {
+        const wchar_t* text;
+        const char* address;  // empty: 11004
+    } cases[] = {
+        {L"227 Entering Passive Mode (192,168,1,2,19,137)\r\n", "192.168.1.2:5001"},
+        {L"227 Entering Passive Mode (192,168,1,2,19,137).\r\n", "192.168.1.2:5001"},
+        {L"227 (10,0,0,1,0,21)", "10.0.0.1:21"},
+        {L"227 =(1,2,3,4,255,255)", "1.2.3.4:65535"},
+        {L"227 Entering Passive Mode (192, 168, 1, 2, 19, 137)\r\n", "192.168.1.2:5001"},
+        {L"227 Entering Passive Mode 192,168,1,2,19,137\r\n", ""},
+        {L"227 Entering Passive Mode (192,168,1,2,19)\r\n", ""},
+        {L"227 Entering Passive Mode (192 ,168,1,2,19,137)\r\n", ""},
+        {L"227 Entering Passive Mode (192,168,1,256,19,137)\r\n", ""},
+        {L"227 Entering Passive Mode (192,168,1,2,19,-1)\r\n", ""},
+        {L"227 Entering Passive Mode (192,168,1,2,4019,137)\r\n", ""},
+        {L"227 Entering Passive Mode ()\r\n", ""},
+        {L"", ""},
+    };
+    for (const auto& c : cases)
+    {
+        try
+        {
+            const CSocketAddress address = ParsePasvResponse(c.text);
+            EXPECT_EQ(address.ToString(), CString(c.address)) << CString(c.text);
+        }
+        catch (int error)
+        {
+            EXPECT_EQ(error, kErrorNoAddress);
+            EXPECT_STREQ("", c.address) << CString(c.text);
+        }
+    }
+}
+
+TEST(List, ReadsTheWholeListingInPieces)
+{
+    CTimeoutOverride timeouts(ShortTimeouts());
+    std::string listing;
+    for (int i = 0; listing.size() < 3000; ++i)
+        listing += "-rw-r--r-- 1 u g 12 Jan 5 2007 file" + std::to_string(i) + ".jpg\r\n";
+    listing.resize(3000);
+    CFakeListener data;
+    // The reply names another host: the data connection still goes to the
+    // server's own address.
+    CFakeServer server([&](CFakeConnection& c, CFakeServer& s) {
+        s.Expect(c);
+        c.Send(data.PasvReply("10,255,255,1"));
+        s.Expect(c);
+        CFakeConnection d = data.Accept();
+        c.Send("150 Here it comes\r\n");
+        for (size_t at = 0, step = 1; at < listing.size(); at += step, step = step * 3 % 701 + 1)
+        {
+            d.Send(listing.substr(at, step));
+            if (at % 5 == 0) std::this_thread::sleep_for(2ms);
+        }
+        d.Close();
+        c.Send("226 Done\r\n");
+        c.ReadLine();
+    });
+    CSession session(server.GetPort());
+    CFTPCommandSequenceList list(session.stream, session.abort, session.transcript);
+    FTPReply out;
+    CString text;
+    list.Execute(out, text);
+    EXPECT_EQ(out.code, 226);
+    EXPECT_EQ(text, CString::FromUtf8(listing));
+    EXPECT_FALSE(session.abort.IsSet());
+}
+
+TEST(List, ARefusalEndsTheDataThread)
+{
+    CTimeoutOverride timeouts(ShortTimeouts());
+    CFakeListener data;
+    CFakeServer server([&](CFakeConnection& c, CFakeServer& s) {
+        s.Expect(c);
+        c.Send(data.PasvReply());
+        s.Expect(c);
+        CFakeConnection d = data.Accept();
+        c.Send("550 No such folder\r\n");
+        c.ReadLine();
+    });
+    CSession session(server.GetPort());
+    CFTPCommandSequenceList list(session.stream, session.abort, session.transcript);
+    FTPReply out;
+    CString text = L"untouched";
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(RefusalCode([&] { list.Execute(out, text); }), 550);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 1500ms);
+    EXPECT_TRUE(session.abort.IsSet());
+    EXPECT_EQ(text, CString(L"untouched"));
+}
+
+TEST(List, AResetDataConnectionFailsTheListing)
+{
+    CTimeoutOverride timeouts(ShortTimeouts());
+    CFakeListener data;
+    CFakeServer server([&](CFakeConnection& c, CFakeServer& s) {
+        s.Expect(c);
+        c.Send(data.PasvReply());
+        s.Expect(c);
+        CFakeConnection d = data.Accept();
+        c.Send("150 Here it comes\r\n");
+        d.Send("drwxr-xr-x 2 u g 4096 Jan 5 12:30 half");
+        std::this_thread::sleep_for(50ms);
+        d.Reset();
+        std::this_thread::sleep_for(50ms);
+        c.Send("226 Done\r\n");
+        c.ReadLine();
+    });
+    CSession session(server.GetPort());
+    CFTPCommandSequenceList list(session.stream, session.abort, session.transcript);
+    FTPReply out;
+    CString text;
+    EXPECT_EQ(ThrownError([&] { list.Execute(out, text); }), 10054);
+}
+
+TEST(List, ADataThreadThatOutlivesTheReplyIsCancelled)
+{
+    CFTPTimeouts shortStop = ShortTimeouts();
+    shortStop.stopMs = 300;
+    CTimeoutOverride timeouts(shortStop);
+    CFakeListener data;
+    CFakeServer server([&](CFakeConnection& c, CFakeServer& s) {
+        s.Expect(c);
+        c.Send(data.PasvReply());
+        s.Expect(c);
+        CFakeConnection d = data.Accept();
+        c.Send("150 Here it comes\r\n226 Done, but the data stays open\r\n");
+        c.ReadLine();
+    });
+    CSession session(server.GetPort());
+    CFTPCommandSequenceList list(session.stream, session.abort, session.transcript);
+    FTPReply out;
+    CString text;
+    EXPECT_EQ(ThrownError([&] { list.Execute(out, text); }), kErrorUnknownReplyClass);
+}
+
+namespace {
+
+// A fake server for one upload: PASV, STOR, then the data; keeps what arrived.
+struct CUploadServer
+{
+    enum class Mode { Normal, ResetThenConfirm, ReadSlowly };
+
+    explicit CUploadServer(Mode mode)
+        : server([this, mode](CFakeConnection& c, CFakeServer& s) {
+              s.Expect(c);
+              c.Send(data.PasvReply());
+              if (s.Expect(c).rfind("STOR ", 0) != 0) return;
+              CFakeConnection d = data.Accept();
+              c.Send("150 Ok to send data\r\n");
+              if (mode == Mode::ResetThenConfirm)
+              {
+                  std::this_thread::sleep_for(20ms);
+                  d.Reset();
+              }
+              else
+              {
+                  received = d.ReadToEnd();
+              }
+              // A server that takes whatever came for the whole file.
+              c.Send("226 Transfer complete\r\n");
+              c.ReadLine();
+          })
+    {
+    }
+    CFakeListener data;
+    std::string received;
+    CFakeServer server;
+};
+
+} // namespace
+
+TEST(Stor, SendsTheFileInBlocksAndReportsEachOne)
+{
+    CTimeoutOverride timeouts(ShortTimeouts());
+    CTestFolder folder;
+    const struct
+    {
+        size_t size;
+        std::vector<unsigned> progress;
+    } cases[] = {{20000, {8192, 8192, 3616}}, {0, {}}, {8192, {8192}}};
+    for (const auto& c : cases)
+    {
+        const std::string content = MakeFile(folder.Path() / "file.bin", c.size);
+        auto window = std::make_shared<CRecordingNotifyWindow>();
+        CUploadServer upload(CUploadServer::Mode::Normal);
+        {
+            CSession session(upload.server.GetPort());
+            CFTPCommandSequenceStor stor(session.stream, session.abort, session.transcript);
+            FTPReply out;
+            EXPECT_EQ(stor.Execute(out, CString((folder.Path() / "file.bin").string()), "file.bin", window).code, 226);
+        }
+        upload.server.Wait();
+        EXPECT_EQ(upload.server.Commands(), (std::vector<std::string>{"PASV", "STOR file.bin"}));
+        EXPECT_EQ(upload.received, content) << c.size;
+        EXPECT_EQ(window->Progress(), c.progress) << c.size;
+    }
+}
+
+TEST(Stor, AWindowThatIsGoneGetsNoMessages)
+{
+    CTimeoutOverride timeouts(ShortTimeouts());
+    CTestFolder folder;
+    const std::string content = MakeFile(folder.Path() / "f", 20000);
+    auto window = std::make_shared<CRecordingNotifyWindow>();
+    window->m_exists = false;
+    CUploadServer upload(CUploadServer::Mode::Normal);
+    {
+        CSession session(upload.server.GetPort());
+        CFTPCommandSequenceStor stor(session.stream, session.abort, session.transcript);
+        FTPReply out;
+        EXPECT_EQ(stor.Execute(out, CString((folder.Path() / "f").string()), "f", window).code, 226);
+    }
+    upload.server.Wait();
+    EXPECT_EQ(upload.received, content);
+    EXPECT_TRUE(window->Progress().empty());
+}
+
+TEST(Stor, AFileThatCannotBeReadFailsBeforeStor)
+{
+    CTimeoutOverride timeouts(ShortTimeouts());
+    CTestFolder folder;
+    const struct
+    {
+        std::filesystem::path path;
+        int error;
+    } cases[] = {{folder.Path() / "missing", kErrorFileNotFound}, {folder.Path(), kErrorAccessDenied}};
+    for (const auto& c : cases)
+    {
+        CUploadServer upload(CUploadServer::Mode::Normal);
+        {
+            CSession session(upload.server.GetPort());
+            CFTPCommandSequenceStor stor(session.stream, session.abort, session.transcript);
+            FTPReply out;
+            EXPECT_EQ(ThrownError([&] { stor.Execute(out, CString(c.path.string()), "x", nullptr); }), c.error);
+        }
+        upload.server.Wait();
+        EXPECT_EQ(upload.server.Commands(), (std::vector<std::string>{"PASV"}));
+    }
+}
+
+TEST(Stor, ADataConnectionLostMidwayIsAFailureThoughTheServerConfirms)
+{
+    CTimeoutOverride timeouts(ShortTimeouts());
+    CTestFolder folder;
+    MakeFile(folder.Path() / "big", 16 * 1024 * 1024);
+    CUploadServer upload(CUploadServer::Mode::ResetThenConfirm);
+    CSession session(upload.server.GetPort());
+    CFTPCommandSequenceStor stor(session.stream, session.abort, session.transcript);
+    FTPReply out;
+    EXPECT_EQ(ThrownError([&] { stor.Execute(out, CString((folder.Path() / "big").string()), "big", nullptr); }), 10054);
+}
+
+namespace {
+
+// Sets the abort event at the first progress message.
+class CAbortingWindow : public CRecordingNotifyWindow
+{
+public:
+    explicit CAbortingWindow(const CEventHandle& abort) : m_abort(abort) {}
+    void PostFileProgress(const CString& path, unsigned bytes) override
+    {
+        CRecordingNotifyWindow::PostFileProgress(path, bytes);
+        m_abort.Set();
+    }
+
+private:
+    CEventHandle m_abort;
+};
+
+} // namespace
+
+TEST(Stor, AnAbortStopsTheUploadBeforeItsNextBlock)
+{
+    CTimeoutOverride timeouts(ShortTimeouts());
+    CTestFolder folder;
+    MakeFile(folder.Path() / "big", 4 * 1024 * 1024);
+    CUploadServer upload(CUploadServer::Mode::Normal);
+    {
+        CSession session(upload.server.GetPort());
+        auto window = std::make_shared<CAbortingWindow>(session.abort);
+        CFTPCommandSequenceStor stor(session.stream, session.abort, session.transcript);
+        FTPReply out;
+        EXPECT_EQ(ThrownError([&] { stor.Execute(out, CString((folder.Path() / "big").string()), "big", window); }),
+                  kErrorAborted);
+        EXPECT_EQ(window->Progress(), (std::vector<unsigned>{8192}));
+    }
+    upload.server.Wait();
+    // The reset may overtake bytes the server had not read yet.
+    EXPECT_LE(upload.received.size(), 8192u);
+}
