@@ -157,9 +157,17 @@ FTPReply& CFTPCommandSTOR::Execute(FTPReply& reply, CSocketStream& stream, const
         throw;
     }
     m_dataError = 0;
+    m_transferAccepted.Reset();
     PostJob(nullptr, true);
-    FinishTransfer([&] { CFTPCommand::Execute(reply, stream, abort, sendTimeoutMs, receiveTimeoutMs); }, reply,
-                   m_abort, *this, m_dataError);
+    FinishTransfer(
+        [&] {
+            CFTPCommand::Execute(reply, stream, abort, sendTimeoutMs, receiveTimeoutMs);
+            // A final reply without a preliminary one must not leave the data
+            // thread waiting; after a refusal it ends without sending.
+            if (reply.GetClass() != 2) m_abort.Set();
+            m_transferAccepted.Set();
+        },
+        reply, m_abort, *this, m_dataError);
     return reply;
 }
 
@@ -172,6 +180,9 @@ void CFTPCommandSTOR::ThreadProc(void*)
     {
         socket = CSocket::CreateTcp();
         socket.Connect(m_dataAddress, timeouts.connectMs, m_abort);
+        const int accepted = WaitForAny({m_transferAccepted, m_abort}, timeouts.receiveMs);
+        if (accepted == kWaitTimedOut) throw kErrorTimedOut;
+        if (accepted == 1) throw kErrorAborted;
         std::vector<char> block(kBlockBytes);
         for (;;)
         {

@@ -70,10 +70,15 @@ public:
 
 protected:
     void ThreadProc(void* job) override;
+    void OnPreliminaryReply() override { m_transferAccepted.Set(); }
 
 private:
     CString m_localPath;
     CEventHandle m_abort;
+    // Set once the server accepted the STOR (its 150): the data thread sends
+    // nothing and closes nothing before, since a data connection that ends
+    // before the server took the command is lost to it (an empty file).
+    CEventHandle m_transferAccepted = CEventHandle::Create();
     CSocketAddress m_dataAddress;
     std::shared_ptr<CFTPNotifyWindow> m_notifyWindow;
     CInputFile m_file;

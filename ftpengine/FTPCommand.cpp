@@ -127,8 +127,9 @@ FTPReply& CFTPCommand::Execute(FTPReply& reply, CSocketStream& stream, const CEv
         reply = ReplyFromLine(text.substr(WalkChunk(text, multiLine)));
         // An empty chunk is the end of the stream: code 0 ends the reading.
         if (chunk.IsEmpty()) break;
-        if (multiLine.IsOpen() || reply.GetClass() == 1) continue;
-        break;
+        if (multiLine.IsOpen()) continue;
+        if (reply.GetClass() != 1) break;
+        OnPreliminaryReply();
     }
     return reply;
 }

@@ -40,6 +40,9 @@ public:
     virtual CString GetTranscriptText() const;
 
 protected:
+    // Called by Execute when a preliminary reply (class 1) was read, before
+    // it reads on for the final one.
+    virtual void OnPreliminaryReply() {}
     // keyword, a blank, the argument, CR LF; the argument is checked as above.
     CFTPCommand(std::string_view keyword, std::string_view argument);
     // Takes a text that already ends with its line break.

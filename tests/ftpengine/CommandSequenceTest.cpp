@@ -132,7 +132,7 @@ TEST(Login, ARefusingGreetingEndsItBeforeUser)
 TEST(Sequences, RepliesOfUnknownClassFailWithError6)
 {
     CTimeoutOverride timeouts(ShortTimeouts());
-    for (const std::string reply : {"Hello\r\n", "600 What\r\n"})
+    for (const char* reply : {"Hello\r\n", "600 What\r\n"})
     {
         CFakeServer server(Replies("", {reply}));
         CSession session(server.GetPort());

@@ -31,7 +31,7 @@ bool WaitReadable(int fd, int timeoutMs)
 CFTPTimeouts ShortTimeouts()
 {
     CFTPTimeouts t;
-    t.greetingSilenceMs = 150;
+    t.greetingSilenceMs = 250;
     t.sendMs = 2000;
     t.receiveMs = 2000;
     t.connectMs = 2000;

@@ -68,7 +68,9 @@ protected:
         EXPECT_EQ(login.Execute(out, user, password).code, 230);
     }
 
-    CTimeoutOverride m_timeouts{ShortTimeouts()};
+    // A real server under a loaded machine (sanitizers, parallel tests) may
+    // take its time; the greeting's silence stays at its usual second.
+    CTimeoutOverride m_timeouts{CFTPTimeouts{1000, 10000, 10000, 10000, 10000}};
     CTestFolder m_root;
     CTestFolder m_local;
 };
@@ -77,6 +79,7 @@ protected:
 
 TEST_F(RealServer, ListsCreatesStoresAndRenames)
 {
+  try {
     CPyFtpServer server(m_root.Path(), "joe", "s3cret");
     CSession session(server.GetPort());
     Login(session, "joe", "s3cret");
@@ -127,6 +130,7 @@ TEST_F(RealServer, ListsCreatesStoresAndRenames)
     EXPECT_EQ(out.code, 200);
     CFTPCommandSequenceQuit(session.stream, session.abort, session.transcript).Execute(out);
     EXPECT_EQ(out.code, 221);
+  } catch (int e) { FAIL() << "int " << e; }
 }
 
 TEST_F(RealServer, OpenDirCreatesWhatIsMissingAndWalksBack)

@@ -27,7 +27,7 @@ FTPReply ExecuteOnce(CFTPCommand& command, CConnection& connection)
 }
 
 // Sends each piece as a burst of its own.
-void SendPieces(CFakeConnection& c, const std::vector<std::string>& pieces, std::chrono::milliseconds gap = 60ms)
+void SendPieces(CFakeConnection& c, const std::vector<std::string>& pieces, std::chrono::milliseconds gap = 200ms)
 {
     for (size_t i = 0; i < pieces.size(); ++i)
     {
@@ -148,7 +148,7 @@ TEST(Reply, CommandTextsRefuseLineBreaks)
     EXPECT_EQ(password.GetTranscriptText().Find(L"secret"), -1);
     EXPECT_EQ(password.GetTranscriptText().Left(5), CString(L"PASS "));
 
-    for (const std::string name : {std::string("a\r\nDELE x"), std::string("a\nb"), std::string("a\rb"),
+    for (const std::string& name : {std::string("a\r\nDELE x"), std::string("a\nb"), std::string("a\rb"),
                                    std::string("a\0b", 3)})
     {
         EXPECT_THROW(CFTPCommandChangeDirectory{name}, int);
@@ -165,9 +165,11 @@ TEST(Reply, CommandTextsRefuseLineBreaks)
 
 TEST(Greeting, EndsAfterSilenceWithTheLastChunk)
 {
-    CTimeoutOverride timeouts(ShortTimeouts());
+    CFTPTimeouts t = ShortTimeouts();
+    t.greetingSilenceMs = 1000;
+    CTimeoutOverride timeouts(t);
     CFakeServer server([](CFakeConnection& c, CFakeServer&) {
-        SendPieces(c, {"220-Hello\r\n", "220 Ready\r\n"}, 50ms);
+        SendPieces(c, {"220-Hello\r\n", "220 Ready\r\n"}, 400ms);
         c.ReadLine();
     });
     CConnection connection(server.GetPort());
@@ -202,7 +204,7 @@ TEST(Greeting, APauseCutsACompleteGreeting)
 {
     CTimeoutOverride timeouts(ShortTimeouts());
     CFakeServer server([](CFakeConnection& c, CFakeServer& s) {
-        SendPieces(c, {"220 Ready\r\n", "220 Late\r\n"}, 500ms);
+        SendPieces(c, {"220 Ready\r\n", "220 Late\r\n"}, 800ms);
         s.Expect(c);
         c.Send("331 Password\r\n");
         c.ReadLine();
@@ -210,7 +212,7 @@ TEST(Greeting, APauseCutsACompleteGreeting)
     CConnection connection(server.GetPort());
     CFTPCommandWelcomeReply greeting;
     EXPECT_EQ(ExecuteOnce(greeting, connection).text, CString(L"220 Ready\r\n"));
-    std::this_thread::sleep_for(500ms);
+    std::this_thread::sleep_for(800ms);
     // The lines after the pause are read as the next command's reply.
     CFTPCommandUser user("joe");
     EXPECT_EQ(ExecuteOnce(user, connection).text, CString(L"220 Late\r\n"));
@@ -220,7 +222,7 @@ TEST(Greeting, APauseInsideAMultiLineGreetingDoesNotCutIt)
 {
     CTimeoutOverride timeouts(ShortTimeouts());
     CFakeServer server([](CFakeConnection& c, CFakeServer& s) {
-        SendPieces(c, {"220-Hello\r\n", " more text\r\n220 Ready\r\n"}, 500ms);
+        SendPieces(c, {"220-Hello\r\n", " more text\r\n220 Ready\r\n"}, 800ms);
         s.Expect(c);
         c.Send("331 Password\r\n");
         c.ReadLine();

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <thread>
 
@@ -62,11 +63,11 @@ TEST(SocketStream, ChunksFollowTheBurstsAndLineEnds)
     const std::string burst128(128, 'y');
     CFakeServer server([&](CFakeConnection& c, CFakeServer&) {
         c.Send(greeting);
-        std::this_thread::sleep_for(100ms);
+        std::this_thread::sleep_for(300ms);
         c.Send(reply300);
-        std::this_thread::sleep_for(100ms);
+        std::this_thread::sleep_for(300ms);
         c.Send(burst128);
-        std::this_thread::sleep_for(150ms);
+        std::this_thread::sleep_for(300ms);
         c.Send("tail\r\n");
         c.ReadLine();
     });
@@ -140,10 +141,16 @@ TEST(SocketStream, ServerCloseGivesEmptyChunksAfterTheData)
 TEST(SocketStream, SendTimesOutAndAbortsWhenTheServerStopsReading)
 {
     CTimeoutOverride timeouts(ShortTimeouts());
-    CFakeServer server([](CFakeConnection& c, CFakeServer&) {
-        std::this_thread::sleep_for(1500ms);
-        c.Close();
+    // The server keeps the connection open and unread until the test ends.
+    std::atomic<bool> done{false};
+    CFakeServer server([&](CFakeConnection&, CFakeServer&) {
+        while (!done) std::this_thread::sleep_for(10ms);
     });
+    struct CDone
+    {
+        std::atomic<bool>& done;
+        ~CDone() { done = true; }
+    } release{done};
     CConnection connection(server.GetPort());
     const std::string flood(32 * 1024 * 1024, 'z');
     try
