@@ -89,6 +89,12 @@ FTPReply& CFTPCommandSequence::ExecuteCurrentSequence(FTPReply& out)
     return out;
 }
 
+FTPReply& CFTPCommandSequence::ExecuteSingle(FTPReply& out, CFTPCommand& command)
+{
+    AddCommand(command);
+    return ExecuteCurrentSequence(out);
+}
+
 FTPReply& CFTPCommandSequenceLogin::Execute(FTPReply& out, const std::string& user, const std::string& password)
 {
     CFTPCommandWelcomeReply welcome;
@@ -106,29 +112,25 @@ FTPReply& CFTPCommandSequenceLogin::Execute(FTPReply& out, const std::string& us
 FTPReply& CFTPCommandSequenceQuit::Execute(FTPReply& out)
 {
     CFTPCommand quit("QUIT");
-    AddCommand(quit);
-    return ExecuteCurrentSequence(out);
+    return ExecuteSingle(out, quit);
 }
 
 FTPReply& CFTPCommandSequenceTypeI::Execute(FTPReply& out)
 {
     CFTPCommand type("TYPE I");
-    AddCommand(type);
-    return ExecuteCurrentSequence(out);
+    return ExecuteSingle(out, type);
 }
 
 FTPReply& CFTPCommandSequenceTypeA::Execute(FTPReply& out)
 {
     CFTPCommand type("TYPE A");
-    AddCommand(type);
-    return ExecuteCurrentSequence(out);
+    return ExecuteSingle(out, type);
 }
 
 FTPReply& CFTPCommandSequenceChangeDir::Execute(FTPReply& out, const std::string& path)
 {
     CFTPCommandChangeDirectory cwd(path);
-    AddCommand(cwd);
-    return ExecuteCurrentSequence(out);
+    return ExecuteSingle(out, cwd);
 }
 
 FTPReply& CFTPCommandSequenceRenameDir::Execute(FTPReply& out, const std::string& oldName, const std::string& newName)

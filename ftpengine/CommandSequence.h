@@ -38,6 +38,9 @@ public:
     FTPReply& ExecuteCurrentSequence(FTPReply& out);
 
 protected:
+    // One command as a run of its own.
+    FTPReply& ExecuteSingle(FTPReply& out, CFTPCommand& command);
+
     CSocketStream& m_stream;
     CEventHandle m_abort;
     std::vector<CString>& m_transcript;

@@ -21,11 +21,10 @@ CEventHandle CEventHandle::Create(bool initiallySet)
 
 CEventHandle::CEventHandle(const CEventHandle& other)
 {
-    if (other.m_fd >= 0)
-    {
-        m_fd = fcntl(other.m_fd, F_DUPFD_CLOEXEC, 0);
-        if (m_fd < 0) throw SocketErrorFromErrno(errno);
-    }
+    if (other.IsNull()) return;
+    // A second descriptor on the same event, as a duplicated handle is.
+    m_fd = CFileDescriptor(fcntl(other.m_fd.Get(), F_DUPFD_CLOEXEC, 0));
+    if (!m_fd.IsValid()) throw SocketErrorFromErrno(errno);
 }
 
 CEventHandle& CEventHandle::operator=(const CEventHandle& other)
@@ -38,47 +37,26 @@ CEventHandle& CEventHandle::operator=(const CEventHandle& other)
     return *this;
 }
 
-CEventHandle::CEventHandle(CEventHandle&& other) noexcept : m_fd(other.m_fd) { other.m_fd = -1; }
-
-CEventHandle& CEventHandle::operator=(CEventHandle&& other) noexcept
-{
-    if (this != &other)
-    {
-        Close();
-        m_fd = other.m_fd;
-        other.m_fd = -1;
-    }
-    return *this;
-}
-
-CEventHandle::~CEventHandle() { Close(); }
-
-void CEventHandle::Close() noexcept
-{
-    if (m_fd >= 0) close(m_fd);
-    m_fd = -1;
-}
-
 void CEventHandle::Set() const
 {
-    if (m_fd < 0) return;
+    if (IsNull()) return;
     const uint64_t one = 1;
     // EAGAIN only when the counter is near overflow, which still reads as set.
-    [[maybe_unused]] const auto written = write(m_fd, &one, sizeof one);
+    [[maybe_unused]] const auto written = write(m_fd.Get(), &one, sizeof one);
 }
 
 void CEventHandle::Reset() const
 {
-    if (m_fd < 0) return;
+    if (IsNull()) return;
     uint64_t value = 0;
     // Reading takes the whole counter to zero; EAGAIN means it already was.
-    [[maybe_unused]] const auto read_ = read(m_fd, &value, sizeof value);
+    [[maybe_unused]] const auto read_ = read(m_fd.Get(), &value, sizeof value);
 }
 
 bool CEventHandle::IsSet() const
 {
-    if (m_fd < 0) return false;
-    pollfd p{m_fd, POLLIN, 0};
+    if (IsNull()) return false;
+    pollfd p{m_fd.Get(), POLLIN, 0};
     int rc;
     do
     {

@@ -5,6 +5,8 @@
 // A default-constructed handle is null: Set and Reset do nothing, it is
 // never set, and a wait ignores it.
 
+#include "platform/FileDescriptor.h"
+
 class CEventHandle
 {
 public:
@@ -15,21 +17,20 @@ public:
 
     CEventHandle(const CEventHandle& other);
     CEventHandle& operator=(const CEventHandle& other);
-    CEventHandle(CEventHandle&& other) noexcept;
-    CEventHandle& operator=(CEventHandle&& other) noexcept;
-    ~CEventHandle();
+    CEventHandle(CEventHandle&& other) noexcept = default;
+    CEventHandle& operator=(CEventHandle&& other) noexcept = default;
+    ~CEventHandle() = default;
 
-    bool IsNull() const { return m_fd < 0; }
+    bool IsNull() const { return !m_fd.IsValid(); }
     void Set() const;
     void Reset() const;
     bool IsSet() const;
 
     // The descriptor a wait polls; for the platform layer only.
-    int GetDescriptor() const { return m_fd; }
+    int GetDescriptor() const { return m_fd.Get(); }
 
 private:
     explicit CEventHandle(int fd) : m_fd(fd) {}
-    void Close() noexcept;
 
-    int m_fd = -1;
+    CFileDescriptor m_fd;
 };

@@ -6,6 +6,7 @@
 #include <cstddef>
 
 #include "core/String.h"
+#include "platform/FileDescriptor.h"
 
 class CInputFile
 {
@@ -13,18 +14,11 @@ public:
     CInputFile() = default;
     // Opens an existing file for reading; other readers may share it.
     explicit CInputFile(const CString& path);
-    CInputFile(CInputFile&& other) noexcept;
-    CInputFile& operator=(CInputFile&& other) noexcept;
-    CInputFile(const CInputFile&) = delete;
-    CInputFile& operator=(const CInputFile&) = delete;
-    ~CInputFile();
 
-    bool IsOpen() const { return m_fd >= 0; }
+    bool IsOpen() const { return m_fd.IsValid(); }
     // Reads up to `length` bytes; 0 at the end of the file.
     size_t Read(char* buffer, size_t length);
 
 private:
-    void Close() noexcept;
-
-    int m_fd = -1;
+    CFileDescriptor m_fd;
 };

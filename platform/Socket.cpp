@@ -56,27 +56,6 @@ uint32_t ResolveIPv4(const std::string& host)
     return address;
 }
 
-CSocket::CSocket(CSocket&& other) noexcept : m_fd(other.m_fd) { other.m_fd = -1; }
-
-CSocket& CSocket::operator=(CSocket&& other) noexcept
-{
-    if (this != &other)
-    {
-        Close();
-        m_fd = other.m_fd;
-        other.m_fd = -1;
-    }
-    return *this;
-}
-
-CSocket::~CSocket() { Close(); }
-
-void CSocket::Close() noexcept
-{
-    if (m_fd >= 0) close(m_fd);
-    m_fd = -1;
-}
-
 CSocket CSocket::CreateTcp()
 {
     const int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, IPPROTO_TCP);
@@ -90,7 +69,7 @@ void CSocket::Connect(const CSocketAddress& address, unsigned timeoutMs, const C
     sa.sin_family = AF_INET;
     sa.sin_port = address.port;
     sa.sin_addr.s_addr = address.address;
-    if (connect(m_fd, reinterpret_cast<const sockaddr*>(&sa), sizeof sa) == 0) return;
+    if (connect(GetDescriptor(), reinterpret_cast<const sockaddr*>(&sa), sizeof sa) == 0) return;
     if (errno != EINPROGRESS && errno != EINTR) throw SocketErrorFromErrno(errno);
 
     // A connect that blocked could last the system's own minutes-long
@@ -100,7 +79,7 @@ void CSocket::Connect(const CSocketAddress& address, unsigned timeoutMs, const C
     if (which == 1) throw kErrorAborted;
     int error = 0;
     socklen_t size = sizeof error;
-    if (getsockopt(m_fd, SOL_SOCKET, SO_ERROR, &error, &size) != 0) throw SocketErrorFromErrno(errno);
+    if (getsockopt(GetDescriptor(), SOL_SOCKET, SO_ERROR, &error, &size) != 0) throw SocketErrorFromErrno(errno);
     if (error != 0) throw SocketErrorFromErrno(error);
 }
 
@@ -108,7 +87,7 @@ long CSocket::ReceiveSome(char* buffer, size_t length)
 {
     for (;;)
     {
-        const ssize_t n = recv(m_fd, buffer, length, MSG_DONTWAIT);
+        const ssize_t n = recv(GetDescriptor(), buffer, length, MSG_DONTWAIT);
         if (n >= 0) return static_cast<long>(n);
         if (errno == EINTR) continue;
         if (errno == EAGAIN || errno == EWOULDBLOCK) return -1;
@@ -122,7 +101,7 @@ void CSocket::SendAll(const char* data, size_t length, unsigned timeoutMs, const
     size_t sent = 0;
     while (sent < length)
     {
-        const ssize_t n = send(m_fd, data + sent, length - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
+        const ssize_t n = send(GetDescriptor(), data + sent, length - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
         if (n >= 0)
         {
             sent += static_cast<size_t>(n);
@@ -146,21 +125,21 @@ void CSocket::SendAll(const char* data, size_t length, unsigned timeoutMs, const
 
 void CSocket::Shutdown()
 {
-    if (m_fd >= 0) shutdown(m_fd, SHUT_RDWR);
+    if (IsValid()) shutdown(GetDescriptor(), SHUT_RDWR);
 }
 
 void CSocket::CloseWithReset()
 {
-    if (m_fd < 0) return;
+    if (!IsValid()) return;
     const linger immediate{1, 0};
-    setsockopt(m_fd, SOL_SOCKET, SO_LINGER, &immediate, sizeof immediate);
-    Close();
+    setsockopt(GetDescriptor(), SOL_SOCKET, SO_LINGER, &immediate, sizeof immediate);
+    m_fd.Close();
 }
 
 CSocketAddress CSocket::GetPeerAddress() const
 {
     sockaddr_in sa{};
     socklen_t size = sizeof sa;
-    if (getpeername(m_fd, reinterpret_cast<sockaddr*>(&sa), &size) != 0) throw SocketErrorFromErrno(errno);
+    if (getpeername(GetDescriptor(), reinterpret_cast<sockaddr*>(&sa), &size) != 0) throw SocketErrorFromErrno(errno);
     return CSocketAddress{sa.sin_addr.s_addr, sa.sin_port};
 }

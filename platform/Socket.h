@@ -11,6 +11,8 @@
 
 #include "core/String.h"
 
+#include "platform/FileDescriptor.h"
+
 class CEventHandle;
 
 // An IPv4 address and port, both in network byte order.
@@ -39,17 +41,12 @@ class CSocket
 {
 public:
     CSocket() = default;
-    CSocket(CSocket&& other) noexcept;
-    CSocket& operator=(CSocket&& other) noexcept;
-    CSocket(const CSocket&) = delete;
-    CSocket& operator=(const CSocket&) = delete;
-    ~CSocket();
 
     // A new, unconnected TCP socket.
     static CSocket CreateTcp();
 
-    bool IsValid() const { return m_fd >= 0; }
-    int GetDescriptor() const { return m_fd; }
+    bool IsValid() const { return m_fd.IsValid(); }
+    int GetDescriptor() const { return m_fd.Get(); }
 
     // Connects within `timeoutMs`; `abort` (may be null) ends the wait.
     void Connect(const CSocketAddress& address, unsigned timeoutMs, const CEventHandle& abort);
@@ -76,7 +73,6 @@ public:
 
 private:
     explicit CSocket(int fd) : m_fd(fd) {}
-    void Close() noexcept;
 
-    int m_fd = -1;
+    CFileDescriptor m_fd;
 };

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <functional>
 #include <thread>
 
 #include "FtpTestSupport.h"
@@ -13,15 +14,6 @@
 namespace {
 
 using namespace std::chrono_literals;
-
-// What a task holds while it runs sequences.
-struct CSession
-{
-    explicit CSession(uint16_t port) { OpenConnection(stream, L"127.0.0.1", port, abort); }
-    CEventHandle abort = CEventHandle::Create();
-    CSocketStream stream;
-    std::vector<CString> transcript;
-};
 
 // A server that greets (unless `greeting` is empty) and then answers each
 // command with the next of `replies`.
@@ -37,32 +29,6 @@ CFakeServer::Script Replies(std::string greeting, std::vector<std::string> repli
         // Records whatever else the client sends until it closes.
         while (!s.Expect(c).empty()) {}
     };
-}
-
-template <typename Action> int ThrownError(Action action)
-{
-    try
-    {
-        action();
-    }
-    catch (int error)
-    {
-        return error;
-    }
-    return 0;
-}
-
-template <typename Action> int RefusalCode(Action action)
-{
-    try
-    {
-        action();
-    }
-    catch (const FTPReply& refusal)
-    {
-        return refusal.code;
-    }
-    return 0;
 }
 
 std::string MakeFile(const std::filesystem::path& path, size_t size)
@@ -311,6 +277,45 @@ TEST(Pasv, RepliesTable)
     }
 }
 
+namespace {
+
+// A server that answers PASV with `data` (named as `host`), takes the LIST
+// and its data connection, and hands both connections to `transfer`.
+CFakeServer::Script ListingServer(CFakeListener& data,
+                                  std::function<void(CFakeConnection& control, CFakeConnection& data)> transfer,
+                                  std::string host = "127,0,0,1")
+{
+    return [&data, transfer = std::move(transfer), host = std::move(host)](CFakeConnection& c, CFakeServer& s) {
+        s.Expect(c);
+        c.Send(data.PasvReply(host));
+        s.Expect(c);
+        CFakeConnection d = data.Accept();
+        transfer(c, d);
+        c.ReadLine();
+    };
+}
+
+struct CListingRun
+{
+    FTPReply reply;
+    CString text = L"untouched";
+    int error = 0;    // the error number thrown
+    int refusal = 0;  // the code of the refusal thrown
+    bool aborted = false;
+};
+
+CListingRun RunListing(uint16_t port)
+{
+    CListingRun run;
+    CSession session(port);
+    CFTPCommandSequenceList list(session.stream, session.abort, session.transcript);
+    run.error = ThrownError([&] { run.refusal = RefusalCode([&] { list.Execute(run.reply, run.text); }); });
+    run.aborted = session.abort.IsSet();
+    return run;
+}
+
+} // namespace
+
 TEST(List, ReadsTheWholeListingInPieces)
 {
     CTimeoutOverride timeouts(ShortTimeouts());
@@ -321,76 +326,51 @@ TEST(List, ReadsTheWholeListingInPieces)
     CFakeListener data;
     // The reply names another host: the data connection still goes to the
     // server's own address.
-    CFakeServer server([&](CFakeConnection& c, CFakeServer& s) {
-        s.Expect(c);
-        c.Send(data.PasvReply("10,255,255,1"));
-        s.Expect(c);
-        CFakeConnection d = data.Accept();
-        c.Send("150 Here it comes\r\n");
-        for (size_t at = 0, step = 1; at < listing.size(); at += step, step = step * 3 % 701 + 1)
-        {
-            d.Send(listing.substr(at, step));
-            if (at % 5 == 0) std::this_thread::sleep_for(2ms);
-        }
-        d.Close();
-        c.Send("226 Done\r\n");
-        c.ReadLine();
-    });
-    CSession session(server.GetPort());
-    CFTPCommandSequenceList list(session.stream, session.abort, session.transcript);
-    FTPReply out;
-    CString text;
-    list.Execute(out, text);
-    EXPECT_EQ(out.code, 226);
-    EXPECT_EQ(text, CString::FromUtf8(listing));
-    EXPECT_FALSE(session.abort.IsSet());
+    CFakeServer server(ListingServer(
+        data,
+        [&](CFakeConnection& c, CFakeConnection& d) {
+            c.Send("150 Here it comes\r\n");
+            for (size_t at = 0, step = 1; at < listing.size(); at += step, step = step * 3 % 701 + 1)
+            {
+                d.Send(listing.substr(at, step));
+                if (at % 5 == 0) std::this_thread::sleep_for(2ms);
+            }
+            d.Close();
+            c.Send("226 Done\r\n");
+        },
+        "10,255,255,1"));
+    const CListingRun run = RunListing(server.GetPort());
+    EXPECT_EQ(run.reply.code, 226);
+    EXPECT_EQ(run.text, CString::FromUtf8(listing));
+    EXPECT_FALSE(run.aborted);
 }
 
 TEST(List, ARefusalEndsTheDataThread)
 {
     CTimeoutOverride timeouts(ShortTimeouts());
     CFakeListener data;
-    CFakeServer server([&](CFakeConnection& c, CFakeServer& s) {
-        s.Expect(c);
-        c.Send(data.PasvReply());
-        s.Expect(c);
-        CFakeConnection d = data.Accept();
-        c.Send("550 No such folder\r\n");
-        c.ReadLine();
-    });
-    CSession session(server.GetPort());
-    CFTPCommandSequenceList list(session.stream, session.abort, session.transcript);
-    FTPReply out;
-    CString text = L"untouched";
+    CFakeServer server(ListingServer(data, [](CFakeConnection& c, CFakeConnection&) { c.Send("550 No such folder\r\n"); }));
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(RefusalCode([&] { list.Execute(out, text); }), 550);
+    const CListingRun run = RunListing(server.GetPort());
+    EXPECT_EQ(run.refusal, 550);
     EXPECT_LT(std::chrono::steady_clock::now() - start, 1500ms);
-    EXPECT_TRUE(session.abort.IsSet());
-    EXPECT_EQ(text, CString(L"untouched"));
+    EXPECT_TRUE(run.aborted);
+    EXPECT_EQ(run.text, CString(L"untouched"));
 }
 
 TEST(List, AResetDataConnectionFailsTheListing)
 {
     CTimeoutOverride timeouts(ShortTimeouts());
     CFakeListener data;
-    CFakeServer server([&](CFakeConnection& c, CFakeServer& s) {
-        s.Expect(c);
-        c.Send(data.PasvReply());
-        s.Expect(c);
-        CFakeConnection d = data.Accept();
+    CFakeServer server(ListingServer(data, [](CFakeConnection& c, CFakeConnection& d) {
         c.Send("150 Here it comes\r\n");
         d.Send("drwxr-xr-x 2 u g 4096 Jan 5 12:30 half");
         std::this_thread::sleep_for(50ms);
         d.Reset();
         std::this_thread::sleep_for(50ms);
         c.Send("226 Done\r\n");
-        c.ReadLine();
-    });
-    CSession session(server.GetPort());
-    CFTPCommandSequenceList list(session.stream, session.abort, session.transcript);
-    FTPReply out;
-    CString text;
-    EXPECT_EQ(ThrownError([&] { list.Execute(out, text); }), 10054);
+    }));
+    EXPECT_EQ(RunListing(server.GetPort()).error, 10054);
 }
 
 TEST(List, ADataThreadThatOutlivesTheReplyIsCancelled)
@@ -399,19 +379,10 @@ TEST(List, ADataThreadThatOutlivesTheReplyIsCancelled)
     shortStop.stopMs = 300;
     CTimeoutOverride timeouts(shortStop);
     CFakeListener data;
-    CFakeServer server([&](CFakeConnection& c, CFakeServer& s) {
-        s.Expect(c);
-        c.Send(data.PasvReply());
-        s.Expect(c);
-        CFakeConnection d = data.Accept();
+    CFakeServer server(ListingServer(data, [](CFakeConnection& c, CFakeConnection&) {
         c.Send("150 Here it comes\r\n226 Done, but the data stays open\r\n");
-        c.ReadLine();
-    });
-    CSession session(server.GetPort());
-    CFTPCommandSequenceList list(session.stream, session.abort, session.transcript);
-    FTPReply out;
-    CString text;
-    EXPECT_EQ(ThrownError([&] { list.Execute(out, text); }), kErrorUnknownReplyClass);
+    }));
+    EXPECT_EQ(RunListing(server.GetPort()).error, kErrorUnknownReplyClass);
 }
 
 namespace {

@@ -12,8 +12,11 @@
 #include <thread>
 #include <vector>
 
+#include "ftpengine/FTPReply.h"
 #include "ftpengine/FTPTimeouts.h"
 #include "ftpengine/NotifyWindow.h"
+#include "ftpengine/SocketStream.h"
+#include "platform/EventHandle.h"
 
 // Sets the engine's time-outs for the scope and restores them after.
 class CTimeoutOverride
@@ -145,3 +148,41 @@ private:
     std::mutex m_lock;
     std::vector<unsigned> m_progress;
 };
+
+// What a task holds while it runs commands: a control connection to a
+// server on loopback, its abort event and its transcript.
+struct CSession
+{
+    explicit CSession(uint16_t port) { OpenConnection(stream, L"127.0.0.1", port, abort); }
+    CEventHandle abort = CEventHandle::Create();
+    CSocketStream stream;
+    std::vector<CString> transcript;
+};
+
+// The error number `action` throws; 0 when it throws none.
+template <typename Action> int ThrownError(Action action)
+{
+    try
+    {
+        action();
+    }
+    catch (int error)
+    {
+        return error;
+    }
+    return 0;
+}
+
+// The code of the refusal (FTPReply) `action` throws; 0 when it throws none.
+template <typename Action> int RefusalCode(Action action)
+{
+    try
+    {
+        action();
+    }
+    catch (const FTPReply& refusal)
+    {
+        return refusal.code;
+    }
+    return 0;
+}

@@ -15,14 +15,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct CSession
-{
-    explicit CSession(uint16_t port) { OpenConnection(stream, L"127.0.0.1", port, abort); }
-    CEventHandle abort = CEventHandle::Create();
-    CSocketStream stream;
-    std::vector<CString> transcript;
-};
-
 std::string ReadFile(const fs::path& path)
 {
     std::ifstream in(path, std::ios::binary);
@@ -37,19 +29,6 @@ std::string WriteFile(const fs::path& path, size_t size)
     for (size_t i = 0; i < size; ++i) data[i] = static_cast<char>(i * 31 % 251);
     std::ofstream(path, std::ios::binary).write(data.data(), static_cast<std::streamsize>(size));
     return data;
-}
-
-template <typename Action> int RefusalCode(Action action)
-{
-    try
-    {
-        action();
-    }
-    catch (const FTPReply& refusal)
-    {
-        return refusal.code;
-    }
-    return 0;
 }
 
 class RealServer : public testing::Test

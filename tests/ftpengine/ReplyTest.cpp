@@ -13,14 +13,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-struct CConnection
-{
-    explicit CConnection(uint16_t port) { OpenConnection(stream, L"127.0.0.1", port, abort); }
-    CEventHandle abort = CEventHandle::Create();
-    CSocketStream stream;
-};
-
-FTPReply ExecuteOnce(CFTPCommand& command, CConnection& connection)
+FTPReply ExecuteOnce(CFTPCommand& command, CSession& connection)
 {
     FTPReply reply(-1, L"unset");
     return command.Execute(reply, connection.stream, connection.abort, 2000, 2000);
@@ -82,7 +75,7 @@ TEST(Reply, TheLastLineOfTheLastChunkDecides)
             conn.Send("200 After\r\n");
             conn.ReadLine();
         });
-        CConnection connection(server.GetPort());
+        CSession connection(server.GetPort());
         CFTPCommand first("NOOP");
         const FTPReply reply = ExecuteOnce(first, connection);
         EXPECT_EQ(reply.code, c.code) << c.pieces[0];
@@ -98,7 +91,7 @@ TEST(Reply, AClosedConnectionGivesAnEmptyReply)
         s.Expect(c);
         c.Close();
     });
-    CConnection connection(server.GetPort());
+    CSession connection(server.GetPort());
     CFTPCommand command("NOOP");
     const FTPReply reply = ExecuteOnce(command, connection);
     EXPECT_EQ(reply.code, 0);
@@ -121,7 +114,7 @@ TEST(Reply, AnEndlessReplyIsCutOff)
             // The client gave up and closed.
         }
     });
-    CConnection connection(server.GetPort());
+    CSession connection(server.GetPort());
     CFTPCommand command("NOOP");
     try
     {
@@ -172,7 +165,7 @@ TEST(Greeting, EndsAfterSilenceWithTheLastChunk)
         SendPieces(c, {"220-Hello\r\n", "220 Ready\r\n"}, 400ms);
         c.ReadLine();
     });
-    CConnection connection(server.GetPort());
+    CSession connection(server.GetPort());
     CFTPCommandWelcomeReply greeting;
     const FTPReply reply = ExecuteOnce(greeting, connection);
     EXPECT_EQ(reply.code, 220);
@@ -183,7 +176,7 @@ TEST(Greeting, NothingWithinTheSilenceTimesOut)
 {
     CTimeoutOverride timeouts(ShortTimeouts());
     CFakeServer server([](CFakeConnection& c, CFakeServer&) { c.ReadLine(); });
-    CConnection connection(server.GetPort());
+    CSession connection(server.GetPort());
     CFTPCommandWelcomeReply greeting;
     EXPECT_THROW(
         {
@@ -209,7 +202,7 @@ TEST(Greeting, APauseCutsACompleteGreeting)
         c.Send("331 Password\r\n");
         c.ReadLine();
     });
-    CConnection connection(server.GetPort());
+    CSession connection(server.GetPort());
     CFTPCommandWelcomeReply greeting;
     EXPECT_EQ(ExecuteOnce(greeting, connection).text, CString(L"220 Ready\r\n"));
     std::this_thread::sleep_for(800ms);
@@ -227,7 +220,7 @@ TEST(Greeting, APauseInsideAMultiLineGreetingDoesNotCutIt)
         c.Send("331 Password\r\n");
         c.ReadLine();
     });
-    CConnection connection(server.GetPort());
+    CSession connection(server.GetPort());
     CFTPCommandWelcomeReply greeting;
     const FTPReply reply = ExecuteOnce(greeting, connection);
     EXPECT_EQ(reply.code, 220);
@@ -243,7 +236,7 @@ TEST(Greeting, ARefusalBeforeCloseIsKept)
         c.Send("421 Too many users\r\n");
         c.Close();
     });
-    CConnection connection(server.GetPort());
+    CSession connection(server.GetPort());
     CFTPCommandWelcomeReply greeting;
     const FTPReply reply = ExecuteOnce(greeting, connection);
     EXPECT_EQ(reply.code, 421);

@@ -14,18 +14,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// A control connection to a fake server; declared after the server so that
-// it closes first.
-struct CConnection
-{
-    explicit CConnection(uint16_t port)
-    {
-        OpenConnection(stream, L"127.0.0.1", port, abort);
-    }
-    CEventHandle abort = CEventHandle::Create();
-    CSocketStream stream;
-};
-
 std::string ReceiveText(CSocketStream& stream, unsigned timeoutMs = 2000)
 {
     CReceiveBuffer chunk;
@@ -71,7 +59,7 @@ TEST(SocketStream, ChunksFollowTheBurstsAndLineEnds)
         c.Send("tail\r\n");
         c.ReadLine();
     });
-    CConnection connection(server.GetPort());
+    CSession connection(server.GetPort());
 
     CReceiveBuffer chunk;
     connection.stream.Receive(2000, chunk);
@@ -94,7 +82,7 @@ TEST(SocketStream, DataWinsOverAbortAndAbortWithoutDataThrows995)
         c.Send("220 Ready\r\n");
         c.ReadLine();
     });
-    CConnection connection(server.GetPort());
+    CSession connection(server.GetPort());
     std::this_thread::sleep_for(100ms);
     connection.abort.Set();
     EXPECT_EQ(ReceiveText(connection.stream), "220 Ready\r\n");
@@ -104,7 +92,7 @@ TEST(SocketStream, DataWinsOverAbortAndAbortWithoutDataThrows995)
 TEST(SocketStream, StallTimesOutWith10060)
 {
     CFakeServer server([](CFakeConnection& c, CFakeServer&) { c.ReadLine(); });
-    CConnection connection(server.GetPort());
+    CSession connection(server.GetPort());
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(ReceiveError(connection.stream, 200), kErrorTimedOut);
     EXPECT_GE(std::chrono::steady_clock::now() - start, 190ms);
@@ -117,7 +105,7 @@ TEST(SocketStream, ResetFailsEveryLaterReceiveEvenWithChunksListed)
         std::this_thread::sleep_for(100ms);
         c.Reset();
     });
-    CConnection connection(server.GetPort());
+    CSession connection(server.GetPort());
     WaitUntilReceiveThreadEnded(connection.stream);
     EXPECT_EQ(ReceiveError(connection.stream), 10054);
     EXPECT_EQ(ReceiveError(connection.stream), 10054);
@@ -129,7 +117,7 @@ TEST(SocketStream, ServerCloseGivesEmptyChunksAfterTheData)
         c.Send("221 Bye\r\n");
         c.Close();
     });
-    CConnection connection(server.GetPort());
+    CSession connection(server.GetPort());
     WaitUntilReceiveThreadEnded(connection.stream);
     EXPECT_EQ(ReceiveText(connection.stream), "221 Bye\r\n");
     const auto start = std::chrono::steady_clock::now();
@@ -151,7 +139,7 @@ TEST(SocketStream, SendTimesOutAndAbortsWhenTheServerStopsReading)
         std::atomic<bool>& done;
         ~CDone() { done = true; }
     } release{done};
-    CConnection connection(server.GetPort());
+    CSession connection(server.GetPort());
     const std::string flood(32 * 1024 * 1024, 'z');
     try
     {
@@ -183,7 +171,7 @@ TEST(SocketStream, DestroyingTheStreamEndsItsReceiveThreadAtOnce)
     CFakeServer server([](CFakeConnection& c, CFakeServer&) { c.ReadLine(); });
     const auto start = std::chrono::steady_clock::now();
     {
-        CConnection connection(server.GetPort());
+        CSession connection(server.GetPort());
         std::this_thread::sleep_for(50ms);
     }
     EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
