@@ -7,13 +7,33 @@
 #include <cstdlib>
 #include <cstring>
 #include <netinet/in.h>
+#include <optional>
 #include <poll.h>
 #include <stdexcept>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
+#include "support/ScopedKeyStore.h"
+
 namespace {
+
+// The engine traces through the key store's switch: point the store at an
+// empty temporary one for the whole program, never at the user's own.
+class CKeyStoreEnvironment : public testing::Environment
+{
+public:
+    void SetUp() override { m_store.emplace(); }
+    void TearDown() override { m_store.reset(); }
+
+private:
+    std::optional<CScopedKeyStore> m_store;
+};
+
+[[maybe_unused]] testing::Environment* const g_keyStoreEnvironment =
+    testing::AddGlobalTestEnvironment(new CKeyStoreEnvironment);
 
 bool WaitReadable(int fd, int timeoutMs)
 {
