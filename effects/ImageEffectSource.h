@@ -1,0 +1,50 @@
+#pragma once
+// The picture an effect chain works on: loaded from a file (or blank, or a
+// picture made elsewhere), replaced by every effect, and saved at the end
+// to the file whose name the chain computed.
+
+#include <memory>
+
+#include "core/String.h"
+#include "platform/Picture.h"
+
+class CImageEffectSource
+{
+public:
+    // No picture.
+    CImageEffectSource();
+    // The file's picture with its colour profile applied; a file that cannot
+    // be decoded gives an empty picture, which fails when saved. Throws
+    // CFileException for a picture whose declared size is absurd.
+    explicit CImageEffectSource(const CString& path);
+    // Takes the picture over.
+    explicit CImageEffectSource(std::unique_ptr<CPicture> picture);
+    // A width × height bitmap of transparent white.
+    CImageEffectSource(int width, int height);
+
+    // The current picture, still owned by the source; null when there is none.
+    CPicture* GetImage() const { return m_picture.get(); }
+    // Deletes the current picture and takes over the given one (may be null).
+    void SetImage(std::unique_ptr<CPicture> picture);
+    // Gives the current picture up to the caller.
+    std::unique_ptr<CPicture> ReleaseImage() { return std::move(m_picture); }
+
+    // Writes the picture to path: PNG when the text after its last "." is
+    // bmp, png or gif (any case), else JPEG of quality 100. Writes nothing
+    // when path is the file the picture came from (any case): a source is
+    // never overwritten. Throws CUnexpectedException with string 168 when
+    // there is no encoder and 169 when the picture cannot be written.
+    void Save(const CString& path) const;
+
+private:
+    std::unique_ptr<CPicture> m_picture;
+    CString m_sourcePath;
+};
+
+// For an extension without its dot: encoder word "png" and new extension
+// ".png" for bmp, png and gif in any case, else "jpeg" and ".jpg".
+void GetOutputFormat(const CString& extension, CString& encoderWord, CString& newExtension);
+
+// The first installed encoder whose MIME type contains the word (case
+// sensitive); false when none does.
+bool GetEncoderClsid(const CString& encoderWord, CPictureEncoderId& encoder);

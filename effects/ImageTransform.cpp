@@ -1,0 +1,154 @@
+#include "effects/ImageTransform.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+
+#include "effects/EffectNames.h"
+#include "effects/ImageEffectSource.h"
+#include "platform/PictureCanvas.h"
+
+namespace {
+
+constexpr ARGB kTransparentWhite = 0x00FFFFFF;
+constexpr ARGB kThumbnailGrey = 0xFFCFCFCF;
+constexpr ARGB kCardGrey = 0xFFF5F5F5;
+constexpr ARGB kOutlineGrey = 0xFF808080;
+
+// Towards zero, and within int where a side of 0 made the ratio infinite.
+int TruncateToInt(double value)
+{
+    if (std::isnan(value)) return 0;
+    if (value >= static_cast<double>(INT_MAX)) return INT_MAX;
+    if (value <= static_cast<double>(INT_MIN)) return INT_MIN;
+    return static_cast<int>(value);
+}
+
+CString ExtractLastNameOf(const CString& path)
+{
+    const int slash = path.ReverseFind(L'/');
+    return slash < 0 ? path : path.Mid(slash + 1);
+}
+
+CString MakeWebSafeName(const CString& text)
+{
+    static constexpr std::u16string_view kSafe =
+        u"1234567890-_.abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
+    CString result;
+    for (const char16_t unit : text.ToUtf16())
+    {
+        if (kSafe.find(unit) != std::u16string_view::npos) result += static_cast<wchar_t>(unit);
+        else result += ToBase32(unit);
+    }
+    return result;
+}
+
+std::unique_ptr<CPicture> Wrap(CPicture picture) { return std::make_unique<CPicture>(std::move(picture)); }
+
+} // namespace
+
+CPictureSize FitPictureSize(int sourceWidth, int sourceHeight, int boxWidth, int boxHeight, bool cover)
+{
+    const double sourceRatio = sourceHeight == 0 ? 0.0 : double(sourceWidth) / sourceHeight;
+    const double boxRatio = boxHeight == 0 ? 0.0 : double(boxWidth) / boxHeight;
+    const bool fullHeight = cover ? boxRatio < sourceRatio : boxRatio >= sourceRatio;
+    CPictureSize size = fullHeight ? CPictureSize{TruncateToInt(boxHeight * sourceRatio), boxHeight}
+                                   : CPictureSize{boxWidth, TruncateToInt(boxWidth / sourceRatio)};
+    // A long strip would otherwise lose a side to truncation, and no picture
+    // can be made 0 pixels high.
+    if (sourceWidth > 0 && sourceHeight > 0)
+    {
+        size.width = std::max(size.width, 1);
+        size.height = std::max(size.height, 1);
+    }
+    return size;
+}
+
+CString CImageEffectRename::GetResultFileName(const CString& name) const
+{
+    const CString lastName = ExtractLastNameOf(name);
+    const CString folder = name.Left(name.GetLength() - lastName.GetLength());
+    const int dot = lastName.ReverseFind(L'.');
+    CString encoderWord;
+    CString newExtension;
+    GetOutputFormat(dot < 0 ? CString() : lastName.Mid(dot + 1), encoderWord, newExtension);
+    return folder + MakeWebSafeName(dot < 0 ? lastName : lastName.Left(dot)) + newExtension;
+}
+
+void CImageEffectRename::Apply(CImageEffectSource&) const {}
+
+CString CImageEffectRotate::GetResultFileName(const CString& name) const
+{
+    const CResultName parts = SplitResultName(name);
+    return parts.base + L"_r" + std::to_wstring(m_type) + parts.ext;
+}
+
+void CImageEffectRotate::Apply(CImageEffectSource& source) const
+{
+    if (CPicture* picture = source.GetImage()) picture->RotateFlip(m_type);
+}
+
+CString CImageEffectResize::GetResultFileName(const CString& name) const
+{
+    const CResultName parts = SplitResultName(name);
+    return parts.base + std::to_wstring(m_maxWidth) + std::to_wstring(m_maxHeight) + (m_exactCanvas ? L"d" : L"") +
+           parts.ext;
+}
+
+void CImageEffectResize::Apply(CImageEffectSource& source) const
+{
+    const CPicture* picture = source.GetImage();
+    const int sourceWidth = picture ? picture->GetWidth() : 0;
+    const int sourceHeight = picture ? picture->GetHeight() : 0;
+    if (m_keepIfSmaller && sourceWidth <= m_maxWidth && sourceHeight <= m_maxHeight) return;
+    const CPictureSize size = FitPictureSize(sourceWidth, sourceHeight, m_maxWidth, m_maxHeight, m_exactCanvas);
+    CPictureCanvas canvas(m_exactCanvas ? m_maxWidth : size.width, m_exactCanvas ? m_maxHeight : size.height,
+                          kTransparentWhite);
+    // Covering the box, the offsets are 0 or negative: the overflow is cut
+    // off evenly on both sides.
+    const CPictureRect dest{m_exactCanvas ? (m_maxWidth - size.width) / 2 : 0,
+                            m_exactCanvas ? (m_maxHeight - size.height) / 2 : 0, size.width, size.height};
+    if (picture && canvas.DrawPicture(*picture, dest)) source.SetImage(Wrap(canvas.TakePicture()));
+    else source.SetImage(Wrap(picture ? picture->GetThumbnail(size.width, size.height) : CPicture()));
+}
+
+CString CImageEffectThumbnail::GetResultFileName(const CString& name) const
+{
+    const CResultName parts = SplitResultName(name);
+    return parts.base + std::to_wstring(m_width) + std::to_wstring(m_height) + parts.ext;
+}
+
+void CImageEffectThumbnail::Apply(CImageEffectSource& source) const
+{
+    const CPicture* picture = source.GetImage();
+    const CPictureSize size = FitPictureSize(picture ? picture->GetWidth() : 0, picture ? picture->GetHeight() : 0,
+                                             m_width, m_height, false);
+    CPictureCanvas canvas(m_width, m_height, kThumbnailGrey);
+    const CPictureRect dest{(m_width - size.width) / 2, (m_height - size.height) / 2, size.width, size.height};
+    if (picture && canvas.DrawPicture(*picture, dest)) source.SetImage(Wrap(canvas.TakePicture()));
+    else source.SetImage(Wrap(picture ? picture->GetThumbnail(size.width, size.height) : CPicture()));
+}
+
+CString CImageEffectPhotoFrame::GetResultFileName(const CString& name) const
+{
+    const CResultName parts = SplitResultName(name);
+    return parts.base + L"f" + parts.ext;
+}
+
+void CImageEffectPhotoFrame::Apply(CImageEffectSource& source) const
+{
+    const CPicture* picture = source.GetImage();
+    const int width = picture ? picture->GetWidth() : 0;
+    const int height = picture ? picture->GetHeight() : 0;
+    const int offset = m_shadowOffset;
+    const int border = m_border;
+    const int opacity = std::clamp(m_shadowOpacity, 0, 100);
+    CPictureCanvas canvas(width, height, kTransparentWhite);
+    canvas.FillRectangle(MakeARGB(static_cast<uint8_t>(opacity * 255 / 100), 0, 0, 0),
+                         {offset, offset, width - offset, height - offset});
+    canvas.FillRectangle(kCardGrey, {0, 0, width - offset, height - offset});
+    canvas.DrawRectangle(kOutlineGrey, {0, 0, width - offset, height - offset});
+    if (picture)
+        canvas.DrawPicture(*picture, {border, border, width - offset - 2 * border, height - offset - 2 * border});
+    source.SetImage(Wrap(canvas.TakePicture()));
+}

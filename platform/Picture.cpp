@@ -1,0 +1,423 @@
+#include "platform/Picture.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <fcntl.h>
+#include <mutex>
+#include <random>
+#include <unistd.h>
+
+#include "core/Exceptions.h"
+#include "core/TraceLog.h"
+#include "platform/VipsPicture.h"
+
+using vips::VImage;
+using vips::VError;
+
+namespace {
+
+constexpr unsigned IDS_PICTURE_NOT_READ = 21100;
+constexpr unsigned IDS_PICTURE_TOO_LARGE = 21101;
+constexpr unsigned IDS_PICTURE_TOO_LARGE_TODO = 21102;
+constexpr unsigned IDS_PICTURE_NOT_WRITTEN = 21103;
+constexpr unsigned IDS_PICTURE_EMPTY = 21104;
+constexpr unsigned IDS_PICTURE_NOT_WRITTEN_TODO = 21105;
+
+// CFileException formats its texts with the file name; a library message
+// must reach the user as it stands.
+CString EscapePercent(CString text)
+{
+    text.Replace(L"%", L"%%");
+    return text;
+}
+
+void CheckDeclaredSize(const CString& path, int width, int height)
+{
+    if (static_cast<long long>(width) * height <= kMaxPicturePixels) return;
+    const CFormattedString why(LoadStringText(IDS_PICTURE_TOO_LARGE), width, height);
+    throw CFileException(path, LoadStringText(IDS_PICTURE_NOT_READ), EscapePercent(why),
+                         LoadStringText(IDS_PICTURE_TOO_LARGE_TODO));
+}
+
+std::string ReadFirstBytes(const std::string& file)
+{
+    const int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return {};
+    std::string bytes(kPictureHeaderBytes, '\0');
+    size_t got = 0;
+    while (got < bytes.size())
+    {
+        const ssize_t n = read(fd, bytes.data() + got, bytes.size() - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        got += static_cast<size_t>(n);
+    }
+    close(fd);
+    bytes.resize(got);
+    return bytes;
+}
+
+// ImageMagick reads a "format:" prefix and a "[frames]" suffix in a file
+// name; naming the coder ourselves leaves it no choice, and an absolute or
+// "./" path cannot begin with a prefix of the user's making.
+std::string MagickFileName(CPictureFileFormat format, const std::string& file)
+{
+    const std::string coder = format == CPictureFileFormat::Bmp ? "bmp:" : "pcx:";
+    return coder + (file.starts_with('/') ? file : "./" + file);
+}
+
+// Shrink-on-load only down to twice the target: the block shrink of the JPEG
+// decoder is coarse, and the resampler should do the last part.
+int JpegShrinkFor(double factor)
+{
+    if (factor >= 16) return 8;
+    if (factor >= 8) return 4;
+    if (factor >= 4) return 2;
+    return 1;
+}
+
+// Takes over options, as every libvips call does.
+VImage OpenFile(const std::string& file, CPictureFileFormat format, vips::VOption* options)
+{
+    switch (format)
+    {
+    case CPictureFileFormat::Jpeg: return VImage::jpegload(file.c_str(), options);
+    case CPictureFileFormat::Png: return VImage::pngload(file.c_str(), options);
+    case CPictureFileFormat::Gif: return VImage::gifload(file.c_str(), options);
+    case CPictureFileFormat::Bmp:
+    case CPictureFileFormat::Pcx: return VImage::magickload(MagickFileName(format, file).c_str(), options);
+    case CPictureFileFormat::Unknown: break;
+    }
+    delete options;
+    throw VError("unknown picture format");
+}
+
+// Brings whatever a loader gives (grey, 16 bits, CMYK, a colour profile,
+// a palette) to sRGB with 8 bits a channel and 3 or 4 bands.
+VImage ToPictureImage(VImage image)
+{
+    if (image.get_typeof(VIPS_META_ICC_NAME) != 0)
+    {
+        try
+        {
+            image = image.icc_transform("srgb", VImage::option()->set("embedded", true)->set("depth", 8));
+        }
+        catch (const VError& e)
+        {
+            // A broken profile: the pixels are still worth showing as they are.
+            Trace(CString(L"Ignoring the colour profile: ") + TakeVipsMessage(e));
+        }
+    }
+    if (image.interpretation() != VIPS_INTERPRETATION_sRGB) image = image.colourspace(VIPS_INTERPRETATION_sRGB);
+    if (image.format() != VIPS_FORMAT_UCHAR) image = image.cast(VIPS_FORMAT_UCHAR);
+    if (image.bands() > 4) image = image.extract_band(0, VImage::option()->set("n", 4));
+    return image;
+}
+
+VImage ApplyRotateFlip(VImage image, int type)
+{
+    static constexpr VipsAngle kAngles[] = {VIPS_ANGLE_D0, VIPS_ANGLE_D90, VIPS_ANGLE_D180, VIPS_ANGLE_D270};
+    if ((type & 3) != 0) image = image.rot(kAngles[type & 3]);
+    if ((type & 4) != 0) image = image.flip(VIPS_DIRECTION_HORIZONTAL);
+    return image;
+}
+
+// The rotate-flip type of `second` applied after `first`. A type is a turn
+// followed by an optional flip, and a flip reverses the sense of every later
+// turn, so: flips add up, and the second turn counts backwards after a flip.
+int ComposeRotateFlip(int first, int second)
+{
+    const int firstTurns = first & 3;
+    const int secondTurns = second & 3;
+    const bool firstFlips = (first & 4) != 0;
+    const int turns = (firstTurns + (firstFlips ? 4 - secondTurns : secondTurns)) & 3;
+    return turns | ((first ^ second) & 4);
+}
+
+// A free name beside the target, created here so that no one else takes it.
+// Dotted, so that folder copies and listings pass it over.
+std::string CreateTemporarySibling(const std::string& target)
+{
+    const size_t slash = target.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
+    thread_local std::mt19937_64 random{std::random_device{}()};
+    for (int attempt = 0; attempt < 100; ++attempt)
+    {
+        char name[40];
+        std::snprintf(name, sizeof name, ".picture-%016llx.tmp", static_cast<unsigned long long>(random()));
+        const std::string candidate = folder + name;
+        const int fd = open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0)
+        {
+            close(fd);
+            return candidate;
+        }
+        if (errno != EEXIST) break;
+    }
+    return {};
+}
+
+CFileException WriteFailure(const CString& path, const CString& why)
+{
+    return CFileException(path, LoadStringText(IDS_PICTURE_NOT_WRITTEN), EscapePercent(why),
+                          LoadStringText(IDS_PICTURE_NOT_WRITTEN_TODO));
+}
+
+} // namespace
+
+void EnsureVipsStarted()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        if (VIPS_INIT("orvelstrand") != 0) THROW_UNEXPECTED(CString::FromUtf8(vips_error_buffer()));
+        vips_cache_set_max(0);
+    });
+}
+
+CString TakeVipsMessage(const VError& error)
+{
+    vips_error_clear();
+    CString message = CString::FromUtf8(error.what());
+    message.TrimRight();
+    return message;
+}
+
+VImage CPicture::Data::Current() const
+{
+    return orientation == 0 ? image : ApplyRotateFlip(image, orientation);
+}
+
+void CPicture::Data::Settle()
+{
+    if (IsEmpty()) return;
+    image = Current();
+    orientation = 0;
+    sourcePath.clear();
+    sourceFormat = CPictureFileFormat::Unknown;
+}
+
+VImage WithAlpha(const VImage& image)
+{
+    return image.bands() == 4 ? image : image.bandjoin_const({255.0});
+}
+
+VImage SolidImage(int width, int height, ARGB color, bool withAlpha)
+{
+    std::vector<double> pixel{double(RedOf(color)), double(GreenOf(color)), double(BlueOf(color))};
+    if (withAlpha || AlphaOf(color) != 255) pixel.push_back(AlphaOf(color));
+    return VImage::black(width, height)
+        .new_from_image(pixel)
+        .copy(VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB));
+}
+
+VImage ResampleImage(const VImage& image, int width, int height)
+{
+    if (image.width() == width && image.height() == height) return image;
+    const double hscale = double(width) / image.width();
+    const double vscale = double(height) / image.height();
+    const bool alpha = image.bands() == 4;
+    // Without premultiplying, the colour of transparent pixels would bleed
+    // into the edges of what is visible.
+    VImage out = (alpha ? image.premultiply() : image).resize(hscale, VImage::option()->set("vscale", vscale));
+    // Back to 8 bits rounding, not truncating: a constant picture stays constant.
+    if (alpha) out = out.unpremultiply().linear(1.0, 0.5);
+    if (out.format() != VIPS_FORMAT_UCHAR) out = out.cast(VIPS_FORMAT_UCHAR);
+    // The resampler rounds each side on its own; pin the size the caller asked for.
+    if (out.width() != width || out.height() != height)
+        out = out.embed(0, 0, width, height, VImage::option()->set("extend", VIPS_EXTEND_COPY));
+    return out;
+}
+
+CPicture::CPicture() : m_data(std::make_unique<Data>()) {}
+CPicture::CPicture(std::unique_ptr<Data> data) : m_data(std::move(data)) {}
+CPicture::~CPicture() = default;
+CPicture::CPicture(const CPicture& other) : m_data(std::make_unique<Data>(*other.m_data)) {}
+CPicture& CPicture::operator=(const CPicture& other)
+{
+    if (this != &other) *m_data = *other.m_data;
+    return *this;
+}
+CPicture::CPicture(CPicture&& other) noexcept : m_data(std::make_unique<Data>())
+{
+    std::swap(m_data, other.m_data);
+}
+CPicture& CPicture::operator=(CPicture&& other) noexcept
+{
+    std::swap(m_data, other.m_data);
+    return *this;
+}
+
+CPicture CPicture::Load(const CString& path)
+{
+    EnsureVipsStarted();
+    const std::string file = path.ToUtf8();
+    const CPictureFileHeader header = SniffPictureHeader(ReadFirstBytes(file));
+    if (header.format == CPictureFileFormat::Unknown)
+    {
+        Trace(CString(L"Not a picture that can be decoded: ") + path);
+        return CPicture();
+    }
+    // The magick loader is handed nothing whose size we have not seen.
+    CheckDeclaredSize(path, header.width, header.height);
+    auto data = std::make_unique<Data>();
+    try
+    {
+        // Opening reads the header only; the pixels are decoded when drawn.
+        VImage image = OpenFile(file, header.format, nullptr);
+        CheckDeclaredSize(path, image.width(), image.height());
+        data->image = ToPictureImage(image);
+        data->sourcePath = file;
+        data->sourceFormat = header.format;
+    }
+    catch (const VError& e)
+    {
+        Trace(CString(L"Could not decode the picture ") + path + L": " + TakeVipsMessage(e));
+        return CPicture();
+    }
+    return CPicture(std::move(data));
+}
+
+CPicture CPicture::NewBitmap(int width, int height, ARGB color)
+{
+    if (width <= 0 || height <= 0) return CPicture();
+    EnsureVipsStarted();
+    auto data = std::make_unique<Data>();
+    data->image = SolidImage(width, height, color);
+    return CPicture(std::move(data));
+}
+
+bool CPicture::IsEmpty() const { return m_data->IsEmpty(); }
+
+int CPicture::GetWidth() const
+{
+    if (IsEmpty()) return 0;
+    return (m_data->orientation & 1) ? m_data->image.height() : m_data->image.width();
+}
+
+int CPicture::GetHeight() const
+{
+    if (IsEmpty()) return 0;
+    return (m_data->orientation & 1) ? m_data->image.width() : m_data->image.height();
+}
+
+bool CPicture::HasAlpha() const { return !IsEmpty() && m_data->image.bands() == 4; }
+
+bool CPicture::GetPixel(int x, int y, ARGB& color) const
+{
+    if (x < 0 || y < 0 || x >= GetWidth() || y >= GetHeight()) return false;
+    try
+    {
+        const std::vector<double> p = m_data->Current().getpoint(x, y);
+        const auto channel = [&](size_t i) { return static_cast<uint8_t>(std::lround(p.at(i))); };
+        color = MakeARGB(p.size() > 3 ? channel(3) : 255, channel(0), channel(1), channel(2));
+        return true;
+    }
+    catch (const VError& e)
+    {
+        Trace(CString(L"Could not read a pixel: ") + TakeVipsMessage(e));
+        return false;
+    }
+}
+
+bool CPicture::RotateFlip(int type)
+{
+    if (type < 0 || type > 7 || IsEmpty()) return false;
+    if (!m_data->sourcePath.empty())
+    {
+        m_data->orientation = ComposeRotateFlip(m_data->orientation, type);
+        return true;
+    }
+    m_data->image = ApplyRotateFlip(m_data->image, type);
+    return true;
+}
+
+CPicture CPicture::GetThumbnail(int width, int height) const
+{
+    if (IsEmpty() || width <= 0 || height <= 0) return CPicture();
+    const Data& data = *m_data;
+    auto result = std::make_unique<Data>();
+    try
+    {
+        const bool fromFile = !data.sourcePath.empty() && (data.sourceFormat == CPictureFileFormat::Jpeg ||
+                                                          data.sourceFormat == CPictureFileFormat::Png);
+        // The file's own orientation: the turn comes after the scaling.
+        const bool turned = (data.orientation & 1) != 0;
+        const int fileWidth = turned ? height : width;
+        const int fileHeight = turned ? width : height;
+        if (fromFile && fileWidth < data.image.width() && fileHeight < data.image.height())
+        {
+            // Read once from top to bottom straight into the smaller picture;
+            // the result is kept in memory, so later draws may read it in any
+            // order without decoding the file again.
+            auto options = VImage::option()->set("access", VIPS_ACCESS_SEQUENTIAL);
+            if (data.sourceFormat == CPictureFileFormat::Jpeg)
+            {
+                const double factor = std::min(double(data.image.width()) / fileWidth,
+                                               double(data.image.height()) / fileHeight);
+                options->set("shrink", JpegShrinkFor(factor));
+            }
+            const VImage small = ToPictureImage(OpenFile(data.sourcePath, data.sourceFormat, options));
+            const VImage scaled = ResampleImage(small, fileWidth, fileHeight).copy_memory();
+            result->image = data.orientation == 0 ? scaled : ApplyRotateFlip(scaled, data.orientation);
+        }
+        else
+        {
+            result->image = ResampleImage(data.Current(), width, height);
+        }
+    }
+    catch (const VError& e)
+    {
+        Trace(CString(L"Could not scale a picture: ") + TakeVipsMessage(e));
+        return CPicture();
+    }
+    return CPicture(std::move(result));
+}
+
+void CPicture::Save(const CString& path, CPictureEncoderId encoder, int quality) const
+{
+    if (IsEmpty()) throw WriteFailure(path, LoadStringText(IDS_PICTURE_EMPTY));
+    const std::string target = path.ToUtf8();
+    const std::string temporary = CreateTemporarySibling(target);
+    if (temporary.empty()) throw WriteFailure(path, CWin32Exception::SystemMessage(errno));
+    try
+    {
+        // Computed in memory first: written straight to the file, a decoding
+        // failure in one of the library's worker threads is at times lost,
+        // and a damaged picture would be kept for good under its cache name.
+        VImage image = m_data->Current().copy_memory();
+        // Stripping drops the EXIF orientation too, so that browsers do not
+        // turn a picture a second time, and the colour profile that the
+        // pixels were already converted from.
+        if (encoder == CPictureEncoderId::Jpeg)
+        {
+            if (image.bands() == 4)
+                image = image.flatten(VImage::option()->set("background", std::vector<double>{255, 255, 255}));
+            auto options = VImage::option()->set("strip", true);
+            if (quality >= 0) options->set("Q", quality);
+            image.jpegsave(temporary.c_str(), options);
+        }
+        else
+        {
+            image.pngsave(temporary.c_str(), VImage::option()->set("strip", true));
+        }
+    }
+    catch (const VError& e)
+    {
+        unlink(temporary.c_str());
+        throw WriteFailure(path, TakeVipsMessage(e));
+    }
+    if (rename(temporary.c_str(), target.c_str()) != 0)
+    {
+        const int error = errno;
+        unlink(temporary.c_str());
+        throw WriteFailure(path, CWin32Exception::SystemMessage(static_cast<unsigned>(error)));
+    }
+}
+
+const std::vector<CPictureEncoderInfo>& CPicture::GetEncoders()
+{
+    static const std::vector<CPictureEncoderInfo> encoders{{CPictureEncoderId::Png, L"image/png"},
+                                                           {CPictureEncoderId::Jpeg, L"image/jpeg"}};
+    return encoders;
+}
