@@ -65,6 +65,18 @@ VImage RenderText(const CString& text, const CPictureFont& font, int wrapWidth)
 
 } // namespace
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ORV_LEAK_CHECKED 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(ORV_LEAK_CHECKED)
+// Text is laid out through Pango, whose font map keeps fontconfig patterns
+// for the life of the process; LeakSanitizer reports them at exit in every
+// program that draws text. Only sanitizer builds compile this.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+#endif
+
 struct CPictureCanvas::Overlay
 {
     VImage image;

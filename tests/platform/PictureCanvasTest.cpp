@@ -9,13 +9,7 @@ namespace {
 
 ::testing::AssertionResult Pixel(const CPictureCanvas& canvas, int x, int y, ARGB expected, int tolerance = 0)
 {
-    ARGB actual = 0;
-    if (!canvas.GetPixel(x, y, actual)) return ::testing::AssertionFailure() << "no pixel at " << x << "," << y;
-    for (int shift = 0; shift < 32; shift += 8)
-        if (std::abs(int((actual >> shift) & 0xFF) - int((expected >> shift) & 0xFF)) > tolerance)
-            return ::testing::AssertionFailure() << "pixel " << x << "," << y << " is 0x" << std::hex << actual
-                                                 << ", expected 0x" << expected;
-    return ::testing::AssertionSuccess();
+    return testpictures::ColorNear(canvas.GetPicture(), x, y, expected, tolerance);
 }
 
 const CPictureFont kSans(L"DejaVu Sans", 12.0f, 0);

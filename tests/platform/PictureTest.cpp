@@ -14,21 +14,6 @@ namespace {
 
 CString Wide(const std::string& path) { return CString::FromUtf8(path); }
 
-::testing::AssertionResult ColorNear(const CPicture& picture, int x, int y, ARGB expected, int tolerance)
-{
-    ARGB actual = 0;
-    if (!picture.GetPixel(x, y, actual)) return ::testing::AssertionFailure() << "no pixel at " << x << "," << y;
-    const int channels[][2] = {{AlphaOf(actual), AlphaOf(expected)},
-                               {RedOf(actual), RedOf(expected)},
-                               {GreenOf(actual), GreenOf(expected)},
-                               {BlueOf(actual), BlueOf(expected)}};
-    for (const auto& channel : channels)
-        if (std::abs(channel[0] - channel[1]) > tolerance)
-            return ::testing::AssertionFailure() << std::hex << "pixel " << std::dec << x << "," << y << " is 0x"
-                                                 << std::hex << actual << ", expected 0x" << expected;
-    return ::testing::AssertionSuccess();
-}
-
 const std::vector<double> kRed{220, 30, 40};
 const std::vector<double> kGreen{30, 200, 60};
 const std::vector<double> kBlue{20, 40, 210};
