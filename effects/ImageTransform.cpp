@@ -4,6 +4,7 @@
 #include <climits>
 #include <cmath>
 
+#include "core/Paths.h"
 #include "effects/EffectNames.h"
 #include "effects/ImageEffectSource.h"
 #include "platform/PictureCanvas.h"
@@ -22,25 +23,6 @@ int TruncateToInt(double value)
     if (value >= static_cast<double>(INT_MAX)) return INT_MAX;
     if (value <= static_cast<double>(INT_MIN)) return INT_MIN;
     return static_cast<int>(value);
-}
-
-CString ExtractLastNameOf(const CString& path)
-{
-    const int slash = path.ReverseFind(L'/');
-    return slash < 0 ? path : path.Mid(slash + 1);
-}
-
-CString MakeWebSafeName(const CString& text)
-{
-    static constexpr std::u16string_view kSafe =
-        u"1234567890-_.abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
-    CString result;
-    for (const char16_t unit : text.ToUtf16())
-    {
-        if (kSafe.find(unit) != std::u16string_view::npos) result += static_cast<wchar_t>(unit);
-        else result += ToBase32(unit);
-    }
-    return result;
 }
 
 std::unique_ptr<CPicture> Wrap(CPicture picture) { return std::make_unique<CPicture>(std::move(picture)); }
@@ -66,13 +48,13 @@ CPictureSize FitPictureSize(int sourceWidth, int sourceHeight, int boxWidth, int
 
 CString CImageEffectRename::GetResultFileName(const CString& name) const
 {
-    const CString lastName = ExtractLastNameOf(name);
+    const CString lastName = ExtractLastName(name);
     const CString folder = name.Left(name.GetLength() - lastName.GetLength());
     const int dot = lastName.ReverseFind(L'.');
     CString encoderWord;
     CString newExtension;
     GetOutputFormat(dot < 0 ? CString() : lastName.Mid(dot + 1), encoderWord, newExtension);
-    return folder + MakeWebSafeName(dot < 0 ? lastName : lastName.Left(dot)) + newExtension;
+    return folder + MakeWebSafeFileName(dot < 0 ? lastName : lastName.Left(dot)) + newExtension;
 }
 
 void CImageEffectRename::Apply(CImageEffectSource&) const {}

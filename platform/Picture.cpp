@@ -2,13 +2,12 @@
 
 #include <cerrno>
 #include <cmath>
-#include <cstdio>
 #include <fcntl.h>
 #include <mutex>
-#include <random>
 #include <unistd.h>
 
 #include "core/Exceptions.h"
+#include "core/FileContent.h"
 #include "core/TraceLog.h"
 #include "platform/VipsPicture.h"
 
@@ -133,29 +132,6 @@ int ComposeRotateFlip(int first, int second)
     const bool firstFlips = (first & 4) != 0;
     const int turns = (firstTurns + (firstFlips ? 4 - secondTurns : secondTurns)) & 3;
     return turns | ((first ^ second) & 4);
-}
-
-// A free name beside the target, created here so that no one else takes it.
-// Dotted, so that folder copies and listings pass it over.
-std::string CreateTemporarySibling(const std::string& target)
-{
-    const size_t slash = target.rfind('/');
-    const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
-    thread_local std::mt19937_64 random{std::random_device{}()};
-    for (int attempt = 0; attempt < 100; ++attempt)
-    {
-        char name[40];
-        std::snprintf(name, sizeof name, ".picture-%016llx.tmp", static_cast<unsigned long long>(random()));
-        const std::string candidate = folder + name;
-        const int fd = open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0)
-        {
-            close(fd);
-            return candidate;
-        }
-        if (errno != EEXIST) break;
-    }
-    return {};
 }
 
 CFileException WriteFailure(const CString& path, const CString& why)
@@ -377,42 +353,41 @@ CPicture CPicture::GetThumbnail(int width, int height) const
 void CPicture::Save(const CString& path, CPictureEncoderId encoder, int quality) const
 {
     if (IsEmpty()) throw WriteFailure(path, LoadStringText(IDS_PICTURE_EMPTY));
-    const std::string target = path.ToUtf8();
-    const std::string temporary = CreateTemporarySibling(target);
-    if (temporary.empty()) throw WriteFailure(path, CWin32Exception::SystemMessage(errno));
+    std::string encoded;
     try
     {
-        // Computed in memory first: written straight to the file, a decoding
-        // failure in one of the library's worker threads is at times lost,
-        // and a damaged picture would be kept for good under its cache name.
+        // Computed in memory first: written straight out, a decoding failure
+        // in one of the library's worker threads is at times lost, and a
+        // damaged picture would be kept for good under its cache name.
         VImage image = m_data->Current().copy_memory();
         // Stripping drops the EXIF orientation too, so that browsers do not
         // turn a picture a second time, and the colour profile that the
         // pixels were already converted from.
+        VipsBlob* blob = nullptr;
         if (encoder == CPictureEncoderId::Jpeg)
         {
             if (image.bands() == 4)
                 image = image.flatten(VImage::option()->set("background", std::vector<double>{255, 255, 255}));
             auto options = VImage::option()->set("strip", true);
             if (quality >= 0) options->set("Q", quality);
-            image.jpegsave(temporary.c_str(), options);
+            blob = image.jpegsave_buffer(options);
         }
         else
         {
-            image.pngsave(temporary.c_str(), VImage::option()->set("strip", true));
+            blob = image.pngsave_buffer(VImage::option()->set("strip", true));
         }
+        size_t length = 0;
+        const void* bytes = vips_blob_get(blob, &length);
+        encoded.assign(static_cast<const char*>(bytes), length);
+        vips_area_unref(VIPS_AREA(blob));
     }
     catch (const VError& e)
     {
-        unlink(temporary.c_str());
         throw WriteFailure(path, TakeVipsMessage(e));
     }
-    if (rename(temporary.c_str(), target.c_str()) != 0)
-    {
-        const int error = errno;
-        unlink(temporary.c_str());
+    // A file of this name is a cache key: it appears only when complete.
+    if (const int error = WriteFileAtomically(path, encoded))
         throw WriteFailure(path, CWin32Exception::SystemMessage(static_cast<unsigned>(error)));
-    }
 }
 
 const std::vector<CPictureEncoderInfo>& CPicture::GetEncoders()
