@@ -5,7 +5,7 @@
 #include "core/Exceptions.h"
 #include "effects/ImageEffectSource.h"
 #include "effects/ImageTransform.h"
-#include "fixtures/TestPictures.h"
+#include "support/TestPictures.h"
 
 using namespace testpictures;
 
@@ -30,7 +30,7 @@ std::vector<int> QuantisationValues(const std::string& jpeg)
 
 TEST(ImageEffectSource, SavesPngOrJpegByTheExtension)
 {
-    TempFolder folder;
+    CScratchFolder folder;
     const CImageEffectSource source(std::make_unique<CPicture>(CPicture::NewBitmap(30, 20, 0xFF336699)));
     const struct
     {
@@ -52,7 +52,7 @@ TEST(ImageEffectSource, SavesPngOrJpegByTheExtension)
 
 TEST(ImageEffectSource, NeverOverwritesItsOwnFile)
 {
-    TempFolder folder;
+    CScratchFolder folder;
     SaveAs(Solid(40, 30, {10, 20, 30}), folder / "Photo.png", "png");
     const std::string original = ReadBytes(folder / "Photo.png");
     CImageEffectSource source(Wide(folder / "Photo.png"));
@@ -60,12 +60,12 @@ TEST(ImageEffectSource, NeverOverwritesItsOwnFile)
     source.Save(Wide(folder / "Photo.png"));
     source.Save(Wide(folder / "PHOTO.PNG"));
     EXPECT_EQ(ReadBytes(folder / "Photo.png"), original);
-    EXPECT_EQ(folder.Names(), std::vector<std::string>{"Photo.png"});
+    EXPECT_EQ(FileNames(folder.Path()), std::vector<std::string>{"Photo.png"});
 }
 
 TEST(ImageEffectSource, BlankSourceIsTransparentWhite)
 {
-    TempFolder folder;
+    CScratchFolder folder;
     CImageEffectSource(200, 100).Save(Wide(folder / "blank.png"));
     const CPicture blank = CPicture::Load(Wide(folder / "blank.png"));
     EXPECT_EQ(blank.GetWidth(), 200);
@@ -75,8 +75,8 @@ TEST(ImageEffectSource, BlankSourceIsTransparentWhite)
 
 TEST(ImageEffectSource, AnUndecodablePictureFailsWhenSaved)
 {
-    TempFolder folder;
-    WriteBytes(folder / "notes.jpg", "This is a text file, not a picture.\n");
+    CScratchFolder folder;
+    folder.Write("notes.jpg", "This is a text file, not a picture.\n");
     CImageEffectCompound chain;
     chain.Add(std::make_unique<CImageEffectRename>());
     chain.Add(std::make_unique<CImageEffectResize>(800, 600, true, false));

@@ -2,7 +2,7 @@
 
 #include "effects/ImageEffectSource.h"
 #include "effects/ImageTransform.h"
-#include "fixtures/TestPictures.h"
+#include "support/TestPictures.h"
 
 using namespace testpictures;
 
@@ -26,7 +26,7 @@ struct PictureFile
     {
         SaveAs(image, path, format);
     }
-    TempFolder folder;
+    CScratchFolder folder;
     std::string path;
 };
 
@@ -158,7 +158,7 @@ TEST(ImageTransform, ChainsRunInOrderAndEmptyPicturesDoNotCrash)
     EXPECT_TRUE(ColorNear(*source.GetImage(), 10, 10, kBlueArgb, 12));
 
     // An undecodable file and no picture at all go through every effect.
-    WriteBytes(file.folder / "text.jpg", "not a picture");
+    file.folder.Write("text.jpg", "not a picture");
     for (const auto& effect : {std::unique_ptr<CImageEffect>(new CImageEffectRotate(1)),
                         std::unique_ptr<CImageEffect>(new CImageEffectResize(100, 100, false, false)),
                         std::unique_ptr<CImageEffect>(new CImageEffectResize(100, 100, false, true)),

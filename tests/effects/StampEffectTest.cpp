@@ -2,7 +2,7 @@
 
 #include "effects/ImageEffectSource.h"
 #include "effects/StampEffect.h"
-#include "fixtures/TestPictures.h"
+#include "support/TestPictures.h"
 #include "platform/PictureCanvas.h"
 
 using namespace testpictures;
@@ -88,7 +88,7 @@ TEST(StampEffect, WatermarkBlendsWithItsTransparency)
 
 TEST(StampEffect, WatermarkFromAFileKeepsItsOwnTransparency)
 {
-    TempFolder folder;
+    CScratchFolder folder;
     // A logo with a transparent left half.
     SaveAs(Solid(20, 10, {0, 0, 0, 0}).insert(Solid(10, 10, {255, 0, 0, 255}), 10, 0), folder / "logo.png", "png");
     CImageStampSettings settings;
@@ -102,7 +102,7 @@ TEST(StampEffect, WatermarkFromAFileKeepsItsOwnTransparency)
     EXPECT_TRUE(ColorNear(*source.GetImage(), 25, 5, 0xFF00FF00, 0));
 
     // An undecodable watermark draws nothing, and its name still counts the path.
-    WriteBytes(folder / "logo.gif", "not a picture");
+    folder.Write("logo.gif", "not a picture");
     settings.m_file = Wide(folder / "logo.gif");
     const CImageEffectGraphicsStamp broken(settings);
     CImageEffectSource plain(Bitmap(50, 50, 0xFF00FF00));

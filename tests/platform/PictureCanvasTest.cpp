@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "fixtures/TestPictures.h"
+#include "support/TestPictures.h"
 #include "platform/PictureCanvas.h"
 
 namespace {

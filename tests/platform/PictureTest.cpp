@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "core/Exceptions.h"
-#include "fixtures/TestPictures.h"
+#include "support/TestPictures.h"
 #include "platform/Picture.h"
 
 using namespace testpictures;
@@ -48,7 +48,7 @@ std::string PngDeclaring(uint32_t width, uint32_t height)
 
 TEST(Picture, LoadsEveryInputFormatWhateverTheLetterCase)
 {
-    TempFolder folder;
+    CScratchFolder folder;
     const vips::VImage quadrants = Quadrants(64, 48, {kRed, kGreen, kBlue, kYellow});
     const struct
     {
@@ -73,16 +73,16 @@ TEST(Picture, LoadsEveryInputFormatWhateverTheLetterCase)
 
 TEST(Picture, FilesThatAreNotPicturesLoadEmptyWithoutAnException)
 {
-    TempFolder folder;
-    WriteBytes(folder / "notes.jpg", "This is a text file, not a picture.\n");
-    WriteBytes(folder / "drawing.bmp",
+    CScratchFolder folder;
+    folder.Write("notes.jpg", "This is a text file, not a picture.\n");
+    folder.Write("drawing.bmp",
                "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"10\" height=\"10\"><rect width=\"10\" "
                "height=\"10\"/></svg>");
-    WriteBytes(folder / "drawing.pcx", "<?xml version=\"1.0\"?><svg xmlns=\"http://www.w3.org/2000/svg\"/>");
-    WriteBytes(folder / "empty.png", "");
+    folder.Write("drawing.pcx", "<?xml version=\"1.0\"?><svg xmlns=\"http://www.w3.org/2000/svg\"/>");
+    folder.Write("empty.png", "");
     // Right magic bytes, nothing behind them.
-    WriteBytes(folder / "cut.jpg", "\xFF\xD8\xFF\xE0");
-    WriteBytes(folder / "cut.gif", "GIF89a");
+    folder.Write("cut.jpg", "\xFF\xD8\xFF\xE0");
+    folder.Write("cut.gif", "GIF89a");
     for (const char* name : {"notes.jpg", "drawing.bmp", "drawing.pcx", "empty.png", "cut.jpg", "cut.gif", "missing.jpg"})
     {
         SCOPED_TRACE(name);
@@ -98,12 +98,12 @@ TEST(Picture, FilesThatAreNotPicturesLoadEmptyWithoutAnException)
 
 TEST(Picture, RefusesAnAbsurdDeclaredSizeBeforeDecoding)
 {
-    TempFolder folder;
+    CScratchFolder folder;
     std::string bmp = "BM" + std::string(12, '\0');
     bmp += std::string("\x28\0\0\0", 4) + std::string("\xA0\x86\x01\0", 4) + std::string("\xA0\x86\x01\0", 4);
     bmp += std::string(40, '\0');
-    WriteBytes(folder / "bomb.bmp", bmp);
-    WriteBytes(folder / "bomb.png", PngDeclaring(100000, 100000));
+    folder.Write("bomb.bmp", bmp);
+    folder.Write("bomb.png", PngDeclaring(100000, 100000));
     for (const char* name : {"bomb.bmp", "bomb.png"})
     {
         SCOPED_TRACE(name);
@@ -120,13 +120,13 @@ TEST(Picture, RefusesAnAbsurdDeclaredSizeBeforeDecoding)
         }
     }
     // A size just within the limit is not refused for its size.
-    WriteBytes(folder / "large.png", PngDeclaring(16384, 16384));
+    folder.Write("large.png", PngDeclaring(16384, 16384));
     EXPECT_NO_THROW(CPicture::Load(Wide(folder / "large.png")));
 }
 
 TEST(Picture, IgnoresTheExifOrientation)
 {
-    TempFolder folder;
+    CScratchFolder folder;
     vips::VImage image = Quadrants(40, 20, {kRed, kGreen, kBlue, kYellow}).copy();
     image.set("orientation", 6);
     image.jpegsave((folder / "turned.jpg").c_str());
@@ -140,7 +140,7 @@ TEST(Picture, IgnoresTheExifOrientation)
 
 TEST(Picture, BringsSixteenBitAndGreyInputsToEightBitRgb)
 {
-    TempFolder folder;
+    CScratchFolder folder;
     StartVips();
     const vips::VImage deep = vips::VImage::black(16, 8)
                                   .cast(VIPS_FORMAT_USHORT)
@@ -197,7 +197,7 @@ std::pair<int, int> Transformed(int type, int x, int y, int width, int height)
 
 TEST(Picture, RotatesAndFlipsByEveryType)
 {
-    TempFolder folder;
+    CScratchFolder folder;
     // Six different colours on 3 × 2, lossless: every pixel is traceable.
     vips::VImage image = Solid(3, 2, {0, 0, 0});
     for (int i = 0; i < 6; ++i) image = image.insert(Solid(1, 1, {40.0 * i, 255.0 - 40 * i, 7.0 * i}), i % 3, i / 3);
@@ -229,7 +229,7 @@ TEST(Picture, RotatesAndFlipsByEveryType)
 
 TEST(Picture, ScalesTurnedJpegsThroughShrinkOnLoad)
 {
-    TempFolder folder;
+    CScratchFolder folder;
     SaveAs(Quadrants(800, 400, {kRed, kGreen, kBlue, kYellow}), folder / "wide.jpg", "jpg");
     for (int type = 0; type < 8; ++type)
     {
@@ -280,7 +280,7 @@ TEST(Picture, ThumbnailHasTheExactSizeAndKeepsConstantsConstant)
 
 TEST(Picture, SavesPngAndJpegWithoutMetadata)
 {
-    TempFolder folder;
+    CScratchFolder folder;
     vips::VImage tagged = Solid(40, 30, {10, 120, 240}).cast(VIPS_FORMAT_UCHAR).copy();
     tagged.set("orientation", 6);
     tagged.jpegsave((folder / "tagged.jpg").c_str(),
@@ -303,14 +303,12 @@ TEST(Picture, SavesPngAndJpegWithoutMetadata)
         EXPECT_NEAR(saved.getpoint(20, 15)[2], 240, 6);
     }
     // Nothing but the two results is left in the folder.
-    auto names = folder.Names();
-    std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{"out.jpg", "out.png", "tagged.jpg"}));
+    EXPECT_EQ(FileNames(folder.Path()), (std::vector<std::string>{"out.jpg", "out.png", "tagged.jpg"}));
 }
 
 TEST(Picture, JpegShowsTransparentAreasOnWhite)
 {
-    TempFolder folder;
+    CScratchFolder folder;
     const vips::VImage halves = Solid(20, 10, {0, 0, 0, 0}).insert(Solid(10, 10, {0, 0, 255, 255}), 10, 0);
     SaveAs(halves, folder / "halves.png", "png");
     CPicture::Load(Wide(folder / "halves.png")).Save(Wide(folder / "halves.jpg"), CPictureEncoderId::Jpeg, 100);
@@ -322,7 +320,7 @@ TEST(Picture, JpegShowsTransparentAreasOnWhite)
 
 TEST(Picture, RereadsAFileRewrittenUnderTheSameName)
 {
-    TempFolder folder;
+    CScratchFolder folder;
     const CString path = Wide(folder / "same.png");
     CPicture::NewBitmap(8, 8, 0xFFFF0000).Save(path, CPictureEncoderId::Png);
     EXPECT_TRUE(ColorNear(CPicture::Load(path), 4, 4, 0xFFFF0000, 0));
@@ -334,8 +332,9 @@ namespace {
 
 // A progressive JPEG whose second scan is invalid: the header reads, and
 // decoding fails only while the pixels are written out.
-void WriteJpegThatFailsWhileDecoding(const std::string& path)
+void WriteJpegThatFailsWhileDecoding(const CScratchFolder& folder, const std::string& name)
 {
+    const std::string path = folder / name;
     Solid(64, 64, {100, 150, 200}).cast(VIPS_FORMAT_UCHAR).jpegsave(path.c_str(),
                                                                      vips::VImage::option()->set("interlace", true));
     std::string bytes = ReadBytes(path);
@@ -345,18 +344,18 @@ void WriteJpegThatFailsWhileDecoding(const std::string& path)
     const size_t spectral = second + 5 + 2 * static_cast<unsigned char>(bytes[second + 4]);
     bytes[spectral] = 70;
     bytes[spectral + 1] = 80;
-    WriteBytes(path, bytes);
+    folder.Write(name, bytes);
 }
 
 } // namespace
 
 TEST(Picture, AFailedSaveLeavesTheTargetAsItWas)
 {
-    TempFolder folder;
-    WriteJpegThatFailsWhileDecoding(folder / "broken.jpg");
+    CScratchFolder folder;
+    WriteJpegThatFailsWhileDecoding(folder, "broken.jpg");
     const CPicture broken = CPicture::Load(Wide(folder / "broken.jpg"));
     ASSERT_FALSE(broken.IsEmpty());
-    WriteBytes(folder / "result.png", "the previous result");
+    folder.Write("result.png", "the previous result");
     std::filesystem::create_directory(folder / "folder.png");
 
     const struct
@@ -385,9 +384,7 @@ TEST(Picture, AFailedSaveLeavesTheTargetAsItWas)
         }
         EXPECT_EQ(ReadBytes(folder / "result.png"), "the previous result");
         EXPECT_TRUE(std::filesystem::is_directory(folder / "folder.png"));
-        auto names = folder.Names();
-        std::sort(names.begin(), names.end());
-        EXPECT_EQ(names, (std::vector<std::string>{"broken.jpg", "folder.png", "result.png"}));
+        EXPECT_EQ(FileNames(folder.Path()), (std::vector<std::string>{"broken.jpg", "folder.png", "result.png"}));
     }
 }
 
