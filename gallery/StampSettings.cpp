@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "platform/XmlDocument.h"
+
 namespace {
 constexpr int32_t kWeightNormal = 400;
 constexpr int32_t kWeightBold = 700;
@@ -30,4 +32,11 @@ void CTextStampSettings::FromLogFont(const CLogFont& logFont)
     if (logFont.lfItalic) m_fontStyle |= kItalic;
     if (logFont.lfUnderline) m_fontStyle |= kUnderline;
     if (logFont.lfStrikeOut) m_fontStyle |= kStrikeOut;
+}
+
+void WriteStampPlacement(int index, CXmlNode& element, const CStampPlacement& placement)
+{
+    element.SetAttribute(L"index", index);
+    element.SetAttribute(L"position", placement.m_alignment);
+    element.SetAttribute(L"margin", placement.m_margin);
 }

@@ -9,6 +9,8 @@
 
 #include "core/String.h"
 
+class CXmlNode;
+
 class CStampPlacement
 {
 public:
@@ -84,3 +86,7 @@ public:
     // (bold above weight 400); text, colour and placement stay.
     void FromLogFont(const CLogFont& logFont);
 };
+
+// The project writer's part of a stamp element: "index" = the size class
+// (0 to 2), "position" = the alignment, "margin" = the margin.
+void WriteStampPlacement(int index, CXmlNode& element, const CStampPlacement& placement);

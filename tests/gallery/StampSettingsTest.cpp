@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "Include/xmldomutils.h"
 #include "gallery/StampSettings.h"
 
 TEST(StampSettings, DefaultsAreThoseOfANewGallery)
@@ -97,4 +98,16 @@ TEST(StampSettings, ReadsTheFontDialogsDescription)
     CTextStampSettings settings;
     settings.FromLogFont(full);
     EXPECT_EQ(settings.m_fontName.GetLength(), CLogFont::kFaceSize);
+}
+
+TEST(StampSettings, WritesThePlacementOfAStampElement)
+{
+    CXmlDocument document = CreateDOMDocument();
+    CXmlNode element = document.CreateElement(L"image_stamp");
+    element.SetAttribute(L"file", CString(L"/pictures/logo.png"));
+    WriteStampPlacement(2, element, CStampPlacement{10, -3});
+    EXPECT_EQ(GetAttributeInt(element, L"index"), 2);
+    EXPECT_EQ(GetAttributeInt(element, L"position"), 10);
+    EXPECT_EQ(GetAttributeInt(element, L"margin"), -3);
+    EXPECT_EQ(GetAttributeString(element, L"file"), CString(L"/pictures/logo.png"));
 }
