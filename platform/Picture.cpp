@@ -41,7 +41,9 @@ void CheckDeclaredSize(const CString& path, int width, int height)
 
 std::string ReadFirstBytes(const std::string& file)
 {
-    const int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    // Not blocking: a pipe that happens to have a picture's name must not
+    // hang the folder scan.
+    const int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return {};
     std::string bytes(kPictureHeaderBytes, '\0');
     size_t got = 0;

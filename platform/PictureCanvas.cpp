@@ -111,6 +111,7 @@ void CPictureCanvas::Compose(const Overlay& overlay)
     const int height = base.height();
     const int x = overlay.x;
     const int y = overlay.y;
+    if (x >= width || y >= height || x + top.width() <= 0 || y + top.height() <= 0) return;
     const bool opaque = top.bands() == 3;
     if (opaque && x <= 0 && y <= 0 && x + top.width() >= width && y + top.height() >= height)
     {

@@ -68,6 +68,12 @@ TEST(PictureCanvas, DrawsPicturesScaledAndCutOffAtTheEdges)
     ASSERT_TRUE(grey.DrawPicture(CPicture::NewBitmap(2, 2, 0x80FFFFFF), {0, 0, 4, 4}));
     EXPECT_TRUE(Pixel(grey, 2, 2, 0xFFC0C0C0, 1));
 
+    // Entirely off a fresh canvas: nothing to draw, and nothing fails.
+    CPictureCanvas fresh(10, 10, 0x00FFFFFF);
+    EXPECT_TRUE(fresh.DrawPicture(CPicture::NewBitmap(4, 4, 0x80FF0000), {20, 0, 4, 4}));
+    EXPECT_TRUE(fresh.DrawPicture(CPicture::NewBitmap(4, 4, 0x80FF0000), {-4, -4, 4, 4}));
+    EXPECT_TRUE(Pixel(fresh, 0, 0, 0x00FFFFFF));
+
     EXPECT_FALSE(canvas.DrawPicture(CPicture(), {0, 0, 5, 5}));
     EXPECT_FALSE(canvas.DrawPicture(picture, {0, 0, 0, 5}));
     CPictureCanvas none(0, 10, 0xFFFFFFFF);

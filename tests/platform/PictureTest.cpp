@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <sys/stat.h>
 
 #include "core/Exceptions.h"
 #include "support/TestPictures.h"
@@ -83,7 +84,10 @@ TEST(Picture, FilesThatAreNotPicturesLoadEmptyWithoutAnException)
     // Right magic bytes, nothing behind them.
     folder.Write("cut.jpg", "\xFF\xD8\xFF\xE0");
     folder.Write("cut.gif", "GIF89a");
-    for (const char* name : {"notes.jpg", "drawing.bmp", "drawing.pcx", "empty.png", "cut.jpg", "cut.gif", "missing.jpg"})
+    ASSERT_EQ(mkfifo((folder / "pipe.jpg").c_str(), 0600), 0);
+    std::filesystem::create_directory(folder / "folder.png");
+    for (const char* name : {"notes.jpg", "drawing.bmp", "drawing.pcx", "empty.png", "cut.jpg", "cut.gif", "missing.jpg",
+                             "pipe.jpg", "folder.png"})
     {
         SCOPED_TRACE(name);
         const CPicture picture = CPicture::Load(Wide(folder / name));
