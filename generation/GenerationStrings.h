@@ -1,0 +1,16 @@
+#pragma once
+// String-table ids of the site-generation run (resources/strings/sitegen.tsv).
+
+inline constexpr unsigned IDS_CANNOT_CREATE_FILE = 185;
+inline constexpr unsigned IDS_FILE_NAME_INVALID = 186;
+inline constexpr unsigned IDS_CHECK_FOLDER_AND_NAME = 187;
+inline constexpr unsigned IDS_CANNOT_WRITE_FILE = 21400;
+inline constexpr unsigned IDS_DISK_FULL_OR_GONE = 21401;
+inline constexpr unsigned IDS_CHECK_DISK_SPACE = 21402;
+inline constexpr unsigned IDS_SITE_NOT_GENERATED = 21403;
+inline constexpr unsigned IDS_NO_DESTINATION = 21404;
+inline constexpr unsigned IDS_CHOOSE_DESTINATION = 21405;
+inline constexpr unsigned IDS_GENERATION_OUT_OF_MEMORY = 21406;
+inline constexpr unsigned IDS_NOT_ENOUGH_MEMORY = 21407;
+inline constexpr unsigned IDS_CLOSE_PROGRAMS = 21408;
+inline constexpr unsigned IDS_UNKNOWN_GENERATION_FAILURE = 21409;
