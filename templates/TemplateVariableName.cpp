@@ -9,3 +9,10 @@ void CTemplateVariableName::Parse(const CString& text)
     m_text = text;
     m_cut = cut;
 }
+
+CTemplateVariableName CTemplateVariableName::FromRendered(const std::string& text)
+{
+    CTemplateVariableName name;
+    name.Parse(CString::FromUtf8(text));
+    return name;
+}

@@ -3,6 +3,8 @@
 // write it: the object is the text before the first ".", the variable
 // everything after it (possibly empty, possibly with further dots).
 
+#include <string>
+
 #include "core/String.h"
 
 class CTemplateVariableName
@@ -11,6 +13,8 @@ public:
     // Splits text at its first "."; a text without one raises the template
     // error 139 quoting the whole text (the span is left unplaced).
     void Parse(const CString& text);
+    // Parse of a reference rendered as 8-bit (UTF-8) template text.
+    static CTemplateVariableName FromRendered(const std::string& text);
 
     CString GetObjectName() const { return m_text.Left(m_cut); }
     CString GetVariableName() const { return m_text.Mid(m_cut + 1); }

@@ -1,8 +1,19 @@
 #include "templates/VariableSections.h"
 
+#include <algorithm>
+#include <filesystem>
+#include <ostream>
+#include <sstream>
 #include <string_view>
+#include <vector>
 
+#include "core/FileStreams.h"
+#include "gallery/ImageIterator.h"
+#include "generation/ContentGenerator.h"
+#include "generation/HtmlText.h"
+#include "templates/AttributeNumber.h"
 #include "templates/TemplateErrors.h"
+#include "templates/TemplateVariableName.h"
 
 namespace {
 
@@ -21,9 +32,79 @@ constexpr CTemplateElementSchema kInclude{"include", kIncludeAttributes, false};
 constexpr CTemplateElementSchema kRelativePage{"relative_page", kRelativePageAttributes, true};
 constexpr CTemplateElementSchema kRelativePageBlock{"relative_page_block", kRelativePageAttributes, true};
 
+// Writes the value of a variable as the writer shows it.
+void WriteValue(const CVariant& value, CContentGenerator& host, std::ostream& out)
+{
+    CString text;
+    host.ConvertToString(value, text);
+    WriteWideString(out, text);
+}
+
+// The file name of page t, wrapped into the pages that exist: past the last
+// page is page 0, before page 0 the last page.
+void WriteWrappedPageFileName(CImageIterator& vars, long long t, std::ostream& out)
+{
+    const long long count = vars.GetPageCount();
+    if (t >= count)
+        t = 0;
+    else if (t < 0)
+        t = std::max(count - 1, 0LL);
+    WriteWideString(out, vars.GetPageFileName(static_cast<int>(t)));
+}
+
+// The files being included on this thread, outermost first: an include
+// whose file is already among them would repeat for ever.
+thread_local std::vector<std::wstring> t_includeChain;
+
+class CIncludeChainEntry
+{
+public:
+    explicit CIncludeChainEntry(const CString& path)
+    {
+        const std::wstring key = std::filesystem::path(path.str()).lexically_normal().wstring();
+        if (std::find(t_includeChain.begin(), t_includeChain.end(), key) != t_includeChain.end())
+            ThrowTemplateError(IDS_INCLUDE_CYCLE, path.GetString());
+        t_includeChain.push_back(key);
+    }
+    ~CIncludeChainEntry() { t_includeChain.pop_back(); }
+    CIncludeChainEntry(const CIncludeChainEntry&) = delete;
+    CIncludeChainEntry& operator=(const CIncludeChainEntry&) = delete;
+};
+
+// An include names a file of the layout: a path that is absolute or climbs
+// with ".." could make a published page show any file of the user.
+bool IsInsideLayoutFolder(const CString& name)
+{
+    if (name.IsEmpty()) return true;
+    if (name[0] == L'/') return false;
+    int start = 0;
+    while (start <= name.GetLength())
+    {
+        int end = name.Find(L'/', start);
+        if (end < 0) end = name.GetLength();
+        if (name.Mid(start, end - start) == L"..") return false;
+        start = end + 1;
+    }
+    return true;
+}
+
 } // namespace
 
-void CTemplateSectionVariable::Generate(CImageIterator&, CContentGenerator&, std::ostream&) {}
+void CTemplateSectionVariable::Generate(CImageIterator& vars, CContentGenerator& host, std::ostream& out)
+{
+    // The body is rendered by the compound's own Generate: GenerateToString
+    // would come back here.
+    std::ostringstream body;
+    CCompoundTemplateSection::Generate(vars, host, body);
+    const std::string reference = std::move(body).str();
+    // The body starts with the "=" of "<%=".
+    const CTemplateVariableName name =
+        CTemplateVariableName::FromRendered(reference.empty() ? reference : reference.substr(1));
+    CVariant value;
+    // An unknown variable leaves the value empty, which writes nothing.
+    vars.GetVariable(name.GetObjectName(), name.GetVariableName(), value);
+    WriteValue(value, host, out);
+}
 
 void CTemplateSectionVariable::Dump(std::string& out) const
 {
@@ -37,7 +118,21 @@ void CTemplateSectionIf::Clear()
     m_else.reset();
 }
 
-void CTemplateSectionIf::Generate(CImageIterator&, CContentGenerator&, std::ostream&) {}
+bool CTemplateSectionIf::Evaluate(CImageIterator& vars, CContentGenerator& host) const
+{
+    if (!m_condition) return true;
+    std::string text;
+    m_condition->GenerateToString(vars, host, text);
+    return !text.empty();
+}
+
+void CTemplateSectionIf::Generate(CImageIterator& vars, CContentGenerator& host, std::ostream& out)
+{
+    if (Evaluate(vars, host))
+        m_then.Generate(vars, host, out);
+    else if (m_else)
+        m_else->Generate(vars, host, out);
+}
 
 void CTemplateSectionIf::AddChild(const char* keyword, std::unique_ptr<CTemplateSection> child)
 {
@@ -55,7 +150,13 @@ void CTemplateSectionIf::AddChild(const char* keyword, std::unique_ptr<CTemplate
     m_then.AddChild(keyword, std::move(child));
 }
 
-void CTemplateSectionIf::Bind(CImageIterator&, CContentGenerator&) {}
+void CTemplateSectionIf::Bind(CImageIterator& vars, CContentGenerator& host)
+{
+    if (Evaluate(vars, host))
+        m_then.Bind(vars, host);
+    else if (m_else)
+        m_else->Bind(vars, host);
+}
 
 void CTemplateSectionIf::Dump(std::string& out) const
 {
@@ -80,7 +181,72 @@ void CTemplateSectionBlog::Clear()
     m_content.Clear();
 }
 
-void CTemplateSectionBlog::Generate(CImageIterator&, CContentGenerator&, std::ostream&) {}
+namespace {
+
+// Sets a page variable for the length of one blog entry.
+class CBlogVariable
+{
+public:
+    CBlogVariable(CImageIterator& vars, const wchar_t* name, std::int32_t value) : m_vars(vars), m_name(name)
+    {
+        // A variable the page does not have is given back as empty.
+        if (!m_vars.GetVariable(L"page", m_name, m_saved)) m_saved.Clear();
+        m_vars.SetVariable(L"page", m_name, CVariant(value));
+    }
+    ~CBlogVariable() { m_vars.SetVariable(L"page", m_name, m_saved); }
+    CBlogVariable(const CBlogVariable&) = delete;
+    CBlogVariable& operator=(const CBlogVariable&) = delete;
+
+private:
+    CImageIterator& m_vars;
+    CString m_name;
+    CVariant m_saved;
+};
+
+class CBlogGenerator : public CBlogProcessor
+{
+public:
+    explicit CBlogGenerator(std::ostream& out) : m_out(out) {}
+    void Process(CImageIterator& vars, CContentGenerator& host, CCompoundTemplateSection& content) override
+    {
+        content.Generate(vars, host, m_out);
+    }
+
+private:
+    std::ostream& m_out;
+};
+
+class CBlogBinder : public CBlogProcessor
+{
+public:
+    void Process(CImageIterator& vars, CContentGenerator& host, CCompoundTemplateSection& content) override
+    {
+        content.Bind(vars, host);
+    }
+};
+
+} // namespace
+
+void CTemplateSectionBlog::ForEachEntry(CImageIterator& vars, CContentGenerator& host, CBlogProcessor& processor)
+{
+    const int page = vars.GetCurrentPage();
+    const long long end = page <= 5 ? 11 : static_cast<long long>(page) + 6;
+    for (long long i = end - 11; i < end; ++i)
+    {
+        if (i >= vars.GetPictureCount()) break;
+        // Declared in this order, given back in the reverse one.
+        const CBlogVariable index(vars, L"blog_index", static_cast<std::int32_t>(i));
+        const CBlogVariable reference(vars, L"blog_reference", static_cast<std::int32_t>(i - page));
+        const CBlogVariable number(vars, L"blog_number", static_cast<std::int32_t>(i + 1));
+        processor.Process(vars, host, m_content);
+    }
+}
+
+void CTemplateSectionBlog::Generate(CImageIterator& vars, CContentGenerator& host, std::ostream& out)
+{
+    CBlogGenerator generator(out);
+    ForEachEntry(vars, host, generator);
+}
 
 void CTemplateSectionBlog::AddText(const char* text, int length)
 {
@@ -92,7 +258,11 @@ void CTemplateSectionBlog::AddChild(const char* keyword, std::unique_ptr<CTempla
     m_content.AddChild(keyword, std::move(child));
 }
 
-void CTemplateSectionBlog::Bind(CImageIterator&, CContentGenerator&) {}
+void CTemplateSectionBlog::Bind(CImageIterator& vars, CContentGenerator& host)
+{
+    CBlogBinder binder;
+    ForEachEntry(vars, host, binder);
+}
 
 void CTemplateSectionBlog::Dump(std::string& out) const
 {
@@ -101,7 +271,12 @@ void CTemplateSectionBlog::Dump(std::string& out) const
 
 CTemplateSectionJavaString::CTemplateSectionJavaString() : CTemplateSectionElement(kJavaString) {}
 
-void CTemplateSectionJavaString::Generate(CImageIterator&, CContentGenerator&, std::ostream&) {}
+void CTemplateSectionJavaString::Generate(CImageIterator& vars, CContentGenerator& host, std::ostream& out)
+{
+    std::string value = RenderValue(Value, vars, host);
+    ReplaceAll(value, "\\", "\\\\");
+    out << value.c_str();
+}
 
 CTemplateSectionTextProperty::CTemplateSectionTextProperty() : CTemplateSectionElement(kTextProperty) {}
 
@@ -110,15 +285,30 @@ CTemplateSectionTextProperty::CTemplateSectionTextProperty(const CTemplateElemen
 {
 }
 
-void CTemplateSectionTextProperty::Generate(CImageIterator&, CContentGenerator&, std::ostream&) {}
+void CTemplateSectionTextProperty::Generate(CImageIterator& vars, CContentGenerator& host, std::ostream& out)
+{
+    const CTemplateVariableName name = CTemplateVariableName::FromRendered(RenderValue(Property, vars, host));
+    CVariant value;
+    vars.GetVariable(name.GetObjectName(), name.GetVariableName(), value);
+    if (!value.IsEmpty())
+        WriteValue(value, host, out);
+    else
+        out << RenderValue(Default, vars, host).c_str();
+}
 
 CTemplateSectionIsEqual::CTemplateSectionIsEqual() : CTemplateSectionElement(kIsEqual) {}
 
-void CTemplateSectionIsEqual::Generate(CImageIterator&, CContentGenerator&, std::ostream&) {}
+void CTemplateSectionIsEqual::Generate(CImageIterator& vars, CContentGenerator& host, std::ostream& out)
+{
+    if (RenderValue(Property1, vars, host) == RenderValue(Property2, vars, host)) out << '1';
+}
 
 CTemplateSectionIsVisible::CTemplateSectionIsVisible() : CTemplateSectionElement(kIsVisible) {}
 
-void CTemplateSectionIsVisible::Generate(CImageIterator&, CContentGenerator&, std::ostream&) {}
+void CTemplateSectionIsVisible::Generate(CImageIterator& vars, CContentGenerator& host, std::ostream& out)
+{
+    if (vars.IsVisible(CString::FromUtf8(RenderValue(Layout, vars, host)))) out << '1';
+}
 
 CTemplateSectionInclude::CTemplateSectionInclude() : CTemplateSectionElement(kInclude) {}
 
@@ -129,9 +319,53 @@ void CTemplateSectionInclude::Clear()
     m_loaded = false;
 }
 
-void CTemplateSectionInclude::Generate(CImageIterator&, CContentGenerator&, std::ostream&) {}
+void CTemplateSectionInclude::Generate(CImageIterator& vars, CContentGenerator& host, std::ostream& out)
+{
+    m_content.Generate(vars, host, out);
+}
 
-void CTemplateSectionInclude::Bind(CImageIterator&, CContentGenerator&) {}
+void CTemplateSectionInclude::Bind(CImageIterator& vars, CContentGenerator& host)
+{
+    // The file is read once, but its tree is bound on every pass: the site
+    // generation forgets the picture slots before each page and binds
+    // again, and pictures of an included file must take theirs each time.
+    if (m_loaded)
+    {
+        m_content.Bind(vars, host);
+        return;
+    }
+    try
+    {
+        Load(vars, host);
+    }
+    catch (...)
+    {
+        // Tried again on the next pass rather than showing part of a file.
+        m_content.Clear();
+        throw;
+    }
+    m_loaded = true;
+}
+
+void CTemplateSectionInclude::Load(CImageIterator& vars, CContentGenerator& host)
+{
+    const CString name = CString::FromUtf8(RenderValue(File, vars, host));
+    if (!IsInsideLayoutFolder(name)) ThrowTemplateError(IDS_INCLUDE_OUTSIDE_LAYOUT, name.GetString());
+    CVariant folder;
+    if (!vars.GetVariable(L"gallery", L"template_directory", folder)) return;
+    CString folderText;
+    host.ConvertToString(folder, folderText);
+    const CString path = folderText + L"/" + name;
+
+    const CIncludeChainEntry entry(path);
+    CInputFileStream in(path);
+    if (!in.is_open()) return;
+    m_content.Parse(in);
+    in.close();
+    // Bound while the file is on the include chain, so that a file that
+    // includes itself is found.
+    m_content.Bind(vars, host);
+}
 
 CTemplateSectionRelativePage::CTemplateSectionRelativePage() : CTemplateSectionElement(kRelativePage) {}
 
@@ -140,11 +374,28 @@ CTemplateSectionRelativePage::CTemplateSectionRelativePage(const CTemplateElemen
 {
 }
 
-void CTemplateSectionRelativePage::Generate(CImageIterator&, CContentGenerator&, std::ostream&) {}
+void CTemplateSectionRelativePage::Generate(CImageIterator& vars, CContentGenerator& host, std::ostream& out)
+{
+    const long long position = ParseAttributeNumber(RenderValue(Position, vars, host));
+    WriteWrappedPageFileName(vars, vars.GetCurrentPage() + position, out);
+}
 
 CTemplateSectionRelativePageBlock::CTemplateSectionRelativePageBlock()
     : CTemplateSectionRelativePage(kRelativePageBlock)
 {
 }
 
-void CTemplateSectionRelativePageBlock::Generate(CImageIterator&, CContentGenerator&, std::ostream&) {}
+void CTemplateSectionRelativePageBlock::Generate(CImageIterator& vars, CContentGenerator& host, std::ostream& out)
+{
+    const long long position = ParseAttributeNumber(RenderValue(Position, vars, host));
+    const long long block = position < 0 ? -position : position;
+    const long long page = vars.GetCurrentPage();
+    long long base = page;
+    // A block of no pages has no first or last page: position 0 stays on
+    // the current page.
+    if (position > 0)
+        base = page - page % block;
+    else if (position < 0)
+        base = page - 1 + block - page % block;
+    WriteWrappedPageFileName(vars, base + position, out);
+}

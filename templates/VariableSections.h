@@ -3,14 +3,16 @@
 // without the HTML writer, the two that shape the output (conditions and
 // the blog window), and the include section.
 //
-// Only the parsing side is here yet: what each section accepts as children
-// and which attributes it takes (in reading order; * optional). Their Bind
-// and Generate write nothing until the generation pass is built.
+// Attribute values are rendered anew for each page (in reading order; *
+// optional). Text goes to the page as the templates and the user wrote it:
+// these sections escape nothing.
 
 #include "templates/TemplateSectionElement.h"
 
 // "<%=" object.variable "%>": the body (starting with the "=") is the
-// reference, and may hold nested sections.
+// reference, and may hold nested sections, which are bound and rendered
+// first. Writes the variable's value as the writer converts it; a variable
+// the iterator does not know writes nothing. No "." raises 139.
 class CTemplateSectionVariable : public CCompoundTemplateSectionWithClosingBracket
 {
 public:
@@ -20,7 +22,9 @@ public:
 
 // "if": the first child of any kind (text included) is the condition; later
 // children form the then-branch, except a child with the keyword "else",
-// which is the else-branch (a second one raises 182).
+// which is the else-branch (a second one raises 182). The condition holds
+// when there is none or when it renders to a non-empty text; each pass
+// evaluates it again and runs the chosen branch only.
 class CTemplateSectionIf : public CCompoundTemplateSectionWithClosingBracket
 {
 public:
@@ -31,12 +35,29 @@ public:
     void Dump(std::string& out) const override;
 
 private:
+    bool Evaluate(CImageIterator& vars, CContentGenerator& host) const;
+
     std::unique_ptr<CTemplateSection> m_condition; // none until the first child
     CCompoundTemplateSection m_then;
     std::unique_ptr<CTemplateSection> m_else;
 };
 
-// "blog": everything in its body is its content, repeated once per entry.
+// "blog": everything in its body is its content, repeated once per entry
+// of a window of 11 picture indices around the current page (0 to 10 on
+// the first six pages, then page - 5 to page + 5), stopping at the picture
+// count. For each entry the page variables blog_index, blog_reference
+// (index - page) and blog_number (index + 1) are set, and afterwards given
+// back the values they had.
+// What a blog does with its content for one entry: generate or bind it.
+class CBlogProcessor
+{
+public:
+    virtual void Process(CImageIterator& vars, CContentGenerator& host, CCompoundTemplateSection& content) = 0;
+
+protected:
+    ~CBlogProcessor() = default;
+};
+
 class CTemplateSectionBlog : public CCompoundTemplateSectionWithClosingBracket
 {
 public:
@@ -48,10 +69,13 @@ public:
     void Dump(std::string& out) const override;
 
 private:
+    void ForEachEntry(CImageIterator& vars, CContentGenerator& host, CBlogProcessor& processor);
+
     CCompoundTemplateSection m_content;
 };
 
-// "javastring": value. Others are ignored.
+// "javastring": value. Others are ignored. Writes the value with every
+// backslash doubled (quotes and line breaks stay as they are).
 class CTemplateSectionJavaString : public CTemplateSectionElement
 {
 public:
@@ -60,7 +84,9 @@ public:
     void Generate(CImageIterator& vars, CContentGenerator& host, std::ostream& out) override;
 };
 
-// "textproperty": property, default. Others are ignored.
+// "textproperty": property, default. Others are ignored. Writes the
+// variable that property names (object.variable; no "." raises 139) or, when
+// it has no value, default.
 class CTemplateSectionTextProperty : public CTemplateSectionElement
 {
 public:
@@ -73,7 +99,8 @@ protected:
     explicit CTemplateSectionTextProperty(const CTemplateElementSchema& schema);
 };
 
-// "isequal": property1, property2. Others are ignored.
+// "isequal": property1, property2. Others are ignored. Writes "1" when both
+// render to the same bytes.
 class CTemplateSectionIsEqual : public CTemplateSectionElement
 {
 public:
@@ -82,7 +109,8 @@ public:
     void Generate(CImageIterator& vars, CContentGenerator& host, std::ostream& out) override;
 };
 
-// "isvisible": layout. Others are ignored.
+// "isvisible": layout. Others are ignored. Writes "1" when the gallery
+// shows the page element that layout names.
 class CTemplateSectionIsVisible : public CTemplateSectionElement
 {
 public:
@@ -91,8 +119,14 @@ public:
     void Generate(CImageIterator& vars, CContentGenerator& host, std::ostream& out) override;
 };
 
-// "include": file. Others are ignored. The file is parsed into content
-// when the section is first bound.
+// "include": file. Others are ignored. The file, a path relative to the
+// gallery's template folder (the variable gallery.template_directory), is
+// read and parsed into content on the first bind, and content is bound on
+// every bind pass, so that pictures in it take their slots on every page. A
+// file that cannot be opened, or no template folder, gives empty content.
+// Template errors: a file name that is absolute or has a ".." part (20700),
+// a file that includes itself, directly or through others (20701), and the
+// errors of the included text, placed in that file.
 class CTemplateSectionInclude : public CTemplateSectionElement
 {
 public:
@@ -103,11 +137,15 @@ public:
     void Bind(CImageIterator& vars, CContentGenerator& host) override;
 
 private:
+    void Load(CImageIterator& vars, CContentGenerator& host);
+
     CCompoundTemplateSection m_content;
     bool m_loaded = false;
 };
 
-// "relative_page": position. Others are rejected.
+// "relative_page": position. Others are rejected. Writes the file name of
+// the page that lies position pages from the current one; past the last
+// page it wraps to page 0, before page 0 to the last page.
 class CTemplateSectionRelativePage : public CTemplateSectionElement
 {
 public:
@@ -120,6 +158,9 @@ protected:
 };
 
 // "relative_page_block": position, as "relative_page". Others are rejected.
+// Pages form blocks of |position|; a positive position links the first page
+// of the next block, a negative one the last page of the previous block,
+// with the same wrap. Position 0 (no block) links the current page.
 class CTemplateSectionRelativePageBlock : public CTemplateSectionRelativePage
 {
 public:

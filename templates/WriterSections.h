@@ -2,14 +2,16 @@
 // Sections whose markup the HTML writer (the host of a pass) writes: they
 // render their attribute values and hand them to one writer operation.
 //
-// Only the parsing side is here yet: which attributes each section takes (in
-// reading order; the enums index them) and whether it rejects others. Their
-// Bind and Generate write nothing until the generation pass is built.
+// Each lists the attributes it takes (in reading order; the enums index
+// them; * optional) and whether it rejects others. Numbers in attributes
+// are read with ParseAttributeNumber. Only "picture" takes part in the
+// binding pass.
 
 #include "templates/VariableSections.h"
 
 // "pageheader": takes no attributes and no nested sections (138); text in
-// its body is dropped; the end of input inside it raises 238.
+// its body is dropped; the end of input inside it raises 238. Generates the
+// writer's PageHeader.
 class CTemplateSectionPageHeader : public CNoChildTemplateSection
 {
 public:
@@ -20,7 +22,8 @@ public:
 };
 
 // "textspan": property, default, name, max_chars*, multiline*. Others are
-// rejected.
+// rejected. max_chars absent passes 0; multiline passes true only when it
+// renders exactly "true".
 class CTemplateSectionTextSpan : public CTemplateSectionTextProperty
 {
 public:
@@ -31,6 +34,12 @@ public:
 
 // "picture": id, height, width, href, image_reference*,
 // reference_block_size*, alt*. Others are rejected.
+// Bind registers the slot under id: an own slot, or with image_reference a
+// reference (its number, 0 when empty) within blocks of
+// reference_block_size pictures (0 when absent or empty).
+// Generate writes the current picture through the writer and moves the
+// iterator on; without a current picture it writes nothing and moves on
+// only for a reference. An absent alt passes null, not an empty text.
 class CTemplateSectionPicture : public CTemplateSectionElement
 {
 public:

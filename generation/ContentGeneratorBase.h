@@ -1,0 +1,93 @@
+#pragma once
+// The markup that the deployed site and the previews share. Derived writers
+// decide where processed pictures go and how pages address them, whether
+// existing ones are rebuilt, how an advertisement block and the current
+// page's address are written, and what pop-up menus the previews add: the
+// menu operations write a preview's menu before an element, the trigger
+// operations write attributes into the element's own tag; here they write
+// nothing.
+//
+// Values are written as the templates and the user gave them (a text span
+// may hold HTML on purpose). Only the file paths that a writer puts into an
+// attribute (a picture's src, a page link) are escaped for the attribute.
+
+#include <iosfwd>
+#include <string>
+
+#include "core/String.h"
+#include "generation/ContentGenerator.h"
+
+class CImageEffect;
+
+class CContentGeneratorBase : public CContentGeneratorStringConverter
+{
+public:
+    void PageHeader(CImageIterator& vars, std::ostream& out) override;
+    void TextSpan(CImageIterator& vars, const char* name, const char* property, const char* defaultText,
+                  int maxChars, bool multiline, std::ostream& out) override;
+    void Picture(CImageIterator& vars, const char* id, const char* href, const char* height, const char* width,
+                 bool hasImageReference, const char* alt, std::ostream& out) override;
+    void NavigationTable(CImageIterator& vars, int maxPages, const CNavigationTableTexts& texts,
+                         std::ostream& out) override;
+    void ImageReference(CImageIterator& vars, const char* id, const char* name, const char* src,
+                        const char* hrefProperty, const char* defaultHref, const char* altProperty,
+                        const char* defaultAlt, std::ostream& out) override;
+    void TextReference(CImageIterator& vars, const char* id, const char* name, const char* hrefProperty,
+                       const char* defaultHref, const char* text, const char* defaultText,
+                       std::ostream& out) override;
+    void Advertisement(CImageIterator& vars, const char* name, std::ostream& out) override;
+
+    // The address under which a page refers to the processed picture of
+    // source made by effect; makes the picture file when it does not exist
+    // yet or when the writer rebuilds pictures. Picture failures (loading,
+    // saving, creating the folder) pass to the caller.
+    CString GetImageName(const CString& source, const CImageEffect& effect);
+
+protected:
+    CContentGeneratorBase() = default;
+
+    // The block of HTML that the gallery keeps under an advertisement name.
+    virtual void WriteAdvertisementBlock(const CString& html, std::ostream& out) = 0;
+    // A script expression whose value is the current page's address.
+    virtual void WriteCurrentURL(CImageIterator& vars, std::ostream& out) = 0;
+    // True: every processed picture is made anew; false: a file of the
+    // result name is reused.
+    virtual bool ShouldOverwriteImages() const;
+    // The folder (ending with "/") for the processed pictures of source;
+    // here the preview cache folder, created when missing.
+    virtual CString GetImagesFolder(const CString& source);
+    // The address of a processed picture in the page; here the path itself.
+    virtual CString GetImageURL(const CString& path);
+    // The full path under which the processed picture of source is saved,
+    // given the path its effect chain names (the cache key). Here the
+    // named path itself; a writer that must keep pictures of different
+    // sources apart in one folder returns another path for a later one.
+    virtual CString ReserveResultPath(const CString& resultPath, const CString& source);
+
+    virtual void WritePictureMenu(std::ostream& out, const char* id);
+    virtual void WritePictureMenuTrigger(std::ostream& out, const char* id);
+    virtual void WriteTextSpanMenu(std::ostream& out, const char* spanId, const char* property, const char* name,
+                                   bool multiline);
+    virtual void WriteTextSpanMenuTrigger(std::ostream& out, const char* spanId);
+    virtual void WriteImageReferenceMenu(std::ostream& out, const char* id, const char* name,
+                                         const char* hrefProperty, const char* altProperty);
+    virtual void WriteImageReferenceMenuTrigger(std::ostream& out, const char* id);
+    virtual void WriteTextReferenceMenu(std::ostream& out, const char* id, const char* name,
+                                        const char* hrefProperty, const char* text);
+    virtual void WriteTextReferenceMenuTrigger(std::ostream& out, const char* id);
+
+    // The variable that property names (object.variable; no "." raises the
+    // template error 139) as 8-bit text; defaultText when the iterator does
+    // not know it or its value is empty.
+    std::string ReadProperty(CImageIterator& vars, const char* property, const char* defaultText) const;
+
+private:
+    // One cell of the navigation table.
+    void NavigationCell(CImageIterator& vars, const char* image, const char* alt, int page, bool linked,
+                        std::ostream& out);
+};
+
+// The folder (ending with "/") under which the previews keep processed
+// pictures between runs: $XDG_CACHE_HOME/orvelstrand/, or
+// $HOME/.cache/orvelstrand/ when XDG_CACHE_HOME is not set.
+CString GetPreviewCacheFolder();

@@ -1,0 +1,93 @@
+#include "generation/ContentGeneratorFolder.h"
+
+#include <ostream>
+
+#include "core/FileSystem.h"
+#include "core/Paths.h"
+#include "generation/HtmlText.h"
+#include "platform/RegKey.h"
+
+namespace {
+
+constexpr wchar_t kPicturesFolder[] = L"pictures";
+
+CString GetBannerAddress()
+{
+    CRegKey key;
+    CString address;
+    if (key.Open(HKEY_CURRENT_USER, L"SOFTWARE\\Zelqua\\Orvelstrand", KEY_READ) != ERROR_SUCCESS ||
+        key.QueryStringValue(L"BannerAddress", address) != ERROR_SUCCESS || address.IsEmpty())
+        return L"about:blank";
+    return address;
+}
+
+} // namespace
+
+CContentGeneratorFolder::CContentGeneratorFolder(const CString& destinationFolder)
+{
+    SetDestinationFolder(destinationFolder);
+}
+
+void CContentGeneratorFolder::SetDestinationFolder(const CString& folder)
+{
+    m_destinationFolder = folder;
+    CreateDirectoryRecursive(folder + L"/" + kPicturesFolder);
+}
+
+void CContentGeneratorFolder::Banner(const char* width, const char* height, std::ostream& out)
+{
+    std::string address = GetBannerAddress().ToUtf8();
+    EscapeHtmlAttribute(address);
+    out << "<iframe border=\"0\" width=\"";
+    out << width;
+    out << "\" height=\"";
+    out << height;
+    out << "\" src=\"";
+    out << address;
+    out << "\"></iframe>";
+}
+
+void CContentGeneratorFolder::WriteAdvertisementBlock(const CString& html, std::ostream& out)
+{
+    out << "<div>\n";
+    WriteWideString(out, html);
+    out << "\n</div>";
+}
+
+void CContentGeneratorFolder::WriteCurrentURL(CImageIterator&, std::ostream& out)
+{
+    out << " new String( document.location )";
+}
+
+bool CContentGeneratorFolder::ShouldOverwriteImages() const
+{
+    return true;
+}
+
+CString CContentGeneratorFolder::GetImagesFolder(const CString&)
+{
+    return m_destinationFolder + L"/" + kPicturesFolder + L"/";
+}
+
+CString CContentGeneratorFolder::GetImageURL(const CString& path)
+{
+    return CString(kPicturesFolder) + L"/" + ExtractLastName(path);
+}
+
+CString CContentGeneratorFolder::ReserveResultPath(const CString& resultPath, const CString& source)
+{
+    // Cameras number their files alike (IMG_0001.JPG in two folders): the
+    // names the effect chains give would then make one file of both.
+    const int dot = resultPath.ReverseFind(L'.');
+    const int nameStart = resultPath.ReverseFind(L'/') + 1;
+    const bool hasExtension = dot >= nameStart;
+    const CString base = hasExtension ? resultPath.Left(dot) : resultPath;
+    const CString extension = hasExtension ? resultPath.Mid(dot) : CString();
+    CString candidate = resultPath;
+    for (int number = 2;; ++number)
+    {
+        const auto [entry, added] = m_resultSources.try_emplace(candidate, source);
+        if (added || entry->second == source) return candidate;
+        candidate.Format(L"%s-%d%s", base.GetString(), number, extension.GetString());
+    }
+}

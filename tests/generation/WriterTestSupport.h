@@ -1,0 +1,35 @@
+#pragma once
+// Shared pieces of the writer tests: pictures made at test time and a base
+// writer with the preview defaults.
+
+#include <string>
+
+#include "core/String.h"
+#include "generation/ContentGeneratorBase.h"
+#include "platform/Picture.h"
+#include "support/FakeImageIterator.h"
+#include "support/PageRendering.h"
+
+// A JPEG of one colour.
+inline void MakePicture(const std::string& path, int width, int height, ARGB color = MakeARGB(255, 40, 90, 200))
+{
+    CPicture::NewBitmap(width, height, color).Save(CString::FromUtf8(path), CPictureEncoderId::Jpeg, 90);
+}
+
+inline std::pair<int, int> PictureSize(const std::string& path)
+{
+    const CPicture picture = CPicture::Load(CString::FromUtf8(path));
+    return {picture.GetWidth(), picture.GetHeight()};
+}
+
+// The base writer as the previews start from it: no menus, the preview
+// cache, pictures reused.
+class CBaseWriter : public CContentGeneratorBase
+{
+protected:
+    void WriteAdvertisementBlock(const CString& html, std::ostream& out) override
+    {
+        out << "<ad>" << html.ToUtf8() << "</ad>";
+    }
+    void WriteCurrentURL(CImageIterator&, std::ostream& out) override { out << "\"here\""; }
+};
