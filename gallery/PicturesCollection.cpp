@@ -112,7 +112,11 @@ std::unique_ptr<CPictureInfo> CPicturesCollection::RemoveAt(int index)
     CPictureInfo* const item = m_order[static_cast<size_t>(index)];
     const DATE removedDate = item->GetCreationDate();
     m_order.erase(m_order.begin() + index);
-    const auto found = m_items.find(item->GetPath());
+    auto found = m_items.find(item->GetPath());
+    // A sub-gallery item's path is its gallery's cover, which changes; an
+    // item that was not re-filed in time is found by identity.
+    if (found == m_items.end() || found->second.get() != item)
+        found = std::find_if(m_items.begin(), m_items.end(), [item](const auto& entry) { return entry.second.get() == item; });
     std::unique_ptr<CPictureInfo> taken = std::move(found->second);
     m_items.erase(found);
     RecomputeDates(removedDate);

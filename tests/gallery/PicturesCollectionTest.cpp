@@ -58,6 +58,7 @@ std::string NameOf(const CString& path) { return path.Mid(path.ReverseFind(L'/')
 //   remove I / take I     remove the item at I, deleting it / keeping it aside
 //   swap I J / forward I J / moveto P I
 //   rekey P Q             item P now has path Q; then UpdateKey(P)
+//   rename P Q            item P now has path Q, not re-filed
 //   clear
 //   index P I             expects IndexOf(P) == I
 // and describes the result as "name:date ..." of the display order.
@@ -102,6 +103,8 @@ public:
                 static_cast<CTestPicture*>(m_pictures.Find(Path(a)))->SetPath(Path(b));
                 m_pictures.UpdateKey(Path(a));
             }
+            else if (op == "rename")
+                static_cast<CTestPicture*>(m_pictures.Find(Path(a)))->SetPath(Path(b));
             else if (op == "clear")
                 m_pictures.Clear();
             else if (op == "index")
@@ -205,6 +208,8 @@ TEST(PicturesCollectionTest, Operations)
          "A2:0 B:0", "", 0, 0},
         {"re-key onto another item's path is refused", false, "add A 0\nadd B 0\nrekey A B\nindex A 0\nindex B 1",
          "B:0 B:0", "", 0, 0},
+        {"removing an item whose path changed unseen", false, "add A 0\nadd B 0\nrename A B\nremove 0\nindex B 0",
+         "B:0", "B", 0, 0},
         {"clear deletes everything and forgets the dates", false, "file f1 39448\nadd A 1\nclear", "", "A f1", 0,
          0},
     };

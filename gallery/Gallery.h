@@ -1,0 +1,294 @@
+#pragma once
+// One gallery of the project's gallery tree: its template (a layout of page
+// templates) and style, the template page and page number the user is
+// looking at, the texts and links edited into its pages, its pictures and
+// sub-galleries, its watermark and signature settings and its cover image.
+//
+// Galleries are made and owned by the project and are known by their index
+// in it. A gallery does not know its own index, its parent or the project:
+// it asks the CGalleryManager it was made with. The tree exists only as the
+// sub-gallery items in each gallery's picture list.
+//
+// Template variables ("object.name" in a page template) are answered here
+// for the objects "gallery", "page", "advertisement" and "content"; the
+// gallery iterator answers the page numbering and the picture slots itself
+// and asks the gallery for the rest. Object and variable names ignore case;
+// the keys of the page maps (page file names, page bases, element and
+// advertisement names) are compared exactly.
+//
+// No locks: the site generation reads a gallery while the modal deployment
+// wizard keeps the user from editing it; everything else runs on the UI
+// thread.
+
+#include <array>
+#include <map>
+#include <memory>
+#include <set>
+#include <utility>
+
+#include "core/String.h"
+#include "core/Utf16Order.h"
+#include "core/VariableBag.h"
+#include "core/Variant.h"
+#include "gallery/GalleryCatalog.h"
+#include "gallery/PathList.h"
+#include "gallery/PicturesCollection.h"
+#include "gallery/StampSettings.h"
+
+class CCompoundTemplateSection;
+class CGalleryManager;
+class CGalleryPictureInfo;
+class CPictureInfo;
+
+class CGallery
+{
+public:
+    // Size classes: small, mid-size and large pictures.
+    static constexpr int kStampCount = 3;
+
+    using ElementVisibility = std::map<CString, bool, CUtf16OrdinalLess>;
+    using PageVisibility = std::map<CString, ElementVisibility, CUtf16OrdinalLess>;
+    using PageStyles = std::map<CString, CString, CUtf16OrdinalLess>;
+    // (page base, page number); ordered by base, then number.
+    struct PageKeyLess
+    {
+        bool operator()(const std::pair<CString, int>& a, const std::pair<CString, int>& b) const;
+    };
+    using PageVariables = std::map<std::pair<CString, int>, CVariableBag, PageKeyLess>;
+    using Advertisements = std::map<CString, CString, CUtf16OrdinalLess>;
+    using PageAdvertisements = std::map<CString, Advertisements, CUtf16OrdinalLess>;
+    using ImageStamps = std::array<CImageStampSettings, kStampCount>;
+    using TextStamps = std::array<CTextStampSettings, kStampCount>;
+
+    // The gallery takes the first template of the catalog and the first
+    // default style (else the first style). The catalogs and the manager are
+    // not owned and must outlive the gallery; both catalogs must hold at
+    // least one entry (an empty one is an internal failure).
+    CGallery(CGalleryTemplateCatalog& templates, CGalleryStyleCatalog& styles, CGalleryManager& manager);
+    ~CGallery();
+    CGallery(const CGallery&) = delete;
+    CGallery& operator=(const CGallery&) = delete;
+
+    // --- Template, style and the page shown -------------------------------
+
+    // The file name of the template page shown; empty until one is chosen
+    // (page records are then looked up as the template's first page).
+    const CString& GetTemplatePage() const { return m_templatePage; }
+    // The catalog key of the gallery's template (what the project file stores).
+    const CString& GetCurrentTemplateKey() const { return m_currentTemplate->first; }
+    CGalleryTemplate& GetCurrentTemplate() const { return m_currentTemplate->second; }
+    const CString& GetCurrentStyleKey() const { return m_currentStyle->first; }
+    const CGalleryStyle& GetCurrentStyle() const { return m_currentStyle->second; }
+    // Copies the page base (index) and extension (.html) of the template
+    // page shown and returns the page number, from 0.
+    int GetCurrentPage(CString& base, CString& extension) const;
+    // The file of the template page shown.
+    CString GetTemplatePagePath() const;
+    // Parses the template page shown into root; failures pass to the caller.
+    void ParseTemplatePage(CCompoundTemplateSection& root) const;
+
+    // The template of that key; else the first whose descriptor has the same
+    // file name; else the first. Keeps about the same pictures in view when
+    // both templates have the page shown. A template without pages is never
+    // chosen.
+    void SetTemplate(const CString& key);
+    // The style found as SetTemplate finds a template. It becomes the
+    // gallery's style and, when a page is shown, that page's style.
+    void SetStyle(const CString& key);
+    // Shows another template page; false when name is already the one shown.
+    // The page number stays. A name without "." raises the template error
+    // 165 and changes nothing.
+    bool SetTemplatePage(const CString& name);
+    // The first template with a multipage page becomes the gallery's.
+    void SelectMultipageTemplate();
+    // A relative link between generated galleries ("../index.html",
+    // "3/index.html", "../3/index2.html") makes that gallery the project's
+    // current one. False, and nothing changes, for any other text and for a
+    // gallery index the project does not hold.
+    bool FollowGalleryLink(const CString& link);
+    // A link followed in a preview: another gallery, or another template
+    // page and page number of this one ("picture7.html?x=1"). Returns
+    // whether the link was taken; styleChanged says that the new template
+    // page brought its own style. A link that is not taken changes nothing.
+    bool FollowLink(const CString& link, bool& styleChanged, bool& galleryChanged);
+    // The page of the template page templatePageFile that shows the picture
+    // at index (for a sub-gallery item: the sub-gallery's page), relative to
+    // this gallery's pages. False for an index outside the list and for a
+    // page the template lacks; true with an empty name for a page without
+    // picture slots.
+    bool GetPageFileName(int index, const CString& templatePageFile, CString& name);
+    // Shows the page of the template page shown that holds the picture.
+    // Nothing for a path that is not in the list, an index outside it or a
+    // page without picture slots.
+    void GoToPicture(const CString& path);
+    void GoToPictureIndex(int index);
+
+    // --- Visibility of named page elements (keyed by the page file shown) ---
+
+    // The map of the page shown, created empty when absent.
+    ElementVisibility& GetPageVisibility();
+    // An element the page has not recorded is visible and is recorded so.
+    // The element is also noted among the rendered elements.
+    bool IsElementVisible(const CString& element);
+    // Stores every pair into the page's map; the rendered elements become
+    // the given map.
+    void SetPageVisibility(const ElementVisibility& visibility);
+    void ClearRenderedElements() { m_renderedElements.clear(); }
+    void GetRenderedElements(ElementVisibility& out) const { out = m_renderedElements; }
+
+    // --- Pictures and sub-galleries -----------------------------------------
+    // Each edit rebuilds the cover when it touched one of the first four
+    // places. Indices from outside are checked: one outside the list
+    // changes nothing. Cover failures (a picture that cannot be loaded or
+    // written) pass to the caller after the edit is done.
+
+    // At the front or the back of the list, as the template page shown says.
+    void AddPicture(const CString& path);
+    // A sub-gallery item: the project deletes the sub-gallery (which removes
+    // the item through RemoveChildGallery).
+    void DeletePicture(int index);
+    void SwapPictures(int first, int second);
+    // One quarter turn clockwise or counter-clockwise.
+    void RotatePicture(int index, bool clockwise);
+    // A new item for the project's gallery of that index, placed as the
+    // template page shown says (or at the back, for the project loader).
+    // Null, and nothing changes, when the project holds no such gallery,
+    // when it is this gallery, or when the list has an item for it already
+    // (that item is returned).
+    CGalleryPictureInfo* AddChildGallery(int galleryIndex);
+    CGalleryPictureInfo* AddChildGallery(int galleryIndex, bool addToFront);
+    void RemoveChildGallery(int galleryIndex);
+    // Moves a picture file into a new sub-gallery, whose item takes the
+    // picture's place.
+    void MovePictureToNewSubGallery(int index);
+    // Rebuilds the cover when index is below 4; tells the parent when the
+    // cover's file name changed.
+    void UpdateCover(int index);
+    // A sub-gallery's cover file was renamed from oldPath.
+    void OnChildCoverChanged(const CString& oldPath);
+
+    // The item at that place; null outside the list.
+    CPictureInfo* GetPicture(int index) const;
+    int GetPictureCount() const { return m_pictures.GetCount(); }
+    CPicturesCollection& GetPictures() { return m_pictures; }
+    const CPicturesCollection& GetPictures() const { return m_pictures; }
+    // The item at that place when it stands for a sub-gallery, else null.
+    CGalleryPictureInfo* GetSubGalleryPicture(int index) const;
+    // Adds the gallery index of every sub-gallery item.
+    void GetChildGalleries(std::set<int>& indices) const;
+    // Whether pictures added now go to the front (the template page shown).
+    bool IsAddToFront() const;
+    // The cover image file; the "new gallery" image until a cover is made.
+    CString GetThumbnailPath();
+
+    // --- Data read and written by the project file and the dialogs ----------
+
+    ImageStamps& GetImageStamps() { return m_imageStamps; }
+    const ImageStamps& GetImageStamps() const { return m_imageStamps; }
+    TextStamps& GetTextStamps() { return m_textStamps; }
+    const TextStamps& GetTextStamps() const { return m_textStamps; }
+    static int GetStampCount() { return kStampCount; }
+    // The query ("?" and the rest) of the last page link followed; empty
+    // otherwise.
+    const CString& GetNavigationQuery() const { return m_navigationQuery; }
+    // The advertisements of the page file shown, created empty when absent.
+    Advertisements& GetPageAdvertisements();
+    PageAdvertisements& GetAdvertisements() { return m_advertisements; }
+    const PageAdvertisements& GetAdvertisements() const { return m_advertisements; }
+    CVariableBag& GetVariables() { return m_variables; }
+    const CVariableBag& GetVariables() const { return m_variables; }
+    PageVariables& GetPageVariables() { return m_pageVariables; }
+    const PageVariables& GetPageVariables() const { return m_pageVariables; }
+    PageVisibility& GetAllPageVisibility() { return m_pageVisibility; }
+    const PageVisibility& GetAllPageVisibility() const { return m_pageVisibility; }
+    PageStyles& GetPageStyles() { return m_pageStyles; }
+    const PageStyles& GetPageStyles() const { return m_pageStyles; }
+
+    // --- Services -------------------------------------------------------------
+
+    // The style folders the gallery's pages use: those of the page styles
+    // still in the catalog, the gallery's style, and the program's common
+    // style folder.
+    void GetStyleFolders(CPathList& folders) const;
+    // The picture slots of one page of that template page, counted once by a
+    // binding pass and cached in the page record. A page that fails to
+    // parse counts 0 (not cached); a page file that cannot be opened raises
+    // the catalog's file error.
+    int GetPicturesPerPage(CGalleryTemplate& pageTemplate, CGalleryTemplatePage& page);
+    // A picture file that is not at path any more, looked up by its name in
+    // folder (ending with "/") and in the folders directly inside it. On
+    // success path becomes the file found.
+    static bool FindMovedPicture(CString& path, const CString& folder);
+
+    // --- Template variables -----------------------------------------------
+
+    // The objects "gallery", "page", "advertisement" and "content" (true,
+    // out emptied first; an unknown name gives an empty value); false, out
+    // empty, for any other object.
+    bool GetVariable(const CString& object, const CString& name, CVariant& out);
+    // The object "page" for a page of a template page: the page's style
+    // ("css", "styledir", "stylesubdir", "common_styledir"), else the page's
+    // own variable; false when the page has none of that name.
+    bool GetPageVariable(const CString& pageBase, int pageNumber, const CString& name, CVariant& out) const;
+    // "gallery" into the gallery's variables, "content" into the picture
+    // list's; other objects are ignored.
+    void SetVariable(const CString& object, const CString& name, const CVariant& value);
+    void SetPageVariable(const CString& pageBase, int pageNumber, const CString& name, const CVariant& value);
+    // "display_name", else "name", else the project title.
+    CString GetName() const;
+    // The link from this gallery's pages back to the parent's page that
+    // shows this gallery; the root's own page file for the root.
+    CString GetParentUrl();
+    // Links to every ancestor's page from the root down, each followed by
+    // " \ "; empty for the root.
+    CString GetParentPath();
+
+private:
+    using TemplatePosition = CGalleryTemplateCatalog::iterator;
+    using StylePosition = CGalleryStyleCatalog::iterator;
+
+    CString GetCurrentPageFile() const { return m_pageBase + m_pageExtension; }
+    // The base and extension of the page that links to this gallery lead
+    // to: the template page shown, or the template's first page while none
+    // has been chosen.
+    void GetLinkedPage(CString& base, CString& extension) const;
+    // The page record of the template page shown.
+    CGalleryTemplatePage& GetCurrentPageRecord() const;
+    int GetCurrentPicturesPerPage();
+    // The style of a page base: its own style when the catalog still holds
+    // it, else the gallery's.
+    const CGalleryStyle& GetPageStyle(const CString& pageBase) const;
+    bool GetStyleVariable(const CGalleryStyle& style, const CString& name, bool withCommon, CVariant& out) const;
+    CGallery* GetParent(int& parentIndex) const;
+    int GetOwnIndex() const;
+    // The display index of the item; -1 when the list does not hold it.
+    int IndexOfItem(const CPictureInfo* item) const;
+    bool IsPictureIndex(int index) const { return index >= 0 && index < m_pictures.GetCount(); }
+    // The page number (from 0) that shows the picture at index on the
+    // template page shown; 0 without picture slots.
+    int GetPageOfPicture(int index);
+    CString MakeNewGalleryCover() const;
+
+    CGalleryTemplateCatalog* m_templates;
+    CGalleryStyleCatalog* m_styles;
+    TemplatePosition m_currentTemplate;
+    StylePosition m_currentStyle;
+    CString m_pageBase;
+    CString m_pageExtension;
+    CString m_templatePage;
+    int m_currentPage = 0;
+    PageVisibility m_pageVisibility;
+    ElementVisibility m_renderedElements;
+    CVariableBag m_variables;
+    PageStyles m_pageStyles;
+    // Not owning: the picture list owns the items.
+    std::set<CGalleryPictureInfo*> m_subGalleryItems;
+    PageVariables m_pageVariables;
+    CPicturesCollection m_pictures;
+    CGalleryManager* m_manager;
+    CString m_coverPath;
+    ImageStamps m_imageStamps;
+    TextStamps m_textStamps;
+    CString m_navigationQuery;
+    PageAdvertisements m_advertisements;
+};
