@@ -86,10 +86,8 @@ CPictureInfo* CGallery::GetPicture(int index) const
 CGalleryPictureInfo* CGallery::GetSubGalleryPicture(int index) const
 {
     if (!IsPictureIndex(index)) return nullptr;
-    // Only items listed as sub-gallery items are cast: the set is what
-    // tells the two kinds of item apart.
-    auto* const item = static_cast<CGalleryPictureInfo*>(m_pictures.GetAt(index));
-    return m_subGalleryItems.count(item) != 0 ? item : nullptr;
+    auto* const item = dynamic_cast<CGalleryPictureInfo*>(m_pictures.GetAt(index));
+    return item && m_subGalleryItems.count(item) != 0 ? item : nullptr;
 }
 
 void CGallery::GetChildGalleries(std::set<int>& indices) const

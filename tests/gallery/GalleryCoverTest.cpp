@@ -182,7 +182,10 @@ TEST(GalleryCoverTest, ChangedCoversTravelUpTheTree)
     EXPECT_EQ(root.GetPictures().Find(emptyCover), nullptr);
     EXPECT_EQ(root.GetPictures().Find(childCover), root.GetPicture(0));
     EXPECT_EQ(root.GetThumbnailPath(), GetProcessTempFolder().GetPath() + L"lake800600f_1800600f_0.png");
-    EXPECT_TRUE(testpictures::ColorNear(CPicture::Load(root.GetThumbnailPath()), 400, 300, kBlue, 8));
+    // A picture smaller than the cover keeps its size, framed.
+    const CPicture rootCover = CPicture::Load(root.GetThumbnailPath());
+    EXPECT_EQ(rootCover.GetWidth(), 400);
+    EXPECT_TRUE(testpictures::ColorNear(rootCover, 200, 150, kBlue, 8));
 
     // Removing the child's item leaves the root without pictures.
     root.RemoveChildGallery(childIndex);
@@ -193,9 +196,9 @@ TEST(GalleryCoverTest, MovingAPictureIntoANewSubGallery)
 {
     CCoverFixture fixture;
     CGallery& root = fixture.Root();
-    root.AddPicture(fixture.Picture("a.png", 40, 30, kRed));
-    root.AddPicture(fixture.Picture("b.png", 40, 30, kGreen));
-    root.AddPicture(fixture.Picture("c.png", 40, 30, kBlue));
+    root.AddPicture(fixture.Picture("a.png", 400, 300, kRed));
+    root.AddPicture(fixture.Picture("b.png", 400, 300, kGreen));
+    root.AddPicture(fixture.Picture("c.png", 400, 300, kBlue));
     root.MovePictureToNewSubGallery(1);
 
     ASSERT_EQ(root.GetPictureCount(), 3);

@@ -21,7 +21,7 @@ std::vector<int> Order(const CGallery& gallery)
     for (int i = 0; i < gallery.GetPictureCount(); ++i)
     {
         const CString path = gallery.GetPictures().GetAt(i)->GetPath();
-        const int start = path.ReverseFind(L'p') + 1;
+        const int start = path.ReverseFind(L'/') + 2;
         order.push_back(std::stoi(path.Mid(start).str()));
     }
     return order;
@@ -121,14 +121,15 @@ TEST(GalleryEditingTest, GalleryLinks)
         {L"3/", true, 3},
         {L"/", false, -1},
     };
+    CGalleryFixture fixture;
+    CGallery& root = fixture.Root();
+    int index = -1;
+    for (int i = 0; i < 3; ++i) fixture.Manager().AddChild(0, index);
+    ASSERT_EQ(index, 3);
     for (const Case& c : cases)
     {
         SCOPED_TRACE(CString(c.link));
-        CGalleryFixture fixture;
-        CGallery& root = fixture.Root();
-        int index = -1;
-        for (int i = 0; i < 3; ++i) fixture.Manager().AddChild(0, index);
-        ASSERT_EQ(index, 3);
+        fixture.Manager().m_current = -1;
         EXPECT_EQ(root.FollowGalleryLink(c.link), c.taken);
         EXPECT_EQ(fixture.Manager().m_current, c.current);
     }

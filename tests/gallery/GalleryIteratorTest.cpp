@@ -258,10 +258,12 @@ TEST(GalleryIteratorTest, StampChainsPerSizeClass)
     const CString small = vars.GetStampEffect(100, 100).GetResultFileName(L"a.jpg");
     const CString mid = vars.GetStampEffect(300, 300).GetResultFileName(L"a.jpg");
     const CString large = vars.GetStampEffect(900, 900).GetResultFileName(L"a.jpg");
+    // No stamp for small pictures; a watermark for mid-size ones; the same
+    // watermark and then the signature for large ones.
     EXPECT_EQ(small, CString(L"a.jpg"));
     EXPECT_EQ(mid.Left(2), CString(L"ag"));
-    EXPECT_EQ(large.Left(mid.GetLength() - 4), mid.Left(mid.GetLength() - 4));
-    EXPECT_NE(large.Find(L"t414"), -1) << large;
+    const CString watermarked = mid.Left(mid.GetLength() - 4);
+    EXPECT_EQ(large.Left(watermarked.GetLength() + 4), watermarked + L"t414") << large;
 
     // Init again rebuilds the chains from the settings of the moment.
     root.GetImageStamps()[1].m_file.Empty();
