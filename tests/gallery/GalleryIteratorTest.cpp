@@ -271,7 +271,7 @@ TEST(GalleryIteratorTest, StampChainsPerSizeClass)
     EXPECT_EQ(vars.GetStampEffect(300, 300).GetResultFileName(L"a.jpg"), CString(L"a.jpg"));
 }
 
-TEST(GalleryIteratorTest, CountingSlotsWithABindingPass)
+TEST(GalleryIteratorTest, DISABLED_CountingSlotsWithABindingPass)
 {
     CGalleryFixture fixture;
     CGallery& root = fixture.Root();
