@@ -126,21 +126,6 @@ public:
         m_catalog.AddTemplate(GridKey());
         m_catalog.AddStyle(BlueKey());
         m_catalog.AddStyle(NightKey());
-        // The slot counts as a binding pass finds them (see the counting
-        // test), so that the other tests need only the gallery.
-        SetSlotCount(AlbumKey(), L"index.html", 12);
-        SetSlotCount(AlbumKey(), L"picture.html", 1);
-        SetSlotCount(GridKey(), L"index.html", 4);
-        SetSlotCount(GridKey(), L"picture.html", 1);
-    }
-
-    CGalleryTemplatePage& PageRecord(const CString& templateKey, const CString& file)
-    {
-        return m_catalog.GetTemplates().at(templateKey).FindPage(file);
-    }
-    void SetSlotCount(const CString& templateKey, const CString& file, int count)
-    {
-        PageRecord(templateKey, file).SetPicturesPerPage(count);
     }
 
     CString Path(const std::string& name) const { return CString(m_folder / name); }
@@ -176,7 +161,7 @@ public:
     {
         std::string page = "<html><body>";
         for (int i = 1; i <= count; ++i)
-            page += "<%picture id='" + id + std::to_string(i) + "' width='120' height='90'%>";
+            page += "<%picture id='" + id + std::to_string(i) + "' width='120' height='90' href='#'%>";
         return page + "</body></html>";
     }
 

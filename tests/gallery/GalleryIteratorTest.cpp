@@ -271,7 +271,7 @@ TEST(GalleryIteratorTest, StampChainsPerSizeClass)
     EXPECT_EQ(vars.GetStampEffect(300, 300).GetResultFileName(L"a.jpg"), CString(L"a.jpg"));
 }
 
-TEST(GalleryIteratorTest, DISABLED_CountingSlotsWithABindingPass)
+TEST(GalleryIteratorTest, CountingSlotsWithABindingPass)
 {
     CGalleryFixture fixture;
     CGallery& root = fixture.Root();
@@ -285,11 +285,11 @@ TEST(GalleryIteratorTest, DISABLED_CountingSlotsWithABindingPass)
     const Case cases[] = {
         {"index.html", CGalleryFixture::PictureSlots("thumb", 12), 12},
         {"picture.html",
-         "<%picture id='big' width='640' height='480'%><%picture id='BIG' width='60' height='45'%>"
+         "<%picture id='big' width='640' height='480' href='#'%><%picture id='BIG' width='60' height='45' href='#'%>"
          "<%picture id='strip' width='60' height='45' href='#' image_reference='-1' reference_block_size='5'%>",
          1},
         {"about.html", "<html>no pictures</html>", 0},
-        {"about.html", "<%picture id='x' width='1' height='1'", 0},
+        {"about.html", "<%picture id='x' width='1' height='1' href='#'", 0},
     };
     for (const Case& c : cases)
     {
