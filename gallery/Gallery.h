@@ -39,6 +39,8 @@ class CCompoundTemplateSection;
 class CGalleryManager;
 class CGalleryPictureInfo;
 class CPictureInfo;
+class CXmlDocument;
+class CXmlNode;
 
 class CGallery
 {
@@ -203,6 +205,19 @@ public:
     const PageVisibility& GetAllPageVisibility() const { return m_pageVisibility; }
     PageStyles& GetPageStyles() { return m_pageStyles; }
     const PageStyles& GetPageStyles() const { return m_pageStyles; }
+
+    // --- The project file ---------------------------------------------------
+
+    // Sets "index" on element, then writes the gallery's content into it:
+    // style, pictures, pages, variables, visibility, page styles, stamps and
+    // advertisements, maps in key order.
+    void SaveToXml(CXmlDocument& document, CXmlNode& element, int index) const;
+    // Reads a "gallery" element into a new gallery. A sub-gallery picture is
+    // read only for an index in subGalleries (the project checks that the
+    // references form a tree); picture files that moved are looked for next
+    // to the project file, and those not found are left out. A damaged
+    // element (no "picture_list", a number that is not one) throws.
+    void LoadFromXml(const CXmlNode& element, const std::set<int>& subGalleries);
 
     // --- Services -------------------------------------------------------------
 

@@ -4,15 +4,9 @@
 set -euo pipefail
 top=$1
 jobs=${2:-$(nproc)}
-build=$top/build-fuzz
+source "$top/tools/fuzz-build.sh"
+fuzz_build fuzz_templates
 
-cmake -S "$top" -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang -DORV_FUZZ=ON \
-  -DORV_APP=OFF -DORV_BENCH=OFF >/dev/null
-cmake --build "$build" -j "$jobs" --target fuzz_templates
-
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-mkdir "$work/corpus" "$work/seed"
 cp "$top"/tests/templates/corpus/* "$work/seed/"
 if [ -d "$top/data/Templates" ]; then
   # Pages of different layouts share names: name the copies by content.
@@ -22,9 +16,7 @@ if [ -d "$top/data/Templates" ]; then
     done
 fi
 
-# New inputs go to the scratch corpus; a crash, leak or time-out fails the
-# step and leaves its input in build-fuzz/artifacts/ to replay with
-# build-fuzz/fuzz_templates <file>.
-mkdir -p "$build/artifacts"
+# A crash, leak or time-out fails the step and leaves its input in
+# build-fuzz/artifacts/ to replay with build-fuzz/fuzz_templates <file>.
 "$build/fuzz_templates" -max_total_time=60 -max_len=16384 -timeout=10 -rss_limit_mb=2048 \
   -dict="$top/tests/templates/fuzz/template.dict" -artifact_prefix="$build/artifacts/" -print_final_stats=1 "$work/corpus" "$work/seed"

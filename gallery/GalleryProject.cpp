@@ -1,0 +1,177 @@
+#include "gallery/GalleryProject.h"
+
+#include <algorithm>
+#include <set>
+
+#include "core/FileSystem.h"
+#include "core/Paths.h"
+#include "core/FormattedString.h"
+#include "core/TraceLog.h"
+#include "gallery/Gallery.h"
+#include "gallery/GalleryPictureInfo.h"
+#include "platform/KnownFolders.h"
+
+CGalleryProject::CGalleryProject() = default;
+
+CGalleryProject::~CGalleryProject() { Clear(); }
+
+void CGalleryProject::Clear()
+{
+    // The galleries go first: they point into the catalogs, and their
+    // sub-gallery items point at each other, so the map is emptied before
+    // any of them is destroyed.
+    std::map<int, std::unique_ptr<CGallery>> galleries;
+    galleries.swap(m_galleries);
+    galleries.clear();
+    m_folders.clear();
+    m_recentFolder.Empty();
+    m_catalog.Clear();
+    m_deploySettings.Reset();
+    m_loaded = false;
+    m_currentIndex = 0;
+    m_rootIndex = 0;
+}
+
+std::unique_ptr<CGallery> CGalleryProject::MakeGallery()
+{
+    return std::make_unique<CGallery>(m_catalog.GetTemplates(), m_catalog.GetStyles(), *this);
+}
+
+void CGalleryProject::New()
+{
+    Clear();
+    m_catalog.LoadProgramTemplates();
+    m_catalog.LoadProgramStyles();
+    AddFolder(GetKnownFolderPath(EKnownFolder::Pictures));
+    m_galleries[m_currentIndex] = MakeGallery();
+    m_loaded = true;
+}
+
+void CGalleryProject::Open(const CString& path)
+{
+    SetPath(path);
+    if (!FileExists(path))
+    {
+        New();
+        Save(path);
+    }
+    else
+    {
+        Load(path);
+    }
+}
+
+void CGalleryProject::SetPath(const CString& path)
+{
+    m_title = path.Mid(path.ReverseFind(L'/') + 1);
+    RemoveExtension(m_title);
+    m_deploySettings.SetProjectPath(path);
+}
+
+bool CGalleryProject::AddFolder(const CString& path)
+{
+    if (std::find(m_folders.begin(), m_folders.end(), path) != m_folders.end()) return false;
+    const DWORD limit = GetRegistrySettings().GetDWORDValue(L"RecentFoldersCount");
+    if (!m_folders.empty() && m_folders.size() >= limit) m_folders.erase(m_folders.begin());
+    m_folders.push_back(path);
+    if (std::find(m_folders.begin(), m_folders.end(), m_recentFolder) == m_folders.end())
+        m_recentFolder = m_folders.front();
+    return true;
+}
+
+void CGalleryProject::SetRecentFolder(const CString& path)
+{
+    const bool listed = std::find(m_folders.begin(), m_folders.end(), path) != m_folders.end();
+    m_recentFolder = listed ? path : CString();
+}
+
+CGallery* CGalleryProject::GetGalleryAt(int index) const
+{
+    const auto found = m_galleries.find(index);
+    return found == m_galleries.end() ? nullptr : found->second.get();
+}
+
+int CGalleryProject::AddGallery()
+{
+    const int index = m_galleries.empty() ? 0 : m_galleries.rbegin()->first + 1;
+    m_galleries[index] = MakeGallery();
+    return index;
+}
+
+void CGalleryProject::AddSubGallery(int parentIndex)
+{
+    if (parentIndex == -1) parentIndex = m_currentIndex;
+    const int index = AddGallery();
+    if (CGallery* parent = GetGalleryAt(parentIndex)) parent->AddChildGallery(index);
+}
+
+void CGalleryProject::InsertParentGallery(int index)
+{
+    CGallery* const oldParent = GetParentGallery(index);
+    const int newIndex = AddGallery();
+    CGallery* const gallery = GetGalleryAt(newIndex);
+    gallery->AddChildGallery(index);
+    gallery->SelectMultipageTemplate();
+    if (oldParent)
+    {
+        oldParent->RemoveChildGallery(index);
+        oldParent->AddChildGallery(newIndex);
+    }
+    if (index == m_rootIndex) m_rootIndex = newIndex;
+    m_currentIndex = newIndex;
+}
+
+CGallery* CGalleryProject::GetParentGallery(int index) const
+{
+    if (index == m_rootIndex) return nullptr;
+    std::set<int> children;
+    for (const auto& [candidateIndex, candidate] : m_galleries)
+    {
+        children.clear();
+        candidate->GetChildGalleries(children);
+        if (children.count(index) != 0) return candidate.get();
+    }
+    return nullptr;
+}
+
+int CGalleryProject::GetGalleryIndex(const CGallery* gallery) const
+{
+    for (const auto& [index, candidate] : m_galleries)
+        if (candidate.get() == gallery) return index;
+    return -1;
+}
+
+namespace {
+
+// The gallery indices of the sub-gallery pictures, in picture order.
+std::vector<int> ChildrenInPictureOrder(const CGallery& gallery)
+{
+    std::vector<int> children;
+    for (int i = 0; i < gallery.GetPictureCount(); ++i)
+        if (const CGalleryPictureInfo* item = gallery.GetSubGalleryPicture(i))
+            children.push_back(item->GetGalleryIndex());
+    return children;
+}
+
+} // namespace
+
+void CGalleryProject::DeleteGallery(int index)
+{
+    const auto found = m_galleries.find(index);
+    if (found == m_galleries.end()) return;
+    const std::vector<int> children = ChildrenInPictureOrder(*found->second);
+    if (index == m_rootIndex)
+    {
+        if (children.size() != 1) return;
+        m_rootIndex = children.front();
+    }
+    else if (CGallery* parent = GetParentGallery(index))
+    {
+        parent->RemoveChildGallery(index);
+        for (const int child : children) parent->AddChildGallery(child);
+    }
+    std::unique_ptr<CGallery> deleted = std::move(found->second);
+    m_galleries.erase(found);
+    deleted.reset();
+    if (m_currentIndex == index) m_currentIndex = m_rootIndex;
+}

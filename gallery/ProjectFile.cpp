@@ -1,0 +1,197 @@
+// The project file: the "project" element with the picture folders, one
+// "gallery" element per gallery and the deployment settings.
+
+#include <exception>
+#include <map>
+#include <set>
+
+#include "Include/xmldomutils.h"
+#include "core/Exceptions.h"
+#include "core/FileSystem.h"
+#include "core/FormattedString.h"
+#include "core/Paths.h"
+#include "core/TraceLog.h"
+#include "gallery/Gallery.h"
+#include "gallery/GalleryProject.h"
+#include "gallery/ProjectStrings.h"
+
+void CGalleryProject::Save(const CString& path)
+{
+    if (!m_loaded) return;
+    SetPath(path);
+    const CString folder = GetParentFolder(path);
+    if (!folder.IsEmpty()) CreateDirectoryRecursive(folder);
+
+    CXmlDocument document = CreateDOMDocument();
+    CXmlNode folders = document.CreateElement(L"project_folders");
+    for (const CString& picturesFolder : m_folders)
+    {
+        CXmlNode element = document.CreateElement(L"folder");
+        element.SetAttribute(L"path", picturesFolder);
+        folders.AppendChild(element);
+    }
+    folders.SetAttribute(L"recent_folder", m_recentFolder);
+
+    CXmlNode project = document.CreateElement(L"project");
+    project.AppendChild(folders);
+    project.SetAttribute(L"version", L"2.0");
+    for (const auto& [index, gallery] : m_galleries)
+    {
+        CXmlNode element = document.CreateElement(L"gallery");
+        gallery->SaveToXml(document, element, index);
+        project.AppendChild(element);
+    }
+    project.SetAttribute(L"root_gallery_index", m_rootIndex);
+    project.SetAttribute(L"current_gallery_index", m_currentIndex);
+    m_deploySettings.Save(document, project);
+    document.SetDocumentElement(project);
+    // The document replaces the file only once it is complete on disk.
+    document.Save(path);
+}
+
+void CGalleryProject::Load(const CString& path)
+{
+    Clear();
+    try
+    {
+        LoadContent(path);
+    }
+    catch (const CExceptionBase&)
+    {
+        throw;
+    }
+    catch (const std::exception& e)
+    {
+        // Whatever a damaged file provokes reaches the user as the program's
+        // own failure, naming the file.
+        throw CGenericException(CFormattedString(IDS_PROJECT_OPEN_FAILED, path), CString::FromUtf8(e.what()),
+                                LoadStringText(IDS_PROJECT_CORRECT_FILE));
+    }
+}
+
+namespace {
+
+void TraceQuoted(const wchar_t* text) { Trace(CFormattedString(L"\"%s\"", text)); }
+
+// Decides which sub-gallery pictures of a file are kept: each must name a
+// gallery of the file other than the root, and each gallery may be listed
+// once, by a gallery that is not below it, so the galleries form a tree.
+// Anything else would give a gallery two parents or make cover updates and
+// parent searches go round for ever.
+class CSubGalleryChecker
+{
+public:
+    CSubGalleryChecker(const std::set<int>& galleries, int rootIndex) : m_galleries(galleries), m_rootIndex(rootIndex)
+    {
+    }
+
+    void Check(int parentIndex, const CXmlNode& galleryElement)
+    {
+        const CXmlNode list = galleryElement.SelectSingleNode(L"picture_list");
+        // The gallery's own reader reports the missing list.
+        if (list.IsNull()) return;
+        for (const CXmlNode& picture : list.SelectNodes(L"picture"))
+        {
+            if (!picture.GetAttribute(L"index")) continue;
+            const int child = GetAttributeInt(picture, L"index");
+            const wchar_t* const reason = Refusal(parentIndex, child);
+            if (!reason)
+            {
+                m_parentOf[child] = parentIndex;
+                m_accepted[parentIndex].insert(child);
+                continue;
+            }
+            Trace(CFormattedString(L"\"Sub-gallery reference dropped: gallery %d, line %d: gallery %d %s\"",
+                                   parentIndex, picture.GetLine(), child, reason));
+        }
+    }
+
+    // The sub-galleries the gallery of that index may hold.
+    const std::set<int>& Accepted(int parentIndex) { return m_accepted[parentIndex]; }
+
+private:
+    const wchar_t* Refusal(int parentIndex, int child) const
+    {
+        if (m_galleries.count(child) == 0) return L"does not exist";
+        if (child == parentIndex) return L"is the gallery itself";
+        if (child == m_rootIndex) return L"is the root";
+        const auto listed = m_parentOf.find(child);
+        if (listed != m_parentOf.end())
+            return listed->second == parentIndex ? L"is listed twice" : L"belongs to another gallery";
+        // Every gallery has one parent at most, so this climb ends.
+        for (auto up = m_parentOf.find(parentIndex); up != m_parentOf.end(); up = m_parentOf.find(up->second))
+            if (up->second == child) return L"is above it";
+        return nullptr;
+    }
+
+    const std::set<int>& m_galleries;
+    const int m_rootIndex;
+    std::map<int, int> m_parentOf;
+    std::map<int, std::set<int>> m_accepted;
+};
+
+} // namespace
+
+void CGalleryProject::LoadContent(const CString& path)
+{
+    TraceQuoted(L"CGalleryProject::Load start");
+    TraceQuoted(L"LoadTemplates");
+    m_catalog.LoadTemplates(path);
+    TraceQuoted(L"LoadStyles");
+    m_catalog.LoadStyles(path);
+    TraceQuoted(L"LoadDOMDocument");
+    const CXmlDocument document = LoadDOMDocument(path);
+    TraceQuoted(L"Done");
+
+    const std::vector<CXmlNode> folders = document.GetElementsByTagName(L"folder");
+    TraceQuoted(L"Adding folders");
+    for (const CXmlNode& folder : folders)
+    {
+        const CString folderPath = GetAttributeString(folder, L"path");
+        if (folderPath.IsEmpty()) continue;
+        Trace(L"pathAttributeValue");
+        AddFolder(folderPath);
+    }
+
+    const CXmlNode root = document.GetDocumentElement();
+    const CXmlNode projectFolders = root.SelectSingleNode(L"project_folders");
+    if (!projectFolders.IsNull()) SetRecentFolder(GetAttributeString(projectFolders, L"recent_folder"));
+    m_rootIndex = GetAttributeInt(root, L"root_gallery_index");
+    m_currentIndex = GetAttributeInt(root, L"current_gallery_index");
+
+    LoadGalleries(root);
+    m_deploySettings.Load(root);
+    // Clearing emptied the deployment folder; a file without one deploys
+    // next to itself, as a new project would.
+    m_deploySettings.SetProjectPath(path);
+    TraceQuoted(L"CGalleryProject::Load end");
+    m_loaded = true;
+}
+
+void CGalleryProject::LoadGalleries(const CXmlNode& root)
+{
+    const std::vector<CXmlNode> elements = root.SelectNodes(L"gallery");
+    if (elements.empty())
+    {
+        // A file whose root holds one gallery's content directly.
+        CGallery& gallery = *(m_galleries[m_rootIndex] = MakeGallery());
+        gallery.LoadFromXml(root, std::set<int>());
+        return;
+    }
+    // All galleries exist before any reads its element, so that a
+    // sub-gallery picture finds its gallery whatever the order. Elements
+    // that share an index fill one gallery, in document order.
+    std::set<int> indices;
+    for (const CXmlNode& element : elements)
+    {
+        const int index = GetAttributeInt(element, L"index");
+        if (indices.insert(index).second) m_galleries[index] = MakeGallery();
+    }
+    CSubGalleryChecker checker(indices, m_rootIndex);
+    for (const CXmlNode& element : elements) checker.Check(GetAttributeInt(element, L"index"), element);
+    for (const CXmlNode& element : elements)
+    {
+        const int index = GetAttributeInt(element, L"index");
+        m_galleries[index]->LoadFromXml(element, checker.Accepted(index));
+    }
+}

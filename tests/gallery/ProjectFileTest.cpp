@@ -1,0 +1,586 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "ProjectFixture.h"
+#include "TraceCapture.h"
+#include "core/ComError.h"
+#include "core/Exceptions.h"
+#include "core/Paths.h"
+#include "platform/KnownFolders.h"
+
+namespace {
+
+using ProjectFileTest = ProjectTest;
+
+CVariant Variable(const CVariableBag& bag, const wchar_t* name)
+{
+    CVariant value;
+    bag.GetVariable(name, value);
+    return value;
+}
+
+CString StyleName(const CGalleryProject& project, const CString& key)
+{
+    const auto found = project.GetCatalog().GetStyles().find(key);
+    return found == project.GetCatalog().GetStyles().end() ? CString(L"(none)") : found->second.GetName();
+}
+
+// The key of the shipped style of that name.
+CString StyleKey(const CGalleryProject& project, const wchar_t* name)
+{
+    for (const auto& [key, style] : project.GetCatalog().GetStyles())
+        if (style.GetName() == name) return key;
+    return CString();
+}
+
+std::vector<CString> PicturePaths(const CGallery& gallery)
+{
+    std::vector<CString> paths;
+    for (int i = 0; i < gallery.GetPictureCount(); ++i)
+        paths.push_back(gallery.GetSubGalleryPicture(i) ? CString(L"sub") : gallery.GetPicture(i)->GetPath());
+    return paths;
+}
+
+} // namespace
+
+// Everything the file holds, set through the model, saved and loaded: the
+// loaded model has what was set, and from then on saving and loading change
+// nothing, byte for byte. (The first load settles what the reader sets by
+// design: a never-shown gallery is shown on its first page, whose style is
+// recorded, and a boolean variable is not restored.)
+TEST_F(ProjectFileTest, SaveLoadSaveGivesTheSameBytes)
+{
+    CGalleryProject project;
+    project.Open(Path("Holiday.gallery"));
+    project.AddFolder(Path("pics"));
+    project.AddFolder(Path("more"));
+    project.SetRecentFolder(Path("pics"));
+
+    CGallery& root = *project.GetGalleryAt(0);
+    root.AddPicture(MakePicture("pics/a.jpg"));
+    root.AddPicture(MakePicture("pics/b.png", {10, 200, 10}));
+    project.AddSubGallery(0); // 1
+    root.AddPicture(MakePicture("pics/c \u00e9t\u00e9.gif", {10, 10, 200}));
+    project.AddSubGallery(1); // 2, under 1
+    project.GetGalleryAt(1)->AddPicture(MakePicture("more/d.jpg"));
+    project.AddSubGallery(0); // 3
+    root.RotatePicture(0, true);
+    root.RotatePicture(1, false);
+
+    CVariableBag& first = root.GetPicture(0)->GetVariables();
+    first.SetVariable(L"caption", CVariant(L"A \"quoted\" <caption> & more\nsecond line\ttab"));
+    first.SetVariable(L"stars", CVariant(std::int32_t{-3}));
+    first.SetVariable(L"ratio", CVariant(0.1 + 0.2));
+    first.SetVariable(L"taken", CVariant::FromDate(39448.5));
+    first.SetVariable(L"flag", CVariant(true));
+    root.GetPictures().SetVariable(L"columns", CVariant(std::int32_t{4}));
+    root.SetPageVariable(L"index", 1, L"title", CVariant(L"Page two"));
+    root.SetPageVariable(L"picture", 0, L"zoom", CVariant(1e-9));
+    root.SetVariable(L"gallery", L"display_name", CVariant(L"Holiday \u2600"));
+    root.GetAllPageVisibility()[L"index.html"][L"description"] = false;
+    root.GetAllPageVisibility()[L"index.html"][L"links"] = true;
+    root.GetPageStyles()[L"picture"] = StyleKey(project, L"Night");
+    root.GetImageStamps()[1].m_file = Path("pics/a.jpg");
+    root.GetImageStamps()[1].m_transparency = 35;
+    root.GetImageStamps()[1].m_placement = {CStampPlacement::kRight | CStampPlacement::kBottom, 4};
+    root.GetTextStamps()[2].m_text = L"\u00a9 Anna";
+    root.GetTextStamps()[2].m_fontName = L"DejaVu Sans";
+    root.GetTextStamps()[2].m_fontSize = 14;
+    root.GetTextStamps()[2].m_fontStyle = CTextStampSettings::kBold;
+    root.GetTextStamps()[2].m_color = 0xFF00FF80u;
+    root.GetAdvertisements()[L"index.html"][L"banner"] = L"<b>Hi</b>";
+    CGallery& deep = *project.GetGalleryAt(2);
+    deep.SetTemplatePage(L"picture.html");
+    deep.SetStyle(StyleKey(project, L"Paper"));
+    project.SetCurrentGallery(2);
+    CDeploySettings& deploy = project.GetDeploySettings();
+    deploy.SetDestinationKind(1);
+    deploy.SetFtpDestination(65536);
+    deploy.SetFtpDirectory(L"web/holiday");
+    deploy.SetOpenBrowserAfterDeploy(false);
+
+    const CString saved = Path("Holiday.gallery");
+    project.Save(saved);
+    EXPECT_EQ(std::system(("xmllint --noout '" + saved.ToUtf8() + "'").c_str()), 0) << "a well-formed file";
+    CGalleryProject loaded;
+    loaded.Open(saved);
+    const CString second = Path("again/Holiday.gallery");
+    loaded.Save(second);
+    {
+        CGalleryProject again;
+        again.Open(second);
+        const CString third = Path("again/third.gallery");
+        again.Save(third);
+        EXPECT_EQ(ReadBytes(third.ToUtf8()), ReadBytes(second.ToUtf8()));
+    }
+
+    EXPECT_EQ(loaded.GetFolders(), (std::vector<CString>{GetKnownFolderPath(EKnownFolder::Pictures),
+                                                         Path("pics"), Path("more")}));
+    EXPECT_EQ(loaded.GetRecentFolder(), Path("pics"));
+    EXPECT_EQ(loaded.GetRootGalleryIndex(), 0);
+    EXPECT_EQ(loaded.GetCurrentGalleryIndex(), 2);
+    const CGallery& root2 = *loaded.GetGalleryAt(0);
+    EXPECT_EQ(PicturePaths(root2), (std::vector<CString>{Path("pics/a.jpg"), Path("pics/b.png"), L"sub",
+                                                         Path("pics/c \u00e9t\u00e9.gif"), L"sub"}));
+    EXPECT_EQ(SubGalleries(root2), (std::vector<int>{1, 3}));
+    EXPECT_EQ(SubGalleries(*loaded.GetGalleryAt(1)), (std::vector<int>{2}));
+    EXPECT_EQ(root2.GetPicture(0)->GetRotation(), 1);
+    EXPECT_EQ(root2.GetPicture(1)->GetRotation(), 3);
+    const CVariableBag& first2 = root2.GetPicture(0)->GetConstVariables();
+    EXPECT_EQ(Variable(first2, L"caption"), CVariant(L"A \"quoted\" <caption> & more\nsecond line\ttab"));
+    EXPECT_EQ(Variable(first2, L"stars"), CVariant(std::int32_t{-3}));
+    EXPECT_EQ(Variable(first2, L"ratio"), CVariant(0.1 + 0.2));
+    EXPECT_EQ(Variable(first2, L"taken"), CVariant::FromDate(39448.5));
+    EXPECT_TRUE(Variable(first2, L"flag").IsEmpty()) << "a boolean is written without its value";
+    EXPECT_EQ(Variable(root2.GetPictures().GetConstVariables(), L"columns"), CVariant(std::int32_t{4}));
+    EXPECT_EQ(root2.GetTextStamps()[2].m_color, 0xFF00FF80u);
+    EXPECT_EQ(root2.GetImageStamps()[1].m_placement.m_margin, 4);
+    EXPECT_EQ(StyleName(loaded, loaded.GetGalleryAt(2)->GetCurrentStyleKey()), L"Paper");
+    EXPECT_EQ(loaded.GetGalleryAt(2)->GetTemplatePage(), L"picture.html");
+    EXPECT_EQ(loaded.GetDeploySettings().GetFtpDirectory(), L"web/holiday");
+    EXPECT_EQ(loaded.GetDeploySettings().GetFolder(), Path("Holiday"));
+}
+
+TEST_F(ProjectFileTest, AHandWrittenFileReadsAsTheLayoutSays)
+{
+    const CString path = CopyFixture("holiday.gallery");
+    const CString beach = MakePicture("beach.jpg");
+    const CString hills = MakePicture("hills.png");
+    const CString boat = MakePicture("2008/boat.jpg");
+
+    CGalleryProject project;
+    project.Open(path);
+    EXPECT_EQ(project.GetTitle(), L"holiday");
+    EXPECT_EQ(project.GetFolders(),
+              (std::vector<CString>{L"/home/anna/Pictures/Trips", L"/home/anna/Pictures/2008"}));
+    EXPECT_EQ(project.GetRecentFolder(), L"/home/anna/Pictures/2008");
+    EXPECT_EQ(project.GetRootGalleryIndex(), 0);
+    EXPECT_EQ(project.GetCurrentGalleryIndex(), 4);
+
+    const CGallery& root = *project.GetGalleryAt(0);
+    EXPECT_EQ(root.GetCurrentTemplate().GetName(), L"Mosaic") << "found by the descriptor's file name";
+    EXPECT_EQ(root.GetTemplatePage(), L"index.html");
+    EXPECT_EQ(root.GetCurrentStyle().GetName(), L"Night");
+    // The pictures moved next to the file; the one that is nowhere is left out.
+    EXPECT_EQ(PicturePaths(root), (std::vector<CString>{beach, L"sub", hills}));
+    EXPECT_EQ(SubGalleries(root), std::vector<int>{4});
+    EXPECT_EQ(root.GetPicture(0)->GetRotation(), 1);
+    EXPECT_EQ(root.GetPicture(2)->GetRotation(), 0);
+    const CVariableBag& beachVariables = root.GetPicture(0)->GetConstVariables();
+    EXPECT_EQ(Variable(beachVariables, L"addition_date"), CVariant::FromDate(39448.5)) << "the stored date wins";
+    EXPECT_EQ(Variable(beachVariables, L"caption"), CVariant(L"Beach at noon"));
+    EXPECT_EQ(Variable(root.GetPictures().GetConstVariables(), L"columns"), CVariant(std::int32_t{3}));
+    EXPECT_EQ(root.GetPageVariables().size(), 2u);
+    EXPECT_EQ(Variable(root.GetPageVariables().at({L"index", 0}), L"title"), CVariant(L"Summer 2008"));
+    EXPECT_EQ(Variable(root.GetPageVariables().at({L"picture", 2}), L"zoom"), CVariant(0.25));
+    EXPECT_EQ(Variable(root.GetVariables(), L"display_name"), CVariant(L"Holiday"));
+    EXPECT_EQ(Variable(root.GetVariables(), L"trip_date"), CVariant::FromDate(39448.75));
+    EXPECT_EQ(root.GetAllPageVisibility().at(L"index.html"),
+              (CGallery::ElementVisibility{{L"description", false}, {L"links", true}}));
+    // The style chosen on the page shown is recorded for that page.
+    EXPECT_EQ(root.GetPageStyles(), (CGallery::PageStyles{{L"index", StyleKey(project, L"Night")},
+                                                          {L"picture", L"/usr/share/orvelstrand/Styles/Paper.xml"}}));
+    EXPECT_EQ(root.GetImageStamps()[0].m_file, L"/home/anna/logo.png");
+    EXPECT_EQ(root.GetImageStamps()[0].m_transparency, 40);
+    EXPECT_EQ(root.GetImageStamps()[0].m_placement.m_alignment, 9);
+    EXPECT_EQ(root.GetImageStamps()[0].m_placement.m_margin, 5);
+    EXPECT_EQ(root.GetImageStamps()[1].m_file, L"");
+    const CTextStampSettings& signature = root.GetTextStamps()[2];
+    EXPECT_EQ(signature.m_text, L"\u00a9 Anna");
+    EXPECT_EQ(signature.m_fontName, L"DejaVu Sans");
+    EXPECT_EQ(signature.m_fontSize, 14);
+    EXPECT_EQ(signature.m_fontStyle, 1);
+    EXPECT_EQ(signature.m_color, 0xFFFFFFu);
+    EXPECT_EQ(signature.m_placement.m_alignment, 10);
+    EXPECT_EQ(signature.m_placement.m_margin, 12);
+    EXPECT_EQ(root.GetAdvertisements(),
+              (CGallery::PageAdvertisements{{L"index.html", {{L"banner", L"<b>Welcome</b>"}}}}));
+
+    const CGallery& sub = *project.GetGalleryAt(4);
+    EXPECT_EQ(project.GetParentGallery(4), &root);
+    EXPECT_EQ(sub.GetTemplatePage(), L"picture.html");
+    EXPECT_EQ(sub.GetCurrentStyle().GetName(), L"Daylight");
+    EXPECT_EQ(PicturePaths(sub), std::vector<CString>{boat});
+    EXPECT_EQ(sub.GetPicture(0)->GetRotation(), 3);
+
+    const CDeploySettings& deploy = project.GetDeploySettings();
+    EXPECT_EQ(deploy.GetFolder(), L"/home/anna/Web/Holiday");
+    EXPECT_EQ(deploy.GetDestinationKind(), 1);
+    EXPECT_EQ(deploy.GetFtpDestination(), 65537);
+    EXPECT_EQ(deploy.GetFtpDirectory(), L"holiday");
+    EXPECT_TRUE(deploy.GetOpenBrowserAfterDeploy());
+
+    // The next save keeps the paths where the pictures were found.
+    project.Save(path);
+    const std::string text = ReadBytes(path.ToUtf8());
+    EXPECT_NE(text.find("path=\"" + boat.ToUtf8() + "\" angle=\"3\""), std::string::npos) << text;
+    EXPECT_EQ(text.find("lost.jpg"), std::string::npos);
+}
+
+TEST_F(ProjectFileTest, ReaderTolerances)
+{
+    SetFolderLimit(2);
+    const std::string picture = MakePicture("p.jpg").ToUtf8();
+    const std::string other = MakePicture("q.png").ToUtf8();
+    struct Case
+    {
+        const char* label;
+        std::string xml;
+        std::function<void(CGalleryProject&)> check;
+    };
+    const std::string emptyGallery = R"(<gallery index="0"><picture_list/></gallery>)";
+    const Case cases[] = {
+        {"no project_folders: folders anywhere count, the first is the recent one",
+         R"(<project><gallery index="0"><picture_list/><folder path="/x"/></gallery><folder path="/y"/></project>)",
+         [](CGalleryProject& p) {
+             EXPECT_EQ(p.GetFolders(), (std::vector<CString>{L"/x", L"/y"}));
+             EXPECT_EQ(p.GetRecentFolder(), L"/x");
+         }},
+        {"no folders at all: no recent folder", "<project>" + emptyGallery + "</project>",
+         [](CGalleryProject& p) {
+             EXPECT_TRUE(p.GetFolders().empty());
+             EXPECT_EQ(p.GetRecentFolder(), L"");
+         }},
+        {"more folders than the limit keep the last; empty and repeated paths",
+         R"(<project><project_folders recent_folder="/c"><folder path="/a"/><folder path=""/><folder/>
+            <folder path="/b"/><folder path="/a"/><folder path="/c"/></project_folders>)" + emptyGallery +
+             "</project>",
+         [](CGalleryProject& p) {
+             EXPECT_EQ(p.GetFolders(), (std::vector<CString>{L"/b", L"/c"}));
+             EXPECT_EQ(p.GetRecentFolder(), L"/c");
+         }},
+        {"a recent folder that is not listed is none",
+         R"(<project><project_folders recent_folder="/z"><folder path="/a"/></project_folders>)" + emptyGallery +
+             "</project>",
+         [](CGalleryProject& p) { EXPECT_EQ(p.GetRecentFolder(), L""); }},
+        {"no gallery element: the root element is the root gallery",
+         R"(<project root_gallery_index="4"><picture_list><picture path=")" + picture +
+             R"("/></picture_list><project_variable name="n" lVal="1" vt="3"/></project>)",
+         [&](CGalleryProject& p) {
+             ASSERT_NE(p.GetGalleryAt(4), nullptr);
+             EXPECT_EQ(p.GetGalleryAt(0), nullptr);
+             EXPECT_EQ(PicturePaths(*p.GetGalleryAt(4)), std::vector<CString>{CString(picture)});
+             EXPECT_EQ(Variable(p.GetGalleryAt(4)->GetVariables(), L"n"), CVariant(std::int32_t{1}));
+         }},
+        {"no indices at all: gallery 0, root 0, current 0",
+         R"(<project><gallery><picture_list/></gallery></project>)",
+         [](CGalleryProject& p) {
+             EXPECT_NE(p.GetGalleryAt(0), nullptr);
+             EXPECT_EQ(p.GetRootGalleryIndex(), 0);
+             EXPECT_EQ(p.GetCurrentGalleryIndex(), 0);
+         }},
+        {"two elements of one index fill one gallery in document order",
+         R"(<project><gallery index="2"><picture_list><picture path=")" + other +
+             R"("/></picture_list></gallery><gallery index="2"><picture_list><picture path=")" + picture +
+             R"(" angle="2"/></picture_list></gallery></project>)",
+         [&](CGalleryProject& p) {
+             EXPECT_EQ(p.GetGalleryAt(0), nullptr);
+             EXPECT_EQ(PicturePaths(*p.GetGalleryAt(2)), (std::vector<CString>{CString(other), CString(picture)}));
+             EXPECT_EQ(p.GetGalleryAt(2)->GetPicture(1)->GetRotation(), 2);
+         }},
+        {"a document element of another name", "<album>" + emptyGallery + "</album>",
+         [](CGalleryProject& p) { EXPECT_NE(p.GetGalleryAt(0), nullptr); }},
+        {"no deploy_settings: the defaults, deploying next to the file", "<project>" + emptyGallery + "</project>",
+         [&](CGalleryProject& p) {
+             CDeploySettings expected;
+             expected.SetFolder(Path("p"));
+             EXPECT_EQ(p.GetDeploySettings(), expected);
+         }},
+        {"deploy_settings without redeploy_mode and ftp_destination",
+         "<project>" + emptyGallery + R"(<deploy_settings folder="/site"/></project>)",
+         [](CGalleryProject& p) {
+             EXPECT_EQ(p.GetDeploySettings().GetRedeployMode(), 0);
+             EXPECT_EQ(p.GetDeploySettings().GetFtpDestination(), -1);
+             EXPECT_EQ(p.GetDeploySettings().GetFolder(), L"/site");
+         }},
+        {"picture with index and path is a sub-gallery; with neither it is skipped; no angle is 0",
+         R"(<project><gallery index="0"><picture_list><picture index="1" path=")" + picture +
+             R"("/><picture/><picture path=")" + other +
+             R"("/></picture_list></gallery><gallery index="1"><picture_list/></gallery></project>)",
+         [&](CGalleryProject& p) {
+             EXPECT_EQ(PicturePaths(*p.GetGalleryAt(0)), (std::vector<CString>{L"sub", CString(other)}));
+             EXPECT_EQ(p.GetGalleryAt(0)->GetPicture(1)->GetRotation(), 0);
+         }},
+        {"stamps: other size classes ignored, no index is 0, no margin is 0, no font keeps the default",
+         R"(<project><gallery index="0"><picture_list/>
+            <image_stamp index="3" position="1" margin="1" file="/three.png" transparency="3"/>
+            <image_stamp index="-1" file="/minus.png"/>
+            <image_stamp position="6" file="/zero.png" transparency="20"/>
+            <text_stamp index="1" text="hello" font_size="9"/></gallery></project>)",
+         [](CGalleryProject& p) {
+             const CGallery& g = *p.GetGalleryAt(0);
+             EXPECT_EQ(g.GetImageStamps()[0].m_file, L"/zero.png");
+             EXPECT_EQ(g.GetImageStamps()[0].m_transparency, 20);
+             EXPECT_EQ(g.GetImageStamps()[0].m_placement.m_alignment, 6);
+             EXPECT_EQ(g.GetImageStamps()[0].m_placement.m_margin, 0);
+             EXPECT_EQ(g.GetImageStamps()[1].m_file, L"");
+             EXPECT_EQ(g.GetImageStamps()[2].m_file, L"");
+             EXPECT_EQ(g.GetImageStamps()[1].m_placement.m_margin, 10);
+             EXPECT_EQ(g.GetTextStamps()[1].m_fontName, L"MS Sans Serif");
+             EXPECT_EQ(g.GetTextStamps()[1].m_text, L"hello");
+             EXPECT_EQ(g.GetTextStamps()[1].m_fontSize, 9);
+             EXPECT_EQ(g.GetTextStamps()[1].m_placement.m_margin, 0);
+         }},
+        {"an advertisement without page goes on every page of the layout",
+         R"(<project><gallery index="0"><picture_list/><advertisement name="ad" value="v"/></gallery></project>)",
+         [](CGalleryProject& p) {
+             EXPECT_EQ(p.GetGalleryAt(0)->GetAdvertisements(),
+                       (CGallery::PageAdvertisements{{L"index.html", {{L"ad", L"v"}}},
+                                                     {L"picture.html", {{L"ad", L"v"}}}}));
+         }},
+        {"page styles need both texts; visibility names may be empty",
+         R"(<project><gallery index="0"><picture_list/><page_style name="a"/><page_style style="/s.xml"/>
+            <page_style name="b" style="/s.xml"/><page_visibility><visible_element/>
+            <visible_element name="x" visible="5"/></page_visibility></gallery></project>)",
+         [](CGalleryProject& p) {
+             const CGallery& g = *p.GetGalleryAt(0);
+             EXPECT_EQ(g.GetPageStyles(), (CGallery::PageStyles{{L"b", L"/s.xml"}}));
+             EXPECT_EQ(g.GetAllPageVisibility(),
+                       (CGallery::PageVisibility{{L"", {{L"", false}, {L"x", true}}}}));
+         }},
+        {"a page without name and index; a date written where the point is a comma",
+         R"(<project><gallery index="0"><picture_list/><page><page_variable name="d" doubleVal="39448,5" vt="7"/>
+            <page_variable name="b" vt="11"/></page></gallery></project>)",
+         [](CGalleryProject& p) {
+             const CGallery::PageVariables& pages = p.GetGalleryAt(0)->GetPageVariables();
+             ASSERT_EQ(pages.size(), 1u);
+             EXPECT_EQ(pages.begin()->first, (std::pair<CString, int>{L"", 0}));
+             EXPECT_EQ(Variable(pages.begin()->second, L"d"), CVariant::FromDate(39448.5));
+             EXPECT_EQ(pages.begin()->second.GetCount(), 1u) << "a boolean is not restored";
+         }},
+        {"unknown layout and style keys fall back; no style element at all",
+         R"(<project><gallery index="0"><style template="/nowhere/Other.xml" css="/nowhere/Paper.xml"/>
+            <picture_list/></gallery><gallery index="1"><picture_list/></gallery></project>)",
+         [](CGalleryProject& p) {
+             EXPECT_EQ(p.GetGalleryAt(0)->GetCurrentTemplate().GetName(), L"Mosaic");
+             EXPECT_EQ(p.GetGalleryAt(0)->GetCurrentStyle().GetName(), L"Paper");
+             EXPECT_EQ(p.GetGalleryAt(1)->GetCurrentStyle().GetName(), L"Daylight");
+         }},
+        {"a picture file that is missing and not found is left out",
+         R"(<project><gallery index="0"><picture_list><picture path="/no/such/picture.jpg"/>
+            </picture_list></gallery></project>)",
+         [](CGalleryProject& p) { EXPECT_EQ(p.GetGalleryAt(0)->GetPictureCount(), 0); }},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.label);
+        const CString path(Write("p.gallery", c.xml));
+        CGalleryProject project;
+        try
+        {
+            project.Open(path);
+        }
+        catch (const CExceptionBase& e)
+        {
+            ADD_FAILURE() << CGenericException::Describe(e);
+            continue;
+        }
+        EXPECT_TRUE(project.IsLoaded());
+        c.check(project);
+    }
+}
+
+TEST_F(ProjectFileTest, SubGalleryReferencesMustFormATree)
+{
+    const CTraceCapture trace(m_store.Folder());
+    struct Case
+    {
+        const char* label;
+        int root;
+        // gallery index -> the indices its picture list names
+        std::map<int, std::vector<int>> listed;
+        std::map<int, std::vector<int>> kept;
+    };
+    const Case cases[] = {
+        {"a tree stays as it is", 0, {{0, {1, 2}}, {1, {3}}, {2, {}}, {3, {}}}, {{0, {1, 2}}, {1, {3}}}},
+        {"a gallery that does not exist", 0, {{0, {1, 9}}, {1, {}}}, {{0, {1}}}},
+        {"a gallery inside itself", 0, {{0, {1}}, {1, {1}}}, {{0, {1}}}},
+        {"the root inside another", 0, {{0, {1}}, {1, {0}}}, {{0, {1}}}},
+        {"one gallery in two", 0, {{0, {1, 2}}, {1, {2}}, {2, {}}}, {{0, {1, 2}}}},
+        {"one gallery twice in one", 0, {{0, {1, 1}}, {1, {}}}, {{0, {1}}}},
+        {"a ring below the root", 0, {{0, {1}}, {1, {2}}, {2, {3}}, {3, {1}}}, {{0, {1}}, {1, {2}}, {2, {3}}}},
+        {"a ring apart from the root", 5, {{5, {}}, {1, {2}}, {2, {1}}}, {{1, {2}}}},
+        {"a root the file does not hold", 7, {{0, {1}}, {1, {0}}}, {{0, {1}}}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.label);
+        std::string xml = "<project root_gallery_index=\"" + std::to_string(c.root) + "\">";
+        size_t expectedDrops = 0;
+        for (const auto& [index, children] : c.listed)
+        {
+            xml += "<gallery index=\"" + std::to_string(index) + "\"><picture_list>";
+            for (const int child : children) xml += "<picture index=\"" + std::to_string(child) + "\"/>";
+            xml += "</picture_list></gallery>";
+            const auto kept = c.kept.find(index);
+            expectedDrops += children.size() - (kept == c.kept.end() ? 0 : kept->second.size());
+        }
+        xml += "</project>";
+        const CString path(Write("tree.gallery", xml));
+        const int tracedBefore = trace.Text().GetLength();
+
+        CGalleryProject project;
+        project.Open(path);
+        for (const auto& [index, children] : c.listed)
+        {
+            const auto kept = c.kept.find(index);
+            EXPECT_EQ(SubGalleries(*project.GetGalleryAt(index)),
+                      kept == c.kept.end() ? std::vector<int>() : kept->second)
+                << "gallery " << index;
+            // Every parent search ends, and no gallery is its own ancestor.
+            int steps = 0;
+            for (int at = index; project.GetParentGallery(at) && steps < 10; ++steps)
+                at = project.GetGalleryIndex(project.GetParentGallery(at));
+            EXPECT_LT(steps, 10) << "gallery " << index;
+        }
+        const CString traced = trace.Text().Mid(tracedBefore);
+        size_t drops = 0;
+        for (int at = traced.Find(L"\"Sub-gallery reference dropped"); at >= 0;
+             at = traced.Find(L"\"Sub-gallery reference dropped", at + 1))
+            ++drops;
+        EXPECT_EQ(drops, expectedDrops) << traced;
+
+        // What is left saves, reloads and can be edited.
+        project.Save(path);
+        CGalleryProject reloaded;
+        reloaded.Open(path);
+        for (const auto& [index, children] : c.listed) reloaded.DeleteGallery(index);
+    }
+}
+
+TEST_F(ProjectFileTest, ADamagedFileFailsWithTheProgramsOwnError)
+{
+    struct Case
+    {
+        const char* label;
+        std::string bytes;
+        bool namesFile; // the what or why text names the project file
+    };
+    const Case cases[] = {
+        {"empty file", "", true},
+        {"not XML", "this is not a project", true},
+        {"cut short", "<project><gallery index=\"0\"><picture_list>", true},
+        {"binary", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16), true},
+        {"two roots", "<project/><project/>", true},
+        {"a root index that is not a number", "<project root_gallery_index=\"first\"/>", true},
+        {"a gallery index beyond 32 bits", "<project><gallery index=\"4294967296\"><picture_list/></gallery></project>",
+         true},
+        {"a gallery without its picture list", "<project><gallery index=\"0\"/></project>", true},
+        {"a sub-gallery index that is not a number",
+         "<project><gallery index=\"0\"><picture_list><picture index=\"one\"/></picture_list></gallery></project>",
+         true},
+        {"an angle that is not a number",
+         "<project><gallery index=\"0\"><picture_list><picture path=\"/x.jpg\" angle=\"90deg\"/></picture_list>"
+         "</gallery></project>",
+         true},
+        {"a variable type that is not a number",
+         "<project><gallery index=\"0\"><picture_list/><project_variable name=\"a\" vt=\"bstr\"/></gallery></project>",
+         true},
+        {"a date no calendar holds",
+         "<project><gallery index=\"0\"><picture_list/><project_variable name=\"a\" doubleVal=\"9e99\" vt=\"7\"/>"
+         "</gallery></project>",
+         true},
+        {"a colour that is not a number",
+         "<project><gallery index=\"0\"><picture_list/><text_stamp color=\"white\"/></gallery></project>", true},
+        {"a template page without an extension",
+         "<project><gallery index=\"0\"><style template_page=\"index\"/><picture_list/></gallery></project>", false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.label);
+        const CString path(Write("damaged.gallery", c.bytes));
+        CGalleryProject project;
+        try
+        {
+            project.Open(path);
+            ADD_FAILURE() << "no exception";
+        }
+        catch (const CExceptionBase& e)
+        {
+            EXPECT_STRNE(e.GetWhat(), L"");
+            EXPECT_STRNE(e.GetWhy(), L"");
+            EXPECT_STRNE(e.GetTodo(), L"");
+            if (c.namesFile)
+            {
+                EXPECT_NE((CString(e.GetWhat()) + e.GetWhy()).Find(path), -1) << CGenericException::Describe(e);
+            }
+        }
+        EXPECT_FALSE(project.IsLoaded());
+        project.Save(path);
+        EXPECT_EQ(ReadBytes(path.ToUtf8()), c.bytes) << "the damaged file is left as it was";
+    }
+
+    // A folder where the file should be, and a file that is not there.
+    std::filesystem::create_directories(m_folder / "folder.gallery");
+    for (const CString& path : {Path("folder.gallery"), Path("missing.gallery")})
+    {
+        CGalleryProject project;
+        try
+        {
+            project.Load(path);
+            ADD_FAILURE() << "no exception";
+        }
+        catch (const CExceptionBase& e)
+        {
+            EXPECT_NE(CString(e.GetWhy()).Find(path), -1) << CGenericException::Describe(e);
+            EXPECT_STRNE(e.GetTodo(), L"");
+        }
+        EXPECT_FALSE(project.IsLoaded());
+    }
+}
+
+TEST_F(ProjectFileTest, AFailedSaveLeavesTheOldFile)
+{
+    // A file name so long that the temporary file beside it cannot be made:
+    // the save fails before the old file is touched.
+    const std::string name = std::string(242, 'p') + ".gallery";
+    const std::string old = Write(name, "<project>the old content</project>");
+    CGalleryProject project;
+    project.New();
+    try
+    {
+        project.Save(CString(old));
+        ADD_FAILURE() << "no exception";
+    }
+    catch (const CComError& e)
+    {
+        EXPECT_NE(CString(e.GetWhat()).Find(CString(old)), -1) << CGenericException::Describe(e);
+        EXPECT_STRNE(e.GetWhy(), L"");
+        EXPECT_STRNE(e.GetTodo(), L"");
+    }
+    EXPECT_EQ(ReadBytes(old), "<project>the old content</project>");
+    EXPECT_EQ(testpictures::FileNames(m_folder.Path()), std::vector<std::string>{name}) << "no stray file";
+
+    // A successful save replaces the file as a whole.
+    const CString path = Path("ok.gallery");
+    Write("ok.gallery", "old");
+    project.Save(path);
+    EXPECT_EQ(ReadBytes(path.ToUtf8()).rfind("<?xml", 0), 0u);
+    EXPECT_EQ(testpictures::FileNames(m_folder.Path()), (std::vector<std::string>{"ok.gallery", name}));
+}
+
+TEST_F(ProjectFileTest, LoadingTracesItsStepsButNoFolderPath)
+{
+    const CTraceCapture trace(m_store.Folder());
+    const CString path = CopyFixture("holiday.gallery");
+    CGalleryProject project;
+    project.Load(path);
+    const CString traced = trace.Text();
+    int at = 0;
+    for (const wchar_t* line :
+         {L"\"CGalleryProject::Load start\"\r\n", L"\"LoadTemplates\"\r\n", L"\"LoadStyles\"\r\n",
+          L"\"LoadDOMDocument\"\r\n", L"\"Done\"\r\n", L"\"Adding folders\"\r\n", L"pathAttributeValue\r\n",
+          L"pathAttributeValue\r\n", L"\"CGalleryProject::Load end\"\r\n"})
+    {
+        const int found = traced.Find(line, at);
+        EXPECT_GE(found, at) << CString(line) << " in " << traced;
+        if (found >= 0) at = found + 1;
+    }
+    EXPECT_EQ(traced.Find(L"/home/anna"), -1) << traced;
+}
