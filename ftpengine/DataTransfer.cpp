@@ -196,8 +196,7 @@ void CFTPCommandSTOR::ThreadProc(void*)
             const size_t n = m_file.Read(block.data(), block.size());
             if (n == 0) break;
             socket.SendAll(block.data(), n, timeouts.sendMs, m_abort);
-            if (m_notifyWindow && m_notifyWindow->IsWindow())
-                m_notifyWindow->PostFileProgress(m_localPath, static_cast<unsigned>(n));
+            if (m_notifyWindow) m_notifyWindow->PostFileProgress(m_localPath, static_cast<unsigned>(n));
         }
     }
     catch (int error)

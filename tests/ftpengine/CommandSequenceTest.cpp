@@ -455,7 +455,7 @@ TEST(Stor, AWindowThatIsGoneGetsNoMessages)
     CTestFolder folder;
     const std::string content = MakeFile(folder.Path() / "f", 20000);
     auto window = std::make_shared<CRecordingNotifyWindow>();
-    window->m_exists = false;
+    window->Close();
     CUploadServer upload(CUploadServer::Mode::Normal);
     {
         CSession session(upload.server.GetPort());
@@ -510,9 +510,9 @@ class CAbortingWindow : public CRecordingNotifyWindow
 {
 public:
     explicit CAbortingWindow(const CEventHandle& abort) : m_abort(abort) {}
-    void PostFileProgress(const CString& path, unsigned bytes) override
+    void OnFileProgress(CString path, unsigned bytes) override
     {
-        CRecordingNotifyWindow::PostFileProgress(path, bytes);
+        CRecordingNotifyWindow::OnFileProgress(path, bytes);
         m_abort.Set();
     }
 

@@ -1,6 +1,9 @@
 #include "FtpTestSupport.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
+#include <chrono>
+#include <fstream>
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
@@ -236,12 +239,19 @@ CPyFtpServer::CPyFtpServer(const std::filesystem::path& root, const std::string&
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
 
+    m_commandLog = m_logFolder.Path() / "commands.log";
+    // Made before the fork: the child of a threaded process may only exec.
+    std::string logVariable = "FTP_COMMAND_LOG=" + m_commandLog.string();
+    std::vector<char*> envp;
+    for (char** e = environ; *e; ++e) envp.push_back(*e);
+    envp.push_back(logVariable.data());
+    envp.push_back(nullptr);
     m_pid = fork();
     if (m_pid == 0)
     {
         dup2(in[0], 0);
         dup2(out[1], 1);
-        execv(argv[0], argv.data());
+        execve(argv[0], argv.data(), envp.data());
         _exit(127);
     }
     close(in[0]);
@@ -272,14 +282,96 @@ CPyFtpServer::~CPyFtpServer()
     }
 }
 
-void CRecordingNotifyWindow::PostFileProgress(const CString&, unsigned bytes)
+std::vector<std::string> CPyFtpServer::Commands() const
+{
+    std::ifstream in(m_commandLog);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+bool CPyFtpServer::WaitForDisconnects(size_t count, int timeoutMs) const
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;)
+    {
+        const std::vector<std::string> lines = Commands();
+        if (static_cast<size_t>(std::count(lines.begin(), lines.end(), "<disconnect>")) >= count) return true;
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
+void CRecordingNotifyWindow::Add(CNotifyRecord record)
 {
     std::lock_guard lock(m_lock);
-    m_progress.push_back(bytes);
+    m_records.push_back(std::move(record));
+    m_changed.notify_all();
+}
+
+void CRecordingNotifyWindow::AddDone(unsigned message, std::unique_ptr<CTaskResult> result)
+{
+    CNotifyRecord record{message};
+    record.result = std::move(result);
+    Add(std::move(record));
+}
+
+void CRecordingNotifyWindow::OnListDone(std::unique_ptr<CTaskResult> result,
+                                        std::unique_ptr<CFTPDirectoryListing> listing)
+{
+    CNotifyRecord record{WM_FTP_LIST_DONE};
+    record.result = std::move(result);
+    record.listing = std::move(listing);
+    Add(std::move(record));
+}
+
+void CRecordingNotifyWindow::OnUploadDone(std::unique_ptr<CTaskResult> result, CString taskName)
+{
+    CNotifyRecord record{WM_FTP_UPLOAD_DONE, {}, taskName};
+    record.result = std::move(result);
+    Add(std::move(record));
+}
+
+std::vector<CNotifyRecord> CRecordingNotifyWindow::Records()
+{
+    std::lock_guard lock(m_lock);
+    return m_records;
 }
 
 std::vector<unsigned> CRecordingNotifyWindow::Progress()
 {
-    std::lock_guard lock(m_lock);
-    return m_progress;
+    std::vector<unsigned> bytes;
+    for (const CNotifyRecord& record : Records())
+        if (record.message == WM_FTP_FILE_PROGRESS) bytes.push_back(record.bytes);
+    return bytes;
+}
+
+std::vector<std::string> CRecordingNotifyWindow::Summary()
+{
+    std::vector<std::string> lines;
+    for (const CNotifyRecord& r : Records())
+    {
+        char number[8];
+        snprintf(number, sizeof number, "%X", r.message);
+        std::string line = number;
+        if (r.result) line += " status " + std::to_string(r.result->GetStatus());
+        else if (r.message == WM_FTP_FILE_PROGRESS) line += " " + std::to_string(r.bytes);
+        else if (!r.first.IsEmpty()) line += " " + r.first.ToUtf8();
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+CNotifyRecord CRecordingNotifyWindow::WaitFor(unsigned message, int timeoutMs)
+{
+    std::unique_lock lock(m_lock);
+    const auto found = [&] {
+        return std::find_if(m_records.begin(), m_records.end(), [&](const auto& r) { return r.message == message; });
+    };
+    if (!m_changed.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return found() != m_records.end(); }))
+    {
+        ADD_FAILURE() << "no message " << std::hex << message << " in time";
+        return {};
+    }
+    return *found();
 }

@@ -4,6 +4,7 @@
 // pyftpdlib server run as a child process, and a recording notify window.
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -12,10 +13,12 @@
 #include <thread>
 #include <vector>
 
+#include "ftpengine/DirectoryListing.h"
 #include "ftpengine/FTPReply.h"
 #include "ftpengine/FTPTimeouts.h"
 #include "ftpengine/NotifyWindow.h"
 #include "ftpengine/SocketStream.h"
+#include "ftpengine/TaskResult.h"
 #include "platform/EventHandle.h"
 
 // Sets the engine's time-outs for the scope and restores them after.
@@ -128,25 +131,71 @@ public:
     ~CPyFtpServer();
     uint16_t GetPort() const { return m_port; }
 
+    // The command lines the server received so far (PASS masked), with
+    // "<disconnect>" where a client went.
+    std::vector<std::string> Commands() const;
+    // Waits until `count` clients have gone; false after timeoutMs.
+    bool WaitForDisconnects(size_t count, int timeoutMs = 20000) const;
+
 private:
+    CTestFolder m_logFolder;
+    std::filesystem::path m_commandLog;
     int m_pid = -1;
     int m_stdin = -1;
     uint16_t m_port = 0;
 };
 
-// Records the progress messages of an upload.
+// One message as a window received it.
+struct CNotifyRecord
+{
+    CNotifyRecord(unsigned m = 0, const CString& a = {}, const CString& b = {}, unsigned n = 0)
+        : message(m), first(a), second(b), bytes(n)
+    {
+    }
+    unsigned message = 0;
+    CString first;   // the local path (0x809 to 0x80B) or the task name (0x808)
+    CString second;  // the task name (0x809, 0x80B, 0x80C)
+    unsigned bytes = 0;
+    std::shared_ptr<CTaskResult> result;
+    std::shared_ptr<CFTPDirectoryListing> listing;
+};
+
+// Records every message it receives, in order.
 class CRecordingNotifyWindow : public CFTPNotifyWindow
 {
 public:
-    bool IsWindow() const override { return m_exists; }
-    void PostFileProgress(const CString& localPath, unsigned bytes) override;
-
+    std::vector<CNotifyRecord> Records();
+    // The bytes of the progress messages.
     std::vector<unsigned> Progress();
-    std::atomic<bool> m_exists{true};
+    // The messages in short: "808 <task>", "809 <path>", "80A <bytes>",
+    // "80B <path>", done messages "<number> status <s>".
+    std::vector<std::string> Summary();
+    // Waits until a message with that number came; its record. Fails the
+    // test (and gives an empty record) after timeoutMs.
+    CNotifyRecord WaitFor(unsigned message, int timeoutMs = 60000);
+
+protected:
+    void OnTestConnectionStarted() override { Add({WM_FTP_TESTCONNECTION_STARTED}); }
+    void OnTestConnectionDone(std::unique_ptr<CTaskResult> r) override { AddDone(WM_FTP_TESTCONNECTION_DONE, std::move(r)); }
+    void OnListStarted() override { Add({WM_FTP_LIST_STARTED}); }
+    void OnListDone(std::unique_ptr<CTaskResult> r, std::unique_ptr<CFTPDirectoryListing> listing) override;
+    void OnCreateDirStarted() override { Add({WM_FTP_CREATEDIR_STARTED}); }
+    void OnCreateDirDone(std::unique_ptr<CTaskResult> r) override { AddDone(WM_FTP_CREATEDIR_DONE, std::move(r)); }
+    void OnRenameDirStarted() override { Add({WM_FTP_RENAMEDIR_STARTED}); }
+    void OnRenameDirDone(std::unique_ptr<CTaskResult> r) override { AddDone(WM_FTP_RENAMEDIR_DONE, std::move(r)); }
+    void OnUploadStarted(CString taskName) override { Add({WM_FTP_UPLOAD_STARTED, taskName}); }
+    void OnFileStarted(CString path, CString taskName) override { Add({WM_FTP_FILE_STARTED, path, taskName}); }
+    void OnFileProgress(CString path, unsigned bytes) override { Add({WM_FTP_FILE_PROGRESS, path, {}, bytes}); }
+    void OnFileDone(CString path, CString taskName) override { Add({WM_FTP_FILE_DONE, path, taskName}); }
+    void OnUploadDone(std::unique_ptr<CTaskResult> r, CString taskName) override;
 
 private:
+    void Add(CNotifyRecord record);
+    void AddDone(unsigned message, std::unique_ptr<CTaskResult> result);
+
     std::mutex m_lock;
-    std::vector<unsigned> m_progress;
+    std::condition_variable m_changed;
+    std::vector<CNotifyRecord> m_records;
 };
 
 // What a task holds while it runs commands: a control connection to a

@@ -6,6 +6,8 @@ input closes (so it never outlives the test that started it).
 Usage: ftp_server.py ROOT USER PASSWORD [OTP_USER CHALLENGE RESPONSE]
 With the last three, USER of OTP_USER is answered with a one-time-password
 challenge ("otp-md5 <count> <seed>") and PASS must bring RESPONSE.
+When FTP_COMMAND_LOG names a file, every command line received is appended
+to it (PASS masked), and "<disconnect>" when a client has gone.
 """
 import logging
 import os
@@ -24,7 +26,21 @@ def main():
     authorizer = DummyAuthorizer()
     authorizer.add_user(user, password, root, perm="elradfmwMT")
 
+    command_log = os.environ.get("FTP_COMMAND_LOG")
+
+    def log_line(text):
+        if command_log:
+            with open(command_log, "a") as out:
+                out.write(text + "\n")
+
     class Handler(FTPHandler):
+        def pre_process_command(self, line, cmd, arg):
+            log_line("PASS ****" if cmd == "PASS" else line)
+            FTPHandler.pre_process_command(self, line, cmd, arg)
+
+        def on_disconnect(self):
+            log_line("<disconnect>")
+
         def ftp_USER(self, line):
             if otp and line == otp[0] and not self.authenticated:
                 self.respond("331 Response to %s required for %s." % (otp[1], line))

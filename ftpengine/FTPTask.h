@@ -1,0 +1,141 @@
+#pragma once
+// The FTP jobs of the engine. A task is made on the user-interface thread,
+// queued in the engine's runner and run once on its worker thread: it opens
+// its own control connection, logs in, changes to the settings' folder, does
+// its operation, sends QUIT (unless an error number ended it) and reports its
+// outcome as a CTaskResult to its notify window, after a start message
+// (NotifyWindow.h has the messages).
+//
+// Failures never leave Run: an error number (int: 995 abort, 10060 time-out,
+// 10061 refused, ...) becomes the result's socket error and ends the task
+// without QUIT; a refusal by the server (FTPReply of class 4 or 5) becomes
+// the result's reply. Only the abort event is touched from other threads.
+
+#include <memory>
+#include <vector>
+
+#include "core/String.h"
+#include "ftpengine/ConnectionSettings.h"
+#include "ftpengine/DirectoryListing.h"
+#include "ftpengine/FTPReply.h"
+#include "ftpengine/UploadItem.h"
+#include "platform/EventHandle.h"
+
+class CFTPNotifyWindow;
+class CSocketStream;
+class CTaskResult;
+
+class CFTPTask
+{
+public:
+    // Keeps a copy of the settings; `notifyWindow` may be null (nobody listens).
+    CFTPTask(const CFTPConnectionSettings& settings, std::shared_ptr<CFTPNotifyWindow> notifyWindow);
+    virtual ~CFTPTask() = default;
+    CFTPTask(const CFTPTask&) = delete;
+    CFTPTask& operator=(const CFTPTask&) = delete;
+
+    // Runs the task to its end on the calling thread and reports it.
+    virtual void Run() = 0;
+    // Ends the task's waits: the running task reports 995. Any thread.
+    void Abort() const { m_abort.Set(); }
+
+    const CFTPConnectionSettings& GetSettings() const { return m_settings; }
+
+protected:
+    // What a task holds while its connection is open.
+    struct CSession
+    {
+        CSocketStream& stream;
+        std::vector<CString>& transcript;
+        FTPReply& reply;  // the result's reply so far
+    };
+
+    // The common course: connect, log in, ChangeToDirectory, Operate, QUIT.
+    std::unique_ptr<CTaskResult> Execute();
+    // Changes to the settings' folder when it is set.
+    virtual void ChangeToDirectory(CSession& session);
+    virtual void Operate(CSession&) {}
+
+    std::shared_ptr<CFTPNotifyWindow> m_notifyWindow;
+    CFTPConnectionSettings m_settings;
+    CEventHandle m_abort;
+};
+
+class CFTPTaskTestConnection : public CFTPTask
+{
+public:
+    using CFTPTask::CFTPTask;
+    void Run() override;
+};
+
+// Lists the settings' folder, or the nearest folder above it that exists.
+class CFTPTaskGetDirectoryContent : public CFTPTask
+{
+public:
+    using CFTPTask::CFTPTask;
+    void Run() override;
+
+protected:
+    // A folder that answers 550 is cut before its last "/" (a name without
+    // "/" becomes empty, which is tried once as the login folder) until one
+    // is reached; the settings' folder then names it.
+    void ChangeToDirectory(CSession& session) override;
+    void Operate(CSession& session) override;
+
+private:
+    std::unique_ptr<CFTPDirectoryListing> m_listing;
+};
+
+// Makes a folder path below the settings' folder, part by part ("/").
+class CFTPTaskCreateDirectory : public CFTPTask
+{
+public:
+    CFTPTaskCreateDirectory(const CFTPConnectionSettings& settings, const CString& path,
+                            std::shared_ptr<CFTPNotifyWindow> notifyWindow);
+    void Run() override;
+
+protected:
+    void Operate(CSession& session) override;
+
+private:
+    CString m_path;
+};
+
+class CFTPTaskRenameDirectory : public CFTPTask
+{
+public:
+    CFTPTaskRenameDirectory(const CFTPConnectionSettings& settings, const CString& oldName, const CString& newName,
+                            std::shared_ptr<CFTPNotifyWindow> notifyWindow);
+    void Run() override;
+
+protected:
+    void Operate(CSession& session) override;
+
+private:
+    CString m_oldName;
+    CString m_newName;
+};
+
+// Sends the files of the list, in key order, each into its remote folder
+// below the settings' folder (the base folder), made where missing. The first
+// failure ends the upload; files sent before it stay on the server.
+class CFTPTaskUpload : public CFTPTask
+{
+public:
+    CFTPTaskUpload(const CFTPConnectionSettings& settings, const CString& taskName, const CFTPUploadList& items,
+                   std::shared_ptr<CFTPNotifyWindow> notifyWindow);
+    void Run() override;
+
+protected:
+    void Operate(CSession& session) override;
+
+private:
+    CString m_taskName;
+    CFTPUploadList m_items;
+};
+
+// The relative path from a remote folder (parts separated by "/", relative
+// to the base folder) back to the base folder: one ".." for each level the
+// folder lies below it, joined by "/"; empty for the base folder. Empty and
+// "." parts descend no level, ".." climbs one.
+CString WayBackToBase(const CString& folder);

@@ -1,0 +1,433 @@
+// The FTP tasks: each run on the test's thread against the real server
+// (pyftpdlib) on loopback, or against a scripted server for what a real one
+// does not do.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "FtpTestSupport.h"
+#include "gallery/TraceCapture.h"
+#include "ftpengine/FTPTask.h"
+#include "platform/ErrorNumbers.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string FillFile(const fs::path& path, size_t size, unsigned seed)
+{
+    fs::create_directories(path.parent_path());
+    std::string data(size, '\0');
+    for (size_t i = 0; i < size; ++i) data[i] = static_cast<char>((i * 131 + seed) % 251);
+    std::ofstream(path, std::ios::binary).write(data.data(), static_cast<std::streamsize>(size));
+    return data;
+}
+
+// Every folder (with a "/" at the end) and file below `root`, by relative
+// path, with the file's bytes.
+std::map<std::string, std::string> TreeOf(const fs::path& root)
+{
+    std::map<std::string, std::string> tree;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root))
+    {
+        const std::string relative = fs::relative(entry.path(), root).generic_string();
+        if (entry.is_directory())
+        {
+            tree[relative + "/"] = "";
+            continue;
+        }
+        std::ifstream in(entry.path(), std::ios::binary);
+        std::ostringstream bytes;
+        bytes << in.rdbuf();
+        tree[relative] = bytes.str();
+    }
+    return tree;
+}
+
+// The upload list of a staged site: every file below `stage`, into the
+// folder it has there.
+CFTPUploadList ListOfStage(const fs::path& stage)
+{
+    CFTPUploadList list;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(stage))
+    {
+        if (!entry.is_regular_file()) continue;
+        const fs::path relative = fs::relative(entry.path(), stage);
+        const CString local = CString::FromUtf8(entry.path().string());
+        list.emplace(local, CFTPUploadItem(local, CString::FromUtf8(relative.filename().string()),
+                                           CString::FromUtf8(relative.parent_path().generic_string())));
+    }
+    return list;
+}
+
+CString Joined(const std::vector<CString>& lines)
+{
+    CString all;
+    for (const CString& line : lines) all += line;
+    return all;
+}
+
+class Tasks : public testing::Test
+{
+protected:
+    Tasks()
+    {
+        fs::create_directories(m_root.Path() / "pub" / "sub");
+        fs::create_directories(m_root.Path() / "www");
+        FillFile(m_root.Path() / "pub" / "a.txt", 10, 1);
+    }
+
+    CFTPConnectionSettings Settings(const CString& directory = L"", const CString& password = L"s3cret") const
+    {
+        CFTPConnectionSettings settings;
+        settings.SetServer(L"127.0.0.1");
+        settings.SetPort(m_server.GetPort());
+        settings.SetUserName(L"joe");
+        settings.SetPassword(password);
+        settings.SetDirectory(directory);
+        return settings;
+    }
+
+    // The commands of the server's last client, without its login.
+    std::vector<std::string> LastSession()
+    {
+        EXPECT_TRUE(m_server.WaitForDisconnects(++m_clients));
+        std::vector<std::string> all = m_server.Commands();
+        all.pop_back();  // its <disconnect>
+        auto first = std::find(all.rbegin(), all.rend(), "<disconnect>").base();
+        first = std::find(first, all.end(), "PASS ****");
+        return std::vector<std::string>(first == all.end() ? first : first + 1, all.end());
+    }
+
+    // The greeting is one line; a real server under load may take its time otherwise.
+    CTimeoutOverride m_timeouts{CFTPTimeouts{250, 10000, 10000, 10000, 10000}};
+    CTestFolder m_root;
+    CTestFolder m_local;
+    CPyFtpServer m_server{m_root.Path(), "joe", "s3cret"};
+    size_t m_clients = 0;
+};
+
+} // namespace
+
+TEST(WayBack, CountsTheLevelsTheFolderWalkDescended)
+{
+    const std::pair<const wchar_t*, const wchar_t*> cases[] = {
+        {L"", L""},         {L"a", L".."},         {L"a/b", L"../.."},     {L"a/b/", L"../.."},
+        {L"/a", L".."},     {L"a//b", L"../.."},   {L"./a", L".."},        {L"a/../b", L".."},
+        {L"/", L""},        {L"x/pictures", L"../.."},
+    };
+    for (const auto& [folder, wayBack] : cases) EXPECT_EQ(WayBackToBase(folder), CString(wayBack)) << folder;
+}
+
+TEST_F(Tasks, ConnectionTest)
+{
+    uint16_t closedPort = 0;
+    {
+        const CFakeListener listener;
+        closedPort = listener.GetPort();
+    }
+
+    struct Case
+    {
+        const char* name;
+        CFTPConnectionSettings settings;
+        int status;
+        int socketError;
+        int replyCode;
+    };
+    CFTPConnectionSettings refusedPort = Settings();
+    refusedPort.SetPort(closedPort);
+    const Case cases[] = {
+        {"accepted", Settings(L"pub/sub"), 0, 0, 250},
+        {"login folder", Settings(), 0, 0, 230},
+        {"wrong password", Settings(L"pub", L"wrong"), 2, 0, 530},
+        {"missing folder", Settings(L"nowhere"), 2, 0, 550},
+        {"closed port", refusedPort, 1, 10061, 200},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        auto window = std::make_shared<CRecordingNotifyWindow>();
+        CFTPTaskTestConnection(c.settings, window).Run();
+        ASSERT_EQ(window->Summary(), (std::vector<std::string>{"800", "801 status " + std::to_string(c.status)}));
+        const CTaskResult& result = *window->Records()[1].result;
+        EXPECT_EQ(result.GetSocketError(), c.socketError);
+        EXPECT_EQ(result.GetLastReply().code, c.replyCode);
+        const CString transcript = Joined(result.GetTranscript());
+        EXPECT_EQ(transcript.Find(L"s3cret"), -1);
+        EXPECT_EQ(transcript.Find(L"QUIT"), -1);
+        if (c.socketError != 0) continue;
+        // QUIT went to the server all the same.
+        EXPECT_EQ(LastSession().back(), "QUIT");
+    }
+    // Accepted: the transcript ends with the CWD exchange.
+    auto window = std::make_shared<CRecordingNotifyWindow>();
+    CFTPTaskTestConnection(Settings(L"pub"), window).Run();
+    const std::vector<CString> transcript = window->Records()[1].result->GetTranscript();
+    ASSERT_GE(transcript.size(), 2u);
+    EXPECT_EQ(transcript[transcript.size() - 2], CString(L"CWD pub\r\n"));
+}
+
+TEST_F(Tasks, ListingFallsBackToTheNearestFolderThatExists)
+{
+    struct Case
+    {
+        const wchar_t* directory;
+        const wchar_t* listed;
+        std::vector<std::string> commands;
+        std::vector<CString> names;
+    };
+    const Case cases[] = {
+        {L"pub", L"pub", {"CWD pub", "PASV", "LIST", "QUIT"}, {L"a.txt", L"sub"}},
+        {L"pub/missing/deeper", L"pub",
+         {"CWD pub/missing/deeper", "CWD pub/missing", "CWD pub", "PASV", "LIST", "QUIT"}, {L"a.txt", L"sub"}},
+        // Nothing is left of "/missing" once cut before its "/": the login folder.
+        {L"/missing", L"", {"CWD /missing", "CWD ", "PASV", "LIST", "QUIT"}, {L"pub", L"www"}},
+        {L"", L"", {"PASV", "LIST", "QUIT"}, {L"pub", L"www"}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << CString(c.directory));
+        auto window = std::make_shared<CRecordingNotifyWindow>();
+        CFTPTaskGetDirectoryContent(Settings(c.directory), window).Run();
+        ASSERT_EQ(window->Summary(), (std::vector<std::string>{"802", "803 status 0"}));
+        const CNotifyRecord done = window->Records()[1];
+        EXPECT_EQ(done.result->GetLastReply().code, 226);
+        ASSERT_TRUE(done.listing);
+        EXPECT_EQ(done.listing->GetDirectory(), CString(c.listed));
+        std::vector<CString> names;
+        for (const CFTPDirectoryEntry& entry : done.listing->GetEntries()) names.push_back(entry.name);
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, c.names);
+        EXPECT_EQ(LastSession(), c.commands);
+    }
+}
+
+TEST(TaskListing, ARefusalOtherThan550OrOfEveryFolderEndsWithoutAListing)
+{
+    CTimeoutOverride timeouts(ShortTimeouts());
+    struct Case
+    {
+        std::vector<std::string> cwdReplies;
+        std::vector<std::string> cwds;
+        int code;
+    };
+    const Case cases[] = {
+        {{"550 No\r\n", "550 No\r\n", "550 No\r\n"}, {"CWD a/b", "CWD a", "CWD "}, 550},
+        {{"550 No\r\n", "530 Not allowed\r\n"}, {"CWD a/b", "CWD a"}, 530},
+    };
+    for (const Case& c : cases)
+    {
+        std::vector<std::string> replies = {"331 Password\r\n", "230 In\r\n"};
+        replies.insert(replies.end(), c.cwdReplies.begin(), c.cwdReplies.end());
+        replies.push_back("221 Bye\r\n");
+        CFakeServer server([&replies](CFakeConnection& connection, CFakeServer& s) {
+            connection.Send("220 Ready\r\n");
+            for (const std::string& reply : replies)
+            {
+                if (s.Expect(connection).empty()) return;
+                connection.Send(reply);
+            }
+        });
+        CFTPConnectionSettings settings;
+        settings.SetServer(L"127.0.0.1");
+        settings.SetPort(server.GetPort());
+        settings.SetUserName(L"joe");
+        settings.SetDirectory(L"a/b");
+        auto window = std::make_shared<CRecordingNotifyWindow>();
+        CFTPTaskGetDirectoryContent(settings, window).Run();
+        server.Wait();
+        ASSERT_EQ(window->Summary(), (std::vector<std::string>{"802", "803 status 2"}));
+        EXPECT_EQ(window->Records()[1].result->GetLastReply().code, c.code);
+        EXPECT_FALSE(window->Records()[1].listing);
+        std::vector<std::string> expected = {"USER joe", "PASS "};
+        expected.insert(expected.end(), c.cwds.begin(), c.cwds.end());
+        expected.push_back("QUIT");
+        EXPECT_EQ(server.Commands(), expected);
+    }
+}
+
+TEST_F(Tasks, CreatesAndRenamesFolders)
+{
+    auto window = std::make_shared<CRecordingNotifyWindow>();
+    CFTPTaskCreateDirectory(Settings(L"pub"), L"x/y/z", window).Run();
+    EXPECT_TRUE(fs::is_directory(m_root.Path() / "pub" / "x" / "y" / "z"));
+    CFTPTaskRenameDirectory(Settings(L"pub"), L"x", L"w", window).Run();
+    EXPECT_TRUE(fs::is_directory(m_root.Path() / "pub" / "w" / "y" / "z"));
+    CFTPTaskRenameDirectory(Settings(L"pub"), L"x", L"v", window).Run();
+    EXPECT_EQ(window->Summary(),
+              (std::vector<std::string>{"804", "805 status 0", "806", "807 status 0", "806", "807 status 2"}));
+    EXPECT_EQ(window->Records()[5].result->GetLastReply().code, 550);
+}
+
+TEST_F(Tasks, UploadsAStagedSiteByteForByte)
+{
+    const fs::path stage = m_local.Path() / "stage";
+    FillFile(stage / "index.html", 700, 1);
+    FillFile(stage / "1" / "index.html", 900, 2);
+    FillFile(stage / "1" / "pictures" / "a.jpg", 20000, 3);
+    FillFile(stage / "1" / "2" / "index.html", 300, 4);
+    FillFile(stage / "1" / "2" / "pictures" / "b.jpg", 8192, 5);
+    FillFile(stage / "styles" / "main" / "style.css", 0, 6);
+    FillFile(stage / "2" / "pictures" / "c d.jpg", 5000, 7);
+    const CFTPUploadList list = ListOfStage(stage);
+
+    auto window = std::make_shared<CRecordingNotifyWindow>();
+    CFTPTaskUpload(Settings(L"www/"), L"site", list, window).Run();
+    const std::vector<CNotifyRecord> records = window->Records();
+    ASSERT_FALSE(records.empty());
+    ASSERT_TRUE(records.back().result);
+    EXPECT_EQ(records.back().result->GetStatus(), 0) << Joined(records.back().result->GetTranscript());
+    // The reply of a successful upload is the one that reached the base folder.
+    EXPECT_EQ(records.back().result->GetLastReply().code, 250);
+
+    EXPECT_EQ(TreeOf(m_root.Path() / "www"), TreeOf(stage));
+    // Nothing landed beside the base folder.
+    EXPECT_EQ(std::distance(fs::directory_iterator(m_root.Path()), fs::directory_iterator()), 2);
+}
+
+TEST_F(Tasks, UploadCommandsAndMessagesInOrder)
+{
+    const fs::path stage = m_local.Path() / "stage";
+    FillFile(stage / "x" / "index.html", 100, 1);
+    FillFile(stage / "x" / "pictures" / "a.jpg", 200, 2);
+    FillFile(stage / "y" / "b.jpg", 300, 3);
+    const std::string index = (stage / "x" / "index.html").string();
+    const std::string a = (stage / "x" / "pictures" / "a.jpg").string();
+    const std::string b = (stage / "y" / "b.jpg").string();
+    struct Case
+    {
+        const char* name;
+        CFTPUploadList list;
+        std::vector<std::string> commands;
+        std::vector<std::string> messages;
+    };
+    const Case cases[] = {
+        {"three folders", ListOfStage(stage),
+         {"CWD www", "TYPE I", "MKD x", "CWD x", "PASV", "STOR index.html", "CWD ..", "MKD x", "CWD x",
+          "MKD pictures", "CWD pictures", "PASV", "STOR a.jpg", "CWD ..", "CWD ..", "MKD y", "CWD y", "PASV",
+          "STOR b.jpg", "TYPE A", "QUIT"},
+         {"808 site", "809 " + index, "80A 100", "80B " + index, "809 " + a, "80A 200", "80B " + a, "809 " + b,
+          "80A 300", "80B " + b, "80C status 0"}},
+        {"empty list", {}, {"CWD www", "TYPE I", "TYPE A", "QUIT"}, {"808 site", "80C status 0"}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        auto window = std::make_shared<CRecordingNotifyWindow>();
+        CFTPTaskUpload(Settings(L"www"), L"site", c.list, window).Run();
+        EXPECT_EQ(window->Summary(), c.messages);
+        EXPECT_EQ(LastSession(), c.commands);
+    }
+}
+
+TEST_F(Tasks, UploadEndsAtTheFirstRefusedFile)
+{
+    const fs::path stage = m_local.Path() / "stage";
+    FillFile(stage / "1" / "a.jpg", 100, 1);
+    FillFile(stage / "1" / "b.jpg", 100, 2);
+    FillFile(stage / "1" / "c.jpg", 100, 3);
+    // A folder where the second file must go: the server refuses the STOR.
+    fs::create_directories(m_root.Path() / "www" / "1" / "b.jpg");
+    auto window = std::make_shared<CRecordingNotifyWindow>();
+    CFTPTaskUpload(Settings(L"www"), L"site", ListOfStage(stage), window).Run();
+    const std::string a = (stage / "1" / "a.jpg").string();
+    const std::string b = (stage / "1" / "b.jpg").string();
+    EXPECT_EQ(window->Summary(), (std::vector<std::string>{"808 site", "809 " + a, "80A 100", "80B " + a,
+                                                           "809 " + b, "80C status 2"}));
+    EXPECT_EQ(window->Records().back().result->GetLastReply().code, 550);
+    EXPECT_TRUE(fs::exists(m_root.Path() / "www" / "1" / "a.jpg"));
+    EXPECT_FALSE(fs::exists(m_root.Path() / "www" / "1" / "c.jpg"));
+    // A refusal is no reason to leave without a goodbye.
+    EXPECT_EQ(LastSession().back(), "QUIT");
+}
+
+TEST_F(Tasks, AnAbortMidUploadEndsWith995AndNoQuit)
+{
+    const fs::path stage = m_local.Path() / "stage";
+    FillFile(stage / "a" / "big.bin", 4 * 1024 * 1024, 1);
+    FillFile(stage / "b" / "next.bin", 100, 2);
+
+    // Aborts at the first block, as the user's Cancel would.
+    class CAbortingWindow : public CRecordingNotifyWindow
+    {
+    public:
+        const CFTPTask* task = nullptr;
+
+    protected:
+        void OnFileProgress(CString path, unsigned bytes) override
+        {
+            CRecordingNotifyWindow::OnFileProgress(path, bytes);
+            task->Abort();
+        }
+    };
+    auto window = std::make_shared<CAbortingWindow>();
+    CFTPTaskUpload task(Settings(L"www"), L"site", ListOfStage(stage), window);
+    window->task = &task;
+    task.Run();
+    const CNotifyRecord done = window->Records().back();
+    ASSERT_TRUE(done.result);
+    EXPECT_EQ(done.result->GetStatus(), 1);
+    EXPECT_EQ(done.result->GetSocketError(), kErrorAborted);
+    const std::vector<std::string> commands = LastSession();
+    EXPECT_EQ(std::count(commands.begin(), commands.end(), "QUIT"), 0);
+    EXPECT_EQ(std::count(commands.begin(), commands.end(), "STOR next.bin"), 0);
+    const fs::path partial = m_root.Path() / "www" / "a" / "big.bin";
+    if (fs::exists(partial))
+    {
+        EXPECT_LT(fs::file_size(partial), 4u * 1024 * 1024);
+    }
+}
+
+TEST_F(Tasks, AClosedWindowReceivesNothing)
+{
+    const fs::path stage = m_local.Path() / "stage";
+    FillFile(stage / "a.jpg", 100, 1);
+    FillFile(stage / "b.jpg", 100, 2);
+
+    // Closed before the task, or by its own handler at the first file.
+    class CClosingWindow : public CRecordingNotifyWindow
+    {
+    protected:
+        void OnFileStarted(CString path, CString taskName) override
+        {
+            CRecordingNotifyWindow::OnFileStarted(path, taskName);
+            Close();
+        }
+    };
+    auto closed = std::make_shared<CRecordingNotifyWindow>();
+    closed->Close();
+    CFTPTaskTestConnection(Settings(), closed).Run();
+    CFTPTaskGetDirectoryContent(Settings(L"pub"), closed).Run();
+    CFTPTaskUpload(Settings(L"www"), L"site", ListOfStage(stage), closed).Run();
+    EXPECT_TRUE(closed->Records().empty());
+
+    auto closing = std::make_shared<CClosingWindow>();
+    CFTPTaskUpload(Settings(L"www"), L"site", ListOfStage(stage), closing).Run();
+    EXPECT_EQ(closing->Summary(), (std::vector<std::string>{"808 site", "809 " + (stage / "a.jpg").string()}));
+    // The upload itself went on.
+    EXPECT_TRUE(fs::exists(m_root.Path() / "www" / "b.jpg"));
+}
+
+TEST_F(Tasks, ThePasswordStaysOutOfTheTraceAndTheTranscript)
+{
+    const CTraceCapture trace(m_local.Path().string());
+    auto window = std::make_shared<CRecordingNotifyWindow>();
+    CFTPTaskTestConnection(Settings(L"pub"), window).Run();
+    CFTPTaskTestConnection(Settings(L"pub", L"s3cret-but-wrong"), window).Run();
+    EXPECT_EQ(window->Summary(), (std::vector<std::string>{"800", "801 status 0", "800", "801 status 2"}));
+    const CString traced = trace.Text();
+    EXPECT_NE(traced.Find(L"PASS ********"), -1) << "the trace was not written";
+    EXPECT_EQ(traced.Find(L"s3cret"), -1);
+    for (const CNotifyRecord& record : window->Records())
+    {
+        if (record.result)
+        {
+            EXPECT_EQ(Joined(record.result->GetTranscript()).Find(L"s3cret"), -1);
+        }
+    }
+}
