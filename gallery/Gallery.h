@@ -101,6 +101,9 @@ public:
     // The page number stays. A name without "." raises the template error
     // 165 and changes nothing.
     bool SetTemplatePage(const CString& name);
+    // Back to no template page chosen, as in a new gallery (the site
+    // generation restores a gallery nobody had looked at this way).
+    void ClearTemplatePage();
     // The first template with a multipage page becomes the gallery's.
     void SelectMultipageTemplate();
     // A relative link between generated galleries ("../index.html",

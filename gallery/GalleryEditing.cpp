@@ -117,6 +117,13 @@ bool CGallery::SetTemplatePage(const CString& name)
     return true;
 }
 
+void CGallery::ClearTemplatePage()
+{
+    m_templatePage.Empty();
+    m_pageBase.Empty();
+    m_pageExtension.Empty();
+}
+
 void CGallery::SelectMultipageTemplate()
 {
     for (const auto& [key, candidate] : *m_templates)

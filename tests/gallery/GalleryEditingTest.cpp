@@ -303,6 +303,15 @@ TEST(GalleryEditingTest, ChoosingStylesAndTemplatePages)
         EXPECT_STREQ(e.GetTodo(), L"Please contact template developer.");
     }
     EXPECT_EQ(root.GetTemplatePage(), CString(L"my.page.html"));
+
+    // Cleared, the gallery shows its template's first page again and links
+    // lead there.
+    root.ClearTemplatePage();
+    EXPECT_EQ(root.GetTemplatePage(), CString());
+    root.GetCurrentPage(base, extension);
+    EXPECT_EQ(base + extension, CString());
+    EXPECT_EQ(root.GetParentUrl(), CString(L"index.html"));
+    EXPECT_TRUE(root.SetTemplatePage(L"index.html"));
 }
 
 TEST(GalleryEditingTest, PageFileNames)
