@@ -198,6 +198,18 @@ bool ParseDoubleStrict(std::wstring_view text, double& value)
     return true;
 }
 
+CString ToBase32(std::uint32_t n)
+{
+    static constexpr wchar_t kDigits[] = L"0123456789abcdefghijklmnopqrstuv";
+    std::wstring digits;
+    do
+    {
+        digits.insert(digits.begin(), kDigits[n % 32]);
+        n /= 32;
+    } while (n != 0);
+    return CString(std::move(digits));
+}
+
 CString FormatDoubleShort(double value)
 {
     char buf[64];

@@ -36,6 +36,11 @@ double ParseDoubleLenient(std::wstring_view text);
 // decimal point; false for anything else, including "inf" and "nan".
 bool ParseDoubleStrict(std::wstring_view text, double& value);
 
+// n in base 32 with the digits "0" to "9" and "a" to "v", without leading
+// zeros ("0" for 0). Web-safe file names and effect output names both use
+// it, and both are stored names, so the digits must never change.
+CString ToBase32(std::uint32_t n);
+
 // A double for display: up to 15 significant digits, trailing zeros of the
 // fraction removed, "." as the point (0.1 + 0.2 gives "0.3", 1e20 "1e+20").
 CString FormatDoubleShort(double value);

@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "core/NumberText.h"
+
 void AddTrailingBackslash(CString& path)
 {
     if (path.IsEmpty() || path[path.GetLength() - 1] != L'/') path += L'/';
@@ -74,16 +76,8 @@ CString EncodeFileNameChar(char16_t unit)
 {
     static constexpr std::wstring_view kSafe =
         L"1234567890-_.abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
-    static constexpr std::wstring_view kDigits = L"0123456789abcdefghijklmnopqrstuv";
     if (kSafe.find(static_cast<wchar_t>(unit)) != std::wstring_view::npos) return CString(static_cast<wchar_t>(unit));
-    std::wstring code;
-    unsigned value = unit;
-    do
-    {
-        code.insert(code.begin(), kDigits[value % 32]);
-        value /= 32;
-    } while (value != 0);
-    return CString(std::move(code));
+    return ToBase32(unit);
 }
 
 CString MakeWebSafeFileName(const CString& name)

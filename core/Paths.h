@@ -41,8 +41,8 @@ int CountLeadingSpaces(const CString& text);
 
 // One UTF-16 code unit of a file name made safe for the web: letters,
 // digits, "-", "_" and "." stand for themselves; any other unit becomes its
-// code in base 32 (digits 0-9a-v, lower case, no leading zeros): a blank is
-// "10", "(" is "18", "é" is "79".
+// code in base 32 (ToBase32: digits 0-9a-v, lower case, no leading zeros): a
+// blank is "10", "(" is "18", "é" is "79".
 CString EncodeFileNameChar(char16_t unit);
 
 // EncodeFileNameChar of every UTF-16 unit of the name, so a character

@@ -1,6 +1,7 @@
 #pragma once
 // The pieces from which effects build their output names. The names are
-// cache keys of files on disk, so these rules must never change.
+// cache keys of files on disk, so these rules must never change. Numbers in
+// names are written with ToBase32 (core/NumberText.h).
 
 #include <cstdint>
 
@@ -15,10 +16,6 @@ struct CResultName
     CString ext;
 };
 CResultName SplitResultName(const CString& name);
-
-// n in base 32 with the digits "0" to "9" and "a" to "v", without leading
-// zeros ("0" for 0).
-CString ToBase32(uint32_t n);
 
 // The sum of the text's UTF-16 code units, wrapping around in 32 bits.
 uint32_t SumUtf16Units(const CString& text);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/NumberText.h"
 #include "effects/EffectNames.h"
 #include "effects/ImageEffectSource.h"
 #include "platform/PictureCanvas.h"

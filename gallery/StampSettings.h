@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "core/String.h"
+#include "platform/PictureFont.h"
 
 class CXmlNode;
 
@@ -61,11 +62,11 @@ struct CLogFont
 class CTextStampSettings
 {
 public:
-    // Style bits, the values the picture services' fonts take.
-    static constexpr int kBold = 1;
-    static constexpr int kItalic = 2;
-    static constexpr int kUnderline = 4;
-    static constexpr int kStrikeOut = 8;
+    // Style bits: m_fontStyle goes to the picture services' fonts as it is.
+    static constexpr int kBold = kFontStyleBold;
+    static constexpr int kItalic = kFontStyleItalic;
+    static constexpr int kUnderline = kFontStyleUnderline;
+    static constexpr int kStrikeOut = kFontStyleStrikeout;
 
     CStampPlacement m_placement;
     // The signature; empty: no signature.

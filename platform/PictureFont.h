@@ -5,6 +5,8 @@
 
 #include "core/String.h"
 
+// Style bits, combined with "|". Signature settings hold them as they are and
+// project files store the number, so the values must never change.
 inline constexpr int kFontStyleBold = 1;
 inline constexpr int kFontStyleItalic = 2;
 inline constexpr int kFontStyleUnderline = 4;

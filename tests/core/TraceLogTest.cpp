@@ -2,7 +2,6 @@
 #include <filesystem>
 #include <fstream>
 #include <regex>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -16,20 +15,13 @@
 
 #include "core/TraceLog.h"
 #include "platform/RegKey.h"
+#include "support/ReadBytes.h"
 #include "support/ScopedKeyStore.h"
 
 namespace {
 
 constexpr const wchar_t* kBase = L"Software\\TraceTest";
 constexpr const wchar_t* kSwitch = L"Software\\TraceTest\\Trace";
-
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
 
 // What the file holds for these lines: UTF-16LE text and CR LF, nothing else.
 std::string FileBytes(std::initializer_list<std::u16string> lines)
@@ -64,7 +56,7 @@ public:
             close(m_saved);
             m_saved = -1;
         }
-        return ReadFile(m_path);
+        return ReadBytes(m_path);
     }
 
 private:
@@ -143,7 +135,7 @@ TEST_F(TraceLogTest, TheFileHoldsUtf16TextAndCrLfOnly)
         log.Trace(L"two\n");
         log.Trace(L"\U0001F600\x00e9");
     }
-    EXPECT_EQ(ReadFile(LogPath()), FileBytes({u"one", u"two\n", u"\U0001F600\u00e9"}));
+    EXPECT_EQ(ReadBytes(LogPath()), FileBytes({u"one", u"two\n", u"\U0001F600\u00e9"}));
     struct stat st = {};
     ASSERT_EQ(stat(LogPath().c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
@@ -160,7 +152,7 @@ TEST_F(TraceLogTest, ScopesTraceEnteringAndExitingThroughTheProcessTrace)
         CTraceScope scope(L"CViewFolder::UpdateView");
         Trace(L"inside");
     }
-    EXPECT_EQ(ReadFile(LogPath()),
+    EXPECT_EQ(ReadBytes(LogPath()),
               FileBytes({u"CViewFolder::UpdateView entering", u"inside", u"CViewFolder::UpdateView exiting"}));
 }
 
@@ -171,12 +163,12 @@ TEST_F(TraceLogTest, TheFileIsEmptiedAtEachStart)
     SwitchOn(LogPathText());
     CTraceLog log(kBase);
     EXPECT_TRUE(log.OpenFile());
-    EXPECT_EQ(ReadFile(LogPath()), "") << "emptied by the constructor, before any line";
+    EXPECT_EQ(ReadBytes(LogPath()), "") << "emptied by the constructor, before any line";
     struct stat st = {};
     ASSERT_EQ(stat(LogPath().c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     log.Trace(L"x");
-    EXPECT_EQ(ReadFile(LogPath()), FileBytes({u"x"}));
+    EXPECT_EQ(ReadBytes(LogPath()), FileBytes({u"x"}));
 }
 
 TEST_F(TraceLogTest, FileValuesThatNameNoUsableFile)
@@ -217,7 +209,7 @@ TEST_F(TraceLogTest, FileValuesThatNameNoUsableFile)
         log.Trace(L"line");
     }
     EXPECT_FALSE(std::filesystem::exists(CString(tooLong).ToUtf8()));
-    EXPECT_EQ(ReadFile(target), "keep me");
+    EXPECT_EQ(ReadBytes(target), "keep me");
     const std::string out = m_stderr.Stop();
     EXPECT_NE(out.find("\tline\r\n"), std::string::npos) << "standard error still gets the lines";
 }
@@ -234,7 +226,7 @@ TEST_F(TraceLogTest, AnExpandableValueIsUsedUnexpandedAndA259CharacterPathWorks)
     CTraceLog log(kBase);
     EXPECT_TRUE(log.OpenFile());
     log.Trace(L"z");
-    EXPECT_EQ(ReadFile(longPath), FileBytes({u"z"}));
+    EXPECT_EQ(ReadBytes(longPath), FileBytes({u"z"}));
 }
 
 TEST_F(TraceLogTest, CreatingTheKeyWhileRunningSwitchesTheTraceOn)
@@ -244,7 +236,7 @@ TEST_F(TraceLogTest, CreatingTheKeyWhileRunningSwitchesTheTraceOn)
     EXPECT_FALSE(log.IsEnabled());
     SwitchOn(LogPathText());
     log.Trace(L"after");
-    EXPECT_EQ(ReadFile(LogPath()), FileBytes({u"after"}));
+    EXPECT_EQ(ReadBytes(LogPath()), FileBytes({u"after"}));
     const std::string out = m_stderr.Stop();
     EXPECT_EQ(out.find("before"), std::string::npos);
     EXPECT_NE(out.find("\tafter\r\n"), std::string::npos);
@@ -269,7 +261,7 @@ TEST_F(TraceLogTest, ManyThreadsTraceWhileTheTraceSwitchesOn)
     for (std::thread& thread : threads) thread.join();
     m_stderr.Stop();
 
-    const std::string file = ReadFile(LogPath());
+    const std::string file = ReadBytes(LogPath());
     // Every line is whole; lines may only be interleaved between a text and its CR LF.
     std::string withoutBreaks;
     for (size_t i = 0; i + 1 < file.size(); i += 2) {

@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 
+#include "core/NumberText.h"
 #include "effects/EffectNames.h"
 #include "effects/ImageEffect.h"
 #include "effects/ImageTransform.h"

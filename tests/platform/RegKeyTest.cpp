@@ -2,7 +2,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -14,17 +13,10 @@
 
 #include "platform/KeyStore.h"
 #include "platform/RegKey.h"
+#include "support/ReadBytes.h"
 #include "support/ScopedKeyStore.h"
 
 namespace {
-
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
 
 // Writes as most editors do: a new file renamed over the old one.
 void ReplaceFile(const std::string& path, const std::string& content)
@@ -129,7 +121,7 @@ TEST_F(RegKeyTest, KeyPathsAndNamesIgnoreCase)
     CString value;
     EXPECT_EQ(upper.QueryStringValue(L"Server", value), ERROR_SUCCESS);
     EXPECT_EQ(value, L"other");
-    EXPECT_EQ(ReadFile(m_store.UserFile()).find("\"server\""), std::string::npos);
+    EXPECT_EQ(ReadBytes(m_store.UserFile()).find("\"server\""), std::string::npos);
 }
 
 TEST_F(RegKeyTest, TypedValuesRoundTripThroughTheFile)
@@ -209,7 +201,7 @@ TEST_F(RegKeyTest, WrongTypesAndMalformedDataReadAsInvalid)
     ASSERT_EQ(key.SetBinaryValue(L"blob", blob, sizeof(blob)), ERROR_SUCCESS);
 
     // Hand-edited values whose data does not fit their type.
-    std::string file = ReadFile(m_store.UserFile());
+    std::string file = ReadBytes(m_store.UserFile());
     const std::string marker = "<value name=\"text\"";
     file.insert(file.find(marker),
                 "<value name=\"badnumber\" type=\"dword\" data=\"12x\" />"
@@ -271,7 +263,7 @@ TEST_F(RegKeyTest, AnOutsideEditIsSeenAtTheNextRead)
     ASSERT_EQ(number, 1111u);
 
     auto edit = [&](const std::string& from, const std::string& to, bool inPlace) {
-        std::string file = ReadFile(m_store.UserFile());
+        std::string file = ReadBytes(m_store.UserFile());
         const size_t at = file.find(from);
         ASSERT_NE(at, std::string::npos);
         file.replace(at, from.size(), to);
@@ -339,9 +331,9 @@ TEST_F(RegKeyTest, ACorruptFileReadsAsEmptyAndIsKeptBeforeItIsReplaced)
         const std::string aside = store.UserFile() + ".corrupt-1";
         EXPECT_EQ(std::filesystem::exists(aside), c.kept);
         if (c.kept) {
-            EXPECT_EQ(ReadFile(aside), c.content);
+            EXPECT_EQ(ReadBytes(aside), c.content);
         }
-        EXPECT_NE(ReadFile(store.UserFile()).find("<registry>"), std::string::npos);
+        EXPECT_NE(ReadBytes(store.UserFile()).find("<registry>"), std::string::npos);
     }
 }
 
@@ -353,8 +345,8 @@ TEST_F(RegKeyTest, EachCorruptionIsKeptUnderItsOwnName)
         ReplaceFile(m_store.UserFile(), garbage);
         ASSERT_EQ(key.Create(HKEY_CURRENT_USER, L"Software"), ERROR_SUCCESS);
     }
-    EXPECT_EQ(ReadFile(m_store.UserFile() + ".corrupt-1"), "first");
-    EXPECT_EQ(ReadFile(m_store.UserFile() + ".corrupt-2"), "second");
+    EXPECT_EQ(ReadBytes(m_store.UserFile() + ".corrupt-1"), "first");
+    EXPECT_EQ(ReadBytes(m_store.UserFile() + ".corrupt-2"), "second");
 }
 
 TEST_F(RegKeyTest, TwoWriterProcessesLoseNothing)

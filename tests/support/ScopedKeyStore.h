@@ -6,12 +6,11 @@
 // real configuration. Create it before the first key is opened.
 
 #include <cstdlib>
-#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
+#include "support/ScratchFolder.h"
 
 class CScopedEnvironment
 {
@@ -45,29 +44,19 @@ class CScopedKeyStore
 public:
     CScopedKeyStore()
     {
-        const char* tmp = std::getenv("TMPDIR");
-        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/orv-keystore-XXXXXX";
-        if (!mkdtemp(pattern.data())) ADD_FAILURE() << "mkdtemp failed";
-        m_folder = pattern;
-        m_environment.Set("XDG_CONFIG_HOME", (m_folder + "/config").c_str());
+        m_environment.Set("XDG_CONFIG_HOME", (m_folder / "config").c_str());
         m_environment.Set("ORVELSTRAND_USER_STORE", nullptr);
         m_environment.Set("ORVELSTRAND_MACHINE_STORE", MachineFile().c_str());
-    }
-    ~CScopedKeyStore()
-    {
-        std::error_code ignored;
-        std::filesystem::permissions(m_folder, std::filesystem::perms::owner_all, ignored);
-        std::filesystem::remove_all(m_folder, ignored);
     }
     CScopedKeyStore(const CScopedKeyStore&) = delete;
     CScopedKeyStore& operator=(const CScopedKeyStore&) = delete;
 
-    const std::string& Folder() const { return m_folder; }
-    std::string UserFile() const { return m_folder + "/config/orvelstrand/registry.xml"; }
-    std::string MachineFile() const { return m_folder + "/machine/registry.xml"; }
+    const std::string& Folder() const { return m_folder.Path(); }
+    std::string UserFile() const { return m_folder / "config/orvelstrand/registry.xml"; }
+    std::string MachineFile() const { return m_folder / "machine/registry.xml"; }
     CScopedEnvironment& Environment() { return m_environment; }
 
 private:
-    std::string m_folder;
+    CScratchFolder m_folder;
     CScopedEnvironment m_environment;
 };

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/ReadBytes.h"
+
 class CScratchFolder
 {
 public:
@@ -47,9 +49,3 @@ public:
 private:
     std::string m_path;
 };
-
-inline std::string ReadBytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
