@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "FtpTestSupport.h"
+#include "support/ReadBytes.h"
 #include "ftpengine/CommandSequence.h"
 #include "ftpengine/DirectoryListing.h"
 #include "ftpengine/OneTimePassword.h"
@@ -14,14 +15,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string ReadFile(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream content;
-    content << in.rdbuf();
-    return content.str();
-}
 
 std::string WriteFile(const fs::path& path, size_t size)
 {
@@ -97,7 +90,7 @@ TEST_F(RealServer, ListsCreatesStoresAndRenames)
     CFTPCommandSequenceStor(session.stream, session.abort, session.transcript)
         .Execute(out, CString((m_local.Path() / "empty.bin").string()), "empty.bin", window);
     EXPECT_EQ(out.code, 226);
-    EXPECT_EQ(ReadFile(m_root.Path() / "pub" / "new" / "up.bin"), content);
+    EXPECT_EQ(ReadBytes((m_root.Path() / "pub" / "new" / "up.bin").string()), content);
     EXPECT_TRUE(fs::exists(m_root.Path() / "pub" / "new" / "empty.bin"));
     EXPECT_EQ(fs::file_size(m_root.Path() / "pub" / "new" / "empty.bin"), 0u);
 
@@ -128,7 +121,7 @@ TEST_F(RealServer, OpenDirCreatesWhatIsMissingAndWalksBack)
     CFTPCommandSequenceStor(session.stream, session.abort, session.transcript)
         .Execute(out, CString((m_local.Path() / "b.jpg").string()), "b.jpg", nullptr);
     EXPECT_TRUE(fs::is_directory(m_root.Path() / "x" / "pictures"));
-    EXPECT_EQ(ReadFile(m_root.Path() / "pub" / "sub" / "b.jpg"), content);
+    EXPECT_EQ(ReadBytes((m_root.Path() / "pub" / "sub" / "b.jpg").string()), content);
 }
 
 TEST_F(RealServer, RefusalsComeBackAsTheServersReply)

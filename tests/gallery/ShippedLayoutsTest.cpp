@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/Paths.h"
+#include "support/ReadBytes.h"
 #include "gallery/GalleryCatalog.h"
 #include "templates/TemplateSection.h"
 
@@ -18,14 +19,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string ReadText(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 fs::path ToPath(const CString& path)
 {
@@ -92,7 +85,7 @@ TEST_F(ShippedLayouts, EveryPageParsesAndFindsItsFiles)
         const fs::path folder = ToPath(layout.GetFolderPath());
         for (const auto& entry : fs::directory_iterator(folder))
         {
-            const std::string text = ReadText(entry.path());
+            const std::string text = ReadBytes(entry.path().string());
             for (std::sregex_iterator it(text.begin(), text.end(), include), end; it != end; ++it)
                 EXPECT_TRUE(fs::is_regular_file(folder / (*it)[1].str())) << entry.path() << " includes " << (*it)[1];
             for (std::sregex_iterator it(text.begin(), text.end(), commonFile), end; it != end; ++it)
