@@ -10,13 +10,6 @@
 //   page chain:      rename, resize to 800 × 600, watermark, signature
 //   thumbnail chain: rename, thumbnail 120 × 90, text stamp
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <time.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -24,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "ChildRun.h"
 #include "core/Exceptions.h"
 #include "core/FileSystem.h"
 #include "core/Paths.h"
@@ -33,52 +27,10 @@
 #include "effects/StampEffect.h"
 #include "platform/PictureCanvas.h"
 
-extern char** environ;
-
 namespace {
 
-struct ChildRun
-{
-    bool ok = false;
-    double seconds = 0;
-    long peakKiB = 0;
-};
-
-double Now()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
-}
-
-// Runs the program (found on PATH) and waits for it; its own peak memory
-// comes from the kernel's account of the child.
-ChildRun Run(const std::vector<std::string>& arguments, bool quiet = false)
-{
-    std::vector<char*> argv;
-    for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    if (quiet) posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    ChildRun run;
-    const double start = Now();
-    pid_t pid = 0;
-    const int error = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (error != 0)
-    {
-        std::fprintf(stderr, "cannot start %s: %s\n", argv[0], std::strerror(error));
-        return run;
-    }
-    int status = 0;
-    rusage usage{};
-    if (wait4(pid, &status, 0, &usage) != pid) return run;
-    run.seconds = Now() - start;
-    run.peakKiB = usage.ru_maxrss;
-    run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    return run;
-}
+using bench::ChildRun;
+using bench::Run;
 
 std::unique_ptr<CImageEffectCompound> PageChain(const CString& watermark)
 {
