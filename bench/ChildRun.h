@@ -34,7 +34,8 @@ inline double Now()
 }
 
 // Runs the program (found on PATH) and waits for it; its own peak memory
-// comes from the kernel's account of the child.
+// comes from the kernel's account of the child. Quiet: its output goes to
+// /dev/null.
 inline ChildRun Run(const std::vector<std::string>& arguments, bool quiet = false)
 {
     std::vector<char*> argv;
@@ -42,7 +43,11 @@ inline ChildRun Run(const std::vector<std::string>& arguments, bool quiet = fals
     argv.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    if (quiet) posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    if (quiet)
+    {
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    }
     ChildRun run;
     const double start = Now();
     pid_t pid = 0;

@@ -14,3 +14,4 @@ inline constexpr unsigned IDS_GENERATION_OUT_OF_MEMORY = 21406;
 inline constexpr unsigned IDS_NOT_ENOUGH_MEMORY = 21407;
 inline constexpr unsigned IDS_CLOSE_PROGRAMS = 21408;
 inline constexpr unsigned IDS_UNKNOWN_GENERATION_FAILURE = 21409;
+inline constexpr unsigned IDS_GENERATION_NOT_STARTED = 21410;

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cmath>
 #include <fcntl.h>
+#include <malloc.h>
 #include <mutex>
 #include <unistd.h>
 
@@ -148,6 +149,11 @@ void EnsureVipsStarted()
 {
     static std::once_flag once;
     std::call_once(once, [] {
+        // libvips works on a pool of threads, and glibc gives each thread a
+        // heap of its own that keeps what the thread freed: a site of 90
+        // large photographs then held over 800 MB at its peak, against about
+        // 200 MB with two shared heaps, and ran no faster.
+        mallopt(M_ARENA_MAX, 2);
         if (VIPS_INIT("orvelstrand") != 0) THROW_UNEXPECTED(CString::FromUtf8(vips_error_buffer()));
         vips_cache_set_max(0);
     });

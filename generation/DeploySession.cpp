@@ -1,0 +1,246 @@
+#include "generation/DeploySession.h"
+
+#include <cerrno>
+#include <new>
+#include <string>
+#include <system_error>
+#include <utility>
+
+#include "core/FileSystem.h"
+#include "core/Paths.h"
+#include "core/TraceLog.h"
+#include "gallery/Gallery.h"
+#include "gallery/GalleryIterator.h"
+#include "gallery/GalleryProject.h"
+#include "generation/ContentGeneratorFolder.h"
+#include "generation/GalleryTemplatesProcessor.h"
+#include "generation/GenerationNotify.h"
+#include "generation/GenerationStrings.h"
+#include "generation/UploadItemsFiller.h"
+#include "templates/TemplateSection.h"
+
+namespace {
+
+// The failure being handled, as one of the program's exceptions with its
+// three texts. Only the program's own failures carry texts for the user;
+// anything else (a library's, an allocation's) still ends the run with an
+// error instead of ending the process. Call only inside a catch block.
+std::unique_ptr<CGenericException> KeepCurrentFailure()
+{
+    try
+    {
+        throw;
+    }
+    catch (const CExceptionBase& e)
+    {
+        return std::make_unique<CGenericException>(e);
+    }
+    catch (const std::bad_alloc&)
+    {
+        return std::make_unique<CGenericException>(LoadStringText(IDS_GENERATION_OUT_OF_MEMORY),
+                                                   LoadStringText(IDS_NOT_ENOUGH_MEMORY),
+                                                   LoadStringText(IDS_CLOSE_PROGRAMS));
+    }
+    catch (const std::exception& e)
+    {
+        return std::make_unique<CUnexpectedException>(__FILE__, __LINE__, IDS_UNEXPECTED_ERROR,
+                                                      CString::FromUtf8(e.what()), IDS_CONTACT_SUPPORT);
+    }
+    catch (...)
+    {
+        return std::make_unique<CUnexpectedException>(__FILE__, __LINE__, IDS_UNEXPECTED_ERROR,
+                                                      LoadStringText(IDS_UNKNOWN_GENERATION_FAILURE),
+                                                      IDS_CONTACT_SUPPORT);
+    }
+}
+
+// Marks the project busy for the length of a run, so that galleries answer
+// path variables with the generated site's relative paths.
+class CProjectBusyScope
+{
+public:
+    explicit CProjectBusyScope(CGalleryProject& project) : m_project(project) { m_project.SetIdle(false); }
+    ~CProjectBusyScope() { m_project.SetIdle(true); }
+    CProjectBusyScope(const CProjectBusyScope&) = delete;
+    CProjectBusyScope& operator=(const CProjectBusyScope&) = delete;
+
+private:
+    CGalleryProject& m_project;
+};
+
+} // namespace
+
+CDeploySession::CDeploySession(CGalleryProject& project)
+    : m_settings(project.GetDeploySettings()), m_project(&project)
+{
+}
+
+CDeploySession::~CDeploySession()
+{
+    Cancel();
+}
+
+void CDeploySession::Start(std::shared_ptr<CGenerationNotifyWindow> notifyWindow)
+{
+    // The end of the last run is reported before its thread has quite
+    // finished, and a page may start the next run on that report.
+    Wait();
+    m_notifyWindow = std::move(notifyWindow);
+    m_running = true;
+    try
+    {
+        m_thread = std::thread(&CDeploySession::ThreadProc, this);
+    }
+    catch (const std::system_error& e)
+    {
+        m_running = false;
+        const int error = e.code().value();
+        throw CWin32Exception(error != 0 ? static_cast<unsigned>(error) : static_cast<unsigned>(EAGAIN),
+                              LoadStringText(IDS_GENERATION_NOT_STARTED));
+    }
+}
+
+void CDeploySession::Cancel()
+{
+    if (!m_thread.joinable()) return;
+    // A run that has ended stays as it ended: it was not cancelled.
+    if (m_running.load()) m_abort = true;
+    Wait();
+}
+
+void CDeploySession::Wait()
+{
+    if (m_thread.joinable() && m_thread.get_id() != std::this_thread::get_id()) m_thread.join();
+}
+
+void CDeploySession::CommitSettings()
+{
+    m_project->GetDeploySettings() = m_settings;
+}
+
+void CDeploySession::ThreadProc()
+{
+    try
+    {
+        Generate();
+    }
+    catch (...)
+    {
+        // Generate keeps every failure of the run; what is left is a report
+        // that failed, and nothing may leave the thread.
+        Trace(L"CDeploySession: the end of the run could not be reported");
+    }
+    m_running = false;
+}
+
+void CDeploySession::Generate()
+{
+    CTraceScope scope(L"CDeploySession::Generate");
+    {
+        CProjectBusyScope busy(*m_project);
+        m_error.reset();
+        m_uploadItems.clear();
+        try
+        {
+            switch (m_settings.GetDestinationKind())
+            {
+            case CDeploySettings::kDestinationFolder:
+                GenerateSite(m_settings.GetFolder());
+                break;
+            case CDeploySettings::kDestinationFtp:
+                GenerateSite(m_workFolder);
+                if (m_notifyWindow && m_notifyWindow->IsWindow()) m_notifyWindow->PostGenerationPreparingUpload();
+                FillUploadList();
+                break;
+            default:
+                break;
+            }
+        }
+        catch (...)
+        {
+            m_error = KeepCurrentFailure();
+            Trace(CString(L"Site generation failed: ") + m_error->GetWhat() + L" " + m_error->GetWhy());
+        }
+        // Done goes out before the project is idle again: the page that
+        // receives it may start the next run at once.
+        if (m_notifyWindow && m_notifyWindow->IsWindow()) m_notifyWindow->PostGenerationDone(m_abort.load());
+    }
+}
+
+void CDeploySession::GenerateSite(const CString& destination)
+{
+    // An empty destination would put the site into the file system's root.
+    if (destination.IsEmpty())
+        throw CGenericException(LoadStringText(IDS_SITE_NOT_GENERATED), LoadStringText(IDS_NO_DESTINATION),
+                                LoadStringText(IDS_CHOOSE_DESTINATION));
+    int total = 0;
+    CContentGeneratorFolder writer(destination);
+    CPagesCounter counter(total);
+    if (!ProcessProject(counter, writer)) return;
+    CPagesGenerator generator(destination, writer, m_notifyWindow, m_abort, total);
+    ProcessProject(generator, writer);
+}
+
+bool CDeploySession::ProcessProject(CGalleryTemplatesProcessor& processor, CContentGeneratorFolder& writer)
+{
+    const int rootIndex = m_project->GetRootGalleryIndex();
+    CGallery* const root = m_project->GetGallery(rootIndex);
+    if (!root) return true;
+    std::set<int> visited{rootIndex};
+    return ProcessGallery(*root, CString(), processor, writer, visited);
+}
+
+bool CDeploySession::ProcessGallery(CGallery& gallery, const CString& folder, CGalleryTemplatesProcessor& processor,
+                                    CContentGeneratorFolder& writer, std::set<int>& visited)
+{
+    if (!ProcessTemplatePages(gallery, folder, processor, writer)) return false;
+
+    std::set<int> children;
+    gallery.GetChildGalleries(children);
+    for (const int index : children)
+    {
+        CGallery* const child = m_project->GetGallery(index);
+        // Every gallery's folder lies directly in the destination, and a
+        // gallery met a second time (a cycle) is not walked again.
+        if (!child || !visited.insert(index).second) continue;
+        if (!ProcessGallery(*child, CString(L"/") + std::to_wstring(index), processor, writer, visited))
+            return false;
+    }
+    return true;
+}
+
+bool CDeploySession::ProcessTemplatePages(CGallery& gallery, const CString& folder,
+                                          CGalleryTemplatesProcessor& processor, CContentGeneratorFolder& writer)
+{
+    // The gallery gets its template page back before its children are
+    // walked: their pages link back to the page it shows.
+    CTemplatePageRestorer restorer(gallery);
+    CGalleryTemplate& pageTemplate = m_project->GetTemplate(gallery.GetCurrentTemplateKey());
+    processor.CopyTemplateFiles(folder, gallery);
+    const int pageCount = static_cast<int>(pageTemplate.GetPages().size());
+    for (int i = 0; i < pageCount; ++i)
+    {
+        if (m_abort.load()) return false;
+        const CGalleryTemplatePage& page = pageTemplate.GetPages()[static_cast<size_t>(i)];
+        gallery.SetTemplatePage(page.GetFile());
+        CCompoundTemplateSection root;
+        pageTemplate.ParsePage(page.GetFile(), root);
+        CString base;
+        int number = 0;
+        CString extension;
+        if (!SplitPageFileName(ExtractLastName(page.GetFile()), base, number, extension)) continue;
+        CGalleryIterator iterator;
+        iterator.Init(gallery, nullptr, nullptr, 0);
+        iterator.Reset();
+        root.Bind(iterator, writer);
+        if (!processor.ProcessPage(root, iterator, page.IsMultipage())) return false;
+    }
+    return true;
+}
+
+void CDeploySession::FillUploadList()
+{
+    if (m_workFolder.IsEmpty()) return;
+    CFTPUploadItemsFiller filler(m_uploadItems, CFTPUploadItemsFiller::GetRootLength(m_workFolder), m_abort);
+    WalkDirectory(m_workFolder, filler);
+}

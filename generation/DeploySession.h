@@ -1,0 +1,110 @@
+#pragma once
+// One deployment of a project: a copy of its deployment settings that the
+// deployment wizard edits, and the site-generation run that writes the
+// whole site on a thread of its own. A run writes every page of every
+// gallery reachable from the root, the processed pictures those pages show
+// and copies of the style folders the galleries use; the root gallery's
+// pages go into the destination folder, every other gallery's into a folder
+// named by its index directly inside it. An FTP deployment generates into
+// the work folder and then lists the files to upload.
+//
+// The wizard creates the session, starts runs and cancels them on the
+// user-interface thread; the run reports through the notify window (see
+// GenerationNotify.h). While a run goes, the project is marked not idle and
+// must not be edited: the run reads the galleries without locks and selects
+// their template pages (each gallery gets its page back). The settings, the
+// error and the upload list belong to the run while it goes and to the
+// user-interface thread once the run has reported its end.
+//
+// The thread always ends and is joined: Cancel, a new Start and the
+// destructor each wait for it, so a session never goes with its run.
+
+#include <atomic>
+#include <memory>
+#include <set>
+#include <thread>
+
+#include "core/Exceptions.h"
+#include "core/String.h"
+#include "ftpengine/UploadItem.h"
+#include "gallery/DeploySettings.h"
+
+class CContentGeneratorFolder;
+class CGallery;
+class CGalleryProject;
+class CGalleryTemplatesProcessor;
+class CGenerationNotifyWindow;
+
+class CDeploySession
+{
+public:
+    // Takes a copy of the project's deployment settings. The project is not
+    // owned and must outlive the session.
+    explicit CDeploySession(CGalleryProject& project);
+    // Cancels a run that still goes and waits for its end.
+    ~CDeploySession();
+    CDeploySession(const CDeploySession&) = delete;
+    CDeploySession& operator=(const CDeploySession&) = delete;
+
+    // Starts a run on a new thread and returns at once; the window (may be
+    // null) receives its reports. A run that still goes is waited for
+    // first (its end is reported just before its thread ends). A thread that cannot be
+    // started throws CWin32Exception and no report follows.
+    void Start(std::shared_ptr<CGenerationNotifyWindow> notifyWindow);
+    // Asks the run to stop at its next page, page number, style folder or
+    // listed file and waits until its thread has ended; at once when no run
+    // goes. The flag stays set: a later run stops at once.
+    void Cancel();
+    // Waits until the run's thread has ended, without cancelling it.
+    void Wait();
+    // From Start until the run has reported its end and left the project.
+    bool IsRunning() const { return m_running.load(); }
+    // The run was cancelled (its site or list may be incomplete).
+    bool IsAborted() const { return m_abort.load(); }
+
+    // The project's deployment settings become this session's.
+    void CommitSettings();
+    CDeploySettings& GetSettings() { return m_settings; }
+    const CDeploySettings& GetSettings() const { return m_settings; }
+    CGalleryProject* GetProject() const { return m_project; }
+
+    // The failure that ended the last run (owned here); null after a
+    // success or a cancel.
+    const CExceptionBase* GetError() const { return m_error.get(); }
+    // Replaces the kept failure (the upload's, for an FTP deployment).
+    void SetError(std::unique_ptr<CGenericException> error) { m_error = std::move(error); }
+
+    // The folder that an FTP deployment generates into, set by the wizard.
+    const CString& GetWorkFolder() const { return m_workFolder; }
+    void SetWorkFolder(const CString& folder) { m_workFolder = folder; }
+    // Wizard navigation: the FTP connection page was shown last.
+    bool IsConnectionPageShown() const { return m_connectionPageShown; }
+    void SetConnectionPageShown(bool shown) { m_connectionPageShown = shown; }
+    // The files an FTP run generated, keyed by local path.
+    const CFTPUploadList& GetUploadItems() const { return m_uploadItems; }
+
+private:
+    void ThreadProc();
+    void Generate();
+    void GenerateSite(const CString& destination);
+    bool ProcessProject(CGalleryTemplatesProcessor& processor, CContentGeneratorFolder& writer);
+    // visited holds the galleries of this pass so far: a project whose
+    // sub-gallery items form a cycle must not make the walk endless.
+    bool ProcessGallery(CGallery& gallery, const CString& folder, CGalleryTemplatesProcessor& processor,
+                        CContentGeneratorFolder& writer, std::set<int>& visited);
+    // The gallery's style folders, then each page of its template.
+    bool ProcessTemplatePages(CGallery& gallery, const CString& folder, CGalleryTemplatesProcessor& processor,
+                              CContentGeneratorFolder& writer);
+    void FillUploadList();
+
+    CDeploySettings m_settings;
+    CGalleryProject* m_project;
+    std::atomic<bool> m_abort{false};
+    std::atomic<bool> m_running{false};
+    std::shared_ptr<CGenerationNotifyWindow> m_notifyWindow;
+    std::unique_ptr<CGenericException> m_error;
+    CString m_workFolder;
+    bool m_connectionPageShown = false;
+    CFTPUploadList m_uploadItems;
+    std::thread m_thread;
+};

@@ -1,0 +1,109 @@
+#include "generation/GalleryTemplatesProcessor.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "core/Exceptions.h"
+#include "core/FileStreams.h"
+#include "core/FileSystem.h"
+#include "core/Paths.h"
+#include "core/TraceLog.h"
+#include "gallery/Gallery.h"
+#include "gallery/ImageIterator.h"
+#include "gallery/PathList.h"
+#include "generation/ContentGeneratorFolder.h"
+#include "generation/GenerationNotify.h"
+#include "generation/GenerationStrings.h"
+#include "templates/TemplateSection.h"
+
+bool CPagesCounter::ProcessPage(CTemplateSection&, CImageIterator& iterator, bool multipage)
+{
+    *m_total += multipage ? std::max(iterator.GetPageCount(), 1) : 1;
+    return true;
+}
+
+void CPagesCounter::CopyTemplateFiles(const CString&, CGallery&)
+{
+}
+
+CPagesGenerator::CPagesGenerator(const CString& destination, CContentGeneratorFolder& writer,
+                                 std::shared_ptr<CGenerationNotifyWindow> notifyWindow,
+                                 const std::atomic<bool>& abort, int total)
+    : m_total(total), m_notifyWindow(std::move(notifyWindow)), m_abort(&abort), m_writer(&writer),
+      m_destination(destination)
+{
+}
+
+bool CPagesGenerator::ProcessPage(CTemplateSection& root, CImageIterator& iterator, bool multipage)
+{
+    int page = 0;
+    for (;;)
+    {
+        if (m_abort->load()) return false;
+        // A page's slots map to other pictures on every page number, and
+        // conditions may take other branches, so each page is bound anew.
+        iterator.SetPage(page);
+        iterator.Reset();
+        root.Bind(iterator, *m_writer);
+        iterator.SetPage(page);
+        WritePage(root, iterator, m_destination + m_galleryFolder + L"/" + iterator.GetPageFileName(page));
+        ++page;
+        if (m_notifyWindow && m_notifyWindow->IsWindow())
+            m_notifyWindow->PostGenerationProgress(m_done + page, m_total);
+        if (!multipage || iterator.IsLastPage() || iterator.GetPicturesPerPage() == 0) break;
+    }
+    m_done += page;
+    return true;
+}
+
+void CPagesGenerator::WritePage(CTemplateSection& root, CImageIterator& iterator, const CString& path)
+{
+    COutputFileStream out(path);
+    if (!out.is_open())
+        throw CFileException(path, IDS_CANNOT_CREATE_FILE, IDS_FILE_NAME_INVALID, IDS_CHECK_FOLDER_AND_NAME);
+    root.Generate(iterator, *m_writer, out);
+    out.close();
+    // A page cut short (a full disk) would otherwise go out as a success.
+    if (out.fail()) throw CFileException(path, IDS_CANNOT_WRITE_FILE, IDS_DISK_FULL_OR_GONE, IDS_CHECK_DISK_SPACE);
+}
+
+void CPagesGenerator::CopyTemplateFiles(const CString& folder, CGallery& gallery)
+{
+    CPathList styleFolders;
+    gallery.GetStyleFolders(styleFolders);
+    for (const CString& styleFolder : styleFolders)
+    {
+        // A style folder given with a final "/" still keeps its own name.
+        CString source = styleFolder;
+        source.TrimRight(L'/');
+        CopyDirectoryTree(source, m_destination + folder + L"/" + ExtractLastName(source));
+        if (m_abort->load()) return;
+    }
+    m_galleryFolder = folder;
+    m_writer->SetDestinationFolder(m_destination + folder);
+}
+
+CTemplatePageRestorer::CTemplatePageRestorer(CGallery& gallery)
+    : m_gallery(&gallery), m_templatePage(gallery.GetTemplatePage())
+{
+}
+
+CTemplatePageRestorer::~CTemplatePageRestorer()
+{
+    // A gallery nobody has looked at has no page of its own, and keeps none.
+    if (m_templatePage.IsEmpty())
+    {
+        m_gallery->ClearTemplatePage();
+        return;
+    }
+    try
+    {
+        m_gallery->SetTemplatePage(m_templatePage);
+    }
+    catch (const CExceptionBase&)
+    {
+        // The name was the gallery's own page; should it be refused all the
+        // same, the gallery keeps the page the run left it on.
+        Trace(L"CTemplatePageRestorer: the template page could not be set back");
+    }
+}

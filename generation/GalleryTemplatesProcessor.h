@@ -1,0 +1,107 @@
+#pragma once
+// The two passes of a site-generation run over the gallery tree. The run
+// walks every gallery reachable from the root, parses and binds each page of
+// its template, and hands each page to a processor: first a counter that
+// totals the page files, then a generator that writes them and reports
+// progress. Both see the same walk, so the total matches what is written.
+
+#include <atomic>
+#include <memory>
+
+#include "core/String.h"
+
+class CContentGeneratorFolder;
+class CGallery;
+class CGenerationNotifyWindow;
+class CImageIterator;
+class CTemplateSection;
+
+// What the walk does with each gallery and each page of it.
+class CGalleryTemplatesProcessor
+{
+public:
+    virtual ~CGalleryTemplatesProcessor() = default;
+
+    // One template page of the current gallery, parsed and bound with the
+    // iterator. False stops the walk.
+    virtual bool ProcessPage(CTemplateSection& root, CImageIterator& iterator, bool multipage) = 0;
+    // Called once per gallery before its pages; folder is the gallery's
+    // folder relative to the destination ("" for the root, "/N" otherwise).
+    virtual void CopyTemplateFiles(const CString& folder, CGallery& gallery) = 0;
+
+protected:
+    CGalleryTemplatesProcessor() = default;
+    CGalleryTemplatesProcessor(const CGalleryTemplatesProcessor&) = default;
+    CGalleryTemplatesProcessor& operator=(const CGalleryTemplatesProcessor&) = default;
+};
+
+// The counting pass: adds the number of page files each page will give.
+class CPagesCounter : public CGalleryTemplatesProcessor
+{
+public:
+    // total is not owned and is added to, not reset.
+    explicit CPagesCounter(int& total) : m_total(&total) {}
+
+    // A single page counts 1; a multipage page its page count, at least 1,
+    // because the writing pass always writes its first file.
+    bool ProcessPage(CTemplateSection& root, CImageIterator& iterator, bool multipage) override;
+    void CopyTemplateFiles(const CString& folder, CGallery& gallery) override;
+
+private:
+    int* m_total;
+};
+
+// The writing pass: writes every page file of the site through the site
+// writer, copies each gallery's style folders next to its pages and reports
+// each written page.
+class CPagesGenerator : public CGalleryTemplatesProcessor
+{
+public:
+    // Paths are the destination + the gallery folder + "/" + the page file
+    // name, joined as they stand. The writer, the window and the abort flag
+    // are not owned; the window may be null (no reports).
+    CPagesGenerator(const CString& destination, CContentGeneratorFolder& writer,
+                    std::shared_ptr<CGenerationNotifyWindow> notifyWindow, const std::atomic<bool>& abort,
+                    int total);
+
+    // Writes page 0 and, for a multipage page, every further page up to the
+    // last one that shows pictures. A page file that cannot be created
+    // throws CFileException 185/186/187 with its path; one that cannot be
+    // written completely, CFileException 21400/21401/21402. False when the
+    // abort flag stopped it.
+    bool ProcessPage(CTemplateSection& root, CImageIterator& iterator, bool multipage) override;
+    // Copies the gallery's style folders under their last names into the
+    // gallery's folder (stopping after a copy when the abort flag is set),
+    // then points the writer at that folder.
+    void CopyTemplateFiles(const CString& folder, CGallery& gallery) override;
+
+    // Page files written so far.
+    int GetDone() const { return m_done; }
+
+private:
+    void WritePage(CTemplateSection& root, CImageIterator& iterator, const CString& path);
+
+    int m_total;
+    int m_done = 0;
+    std::shared_ptr<CGenerationNotifyWindow> m_notifyWindow;
+    const std::atomic<bool>* m_abort;
+    CContentGeneratorFolder* m_writer;
+    CString m_destination;
+    CString m_galleryFolder;
+};
+
+// Remembers a gallery's template page and sets it back when it goes out of
+// scope, however the scope is left: the run selects each template page of a
+// gallery in turn, and the previews must find the gallery as it was.
+class CTemplatePageRestorer
+{
+public:
+    explicit CTemplatePageRestorer(CGallery& gallery);
+    ~CTemplatePageRestorer();
+    CTemplatePageRestorer(const CTemplatePageRestorer&) = delete;
+    CTemplatePageRestorer& operator=(const CTemplatePageRestorer&) = delete;
+
+private:
+    CGallery* m_gallery;
+    CString m_templatePage;
+};

@@ -1,0 +1,526 @@
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <regex>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/Exceptions.h"
+#include "core/TempFolder.h"
+#include "core/Variant.h"
+#include "gallery/Gallery.h"
+#include "gallery/GalleryProject.h"
+#include "generation/DeploySession.h"
+#include "generation/GenerationNotify.h"
+#include "support/ScopedKeyStore.h"
+#include "support/ScratchFolder.h"
+#include "support/TestPictures.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+// Records what a run reports, in order, and lets a test act inside a report.
+class CRecordingWindow : public CGenerationNotifyWindow
+{
+public:
+    struct Report
+    {
+        unsigned message;
+        int done = 0;
+        int total = 0;
+        bool aborted = false;
+    };
+
+    bool IsWindow() const override { return true; }
+    void PostGenerationProgress(int done, int total) override
+    {
+        Add({WM_GENERATION_PROGRESS, done, total});
+        if (onProgress) onProgress(done);
+    }
+    void PostGenerationPreparingUpload() override { Add({WM_GENERATION_PREPARING_UPLOAD}); }
+    void PostGenerationDone(bool aborted) override { Add({WM_GENERATION_DONE, 0, 0, aborted}); }
+
+    // The reports so far, once the run has reported its end (or the wait
+    // gave up).
+    std::vector<Report> WaitForDone(std::chrono::seconds limit = 120s)
+    {
+        std::unique_lock lock(m_lock);
+        m_changed.wait_for(lock, limit,
+                           [&] { return !m_reports.empty() && m_reports.back().message == WM_GENERATION_DONE; });
+        return m_reports;
+    }
+    void WaitForProgress(int count)
+    {
+        std::unique_lock lock(m_lock);
+        m_changed.wait_for(lock, 120s, [&] {
+            int seen = 0;
+            for (const Report& report : m_reports) seen += report.message == WM_GENERATION_PROGRESS;
+            return seen >= count;
+        });
+    }
+
+    std::function<void(int done)> onProgress;
+
+private:
+    void Add(const Report& report)
+    {
+        std::lock_guard lock(m_lock);
+        m_reports.push_back(report);
+        m_changed.notify_all();
+    }
+
+    std::mutex m_lock;
+    std::condition_variable m_changed;
+    std::vector<Report> m_reports;
+};
+
+// A program's exit status and everything it wrote, without a shell.
+std::pair<int, std::string> RunProgram(std::vector<std::string> arguments, const std::string& outputFile)
+{
+    std::vector<char*> argv;
+    for (std::string& argument : arguments) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    pid_t pid = 0;
+    const int error = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (error != 0) return {-1, "cannot start " + arguments[0]};
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadBytes(outputFile)};
+}
+
+// Every href and src value of a page (double- or single-quoted).
+std::vector<std::string> PageLinks(const std::string& page)
+{
+    static const std::regex link(R"re((?:href|src)\s*=\s*(?:"([^"]*)"|'([^']*)'))re", std::regex::icase);
+    std::vector<std::string> links;
+    for (auto it = std::sregex_iterator(page.begin(), page.end(), link); it != std::sregex_iterator(); ++it)
+        links.push_back((*it)[1].matched ? (*it)[1].str() : (*it)[2].str());
+    return links;
+}
+
+// A project of three galleries made with the shipped layout: the root
+// gallery 0 with 14 pictures and then the sub-gallery 1, which has 3
+// pictures and then the sub-gallery 2 with 2 pictures. The pictures are
+// real files, larger than the layout's picture size, landscape and
+// portrait, JPEG and PNG.
+class SiteGenerationTest : public testing::Test
+{
+protected:
+    static constexpr int kRootPictures = 14;
+    static constexpr int kChildPictures = 3;
+    static constexpr int kGrandchildPictures = 2;
+
+    void SetUp() override
+    {
+        fs::create_directories(m_scratch / "pictures");
+        m_project.New();
+        AddPictures(0, kRootPictures);
+        m_project.AddSubGallery(0);
+        ASSERT_NE(m_project.GetGallery(1), nullptr);
+        AddPictures(1, kChildPictures);
+        m_project.AddSubGallery(1);
+        ASSERT_NE(m_project.GetGallery(2), nullptr);
+        AddPictures(2, kGrandchildPictures);
+        // Named galleries, so that their pages show the breadcrumb.
+        for (const auto& [index, name] : {std::pair{0, L"Travels"}, {1, L"Alps"}, {2, L"Summit"}})
+            m_project.GetGallery(index)->SetVariable(L"gallery", L"display_name", CVariant(name));
+        m_site = m_scratch / "site";
+        m_project.GetDeploySettings().SetFolder(CString::FromUtf8(m_site));
+    }
+
+    void AddPictures(int galleryIndex, int count)
+    {
+        CGallery* gallery = m_project.GetGallery(galleryIndex);
+        for (int i = 0; i < count; ++i)
+        {
+            const bool portrait = i % 3 == 1;
+            const bool png = i % 4 == 3;
+            const std::string path = m_scratch / ("pictures/g" + std::to_string(galleryIndex) + "_" +
+                                                  std::to_string(i) + (png ? ".png" : ".jpg"));
+            const vips::VImage image = testpictures::Stripes(
+                portrait ? 1200 : 1600, portrait ? 1600 : 1200,
+                {{20.0 * i, 100, 200}, {250, 20.0 * galleryIndex, 60}, {90, 180, 30}});
+            testpictures::SaveAs(image, path, png ? "png" : "jpg");
+            m_sizes[path] = {portrait ? 1200 : 1600, portrait ? 1600 : 1200};
+            gallery->AddPicture(CString::FromUtf8(path));
+        }
+    }
+
+    // Runs a whole deployment and returns its reports.
+    std::vector<CRecordingWindow::Report> Deploy(CDeploySession& session, std::shared_ptr<CRecordingWindow> window)
+    {
+        session.Start(window);
+        std::vector<CRecordingWindow::Report> reports = window->WaitForDone();
+        session.Wait();
+        EXPECT_FALSE(session.IsRunning());
+        return reports;
+    }
+
+    // The page files of the site, relative to it.
+    std::set<std::string> PageFiles() const
+    {
+        std::set<std::string> pages;
+        for (auto it = fs::recursive_directory_iterator(m_site); it != fs::recursive_directory_iterator(); ++it)
+            if (it->is_regular_file() && it->path().extension() == ".html")
+                pages.insert(fs::relative(it->path(), m_site).string());
+        return pages;
+    }
+
+    CScopedKeyStore m_keys;
+    CScratchFolder m_scratch;
+    CGalleryProject m_project;
+    std::string m_site;
+    std::map<std::string, std::pair<int, int>> m_sizes;
+};
+
+std::set<std::string> ExpectedPages()
+{
+    std::set<std::string> pages;
+    // Root: 15 items (14 pictures and the sub-gallery), 12 thumbnails a
+    // page, one picture a page.
+    pages.insert("index.html");
+    pages.insert("index1.html");
+    pages.insert("picture.html");
+    for (int i = 1; i < 15; ++i) pages.insert("picture" + std::to_string(i) + ".html");
+    // Gallery 1: 4 items; gallery 2: 2 items; both directly in the site.
+    pages.insert("1/index.html");
+    for (const char* page : {"1/picture.html", "1/picture1.html", "1/picture2.html", "1/picture3.html"})
+        pages.insert(page);
+    for (const char* page : {"2/index.html", "2/picture.html", "2/picture1.html"}) pages.insert(page);
+    return pages;
+}
+
+TEST_F(SiteGenerationTest, WritesEveryPageWithLinksThatResolveInsideTheSite)
+{
+    CDeploySession session(m_project);
+    auto window = std::make_shared<CRecordingWindow>();
+    const std::vector<CRecordingWindow::Report> reports = Deploy(session, window);
+    ASSERT_EQ(session.GetError(), nullptr) << CGenericException::Describe(*session.GetError());
+    EXPECT_TRUE(m_project.IsIdle());
+
+    // Every page, and nothing else.
+    const std::set<std::string> expected = ExpectedPages();
+    EXPECT_EQ(PageFiles(), expected);
+
+    // Progress 1..N of N, then the end, not aborted.
+    const int total = static_cast<int>(expected.size());
+    ASSERT_EQ(reports.size(), expected.size() + 1);
+    for (int i = 0; i < total; ++i)
+    {
+        EXPECT_EQ(reports[i].message, WM_GENERATION_PROGRESS);
+        EXPECT_EQ(reports[i].done, i + 1);
+        EXPECT_EQ(reports[i].total, total);
+    }
+    EXPECT_EQ(reports.back().message, WM_GENERATION_DONE);
+    EXPECT_FALSE(reports.back().aborted);
+
+    // The style folders of each gallery beside its pages.
+    for (const char* folder : {"", "1/", "2/"})
+        for (const char* file : {"Daylight/style.css", "Common/gallery.css", "Common/next.svg"})
+            EXPECT_TRUE(fs::is_regular_file(m_site + "/" + folder + file)) << folder << file;
+
+    // Every href and src of every page names a file inside the site.
+    const fs::path site = fs::weakly_canonical(m_site);
+    std::vector<std::string> pagePaths;
+    for (const std::string& page : expected)
+    {
+        const fs::path pagePath = site / page;
+        pagePaths.push_back(pagePath.string());
+        for (std::string link : PageLinks(ReadBytes(pagePath.string())))
+        {
+            SCOPED_TRACE(page + " -> " + link);
+            link = link.substr(0, link.find_first_of("?#"));
+            ASSERT_FALSE(link.empty());
+            ASSERT_EQ(link.find(':'), std::string::npos) << "no absolute address";
+            const fs::path target = fs::weakly_canonical(pagePath.parent_path() / link);
+            EXPECT_TRUE(fs::is_regular_file(target));
+            const std::string relative = fs::relative(target, site).string();
+            EXPECT_FALSE(relative.empty() || relative.starts_with("..")) << "inside the site";
+        }
+    }
+
+    // The pages are HTML that a parser takes without a complaint.
+    std::vector<std::string> lint = {"xmllint", "--html", "--noout"};
+    lint.insert(lint.end(), pagePaths.begin(), pagePaths.end());
+    const auto [status, messages] = RunProgram(lint, m_scratch / "xmllint.txt");
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(messages, "");
+}
+
+TEST_F(SiteGenerationTest, PicturesHaveTheSizesTheLayoutAsks)
+{
+    CDeploySession session(m_project);
+    auto window = std::make_shared<CRecordingWindow>();
+    Deploy(session, window);
+    ASSERT_EQ(session.GetError(), nullptr) << CGenericException::Describe(*session.GetError());
+
+    // index.html shows thumbnails of at most 190 × 190, picture.html
+    // pictures of at most 1280 × 960, both keeping the picture's shape.
+    std::map<std::pair<int, int>, int> seen;
+    for (const char* folder : {"", "1/", "2/"})
+        for (const auto& entry : fs::directory_iterator(m_site + "/" + folder + "pictures"))
+        {
+            const vips::VImage picture = testpictures::Reload(entry.path().string());
+            ++seen[{picture.width(), picture.height()}];
+        }
+    // Landscape 1600 × 1200 and portrait 1200 × 1600 sources, fitted into
+    // the box (a side may round either way); the covers of the sub-galleries
+    // are 800 × 600 and are not made larger.
+    const auto count = [&](int width, int height) {
+        int n = 0;
+        for (const auto& [size, times] : seen)
+            if (std::abs(size.first - width) <= 1 && std::abs(size.second - height) <= 1) n += times;
+        return n;
+    };
+    int portrait = 0;
+    for (const auto& [path, size] : m_sizes) portrait += size.second > size.first;
+    const int landscape = static_cast<int>(m_sizes.size()) - portrait;
+    const int covers = 2;
+    EXPECT_EQ(count(190, 142), landscape + covers);
+    EXPECT_EQ(count(142, 190), portrait);
+    EXPECT_EQ(count(1280, 960), landscape);
+    EXPECT_EQ(count(720, 960), portrait);
+    EXPECT_EQ(count(800, 600), covers);
+    int total = 0;
+    for (const auto& [size, times] : seen) total += times;
+    EXPECT_EQ(total, 2 * (static_cast<int>(m_sizes.size()) + covers)) << "nothing else in the pictures folders";
+}
+
+TEST_F(SiteGenerationTest, ChildPagesLinkBackToTheParentsIndexPage)
+{
+    CDeploySession session(m_project);
+    Deploy(session, std::make_shared<CRecordingWindow>());
+    ASSERT_EQ(session.GetError(), nullptr) << CGenericException::Describe(*session.GetError());
+
+    // Gallery 1 is the 15th item of the root: on its second index page.
+    // Gallery 2 is the 4th item of gallery 1: on its first index page.
+    for (const char* page : {"1/index.html", "1/picture2.html"})
+    {
+        const std::string text = ReadBytes(m_site + "/" + page);
+        EXPECT_NE(text.find("href=\"../index1.html\""), std::string::npos) << page;
+    }
+    const std::string grandchild = ReadBytes(m_site + "/2/index.html");
+    EXPECT_NE(grandchild.find("href=\"../index1.html\""), std::string::npos);
+    EXPECT_NE(grandchild.find("href=\"../1/index.html\""), std::string::npos);
+
+    // The galleries show the pages they showed before the run.
+    for (int index : {0, 1, 2}) EXPECT_EQ(m_project.GetGallery(index)->GetTemplatePage(), CString());
+}
+
+TEST_F(SiteGenerationTest, CancelStopsAtTheNextPageAndSaysSo)
+{
+    // Cancel waits for the thread; the destructor cancels too.
+    for (const bool byDestructor : {false, true})
+    {
+        SCOPED_TRACE(byDestructor ? "destructor" : "Cancel");
+        fs::remove_all(m_site);
+        auto window = std::make_shared<CRecordingWindow>();
+        auto session = std::make_unique<CDeploySession>(m_project);
+        // The second page's report holds the run until the cancel has begun
+        // (the session lives until its destructor has joined the run).
+        CDeploySession* const running = session.get();
+        window->onProgress = [&, running](int done) {
+            EXPECT_FALSE(m_project.IsIdle());
+            if (done != 2) return;
+            while (!running->IsAborted()) std::this_thread::sleep_for(1ms);
+        };
+        session->Start(window);
+        window->WaitForProgress(2);
+        if (byDestructor)
+        {
+            session.reset();
+        }
+        else
+        {
+            session->Cancel();
+            EXPECT_FALSE(session->IsRunning());
+            EXPECT_EQ(session->GetError(), nullptr);
+        }
+        const std::vector<CRecordingWindow::Report> reports = window->WaitForDone(0s);
+        ASSERT_EQ(reports.size(), 3u);
+        EXPECT_EQ(reports[1].done, 2);
+        EXPECT_EQ(reports[2].message, WM_GENERATION_DONE);
+        EXPECT_TRUE(reports[2].aborted);
+        EXPECT_EQ(PageFiles().size(), 2u);
+        EXPECT_TRUE(m_project.IsIdle());
+        for (int index : {0, 1, 2}) EXPECT_EQ(m_project.GetGallery(index)->GetTemplatePage(), CString());
+    }
+}
+
+TEST_F(SiteGenerationTest, APageThatCannotBeWrittenEndsTheRunWithItsPath)
+{
+    // A folder where the root's page file must go.
+    fs::create_directories(m_site + "/index1.html");
+    CDeploySession session(m_project);
+    auto window = std::make_shared<CRecordingWindow>();
+    const std::vector<CRecordingWindow::Report> reports = Deploy(session, window);
+    ASSERT_NE(session.GetError(), nullptr);
+    const std::wstring path = CString::FromUtf8(m_site + "/index1.html").str();
+    EXPECT_EQ(std::wstring(session.GetError()->GetWhat()), L"The system could not create a new file " + path + L".");
+    EXPECT_EQ(std::wstring(session.GetError()->GetWhy()), L"Probably the file name is invalid.");
+    EXPECT_EQ(std::wstring(session.GetError()->GetTodo()),
+              L"Please check the folder existence and the file name correctness.");
+    EXPECT_FALSE(reports.back().aborted);
+    EXPECT_EQ(reports.back().message, WM_GENERATION_DONE);
+    EXPECT_EQ(reports.size(), 2u) << "index.html was written before";
+    EXPECT_TRUE(fs::is_regular_file(m_site + "/index.html"));
+    EXPECT_TRUE(m_project.IsIdle());
+    EXPECT_EQ(m_project.GetGallery(0)->GetTemplatePage(), CString());
+
+    // A file where a gallery's folder must go: the folder's failure.
+    fs::remove(m_site + "/index1.html");
+    m_scratch.Write("site/1", "in the way");
+    Deploy(session, std::make_shared<CRecordingWindow>());
+    ASSERT_NE(session.GetError(), nullptr);
+    EXPECT_NE(std::wstring(session.GetError()->GetWhat()).find(CString::FromUtf8(m_site + "/1").str()),
+              std::wstring::npos);
+
+    // The next run starts without the old failure.
+    fs::remove(m_site + "/1");
+    Deploy(session, std::make_shared<CRecordingWindow>());
+    EXPECT_EQ(session.GetError(), nullptr);
+    EXPECT_EQ(PageFiles(), ExpectedPages());
+}
+
+TEST_F(SiteGenerationTest, AnyFailureEndsTheRunWithThreeTexts)
+{
+    // Failures that are not the program's own, raised inside the run.
+    struct Case
+    {
+        const char* name;
+        std::function<void()> fail;
+        const wchar_t* whatStart;
+        const wchar_t* why;
+    };
+    const std::vector<Case> cases = {
+        {"library", [] { throw std::runtime_error("vips: out of order"); }, L"Unexpected error occured.",
+         L"vips: out of order"},
+        {"memory", [] { throw std::bad_alloc(); }, L"There was not enough memory to generate the site.",
+         L"The pictures or pages needed more memory than the system could give."},
+        {"unknown", [] { throw 42; }, L"Unexpected error occured.", L"An unknown failure ended the site generation."},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        CDeploySession session(m_project);
+        auto window = std::make_shared<CRecordingWindow>();
+        window->onProgress = [&](int) { c.fail(); };
+        const std::vector<CRecordingWindow::Report> reports = Deploy(session, window);
+        ASSERT_NE(session.GetError(), nullptr);
+        EXPECT_TRUE(std::wstring(session.GetError()->GetWhat()).starts_with(c.whatStart));
+        EXPECT_EQ(std::wstring(session.GetError()->GetWhy()), c.why);
+        EXPECT_NE(std::wstring(session.GetError()->GetTodo()), L"");
+        ASSERT_EQ(reports.size(), 2u);
+        EXPECT_EQ(reports.back().message, WM_GENERATION_DONE);
+        EXPECT_TRUE(m_project.IsIdle());
+    }
+}
+
+TEST_F(SiteGenerationTest, ASubGalleryCycleIsWalkedOnce)
+{
+    // Gallery 2 lists the root among its sub-galleries.
+    ASSERT_NE(m_project.GetGallery(2)->AddChildGallery(0, false), nullptr);
+    CDeploySession session(m_project);
+    auto window = std::make_shared<CRecordingWindow>();
+    session.Start(window);
+    const std::vector<CRecordingWindow::Report> reports = window->WaitForDone(120s);
+    session.Cancel();
+    ASSERT_FALSE(reports.empty());
+    EXPECT_EQ(reports.back().message, WM_GENERATION_DONE);
+    EXPECT_FALSE(reports.back().aborted);
+    EXPECT_EQ(session.GetError(), nullptr);
+    // Gallery 2 has one more item, so one more picture page.
+    std::set<std::string> expected = ExpectedPages();
+    expected.insert("2/picture2.html");
+    EXPECT_EQ(PageFiles(), expected);
+}
+
+TEST_F(SiteGenerationTest, AnFtpRunListsEveryGeneratedFileForTheUpload)
+{
+    CTempFolder staging;
+    CDeploySession session(m_project);
+    session.GetSettings().SetDestinationKind(CDeploySettings::kDestinationFtp);
+    session.SetWorkFolder(staging.GetPath());
+    auto window = std::make_shared<CRecordingWindow>();
+    const std::vector<CRecordingWindow::Report> reports = Deploy(session, window);
+    ASSERT_EQ(session.GetError(), nullptr) << CGenericException::Describe(*session.GetError());
+    ASSERT_GE(reports.size(), 2u);
+    EXPECT_EQ(reports[reports.size() - 2].message, WM_GENERATION_PREPARING_UPLOAD);
+    EXPECT_FALSE(reports.back().aborted);
+    EXPECT_FALSE(fs::exists(m_site)) << "the settings' folder is not used";
+
+    std::set<std::string> files;
+    const std::string root = staging.GetPath().ToUtf8();
+    for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it)
+        if (it->is_regular_file()) files.insert(fs::relative(it->path(), root).string());
+    const CFTPUploadList& items = session.GetUploadItems();
+    ASSERT_EQ(items.size(), files.size());
+    std::set<std::string> listed;
+    for (const auto& [key, item] : items)
+    {
+        const std::string relative = fs::relative(fs::path(key.ToUtf8()), root).string();
+        listed.insert(relative);
+        const std::string folder = fs::path(relative).parent_path().string();
+        EXPECT_EQ(item.GetRemoteFolder(), CString::FromUtf8(folder)) << relative;
+        EXPECT_EQ(item.GetFileName(), CString::FromUtf8(fs::path(relative).filename().string()));
+    }
+    EXPECT_EQ(listed, files);
+    EXPECT_TRUE(files.contains("1/index.html") && files.contains("Common/gallery.css"));
+}
+
+TEST_F(SiteGenerationTest, RunsThatHaveNothingToWrite)
+{
+    // No destination folder: an error, and nothing is written anywhere.
+    {
+        CDeploySession session(m_project);
+        session.GetSettings().SetFolder(L"");
+        Deploy(session, std::make_shared<CRecordingWindow>());
+        ASSERT_NE(session.GetError(), nullptr);
+        EXPECT_EQ(std::wstring(session.GetError()->GetWhy()), L"No destination folder was chosen.");
+    }
+    // A destination kind the run does not know: nothing, no error.
+    {
+        CDeploySession session(m_project);
+        session.GetSettings().SetDestinationKind(7);
+        const auto reports = Deploy(session, std::make_shared<CRecordingWindow>());
+        EXPECT_EQ(session.GetError(), nullptr);
+        EXPECT_EQ(reports.size(), 1u);
+        EXPECT_FALSE(fs::exists(m_site));
+    }
+    // A project without galleries: only the site's folders, no error.
+    {
+        CGalleryProject empty;
+        empty.GetDeploySettings().SetFolder(CString::FromUtf8(m_site));
+        CDeploySession session(empty);
+        const auto reports = Deploy(session, std::make_shared<CRecordingWindow>());
+        EXPECT_EQ(session.GetError(), nullptr);
+        EXPECT_EQ(reports.size(), 1u);
+        EXPECT_TRUE(fs::is_directory(m_site + "/pictures"));
+        EXPECT_TRUE(PageFiles().empty());
+    }
+}
+
+} // namespace
