@@ -17,7 +17,9 @@
 // user-interface thread once the run has reported its end.
 //
 // The thread always ends and is joined: Cancel, a new Start and the
-// destructor each wait for it, so a session never goes with its run.
+// destructor each wait for it, so a session never goes with its run. None
+// of them may be called from inside a report, which comes on the run's own
+// thread.
 
 #include <atomic>
 #include <memory>
