@@ -201,8 +201,10 @@ TEST(Sequences, FolderWalks)
         int result;  // the reply code, or the refusal thrown
     } cases[] = {
         {Open, "a/b", {"257 a\r\n", "250 a\r\n", "257 b\r\n", "250 b\r\n"}, {"MKD a", "CWD a", "MKD b", "CWD b"}, 250},
-        {Open, "/a//b/", {"550 exists\r\n", "250 a\r\n", "257 b\r\n", "250 b\r\n"},
-         {"MKD a", "CWD a", "MKD b", "CWD b"}, 250},
+        // A leading "/" starts at the server's root; empty parts are skipped.
+        {Open, "/a//b/", {"250 root\r\n", "550 exists\r\n", "250 a\r\n", "257 b\r\n", "250 b\r\n"},
+         {"CWD /", "MKD a", "CWD a", "MKD b", "CWD b"}, 250},
+        {Open, "/a", {"550 no root\r\n"}, {"CWD /"}, -550},
         {Open, "../../x", {"250 up\r\n", "250 up\r\n", "257 x\r\n", "250 x\r\n"}, {"CWD ..", "CWD ..", "MKD x", "CWD x"}, 250},
         {Open, "a", {"550 exists\r\n", "550 not a folder\r\n"}, {"MKD a", "CWD a"}, -550},
         {Open, "", {}, {}, 200},
@@ -210,6 +212,8 @@ TEST(Sequences, FolderWalks)
         {Create, "new", {"550 exists\r\n", "250 entered\r\n"}, {"MKD new", "CWD new"}, 250},
         {Create, "new", {"550 denied\r\n", "550 no such folder\r\n"}, {"MKD new", "CWD new"}, -550},
         {Create, "a/b", {"257 a\r\n", "250 a\r\n", "257 b\r\n"}, {"MKD a", "CWD a", "MKD b"}, 257},
+        {Create, "/x", {"250 root\r\n", "257 x\r\n"}, {"CWD /", "MKD x"}, 257},
+        {Create, "/", {"250 root\r\n"}, {"CWD /"}, 250},
     };
     for (const auto& c : cases)
     {
@@ -485,6 +489,9 @@ TEST(Stor, AFileThatCannotBeReadFailsBeforeStor)
             CFTPCommandSequenceStor stor(session.stream, session.abort, session.transcript);
             FTPReply out;
             EXPECT_EQ(ThrownError([&] { stor.Execute(out, CString(c.path.string()), "x", nullptr); }), c.error);
+            // The transcript holds only what went to the server.
+            ASSERT_EQ(session.transcript.size(), 2u);
+            EXPECT_EQ(session.transcript[0], CString(L"PASV\r\n"));
         }
         upload.server.Wait();
         EXPECT_EQ(upload.server.Commands(), (std::vector<std::string>{"PASV"}));
