@@ -7,6 +7,7 @@
 
 #include "FtpTestSupport.h"
 #include "ftpengine/CommandSequence.h"
+#include "gallery/TraceCapture.h"
 #include "ftpengine/OneTimePassword.h"
 #include "ftpengine/SocketStream.h"
 #include "platform/ErrorNumbers.h"
@@ -553,12 +554,7 @@ TEST(Login, TheTraceNeverHoldsThePasswordOrTheResponse)
 {
     CTimeoutOverride timeouts(ShortTimeouts());
     CTestFolder folder;
-    const std::filesystem::path traceFile = folder.Path() / "trace.log";
-    {
-        CRegKey key;
-        ASSERT_EQ(key.Create(HKEY_CURRENT_USER, L"Software\\Skyferry\\Trace"), ERROR_SUCCESS);
-        ASSERT_EQ(key.SetStringValue(L"File", CString(traceFile.string())), ERROR_SUCCESS);
-    }
+    const CTraceCapture capture(folder.Path().string());
     const std::string response = ComputeOneTimePassword(7, L"seedsecret phrase").ToUtf8();
     for (const std::string& userReply : {std::string("331 Password required\r\n"),
                                         std::string("331 Response to otp-md5 7 seed required\r\n")})
@@ -569,12 +565,7 @@ TEST(Login, TheTraceNeverHoldsThePasswordOrTheResponse)
         FTPReply out;
         login.Execute(out, "joe", "secret phrase");
     }
-    std::ifstream in(traceFile, std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::u16string units(bytes.size() / 2, u'\0');
-    for (size_t i = 0; i < units.size(); ++i)
-        units[i] = static_cast<char16_t>(static_cast<unsigned char>(bytes[2 * i]) | (static_cast<unsigned char>(bytes[2 * i + 1]) << 8));
-    const CString trace = CString::FromUtf16(units);
+    const CString trace = capture.Text();
     EXPECT_NE(trace.Find(L"USER joe"), -1) << "the trace was not written";
     EXPECT_NE(trace.Find(L"PASS ********"), -1);
     EXPECT_EQ(trace.Find(L"secret phrase"), -1);
