@@ -1,5 +1,6 @@
 #include "generation/PictureMenu.h"
 
+#include <map>
 #include <ostream>
 
 #include "core/Exceptions.h"
@@ -50,47 +51,79 @@ constexpr ARGB kStripBorder = MakeARGB(255, 154, 154, 154);
 constexpr ARGB kHighlightFill = MakeARGB(255, 207, 226, 251);
 constexpr ARGB kHighlightBorder = MakeARGB(255, 53, 132, 228);
 
-// The provider's icon, or the drawn shape when it has none or its file
-// cannot be read: a button is never left blank.
-CPicture LoadIcon(const CString& iconName, CPictureMenuImages& images)
+// Draws the strips of one menu; each icon is asked for and decoded once.
+class CStripPainter
 {
-    const CString file = images.GetIconFile(iconName, kPictureMenuIconSize);
-    if (!file.IsEmpty())
-    {
-        try
-        {
-            CPicture icon = CPicture::Load(file);
-            if (!icon.IsEmpty()) return icon;
-        }
-        catch (const CExceptionBase& e)
-        {
-            Trace(CFormattedString(L"Menu icon %s unreadable: %s", file, e.GetWhat()));
-        }
-    }
-    return DrawMenuIconShape(iconName, kPictureMenuIconSize);
-}
+public:
+    explicit CStripPainter(CPictureMenuImages& images) : m_images(images) {}
 
-CPicture DrawStrip(const std::vector<unsigned>& ids, CPictureMenuImages& images)
-{
-    const int size = kPictureMenuButtonSize;
-    const int count = static_cast<int>(ids.size());
-    CPictureCanvas canvas(size * count, size, kStripBackground);
-    const int inset = (size - kPictureMenuIconSize) / 2;
-    for (int i = 0; i < count; ++i)
+    CPicture Draw(const std::vector<unsigned>& ids)
     {
-        const CButtonBitmap* bitmap = FindButtonBitmap(ids[static_cast<size_t>(i)]);
-        if (!bitmap) continue;
-        const int x = i * size;
-        if (bitmap->highlighted)
+        const int size = kPictureMenuButtonSize;
+        const int count = static_cast<int>(ids.size());
+        CPictureCanvas canvas(size * count, size, kStripBackground);
+        const int inset = (size - kPictureMenuIconSize) / 2;
+        for (int i = 0; i < count; ++i)
         {
-            canvas.FillRectangle(kHighlightFill, {x, 0, size, size});
-            canvas.DrawRectangle(kHighlightBorder, {x, 0, size - 1, size - 1});
+            const CButtonBitmap* bitmap = FindButtonBitmap(ids[static_cast<size_t>(i)]);
+            if (!bitmap) continue;
+            const int x = i * size;
+            if (bitmap->highlighted)
+            {
+                canvas.FillRectangle(kHighlightFill, {x, 0, size, size});
+                canvas.DrawRectangle(kHighlightBorder, {x, 0, size - 1, size - 1});
+            }
+            canvas.DrawPicture(Icon(bitmap->iconName), {x + inset, inset, kPictureMenuIconSize, kPictureMenuIconSize});
         }
-        canvas.DrawPicture(LoadIcon(bitmap->iconName, images),
-                           {x + inset, inset, kPictureMenuIconSize, kPictureMenuIconSize});
+        canvas.DrawRectangle(kStripBorder, {0, 0, size * count - 1, size - 1});
+        return canvas.TakePicture();
     }
-    canvas.DrawRectangle(kStripBorder, {0, 0, size * count - 1, size - 1});
-    return canvas.TakePicture();
+
+private:
+    // The provider's icon, or the drawn shape when it has none or its file
+    // cannot be read: a button is never left blank.
+    const CPicture& Icon(const CString& iconName)
+    {
+        const auto known = m_icons.find(iconName);
+        if (known != m_icons.end()) return known->second;
+        CPicture icon;
+        const CString file = m_images.GetIconFile(iconName, kPictureMenuIconSize);
+        if (!file.IsEmpty())
+        {
+            try
+            {
+                icon = CPicture::Load(file);
+            }
+            catch (const CExceptionBase& e)
+            {
+                Trace(CFormattedString(L"Menu icon %s unreadable: %s", file, e.GetWhat()));
+            }
+        }
+        if (icon.IsEmpty()) icon = DrawMenuIconShape(iconName, kPictureMenuIconSize);
+        return m_icons.emplace(iconName, std::move(icon)).first->second;
+    }
+
+    CPictureMenuImages& m_images;
+    std::map<CString, CPicture> m_icons;
+};
+
+// folder + "menu_<id>_<id>...png", drawn when no such file exists.
+CString MakeStrip(const CString& folder, const std::vector<unsigned>& ids, CStripPainter& painter)
+{
+    CString path = folder + L"menu";
+    for (const unsigned id : ids) path.AppendFormat(L"_%u", id);
+    path += L".png";
+    if (ids.empty() || FileExists(path)) return path;
+    try
+    {
+        painter.Draw(ids).Save(path, CPictureEncoderId::Png);
+    }
+    catch (const CExceptionBase& e)
+    {
+        // A missing strip costs the menu its picture, not the page.
+        Trace(CFormattedString(L"Menu strip %s not made: %s", path, e.GetWhat()));
+    }
+    return path;
 }
 
 void WriteAttribute(std::ostream& out, std::string text)
@@ -109,16 +142,17 @@ void CPictureMenu::Create(const CString& imageFolder, std::span<const CPictureMe
 void CPictureMenu::Create(const CString& imageFolder, std::span<const CPictureMenuEntry> entries,
                           CPictureMenuImages& images)
 {
+    CStripPainter painter(images);
     m_items.clear();
     std::vector<unsigned> ids;
     for (const CPictureMenuEntry& entry : entries) ids.push_back(entry.command);
-    m_stripPath = CreateStripBitmap(imageFolder, ids, images);
+    m_stripPath = MakeStrip(imageFolder, ids, painter);
     for (size_t i = 0; i < entries.size(); ++i)
     {
         ids[i] = entries[i].highlightedBitmap;
         CPictureMenuItem item;
         item.command = static_cast<int>(entries[i].command);
-        item.stripPath = CreateStripBitmap(imageFolder, ids, images);
+        item.stripPath = MakeStrip(imageFolder, ids, painter);
         item.tooltip = LoadStringText(entries[i].tooltip);
         m_items.push_back(std::move(item));
         ids[i] = entries[i].command;
@@ -128,20 +162,8 @@ void CPictureMenu::Create(const CString& imageFolder, std::span<const CPictureMe
 CString CPictureMenu::CreateStripBitmap(const CString& folder, const std::vector<unsigned>& ids,
                                         CPictureMenuImages& images)
 {
-    CString path = folder + L"menu";
-    for (const unsigned id : ids) path.AppendFormat(L"_%u", id);
-    path += L".png";
-    if (ids.empty() || FileExists(path)) return path;
-    try
-    {
-        DrawStrip(ids, images).Save(path, CPictureEncoderId::Png);
-    }
-    catch (const CExceptionBase& e)
-    {
-        // A missing strip costs the menu its picture, not the page.
-        Trace(CFormattedString(L"Menu strip %s not made: %s", path, e.GetWhat()));
-    }
-    return path;
+    CStripPainter painter(images);
+    return MakeStrip(folder, ids, painter);
 }
 
 void CPictureMenu::Write(std::ostream& out, const char* elementId,

@@ -15,9 +15,13 @@ function orvElement(target) {
 	return typeof target === "string" ? document.getElementById(target) : target;
 }
 
+// Shows an element hidden by hideObject with its own kind of box (a table
+// row stays a row), or inline when a style sheet hides it.
 function showObject(target) {
 	var element = orvElement(target);
-	if (element) element.style.display = "inline";
+	if (!element) return;
+	element.style.display = "";
+	if (getComputedStyle(element).display === "none") element.style.display = "inline";
 }
 
 function hideObject(target) {
@@ -27,7 +31,7 @@ function hideObject(target) {
 
 function isObjectVisible(target) {
 	var element = orvElement(target);
-	return !!element && element.style.display === "inline";
+	return !!element && getComputedStyle(element).display !== "none";
 }
 
 // A coordinate kept within 0 .. limit - 1.
@@ -67,7 +71,7 @@ function orvShowMenuImage(menu, index) {
 function orvButtonAt(images, clientX) {
 	var shown = images[0];
 	for (var i = 0; i < images.length; i++)
-		if (images[i].style.display === "inline") shown = images[i];
+		if (images[i].style.display !== "none") shown = images[i];
 	var box = shown.getBoundingClientRect();
 	var buttons = images.length - 1;
 	if (box.width <= 0) return 1;

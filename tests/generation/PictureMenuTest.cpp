@@ -59,6 +59,8 @@ TEST_F(PictureMenuTest, MakesThePlainStripAndOneHighlightedStripPerButton)
               (std::vector<std::string>{"menu_278_281_280.png", "menu_278_281_287.png", "menu_278_288_280.png",
                                         "menu_295_281_280.png"}));
     EXPECT_EQ(menu.GetStripPath(), Folder() + L"menu_278_281_280.png");
+    // Four strips, but each theme icon is asked for once.
+    EXPECT_EQ(icons.requests, (std::vector<std::string>{"go-up", "go-down", "edit-delete"}));
     std::vector<std::string> items;
     for (const CPictureMenuItem& item : menu.GetItems())
         items.push_back(std::to_string(item.command) + " " + ExtractLastName(item.stripPath).ToUtf8() + " " + item.tooltip.ToUtf8());
