@@ -2,7 +2,6 @@
 
 #include <cerrno>
 #include <cstdint>
-#include <cstdlib>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,6 +9,7 @@
 #include "core/FileSystem.h"
 #include "core/FormattedString.h"
 #include "core/Paths.h"
+#include "generation/ContentGeneratorBase.h"
 #include "platform/ErrorNumbers.h"
 
 namespace
@@ -21,14 +21,6 @@ constexpr unsigned IDS_CREATE_DIRECTORY_FAILED = 12546;
 {
     throw CWin32Exception(static_cast<unsigned>(FileErrorFromErrno(err)),
                           CFormattedString(IDS_CREATE_DIRECTORY_FAILED, folder));
-}
-
-CString CacheBase()
-{
-    const char* cache = std::getenv("XDG_CACHE_HOME");
-    if (cache && *cache == '/') return CString::FromUtf8(cache);
-    const char* home = std::getenv("HOME");
-    return CString::FromUtf8(home && *home == '/' ? home : "/tmp") + L"/.cache";
 }
 
 // Made with 0700 (an existing folder of ours is narrowed to it); a folder
@@ -58,19 +50,18 @@ CString PathHash(const CString& path)
 
 } // namespace
 
-CString GetPreviewCacheFolder()
+CString MakePrivatePreviewCacheFolder()
 {
-    const CString base = CacheBase();
-    CreateDirectoryRecursive(base);
-    CString folder = base + L"/orvelstrand";
-    MakePrivateFolder(folder);
-    folder += L'/';
+    const CString folder = GetPreviewCacheFolder();
+    const CString withoutSlash = folder.Left(folder.GetLength() - 1);
+    CreateDirectoryRecursive(GetParentFolder(withoutSlash));
+    MakePrivateFolder(withoutSlash);
     return folder;
 }
 
 CString GetPicturesFolder(const CString& picturePath)
 {
-    CString folder = GetPreviewCacheFolder();
+    CString folder = MakePrivatePreviewCacheFolder();
     const CString parent = GetParentFolder(picturePath);
     if (picturePath.GetLength() > ExtractLastName(picturePath).GetLength())
     {

@@ -7,9 +7,10 @@
 
 #include "core/String.h"
 
-// "<cache>/orvelstrand/", created when missing. Throws CWin32Exception
-// "Could not create directory ..." when it cannot be made private to the user.
-CString GetPreviewCacheFolder();
+// The previews' cache folder (GetPreviewCacheFolder), created when missing
+// and narrowed to mode 0700. Throws CWin32Exception "Could not create
+// directory ..." when it cannot be made private to the user.
+CString MakePrivatePreviewCacheFolder();
 
 // The folder for the thumbnails of a picture: "<cache>/orvelstrand/
 // <name of the picture's folder>_<hash of that folder's path>_imgs/",
