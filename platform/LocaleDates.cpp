@@ -2,7 +2,6 @@
 
 // Standard headers
 #include <cstdlib>
-#include <ctime>
 #include <fcntl.h>
 #include <memory>
 #include <string>
@@ -110,16 +109,9 @@ CString FormatLocaleDate(const SYSTEMTIME& time, ELocaleDateStyle style)
 
 CString FormatFileDate(std::int64_t unixSeconds)
 {
-    const std::time_t t = static_cast<std::time_t>(unixSeconds);
-    std::tm tm{};
-    if (!localtime_r(&t, &tm)) return CString();
+    DATE date = 0;
     SYSTEMTIME local;
-    local.wYear = static_cast<std::uint16_t>(tm.tm_year + 1900);
-    local.wMonth = static_cast<std::uint16_t>(tm.tm_mon + 1);
-    local.wDay = static_cast<std::uint16_t>(tm.tm_mday);
-    local.wHour = static_cast<std::uint16_t>(tm.tm_hour);
-    local.wMinute = static_cast<std::uint16_t>(tm.tm_min);
-    local.wSecond = static_cast<std::uint16_t>(tm.tm_sec);
+    if (!UnixTimeToLocalDate(unixSeconds, date) || !VariantTimeToSystemTime(date, local)) return CString();
     CString text = FormatLocaleDate(local, ELocaleDateStyle::ShortDate);
     if (text.IsEmpty()) return text;
     if (local.wHour != 0 || local.wMinute != 0 || local.wSecond != 0)
