@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -12,6 +14,7 @@
 #include "FtpTestSupport.h"
 #include "gallery/TraceCapture.h"
 #include "ftpengine/FTPTask.h"
+#include "ftpengine/FTPReply.h"
 #include "platform/ErrorNumbers.h"
 
 namespace {
@@ -103,8 +106,8 @@ protected:
         return std::vector<std::string>(first == all.end() ? first : first + 1, all.end());
     }
 
-    // The greeting is one line; a real server under load may take its time otherwise.
-    CTimeoutOverride m_timeouts{CFTPTimeouts{250, 10000, 10000, 10000, 10000}};
+    // A real server under load may take its time.
+    CTimeoutOverride m_timeouts{CFTPTimeouts{10000, 10000, 10000, 10000}};
     CTestFolder m_root;
     CTestFolder m_local;
     CPyFtpServer m_server{m_root.Path(), "joe", "s3cret"};
@@ -207,6 +210,71 @@ TEST_F(Tasks, ListingFallsBackToTheNearestFolderThatExists)
     }
 }
 
+// What a connection test reports for each kind of greeting: the page says
+// "check user name, password" for status 2 and "server name is invalid" for
+// status 1.
+TEST(TaskGreeting, EachGreetingGivesItsStatus)
+{
+    CTimeoutOverride timeouts(ShortTimeouts());
+    using namespace std::chrono_literals;
+    struct Case
+    {
+        const char* name;
+        std::function<bool(CFakeConnection&)> greet;  // false: the server has gone
+        int status;
+        int socketError;
+        int replyCode;
+        std::vector<std::string> commands;
+    };
+    const Case cases[] = {
+        {"late greeting",
+         [](CFakeConnection& c) {
+             std::this_thread::sleep_for(1200ms);
+             c.Send("220 Ready at last\r\n");
+             return true;
+         },
+         0, 0, 230, {"USER joe", "PASS ", "QUIT"}},
+        {"refusal",
+         [](CFakeConnection& c) {
+             c.Send("421 Too many users\r\n");
+             c.Close();
+             return false;
+         },
+         2, 0, 421, {}},
+        {"closed without greeting",
+         [](CFakeConnection& c) {
+             c.Close();
+             return false;
+         },
+         1, kErrorUnknownReplyClass, 200, {}},
+        {"no greeting", [](CFakeConnection& c) { return !c.ReadLine(4000).empty(); }, 1, kErrorTimedOut, 200, {}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        CFakeServer server([&](CFakeConnection& connection, CFakeServer& s) {
+            if (!c.greet(connection)) return;
+            for (const char* reply : {"331 Password\r\n", "230 In\r\n", "221 Bye\r\n"})
+            {
+                if (s.Expect(connection).empty()) return;
+                connection.Send(reply);
+            }
+        });
+        CFTPConnectionSettings settings;
+        settings.SetServer(L"127.0.0.1");
+        settings.SetPort(server.GetPort());
+        settings.SetUserName(L"joe");
+        auto window = std::make_shared<CRecordingNotifyWindow>();
+        CFTPTaskTestConnection(settings, window).Run();
+        server.Wait();
+        ASSERT_EQ(window->Summary(), (std::vector<std::string>{"800", "801 status " + std::to_string(c.status)}));
+        const CTaskResult& result = *window->Records()[1].result;
+        EXPECT_EQ(result.GetSocketError(), c.socketError);
+        EXPECT_EQ(result.GetLastReply().code, c.replyCode);
+        EXPECT_EQ(server.Commands(), c.commands);
+    }
+}
+
 TEST(TaskListing, ARefusalOtherThan550OrOfEveryFolderEndsWithoutAListing)
 {
     CTimeoutOverride timeouts(ShortTimeouts());
@@ -262,6 +330,66 @@ TEST_F(Tasks, CreatesAndRenamesFolders)
     EXPECT_EQ(window->Summary(),
               (std::vector<std::string>{"804", "805 status 0", "806", "807 status 0", "806", "807 status 2"}));
     EXPECT_EQ(window->Records()[5].result->GetLastReply().code, 550);
+}
+
+// On a server where the login folder is not the root (no changed root), a
+// folder path that starts with "/" is made and used from the root, and a
+// relative one below the login folder.
+TEST(TaskFolders, AnAbsolutePathIsWalkedFromTheRoot)
+{
+    CTimeoutOverride timeouts(CFTPTimeouts{10000, 10000, 10000, 10000});
+    CTestFolder root;
+    CTestFolder local;
+    fs::create_directories(root.Path() / "home" / "joe");
+    fs::create_directories(root.Path() / "public_html");
+    const CPyFtpServer server(root.Path(), "joe", "s3cret", nullptr, "/home/joe");
+    const auto settings = [&](const CString& directory) {
+        CFTPConnectionSettings s;
+        s.SetServer(L"127.0.0.1");
+        s.SetPort(server.GetPort());
+        s.SetUserName(L"joe");
+        s.SetPassword(L"s3cret");
+        s.SetDirectory(directory);
+        return s;
+    };
+    const struct
+    {
+        const wchar_t* path;
+        fs::path made;
+        std::vector<std::string> commands;
+    } cases[] = {
+        {L"/public_html/gallery", root.Path() / "public_html" / "gallery",
+         {"CWD /", "MKD public_html", "CWD public_html", "MKD gallery", "QUIT"}},
+        {L"site/gallery", root.Path() / "home" / "joe" / "site" / "gallery",
+         {"MKD site", "CWD site", "MKD gallery", "QUIT"}},
+    };
+    size_t clients = 0;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << CString(c.path));
+        auto window = std::make_shared<CRecordingNotifyWindow>();
+        CFTPTaskCreateDirectory(settings(L""), c.path, window).Run();
+        EXPECT_EQ(window->Summary(), (std::vector<std::string>{"804", "805 status 0"}));
+        EXPECT_TRUE(fs::is_directory(c.made));
+        ASSERT_TRUE(server.WaitForDisconnects(++clients));
+        std::vector<std::string> commands = server.Commands();
+        commands.pop_back();
+        const auto login = std::find(commands.rbegin(), commands.rend(), "PASS ****").base();
+        EXPECT_EQ(std::vector<std::string>(login, commands.end()), c.commands);
+    }
+
+    // The upload then goes to the absolute base folder that was made.
+    const fs::path stage = local.Path() / "stage";
+    const std::string index = FillFile(stage / "index.html", 500, 1);
+    const std::string picture = FillFile(stage / "pictures" / "a.jpg", 9000, 2);
+    auto window = std::make_shared<CRecordingNotifyWindow>();
+    CFTPTaskUpload(settings(L"/public_html/gallery"), L"site", ListOfStage(stage), window).Run();
+    ASSERT_FALSE(window->Records().empty());
+    EXPECT_EQ(window->Summary().back(), "80C status 0");
+    EXPECT_EQ(TreeOf(root.Path() / "public_html" / "gallery"), TreeOf(stage));
+    // No stray tree below the login folder.
+    EXPECT_EQ(TreeOf(root.Path() / "home" / "joe"),
+              (std::map<std::string, std::string>{{"site/", ""}, {"site/gallery/", ""}}));
 }
 
 TEST_F(Tasks, UploadsAStagedSiteByteForByte)
