@@ -16,12 +16,7 @@
 #include "core/TempFolder.h"
 #include "gallery/Gallery.h"
 #include "gallery/GalleryProject.h"
-#if __has_include("generation/ContentGeneratorPreview.h")
 #include "generation/ContentGeneratorPreview.h"
-#define ORV_HAS_PREVIEW_WRITER 1
-#else
-#include "generation/ContentGeneratorFolder.h"
-#endif
 #include "support/ScopedKeyStore.h"
 #include "support/ScratchFolder.h"
 #include "support/TestPictures.h"
@@ -223,12 +218,8 @@ protected:
     CFakeFrame m_frame;
     CRecordingConsumer m_folderObserver;
     CRecordingConsumer m_galleriesObserver;
-    CViewPages m_view{m_notifier, m_host, m_dialogs, m_frame, [this]() -> std::unique_ptr<CContentGenerator> {
-#ifdef ORV_HAS_PREVIEW_WRITER
+    CViewPages m_view{m_notifier, m_host, m_dialogs, m_frame, []() -> std::unique_ptr<CContentGenerator> {
                           return std::make_unique<CContentGeneratorPreview>(GetProcessTempFolder().GetPath());
-#else
-                          return std::make_unique<CContentGeneratorFolder>(CString(m_folder / "site/"));
-#endif
                       }};
 };
 
