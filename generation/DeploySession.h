@@ -57,6 +57,12 @@ public:
     // listed file and waits until its thread has ended; at once when no run
     // goes. The flag stays set: a later run stops at once.
     void Cancel();
+    // Asks the run to stop as Cancel does, but returns at once; the run's
+    // end report follows. For a window that must not block while it waits.
+    void RequestCancel()
+    {
+        if (m_running.load()) m_abort = true;
+    }
     // Waits until the run's thread has ended, without cancelling it.
     void Wait();
     // From Start until the run has reported its end and left the project.
