@@ -262,7 +262,16 @@ int CGallery::GetPicturesPerPage(CGalleryTemplate& pageTemplate, CGalleryTemplat
     counter.Init(*this, nullptr, nullptr, 0);
     counter.Reset();
     CContentGeneratorStringConverter writer;
-    root.Bind(counter, writer);
+    try
+    {
+        root.Bind(counter, writer);
+    }
+    catch (const CTemplateParsingException&)
+    {
+        // An included file that does not parse fails the page as a whole;
+        // the pages view shows that error when it renders the page.
+        return 0;
+    }
     const int count = counter.GetPicturesPerPage();
     page.SetPicturesPerPage(count);
     return count;

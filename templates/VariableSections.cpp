@@ -317,11 +317,32 @@ void CTemplateSectionInclude::Clear()
     CTemplateSectionElement::Clear();
     m_content.Clear();
     m_loaded = false;
+    m_path.Empty();
 }
+
+namespace {
+
+// Runs a step over the included text; its template errors name the file
+// (the innermost include names it first).
+template <typename Step>
+void InIncludedFile(const CString& path, Step step)
+{
+    try
+    {
+        step();
+    }
+    catch (CTemplateParsingException& e)
+    {
+        if (e.GetFile().IsEmpty()) e.SetFile(path);
+        throw;
+    }
+}
+
+} // namespace
 
 void CTemplateSectionInclude::Generate(CImageIterator& vars, CContentGenerator& host, std::ostream& out)
 {
-    m_content.Generate(vars, host, out);
+    InIncludedFile(m_path, [&] { m_content.Generate(vars, host, out); });
 }
 
 void CTemplateSectionInclude::Bind(CImageIterator& vars, CContentGenerator& host)
@@ -331,7 +352,7 @@ void CTemplateSectionInclude::Bind(CImageIterator& vars, CContentGenerator& host
     // again, and pictures of an included file must take theirs each time.
     if (m_loaded)
     {
-        m_content.Bind(vars, host);
+        InIncludedFile(m_path, [&] { m_content.Bind(vars, host); });
         return;
     }
     try
@@ -360,11 +381,14 @@ void CTemplateSectionInclude::Load(CImageIterator& vars, CContentGenerator& host
     const CIncludeChainEntry entry(path);
     CInputFileStream in(path);
     if (!in.is_open()) return;
-    m_content.Parse(in);
-    in.close();
-    // Bound while the file is on the include chain, so that a file that
-    // includes itself is found.
-    m_content.Bind(vars, host);
+    m_path = path;
+    InIncludedFile(path, [&] {
+        m_content.Parse(in);
+        in.close();
+        // Bound while the file is on the include chain, so that a file that
+        // includes itself is found.
+        m_content.Bind(vars, host);
+    });
 }
 
 CTemplateSectionRelativePage::CTemplateSectionRelativePage() : CTemplateSectionElement(kRelativePage) {}

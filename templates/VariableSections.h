@@ -7,6 +7,7 @@
 // optional). Text goes to the page as the templates and the user wrote it:
 // these sections escape nothing.
 
+#include "core/String.h"
 #include "templates/TemplateSectionElement.h"
 
 // "<%=" object.variable "%>": the body (starting with the "=") is the
@@ -126,7 +127,7 @@ public:
 // file that cannot be opened, or no template folder, gives empty content.
 // Template errors: a file name that is absolute or has a ".." part (20700),
 // a file that includes itself, directly or through others (20701), and the
-// errors of the included text, placed in that file.
+// errors of the included text, placed in that file and naming it.
 class CTemplateSectionInclude : public CTemplateSectionElement
 {
 public:
@@ -141,6 +142,8 @@ private:
 
     CCompoundTemplateSection m_content;
     bool m_loaded = false;
+    // The included file, which the errors of its text name.
+    CString m_path;
 };
 
 // "relative_page": position. Others are rejected. Writes the file name of
