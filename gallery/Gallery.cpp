@@ -5,6 +5,7 @@
 
 #include "core/Exceptions.h"
 #include "core/FileSystem.h"
+#include "core/FileSystemPath.h"
 #include "core/Paths.h"
 #include "core/TempFolder.h"
 #include "gallery/GalleryManager.h"
@@ -155,7 +156,7 @@ namespace {
 bool IsRegularFile(const CString& path)
 {
     std::error_code error;
-    return std::filesystem::is_regular_file(std::filesystem::path(path.ToUtf8()), error);
+    return std::filesystem::is_regular_file(ToFileSystemPath(path), error);
 }
 
 // Looks for the name in each folder directly inside the folder walked, in

@@ -123,7 +123,9 @@ public:
 // gallery's template folder (the variable gallery.template_directory), is
 // read and parsed into content on the first bind, and content is bound on
 // every bind pass, so that pictures in it take their slots on every page. A
-// file that cannot be opened, or no template folder, gives empty content.
+// file that cannot be opened, or no template folder (also an empty one: a
+// layout without a folder), gives empty content; so does a file whose real
+// path, symbolic links resolved, lies outside the real template folder.
 // Template errors: a file name that is absolute or has a ".." part (20700),
 // a file that includes itself, directly or through others (20701), and the
 // errors of the included text, placed in that file.

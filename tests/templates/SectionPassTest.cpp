@@ -396,6 +396,43 @@ TEST_F(IncludeTest, NamesOutsideTheLayoutFolderAreRefused)
     EXPECT_EQ(RenderPages("<%include file='parts/a..b.htm'%>", {0}), (std::vector<std::string>{"ok"}));
 }
 
+TEST_F(IncludeTest, LinksAreFollowedOnlyInsideTheLayoutFolder)
+{
+    namespace fs = std::filesystem;
+    WriteLayoutFile("parts/head.htm", "inside");
+    m_folder.Write("secret.txt", "secret");
+    std::filesystem::create_directories(m_folder / "elsewhere");
+    m_folder.Write("elsewhere/part.htm", "secret");
+    fs::create_symlink("parts/head.htm", m_folder / "layout/alias.htm");
+    fs::create_symlink("../secret.txt", m_folder / "layout/leak.htm");
+    fs::create_symlink(m_folder / "elsewhere", m_folder / "layout/out");
+    EXPECT_EQ(RenderPages("[<%include file='alias.htm'%>]", {0}), (std::vector<std::string>{"[inside]"}));
+    for (const std::string name : {"leak.htm", "out/part.htm"})
+        EXPECT_EQ(RenderPages("[<%include file='" + name + "'%>]", {0}), (std::vector<std::string>{"[]"})) << name;
+
+    // A layout folder reached through a link is still the layout folder.
+    fs::create_symlink(m_folder / "layout", m_folder / "linked");
+    m_fixture.vars.SetVariableValue(L"gallery", L"template_directory",
+                                    CVariant(CString::FromUtf8(m_folder / "linked")));
+    EXPECT_EQ(RenderPages("[<%include file='parts/head.htm'%>]", {0}), (std::vector<std::string>{"[inside]"}));
+}
+
+TEST_F(IncludeTest, LayoutWithoutAFolderIncludesNothing)
+{
+    // An empty folder once made the name absolute: "/" + "etc/passwd".
+    m_fixture.vars.SetVariableValue(L"gallery", L"template_directory", CVariant(CString()));
+    EXPECT_EQ(RenderPages("[<%include file='etc/passwd'%>]", {0}), (std::vector<std::string>{"[]"}));
+}
+
+TEST_F(IncludeTest, NamesThatAreNotAscii)
+{
+    WriteLayoutFile("caf\xC3\xA9.htm", "ok");
+    EXPECT_EQ(RenderPages("[<%include file='caf\xC3\xA9.htm'%>]", {0}), (std::vector<std::string>{"[ok]"}));
+    // Bytes that are not UTF-8 name no file of ours, and fail nothing.
+    WriteLayoutFile("caf\xE9.htm", "raw");
+    EXPECT_EQ(RenderPages("[<%include file='caf\xE9.htm'%>]", {0}), (std::vector<std::string>{"[]"}));
+}
+
 TEST_F(IncludeTest, FileThatIncludesItselfIsAnError)
 {
     WriteLayoutFile("loop.htm", "a<%include file='./loop.htm'%>");
