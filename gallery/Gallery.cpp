@@ -144,7 +144,7 @@ void CGallery::GetStyleFolders(CPathList& folders) const
 {
     for (const auto& [pageBase, styleKey] : m_pageStyles)
     {
-        const auto style = m_styles->find(styleKey);
+        const auto style = FindCatalogKey(*m_styles, styleKey);
         if (style != m_styles->end()) folders.AddUnique(style->second.GetFolderPath());
     }
     folders.AddUnique(GetCurrentStyle().GetFolderPath());
@@ -213,7 +213,7 @@ const CGalleryStyle& CGallery::GetPageStyle(const CString& pageBase) const
     const auto own = m_pageStyles.find(pageBase);
     if (own != m_pageStyles.end())
     {
-        const auto style = m_styles->find(own->second);
+        const auto style = FindCatalogKey(*m_styles, own->second);
         if (style != m_styles->end()) return style->second;
     }
     return GetCurrentStyle();

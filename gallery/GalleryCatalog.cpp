@@ -78,7 +78,7 @@ void CGalleryCatalog::LoadProgramStyles()
 
 CGalleryTemplate& CGalleryCatalog::GetTemplate(const CString& key)
 {
-    const auto found = m_templates.find(key);
+    const auto found = FindCatalogKey(m_templates, key);
     if (found != m_templates.end()) return found->second;
     if (m_templates.empty()) THROW_UNEXPECTED(CFormattedString(L"Template could not be found %s", key));
     return m_templates.begin()->second;
