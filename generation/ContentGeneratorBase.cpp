@@ -98,6 +98,9 @@ void CContentGeneratorBase::Picture(CImageIterator& vars, const char* id, const 
     if (picture && picture->GetRotation() != 0) chain.Add(std::make_unique<CImageEffectRotate>(picture->GetRotation()));
     chain.Add(std::make_unique<CImageEffectResize>(w, h, true, false));
     chain.Add(std::make_unique<CImageEffectProxy>(vars.GetStampEffect(w, h)));
+    // Making the picture is the slow part of a page, and the page of a
+    // cancelled run is thrown away.
+    if (IsCancelled()) return;
     CString source;
     vars.GetCurrentPicturePath(source);
     const CString address = GetImageName(source, chain);

@@ -174,7 +174,7 @@ void CDeploySession::GenerateSite(const CString& destination)
         throw CGenericException(LoadStringText(IDS_SITE_NOT_GENERATED), LoadStringText(IDS_NO_DESTINATION),
                                 LoadStringText(IDS_CHOOSE_DESTINATION));
     int total = 0;
-    CContentGeneratorFolder writer(destination);
+    CContentGeneratorFolder writer(destination, &m_abort);
     CPagesCounter counter(total);
     if (!ProcessProject(counter, writer)) return;
     CPagesGenerator generator(destination, writer, m_notifyWindow, m_abort, total);

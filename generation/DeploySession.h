@@ -54,8 +54,9 @@ public:
     // started throws CWin32Exception and no report follows.
     void Start(std::shared_ptr<CGenerationNotifyWindow> notifyWindow);
     // Asks the run to stop at its next page, page number, style folder or
-    // listed file and waits until its thread has ended; at once when no run
-    // goes. The flag stays set: a later run stops at once.
+    // listed file, or inside a page at its next picture or blog entry (that
+    // page is then not written), and waits until its thread has ended; at
+    // once when no run goes. The flag stays set: a later run stops at once.
     void Cancel();
     // Waits until the run's thread has ended, without cancelling it.
     void Wait();

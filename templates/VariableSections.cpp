@@ -247,13 +247,37 @@ public:
 
 } // namespace
 
+namespace {
+
+thread_local int t_blogDepth = 0;
+
+} // namespace
+
+CBlogNesting::CBlogNesting()
+{
+    ++t_blogDepth;
+}
+
+CBlogNesting::~CBlogNesting()
+{
+    --t_blogDepth;
+}
+
+int CBlogNesting::GetDepth()
+{
+    return t_blogDepth;
+}
+
 void CTemplateSectionBlog::ForEachEntry(CImageIterator& vars, CContentGenerator& host, CBlogProcessor& processor)
 {
+    const CBlogNesting nesting;
     const int page = vars.GetCurrentPage();
     const long long end = page <= 5 ? 11 : static_cast<long long>(page) + 6;
     for (long long i = end - 11; i < end; ++i)
     {
         if (i >= vars.GetPictureCount()) break;
+        // The page of a cancelled run is thrown away: no need to finish it.
+        if (host.IsCancelled()) break;
         // Declared in this order, given back in the reverse one.
         const CBlogVariable index(vars, L"blog_index", static_cast<std::int32_t>(i));
         const CBlogVariable reference(vars, L"blog_reference", static_cast<std::int32_t>(i - page));

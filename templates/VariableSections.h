@@ -48,6 +48,11 @@ private:
 // count. For each entry the page variables blog_index, blog_reference
 // (index - page) and blog_number (index + 1) are set, and afterwards given
 // back the values they had.
+//
+// Nested blogs multiply: each repeats everything inside it per entry, so
+// they may lie at most CBlogNesting::kMaxDepth deep, counted through any
+// sections and included files (a deeper one is template error 961). A
+// writer that reports a cancelled run (IsCancelled) ends the entries early.
 // What a blog does with its content for one entry: generate or bind it.
 class CBlogProcessor
 {
@@ -56,6 +61,23 @@ public:
 
 protected:
     ~CBlogProcessor() = default;
+};
+
+// Counts the blogs open on this thread for its lifetime: while a blog's
+// body is parsed and while it runs its entries. An included file is parsed
+// while the blogs around the include bind their entries, so its blogs count
+// from theirs.
+class CBlogNesting
+{
+public:
+    static constexpr int kMaxDepth = 4;
+
+    CBlogNesting();
+    ~CBlogNesting();
+    CBlogNesting(const CBlogNesting&) = delete;
+    CBlogNesting& operator=(const CBlogNesting&) = delete;
+
+    static int GetDepth();
 };
 
 class CTemplateSectionBlog : public CCompoundTemplateSectionWithClosingBracket

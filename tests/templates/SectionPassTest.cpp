@@ -225,6 +225,31 @@ TEST(SectionPassTest, BlogBindsOncePerEntryAndRestoresInReverse)
     EXPECT_EQ(fixture.vars.log, expected);
 }
 
+// A writer whose run is cancelled after a number of questions.
+class CCancellingWriter : public CRecordingWriter
+{
+public:
+    explicit CCancellingWriter(int answersBeforeCancel) : m_left(answersBeforeCancel) {}
+    bool IsCancelled() const override { return m_left-- <= 0; }
+
+private:
+    mutable int m_left;
+};
+
+TEST(SectionPassTest, ACancelledRunEndsTheBlogEarly)
+{
+    GalleryFixture fixture;
+    fixture.vars.pictureCount = 11;
+    std::istringstream in("<%blog <%blog x%>|%>");
+    CCompoundTemplateSection root;
+    root.Parse(in);
+    // Without the cancel: 121 entries of the inner blog.
+    CCancellingWriter host(3);
+    std::string page;
+    root.GenerateToString(fixture.vars, host, page);
+    EXPECT_EQ(page, "xx|");
+}
+
 // Picture slots: what the binding pass registers and how the generation
 // pass walks them.
 TEST(PictureSectionTest, RegistersSlots)
@@ -431,6 +456,17 @@ TEST_F(IncludeTest, NamesThatAreNotAscii)
     // Bytes that are not UTF-8 name no file of ours, and fail nothing.
     WriteLayoutFile("caf\xE9.htm", "raw");
     EXPECT_EQ(RenderPages("[<%include file='caf\xE9.htm'%>]", {0}), (std::vector<std::string>{"[]"}));
+}
+
+TEST_F(IncludeTest, BlogsCountThroughIncludedFiles)
+{
+    // Two blogs around the include, three in the file: five in all.
+    WriteLayoutFile("inner.htm", "<%blog <%blog <%blog x%>%>%>");
+    WriteLayoutFile("fine.htm", "<%blog <%blog x%>%>");
+    m_fixture.vars.pictureCount = 1;
+    const CTemplateParsingException e = RenderError("<%blog <%blog <%include file='inner.htm'%>%>%>");
+    EXPECT_STREQ(e.GetWhy(), L"Blog sections are nested more than 4 levels deep.");
+    EXPECT_EQ(RenderPages("<%blog <%blog <%include file='fine.htm'%>%>%>", {0}), (std::vector<std::string>{"x"}));
 }
 
 TEST_F(IncludeTest, FileThatIncludesItselfIsAnError)
