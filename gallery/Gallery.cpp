@@ -135,7 +135,8 @@ CString CGallery::MakeNewGalleryCover() const
 {
     CString fileName;
     fileName.Format(L"orv%d.png", GetOwnIndex());
-    return GetProcessTempFolder().ExtractResource(L"new_gallery", L"png", fileName, true);
+    // The image never changes: a file already there is the same picture.
+    return GetProcessTempFolder().ExtractResource(L"new_gallery", L"png", fileName, false);
 }
 
 // --- Style folders and moved pictures ----------------------------------------
