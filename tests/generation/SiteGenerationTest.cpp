@@ -399,6 +399,40 @@ TEST_F(SiteGenerationTest, CancelStopsInsideAPage)
     EXPECT_LT(pictureCount(), 12);
 }
 
+// Calls that wait for the run, made from inside one of its reports (on its
+// own thread), cannot wait: they cancel the run and return.
+TEST_F(SiteGenerationTest, CallsFromInsideAReportCancelInsteadOfWaiting)
+{
+    for (const char* call : {"destructor", "Cancel", "Start"})
+    {
+        SCOPED_TRACE(call);
+        fs::remove_all(m_site);
+        auto window = std::make_shared<CRecordingWindow>();
+        auto session = std::make_unique<CDeploySession>(m_project);
+        bool returned = false;
+        window->onProgress = [&](int done) {
+            if (done != 1) return;
+            if (std::string(call) == "destructor")
+                session.reset();
+            else if (std::string(call) == "Cancel")
+                session->Cancel();
+            else
+                session->Start(window);
+            returned = true;
+        };
+        session->Start(window);
+        const std::vector<CRecordingWindow::Report> reports = window->WaitForDone();
+        if (session) session->Wait();
+        // The run of a destroyed session still leaves the project as it was.
+        for (int i = 0; i < 10000 && !m_project.IsIdle(); ++i) std::this_thread::sleep_for(1ms);
+        EXPECT_TRUE(returned);
+        ASSERT_EQ(reports.size(), 2u);
+        EXPECT_TRUE(reports.back().aborted);
+        EXPECT_EQ(PageFiles().size(), 1u);
+        EXPECT_TRUE(m_project.IsIdle());
+    }
+}
+
 // A full disk while a picture of a page is saved: the run ends with the
 // system's reason, and every page in the site is whole (the page being
 // written is not there at all, nor any temporary file).
