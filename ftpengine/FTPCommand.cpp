@@ -1,6 +1,5 @@
 #include "ftpengine/FTPCommand.h"
 
-#include "ftpengine/FTPTimeouts.h"
 #include "ftpengine/FTPTrace.h"
 #include "ftpengine/ReceiveBuffer.h"
 #include "ftpengine/SocketStream.h"
@@ -22,8 +21,8 @@ void RefuseLineBreaks(std::string_view text)
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 // Follows a multi-line reply ("ddd-" up to the line that starts with the
-// same "ddd" and a blank) across chunks, so that a chunk that ends inside it
-// does not decide the reply.
+// same "ddd" and a blank) line by line, so that only its closing line
+// completes it.
 class CMultiLineState
 {
 public:
@@ -49,32 +48,45 @@ private:
     char m_code[3] = {};
 };
 
-// Walks a chunk line by line; returns where its last line starts. A line
-// ends with CR LF; a CR LF that ends the chunk starts no further line.
-size_t WalkChunk(std::string_view chunk, CMultiLineState& state)
+// The line without its line break.
+std::string_view LineContent(std::string_view line)
 {
-    size_t start = 0;
+    if (!line.empty() && line.back() == '\n') line.remove_suffix(1);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    return line;
+}
+
+// Reads one reply to the end of its last line: a single line, or the lines
+// of a multi-line reply up to its closing line, however the server or the
+// network split them. The reply's text is its last line, or every line when
+// `wholeText` is set. `total` counts the bytes of the command's replies
+// against kMaxReplyBytes. When the server closed the connection: a line cut
+// off by the end counts as the last line, and a reply broken off (nothing
+// at all, or an open multi-line reply) is the empty reply, code 0.
+FTPReply ReadReply(CSocketStream& stream, unsigned timeoutMs, bool wholeText, unsigned long long& total)
+{
+    CMultiLineState multiLine;
+    std::string text;
     for (;;)
     {
-        const size_t end = chunk.find(kLineBreak, start);
-        state.OnLine(chunk.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
-        if (end == std::string_view::npos || end + kLineBreak.size() >= chunk.size()) return start;
-        start = end + kLineBreak.size();
-    }
-}
-
-FTPReply ReplyFromLine(std::string_view textFromLine)
-{
-    return FTPReply(ParseReplyCode(textFromLine), CString::FromUtf8(textFromLine));
-}
-
-void CountReplyBytes(unsigned long long& total, const CReceiveBuffer& chunk)
-{
-    total += chunk.GetSize();
-    if (total > CFTPCommand::kMaxReplyBytes)
-    {
-        TraceQuoted(L"Reply exceeds the limit: ", static_cast<long long>(total));
-        throw kErrorNoBuffers;
+        const std::string line = stream.ReceiveLine(timeoutMs);
+        total += line.size();
+        if (total > CFTPCommand::kMaxReplyBytes)
+        {
+            TraceQuoted(L"Reply exceeds the limit: ", static_cast<long long>(total));
+            throw kErrorNoBuffers;
+        }
+        if (line.empty()) return FTPReply(0, CString());
+        multiLine.OnLine(LineContent(line));
+        if (wholeText) text += line;
+        else text = line;
+        const bool endOfStream = line.back() != '\n';
+        if (multiLine.IsOpen())
+        {
+            if (endOfStream) return FTPReply(0, CString());
+            continue;
+        }
+        return FTPReply(ParseReplyCode(line), CString::FromUtf8(text));
     }
 }
 
@@ -116,18 +128,10 @@ FTPReply& CFTPCommand::Execute(FTPReply& reply, CSocketStream& stream, const CEv
 {
     stream.Send(sendTimeoutMs, m_text, GetTranscriptText());
     reply = FTPReply();
-    CMultiLineState multiLine;
     unsigned long long total = 0;
     for (;;)
     {
-        CReceiveBuffer chunk;
-        stream.Receive(receiveTimeoutMs, chunk);
-        CountReplyBytes(total, chunk);
-        const std::string_view text = chunk.View();
-        reply = ReplyFromLine(text.substr(WalkChunk(text, multiLine)));
-        // An empty chunk is the end of the stream: code 0 ends the reading.
-        if (chunk.IsEmpty()) break;
-        if (multiLine.IsOpen()) continue;
+        reply = ReadReply(stream, receiveTimeoutMs, false, total);
         if (reply.GetClass() != 1) break;
         OnPreliminaryReply();
     }
@@ -139,37 +143,16 @@ CString CFTPCommandPassword::GetTranscriptText() const { return L"PASS ********\
 FTPReply& CFTPCommandWelcomeReply::Execute(FTPReply& reply, CSocketStream& stream, const CEventHandle&, unsigned,
                                            unsigned receiveTimeoutMs)
 {
-    const unsigned silenceMs = GetFTPTimeouts().greetingSilenceMs;
-    CReceiveBuffer last;
-    CMultiLineState multiLine;
-    int code = 0;
     unsigned long long total = 0;
-    for (;;)
+    try
     {
-        CReceiveBuffer chunk;
-        try
-        {
-            // Inside an open multi-line greeting a pause does not end it.
-            stream.Receive(multiLine.IsOpen() ? receiveTimeoutMs : silenceMs, chunk);
-        }
-        catch (int error)
-        {
-            if (error == kErrorTimedOut && !multiLine.IsOpen() && !last.IsEmpty()) break;
-            TraceQuoted(L"WelcomeReply throws: ", error);
-            throw;
-        }
-        if (chunk.IsEmpty())
-        {
-            // The server closed the connection: what it said before counts,
-            // unless it broke off inside a multi-line greeting.
-            if (multiLine.IsOpen()) last = CReceiveBuffer();
-            break;
-        }
-        CountReplyBytes(total, chunk);
-        const std::string_view text = chunk.View();
-        code = ParseReplyCode(text.substr(WalkChunk(text, multiLine)));
-        last = std::move(chunk);
+        // A greeting of class 1 is not read on: the login reports it (error 6).
+        reply = ReadReply(stream, receiveTimeoutMs, true, total);
     }
-    reply = last.IsEmpty() ? FTPReply(0, CString()) : FTPReply(code, CString::FromUtf8(last.View()));
+    catch (int error)
+    {
+        TraceQuoted(L"WelcomeReply throws: ", error);
+        throw;
+    }
     return reply;
 }

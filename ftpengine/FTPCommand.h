@@ -1,9 +1,12 @@
 #pragma once
 // One FTP command: a line of 8-bit (UTF-8) text sent over the control
-// connection, then the reading of the server's reply. The reply is decided
-// by the last line of the last chunk read; a preliminary reply (class 1) and
-// an open multi-line reply ("ddd-" without its closing "ddd " line) read on.
-// Send and receive failures are thrown as error numbers (int).
+// connection, then the reading of the server's reply. A reply is complete at
+// the line break of its last line: a single line, or for a multi-line reply
+// ("ddd-" first) the line that starts with the same code and a blank. The
+// bytes may arrive split anywhere; they are read on until then. The reply's
+// code and text come from that last line; a preliminary reply (class 1) reads
+// on for the final one. Send and receive failures are thrown as error
+// numbers (int).
 
 #include <string>
 #include <string_view>
@@ -18,7 +21,8 @@ class CFTPCommand
 {
 public:
     // Bytes of replies that one command reads at most; more fail with
-    // kErrorNoBuffers, so a server cannot keep a command reading forever.
+    // kErrorNoBuffers, so a server cannot keep a command reading forever. A
+    // single line has the lower limit CSocketStream::kMaxLineBytes.
     static constexpr unsigned kMaxReplyBytes = 1024 * 1024;
 
     CFTPCommand() = default;
@@ -52,9 +56,11 @@ private:
     std::string m_text;
 };
 
-// Sends nothing; reads the server's greeting, which is complete after a
-// second of silence (GetFTPTimeouts().greetingSilenceMs). The reply's code
-// comes from the greeting's last line, its text is the whole last chunk.
+// Sends nothing; reads the server's greeting like any reply, waiting up to
+// the receive time-out for it. The reply's code comes from the greeting's
+// last line, its text holds all its lines. A refusal (421) is returned like
+// any reply; a server that closes without a greeting gives the empty reply
+// (code 0).
 class CFTPCommandWelcomeReply : public CFTPCommand
 {
 public:

@@ -4,11 +4,10 @@
 
 struct CFTPTimeouts
 {
-    unsigned greetingSilenceMs = 1000; // the greeting is complete after this much silence
-    unsigned sendMs = 30000;           // one command line, one block of an upload
-    unsigned receiveMs = 60000;        // from one piece of a reply to the next
-    unsigned connectMs = 30000;        // control and data connections
-    unsigned stopMs = 60000;           // a worker thread's patience before it is cancelled
+    unsigned sendMs = 30000;    // one command line, one block of an upload
+    unsigned receiveMs = 60000; // from one piece of a reply (the greeting included) to the next
+    unsigned connectMs = 30000; // control and data connections
+    unsigned stopMs = 60000;    // a worker thread's patience before it is cancelled
 };
 
 CFTPTimeouts GetFTPTimeouts();

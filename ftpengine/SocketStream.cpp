@@ -97,6 +97,58 @@ bool CSocketStream::ReceiveCycle(CSocket& socket, CReceiveBuffer& buffer)
 
 void CSocketStream::Receive(unsigned timeoutMs, CReceiveBuffer& out)
 {
+    if (m_pendingStart < m_pending.size())
+    {
+        const std::string_view ahead = std::string_view(m_pending).substr(m_pendingStart);
+        out = CReceiveBuffer();
+        while (out.GetCapacity() < ahead.size()) out.Grow();
+        ahead.copy(out.GetReadPosition(), ahead.size());
+        out.Commit(static_cast<unsigned>(ahead.size()));
+        m_pending.clear();
+        m_pendingStart = 0;
+        return;
+    }
+    ReceiveChunk(timeoutMs, out);
+}
+
+std::string CSocketStream::ReceiveLine(unsigned timeoutMs)
+{
+    size_t scanned = m_pendingStart;
+    for (;;)
+    {
+        const size_t end = m_pending.find('\n', scanned);
+        const size_t length = (end == std::string::npos ? m_pending.size() : end + 1) - m_pendingStart;
+        if (length > kMaxLineBytes)
+        {
+            TraceQuoted(L"ReceiveLine, a line exceeds the limit: ", static_cast<long long>(length));
+            throw kErrorNoBuffers;
+        }
+        if (end != std::string::npos)
+        {
+            std::string line = m_pending.substr(m_pendingStart, length);
+            m_pendingStart = end + 1;
+            return line;
+        }
+        // Nothing handed out stays: only the start of the next line is kept.
+        m_pending.erase(0, m_pendingStart);
+        m_pendingStart = 0;
+        scanned = m_pending.size();
+
+        CReceiveBuffer chunk;
+        ReceiveChunk(timeoutMs, chunk);
+        if (chunk.IsEmpty())
+        {
+            // The end of the stream ends the last line too.
+            std::string rest;
+            rest.swap(m_pending);
+            return rest;
+        }
+        m_pending.append(chunk.View());
+    }
+}
+
+void CSocketStream::ReceiveChunk(unsigned timeoutMs, CReceiveBuffer& out)
+{
     int which;
     try
     {

@@ -2,12 +2,16 @@
 // The control connection of one FTP task: a TCP connection whose incoming
 // bytes a receive thread of its own cuts into chunks (whatever arrived in one
 // burst), and a send with a time-out. The task's thread sends with Send and
-// reads chunk by chunk with Receive; both observe the task's abort event.
-// Failures are thrown as the Windows error number (int, ErrorNumbers.h).
+// reads line by line with ReceiveLine (or chunk by chunk with Receive); all
+// observe the task's abort event. Chunks are only how the bytes happened to
+// arrive: a server or a middlebox may split a line anywhere, so replies are
+// read as lines. Failures are thrown as the Windows error number (int,
+// ErrorNumbers.h).
 
 #include <cstdint>
 #include <deque>
 #include <mutex>
+#include <string>
 #include <string_view>
 
 #include "core/String.h"
@@ -24,6 +28,9 @@ public:
     // Bytes that may wait unread; beyond them the stream fails with
     // kErrorNoBuffers instead of growing without bound.
     static constexpr unsigned kMaxQueuedBytes = 1024 * 1024;
+    // The longest line ReceiveLine hands out, line break included; a longer
+    // one fails with kErrorNoBuffers.
+    static constexpr unsigned kMaxLineBytes = 64 * 1024;
 
     CSocketStream();
     // Wakes the receive thread by shutting the socket down, waits for it,
@@ -38,11 +45,20 @@ public:
     // the trace shows of them (a password command shows a mask).
     void Send(unsigned timeoutMs, std::string_view bytes, const CString& traceText);
 
-    // Hands out the oldest chunk, waiting up to `timeoutMs` for one. After the
-    // server closed the connection and every chunk was handed out, each call
-    // gives an empty chunk at once. Throws 10060 on time-out, 995 on abort,
-    // and the receive thread's failure once it has one.
+    // Hands out the oldest chunk, waiting up to `timeoutMs` for one (bytes
+    // that ReceiveLine read ahead come first, as one chunk). After the server
+    // closed the connection and every chunk was handed out, each call gives
+    // an empty chunk at once. Throws 10060 on time-out, 995 on abort, and the
+    // receive thread's failure once it has one.
     void Receive(unsigned timeoutMs, CReceiveBuffer& out);
+
+    // Hands out the next line with its line break (a LF, most often after a
+    // CR), however the bytes were split on the way: it waits up to
+    // `timeoutMs` for each further chunk, and keeps the bytes after the line
+    // for the next call. At the end of the stream it gives what is left
+    // without a line break, then empty lines. Throws as Receive does, and
+    // kErrorNoBuffers for a line longer than kMaxLineBytes.
+    std::string ReceiveLine(unsigned timeoutMs);
 
     // The server's address, where the data connections go.
     CSocketAddress GetPeerAddress() const { return m_peer; }
@@ -54,6 +70,9 @@ private:
     // Reads one chunk; true when the server closed the connection.
     static bool ReceiveCycle(CSocket& socket, CReceiveBuffer& buffer);
 
+    // Receive without the bytes read ahead.
+    void ReceiveChunk(unsigned timeoutMs, CReceiveBuffer& out);
+
     CSocket m_socket;
     CSocketAddress m_peer;
     CEventHandle m_abort;
@@ -63,6 +82,10 @@ private:
     unsigned long long m_queuedBytes = 0;
     bool m_closed = false;
     int m_iStatus = 0;
+    // Read ahead by ReceiveLine: the bytes from m_pendingStart on are not
+    // handed out yet. Used by the task's thread only.
+    std::string m_pending;
+    size_t m_pendingStart = 0;
 };
 
 // The first IPv4 address of the server, in network byte order. Throws the

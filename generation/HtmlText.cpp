@@ -87,6 +87,12 @@ void EscapeScriptString(std::string& text)
     text = std::move(escaped);
 }
 
+void EscapeScriptAttributeString(std::string& text)
+{
+    EscapeScriptString(text);
+    EscapeHtmlAttribute(text);
+}
+
 void ReplaceAll(std::string& text, std::string_view search, std::string_view replacement)
 {
     // An empty search would match at every position without moving on.

@@ -35,6 +35,13 @@ void EscapeAttributeQuotes(std::string& text);
 // event attribute still needs EscapeHtmlAttribute over the whole call.
 void EscapeScriptString(std::string& text);
 
+// A JavaScript string literal inside a double-quoted event attribute (the
+// command calls of the preview menus), in place: EscapeScriptString, then
+// EscapeHtmlAttribute over the result, so that the browser's attribute
+// decoding gives back the script-escaped text and the text can neither end
+// the attribute nor its literal.
+void EscapeScriptAttributeString(std::string& text);
+
 // Replaces every occurrence of search, scanning from the start; after each
 // replacement the search goes on right after the inserted text, so inserted
 // text is never searched again. An empty search replaces nothing.

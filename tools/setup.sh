@@ -15,6 +15,7 @@ packages=(
   libpugixml-dev libsodium-dev libvips-dev libvips-tools libglib2.0-dev nlohmann-json3-dev
   libwxgtk3.2-dev libwxgtk-webview3.2-dev
   python3 python3-pyftpdlib libxml2-utils xvfb xauth locales
+  libicu-dev adwaita-icon-theme
 )
 
 install_missing() {
@@ -52,7 +53,8 @@ case "$mode" in
     ;;
   test)
     build build
-    run_tests build
+    # The window tests need a display; one virtual display serves the run.
+    xvfb-run -a -s "-screen 0 1600x1000x24" bash -c "cd '$top/build' && ctest --output-on-failure -j $jobs --timeout 600"
     # The same tests under AddressSanitizer and UndefinedBehaviorSanitizer.
     build build-asan -DORV_SANITIZE=ON -DORV_BENCH=OFF -DORV_APP=OFF
     ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1 run_tests build-asan

@@ -89,7 +89,7 @@ protected:
         return LoopbackSettings(m_server.GetPort(), directory);
     }
 
-    CTimeoutOverride m_timeouts{CFTPTimeouts{250, 10000, 10000, 10000, 10000}};
+    CTimeoutOverride m_timeouts{CFTPTimeouts{10000, 10000, 10000, 10000}};
     CTestFolder m_root;
     CPyFtpServer m_server{m_root.Path(), "joe", "s3cret"};
 };

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -12,6 +14,7 @@
 #include "FtpTestSupport.h"
 #include "gallery/TraceCapture.h"
 #include "ftpengine/FTPTask.h"
+#include "ftpengine/FTPReply.h"
 #include "platform/ErrorNumbers.h"
 
 namespace {
@@ -103,8 +106,8 @@ protected:
         return std::vector<std::string>(first == all.end() ? first : first + 1, all.end());
     }
 
-    // The greeting is one line; a real server under load may take its time otherwise.
-    CTimeoutOverride m_timeouts{CFTPTimeouts{250, 10000, 10000, 10000, 10000}};
+    // A real server under load may take its time.
+    CTimeoutOverride m_timeouts{CFTPTimeouts{10000, 10000, 10000, 10000}};
     CTestFolder m_root;
     CTestFolder m_local;
     CPyFtpServer m_server{m_root.Path(), "joe", "s3cret"};
@@ -204,6 +207,71 @@ TEST_F(Tasks, ListingFallsBackToTheNearestFolderThatExists)
         std::sort(names.begin(), names.end());
         EXPECT_EQ(names, c.names);
         EXPECT_EQ(LastSession(), c.commands);
+    }
+}
+
+// What a connection test reports for each kind of greeting: the page says
+// "check user name, password" for status 2 and "server name is invalid" for
+// status 1.
+TEST(TaskGreeting, EachGreetingGivesItsStatus)
+{
+    CTimeoutOverride timeouts(ShortTimeouts());
+    using namespace std::chrono_literals;
+    struct Case
+    {
+        const char* name;
+        std::function<bool(CFakeConnection&)> greet;  // false: the server has gone
+        int status;
+        int socketError;
+        int replyCode;
+        std::vector<std::string> commands;
+    };
+    const Case cases[] = {
+        {"late greeting",
+         [](CFakeConnection& c) {
+             std::this_thread::sleep_for(1200ms);
+             c.Send("220 Ready at last\r\n");
+             return true;
+         },
+         0, 0, 230, {"USER joe", "PASS ", "QUIT"}},
+        {"refusal",
+         [](CFakeConnection& c) {
+             c.Send("421 Too many users\r\n");
+             c.Close();
+             return false;
+         },
+         2, 0, 421, {}},
+        {"closed without greeting",
+         [](CFakeConnection& c) {
+             c.Close();
+             return false;
+         },
+         1, kErrorUnknownReplyClass, 200, {}},
+        {"no greeting", [](CFakeConnection& c) { return !c.ReadLine(4000).empty(); }, 1, kErrorTimedOut, 200, {}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        CFakeServer server([&](CFakeConnection& connection, CFakeServer& s) {
+            if (!c.greet(connection)) return;
+            for (const char* reply : {"331 Password\r\n", "230 In\r\n", "221 Bye\r\n"})
+            {
+                if (s.Expect(connection).empty()) return;
+                connection.Send(reply);
+            }
+        });
+        CFTPConnectionSettings settings;
+        settings.SetServer(L"127.0.0.1");
+        settings.SetPort(server.GetPort());
+        settings.SetUserName(L"joe");
+        auto window = std::make_shared<CRecordingNotifyWindow>();
+        CFTPTaskTestConnection(settings, window).Run();
+        server.Wait();
+        ASSERT_EQ(window->Summary(), (std::vector<std::string>{"800", "801 status " + std::to_string(c.status)}));
+        const CTaskResult& result = *window->Records()[1].result;
+        EXPECT_EQ(result.GetSocketError(), c.socketError);
+        EXPECT_EQ(result.GetLastReply().code, c.replyCode);
+        EXPECT_EQ(server.Commands(), c.commands);
     }
 }
 

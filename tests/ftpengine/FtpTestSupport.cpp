@@ -54,7 +54,6 @@ bool WaitReadable(int fd, int timeoutMs)
 CFTPTimeouts ShortTimeouts()
 {
     CFTPTimeouts t;
-    t.greetingSilenceMs = 250;
     t.sendMs = 2000;
     t.receiveMs = 2000;
     t.connectMs = 2000;

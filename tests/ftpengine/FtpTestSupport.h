@@ -64,6 +64,7 @@ public:
     std::string ReadToEnd(int timeoutMs = 10000);
     // Ends the connection with a reset.
     void Reset();
+    int GetDescriptor() const { return m_fd; }
     void Close();
 
 private:

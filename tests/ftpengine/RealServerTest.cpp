@@ -41,8 +41,8 @@ protected:
     }
 
     // A real server under a loaded machine (sanitizers, parallel tests) may
-    // take its time; the greeting's silence stays at its usual second.
-    CTimeoutOverride m_timeouts{CFTPTimeouts{1000, 10000, 10000, 10000, 10000}};
+    // take its time.
+    CTimeoutOverride m_timeouts{CFTPTimeouts{10000, 10000, 10000, 10000}};
     CTestFolder m_root;
     CTestFolder m_local;
 };

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
 #include <thread>
 
 #include "FtpTestSupport.h"
@@ -46,7 +49,7 @@ TEST(Reply, ParseReplyCodeReadsAtMostThreeCharacters)
 
 // Each case: the server answers the command with these bursts; the reply and
 // the next command's reply (which must not see leftovers of this one).
-TEST(Reply, TheLastLineOfTheLastChunkDecides)
+TEST(Reply, AReplyEndsAtTheLineBreakOfItsLastLine)
 {
     const struct
     {
@@ -58,19 +61,25 @@ TEST(Reply, TheLastLineOfTheLastChunkDecides)
         {{"230-Welcome\r\n230-Rules\r\n230 Logged in\r\n"}, 230, "230 Logged in\r\n"},
         {{"150 Opening\r\n", "226 Done\r\n"}, 226, "226 Done\r\n"},
         {{"150 Opening\r\n226 Done\r\n"}, 226, "226 Done\r\n"},
-        {{"331 Password required"}, 331, "331 Password required"},
         {{"Hello there\r\n"}, 0, "Hello there\r\n"},
+        // A line split anywhere: inside the code, inside the text, between CR and LF.
+        {{"2", "20 Re", "ady\r", "\n"}, 220, "220 Ready\r\n"},
+        {{"331 Password required"," for joe\r\n"}, 331, "331 Password required for joe\r\n"},
+        {{"150 Opening\r\n226 Do", "ne\r\n"}, 226, "226 Done\r\n"},
         // A multi-line reply split across bursts is read to its closing line,
         // continuation lines without a code included.
         {{"550-Cannot store:\r\n", " quota exceeded\r\n", "550 End\r\n"}, 550, "550 End\r\n"},
         {{"230-Welcome\r\n", "230-Rules\r\n230 Logged in\r\n"}, 230, "230 Logged in\r\n"},
         {{"211-Features:\r\n MDTM\r\n", "211 End\r\n"}, 211, "211 End\r\n"},
+        {{"230-Welcome\r\n23", "0 Logged in\r\n"}, 230, "230 Logged in\r\n"},
+        // A bare line feed ends a line as well.
+        {{"250-a\n250 b\n"}, 250, "250 b\n"},
     };
     for (const auto& c : cases)
     {
         CFakeServer server([&](CFakeConnection& conn, CFakeServer& s) {
             s.Expect(conn);
-            SendPieces(conn, c.pieces);
+            SendPieces(conn, c.pieces, 50ms);
             s.Expect(conn);
             conn.Send("200 After\r\n");
             conn.ReadLine();
@@ -82,6 +91,96 @@ TEST(Reply, TheLastLineOfTheLastChunkDecides)
         EXPECT_EQ(reply.text, CString(c.text)) << c.pieces[0];
         CFTPCommand second("NOOP");
         EXPECT_EQ(ExecuteOnce(second, connection).text, CString(L"200 After\r\n")) << c.pieces[0];
+    }
+}
+
+TEST(Reply, AServerThatWritesOneByteAtATimeIsReadWhole)
+{
+    const std::string reply = "150 Opening\r\n226-Transfer done\r\n 2 files\r\n226 Bye now\r\n";
+    CFakeServer server([&](CFakeConnection& conn, CFakeServer& s) {
+        s.Expect(conn);
+        const int on = 1;
+        setsockopt(conn.GetDescriptor(), IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+        for (const char c : reply)
+        {
+            conn.Send(std::string(1, c));
+            std::this_thread::sleep_for(1ms);
+        }
+        s.Expect(conn);
+        conn.Send("200 After\r\n");
+        conn.ReadLine();
+    });
+    CSession connection(server.GetPort());
+    CFTPCommand first("NOOP");
+    const FTPReply got = ExecuteOnce(first, connection);
+    EXPECT_EQ(got.code, 226);
+    EXPECT_EQ(got.text, CString(L"226 Bye now\r\n"));
+    CFTPCommand second("NOOP");
+    EXPECT_EQ(ExecuteOnce(second, connection).code, 200);
+}
+
+TEST(Reply, ALineCutOffByTheServersCloseIsTheLastLine)
+{
+    const struct
+    {
+        const char* sent;
+        int code;
+        const char* text;
+    } cases[] = {
+        {"421 Shutting down", 421, "421 Shutting down"},
+        // A multi-line reply broken off is no reply.
+        {"230-Welcome\r\n230-Rules\r\n", 0, ""},
+    };
+    for (const auto& c : cases)
+    {
+        CFakeServer server([&](CFakeConnection& conn, CFakeServer& s) {
+            s.Expect(conn);
+            conn.Send(c.sent);
+            conn.Close();
+        });
+        CSession connection(server.GetPort());
+        CFTPCommand command("NOOP");
+        const FTPReply reply = ExecuteOnce(command, connection);
+        EXPECT_EQ(reply.code, c.code) << c.sent;
+        EXPECT_EQ(reply.text, CString(c.text)) << c.sent;
+    }
+}
+
+TEST(Reply, ALineLongerThanTheLimitFailsWith10055)
+{
+    const struct
+    {
+        size_t length;  // of the line, CR LF included
+        int error;
+    } cases[] = {
+        {CSocketStream::kMaxLineBytes, 0},
+        {CSocketStream::kMaxLineBytes + 1, kErrorNoBuffers},
+        {3 * CSocketStream::kMaxLineBytes, kErrorNoBuffers},
+    };
+    for (const auto& c : cases)
+    {
+        const std::string line = "220 " + std::string(c.length - 6, 'x') + "\r\n";
+        CFakeServer server([&](CFakeConnection& conn, CFakeServer& s) {
+            s.Expect(conn);
+            try
+            {
+                conn.Send(line);
+                conn.ReadLine();
+            }
+            catch (const std::exception&)
+            {
+                // The client gave up and closed.
+            }
+        });
+        CSession connection(server.GetPort());
+        CFTPCommand command("NOOP");
+        FTPReply reply;
+        EXPECT_EQ(ThrownError([&] { reply = ExecuteOnce(command, connection); }), c.error) << c.length;
+        if (c.error == 0)
+        {
+            EXPECT_EQ(reply.code, 220);
+            EXPECT_EQ(reply.text.GetLength(), static_cast<int>(c.length));
+        }
     }
 }
 
@@ -156,91 +255,102 @@ TEST(Reply, CommandTextsRefuseLineBreaks)
     }
 }
 
-TEST(Greeting, EndsAfterSilenceWithTheLastChunk)
+// The greeting is read like any reply: it ends at its last line however it
+// was split or delayed, and the bytes after it are the next reply.
+TEST(Greeting, IsReadLikeAnyReply)
 {
-    CFTPTimeouts t = ShortTimeouts();
-    t.greetingSilenceMs = 1000;
-    CTimeoutOverride timeouts(t);
-    CFakeServer server([](CFakeConnection& c, CFakeServer&) {
-        SendPieces(c, {"220-Hello\r\n", "220 Ready\r\n"}, 400ms);
-        c.ReadLine();
-    });
-    CSession connection(server.GetPort());
-    CFTPCommandWelcomeReply greeting;
-    const FTPReply reply = ExecuteOnce(greeting, connection);
-    EXPECT_EQ(reply.code, 220);
-    EXPECT_EQ(reply.text, CString(L"220 Ready\r\n"));
+    CTimeoutOverride timeouts(ShortTimeouts());
+    const struct
+    {
+        std::vector<std::string> pieces;
+        std::chrono::milliseconds gap;
+        int code;
+        const char* text;
+        const char* next;
+    } cases[] = {
+        {{"220 Ready\r\n"}, 0ms, 220, "220 Ready\r\n", "331 Password\r\n"},
+        // A server that first looks up the client's name greets late.
+        {{"", "220 Late but fine\r\n"}, 1200ms, 220, "220 Late but fine\r\n", "331 Password\r\n"},
+        {{"220-Hello\r\n", " more text\r\n220 Ready\r\n"}, 1200ms, 220,
+         "220-Hello\r\n more text\r\n220 Ready\r\n", "331 Password\r\n"},
+        {{"22", "0 Re", "ady\r\n"}, 30ms, 220, "220 Ready\r\n", "331 Password\r\n"},
+        {{"220 Ready\r\n220 Extra\r\n"}, 0ms, 220, "220 Ready\r\n", "220 Extra\r\n"},
+    };
+    for (const auto& c : cases)
+    {
+        CFakeServer server([&](CFakeConnection& conn, CFakeServer& s) {
+            SendPieces(conn, c.pieces, c.gap);
+            s.Expect(conn);
+            conn.Send("331 Password\r\n");
+            conn.ReadLine();
+        });
+        CSession connection(server.GetPort());
+        CFTPCommandWelcomeReply greeting;
+        const FTPReply reply = ExecuteOnce(greeting, connection);
+        EXPECT_EQ(reply.code, c.code) << c.text;
+        EXPECT_EQ(reply.text, CString(c.text));
+        CFTPCommandUser user("joe");
+        EXPECT_EQ(ExecuteOnce(user, connection).text, CString(c.next)) << c.text;
+    }
 }
 
-TEST(Greeting, NothingWithinTheSilenceTimesOut)
+TEST(Greeting, NothingWithinTheReceiveTimeOutTimesOut)
 {
     CTimeoutOverride timeouts(ShortTimeouts());
     CFakeServer server([](CFakeConnection& c, CFakeServer&) { c.ReadLine(); });
     CSession connection(server.GetPort());
     CFTPCommandWelcomeReply greeting;
-    EXPECT_THROW(
-        {
-            try
-            {
-                ExecuteOnce(greeting, connection);
-            }
-            catch (int error)
-            {
-                EXPECT_EQ(error, kErrorTimedOut);
-                throw;
-            }
-        },
-        int);
+    FTPReply reply;
+    EXPECT_EQ(ThrownError([&] { greeting.Execute(reply, connection.stream, connection.abort, 2000, 300); }),
+              kErrorTimedOut);
 }
 
-TEST(Greeting, APauseCutsACompleteGreeting)
+TEST(Greeting, ARefusalIsKeptAndACloseWithoutGreetingIsNoReply)
 {
     CTimeoutOverride timeouts(ShortTimeouts());
-    CFakeServer server([](CFakeConnection& c, CFakeServer& s) {
-        SendPieces(c, {"220 Ready\r\n", "220 Late\r\n"}, 800ms);
-        s.Expect(c);
-        c.Send("331 Password\r\n");
-        c.ReadLine();
-    });
-    CSession connection(server.GetPort());
-    CFTPCommandWelcomeReply greeting;
-    EXPECT_EQ(ExecuteOnce(greeting, connection).text, CString(L"220 Ready\r\n"));
-    std::this_thread::sleep_for(800ms);
-    // The lines after the pause are read as the next command's reply.
-    CFTPCommandUser user("joe");
-    EXPECT_EQ(ExecuteOnce(user, connection).text, CString(L"220 Late\r\n"));
+    const struct
+    {
+        const char* sent;
+        int code;
+        const char* text;
+    } cases[] = {
+        {"421 Too many users\r\n", 421, "421 Too many users\r\n"},
+        {"", 0, ""},
+    };
+    for (const auto& c : cases)
+    {
+        CFakeServer server([&](CFakeConnection& conn, CFakeServer&) {
+            conn.Send(c.sent);
+            conn.Close();
+        });
+        CSession connection(server.GetPort());
+        CFTPCommandWelcomeReply greeting;
+        const FTPReply reply = ExecuteOnce(greeting, connection);
+        EXPECT_EQ(reply.code, c.code);
+        EXPECT_EQ(reply.text, CString(c.text));
+    }
 }
 
-TEST(Greeting, APauseInsideAMultiLineGreetingDoesNotCutIt)
-{
-    CTimeoutOverride timeouts(ShortTimeouts());
-    CFakeServer server([](CFakeConnection& c, CFakeServer& s) {
-        SendPieces(c, {"220-Hello\r\n", " more text\r\n220 Ready\r\n"}, 800ms);
-        s.Expect(c);
-        c.Send("331 Password\r\n");
-        c.ReadLine();
-    });
-    CSession connection(server.GetPort());
-    CFTPCommandWelcomeReply greeting;
-    const FTPReply reply = ExecuteOnce(greeting, connection);
-    EXPECT_EQ(reply.code, 220);
-    EXPECT_EQ(reply.text, CString(L" more text\r\n220 Ready\r\n"));
-    CFTPCommandUser user("joe");
-    EXPECT_EQ(ExecuteOnce(user, connection).code, 331);
-}
-
-TEST(Greeting, ARefusalBeforeCloseIsKept)
+TEST(Greeting, AGreetingPastTheReplyLimitFailsWith10055)
 {
     CTimeoutOverride timeouts(ShortTimeouts());
     CFakeServer server([](CFakeConnection& c, CFakeServer&) {
-        c.Send("421 Too many users\r\n");
-        c.Close();
+        const std::string line = "220-" + std::string(4000, 'x') + "\r\n";
+        std::string block;
+        for (int i = 0; i < 64; ++i) block += line;
+        try
+        {
+            for (int i = 0; i < 8; ++i) c.Send(block);
+            c.ReadLine();
+        }
+        catch (const std::exception&)
+        {
+            // The client gave up and closed.
+        }
     });
     CSession connection(server.GetPort());
     CFTPCommandWelcomeReply greeting;
-    const FTPReply reply = ExecuteOnce(greeting, connection);
-    EXPECT_EQ(reply.code, 421);
-    EXPECT_EQ(reply.text, CString(L"421 Too many users\r\n"));
+    EXPECT_EQ(ThrownError([&] { ExecuteOnce(greeting, connection); }), kErrorNoBuffers);
 }
 
 TEST(TaskResult, StatusFollowsTheErrorThenTheReplyClass)

@@ -10,6 +10,7 @@ build=$top/build-tsan
 suites=(
   "test_core:TraceLogTest.*"
   "test_platform:RegKeyTest.*"
+  "test_views:BackgroundWorkerTest.*"
 )
 
 targets=()

@@ -1,0 +1,33 @@
+#pragma once
+// The writer shared by the preview panes: the deployed markup, with the
+// page script of the preview menus at the head of every page, no banner and
+// no advertisement blocks, and a GetCurrentURL that returns the address the
+// view's iterator gives. Processed pictures go to the preview cache, are
+// reused, and are addressed by their full local path (the base writer's
+// choices); pages are shown from a file:// base, so such paths load.
+//
+// Picture menus: the derived writer writes the menu's items; the trigger is
+// the menu's own (PictureMenu.h).
+
+#include "generation/ContentGeneratorBase.h"
+
+class CContentGeneratorViews : public CContentGeneratorBase
+{
+public:
+    // The page script of the menus ("Preview"), then the base page head.
+    void PageHeader(CImageIterator& vars, std::ostream& out) override;
+    void Banner(const char* width, const char* height, std::ostream& out) override;
+
+protected:
+    CContentGeneratorViews() = default;
+
+    void WriteAdvertisementBlock(const CString& html, std::ostream& out) override;
+    // The iterator's current URL as a double-quoted script string, escaped
+    // (it may carry a followed link's query).
+    void WriteCurrentURL(CImageIterator& vars, std::ostream& out) override;
+    void WritePictureMenu(std::ostream& out, const char* id) override;
+    void WritePictureMenuTrigger(std::ostream& out, const char* id) override;
+
+    // The menu of the picture slot id, written before the picture.
+    virtual void WritePictureMenuItems(std::ostream& out, const char* id) = 0;
+};
