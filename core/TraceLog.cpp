@@ -103,11 +103,23 @@ void CTraceLog::Trace(const wchar_t* text)
     const size_t length = std::wcslen(text);
     if (length == 0 || text[length - 1] != L'\n') WriteAll(STDERR_FILENO, "\r\n", 2);
 
+    std::shared_lock<std::shared_mutex> fileGuard(m_fileLock);
     if (!OpenFile()) return;
     const int fd = m_logFile.load(std::memory_order_acquire);
     const std::string bytes = Utf16LittleEndian(text);
     WriteAll(fd, bytes.data(), bytes.size());
     WriteAll(fd, "\r\0\n\0", 4);
+}
+
+void CTraceLog::Refresh()
+{
+    std::unique_lock<std::shared_mutex> fileGuard(m_fileLock);
+    std::lock_guard<std::mutex> guard(m_openLock);
+    m_keyOpen.store(false, std::memory_order_release);
+    m_switchKey.Close();
+    m_logFilePath.Empty();
+    const int fd = m_logFile.exchange(-1);
+    if (fd >= 0) close(fd);
 }
 
 CTraceLog& CTraceLog::Instance()

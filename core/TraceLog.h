@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <shared_mutex>
 
 #include "core/String.h"
 #include "platform/RegKey.h"
@@ -34,6 +35,13 @@ public:
     void Trace(const wchar_t* text);
     void Trace(const CString& text) { Trace(text.GetString()); }
 
+    // The switch and the file are read once and then kept, so that a line
+    // does not cost a look into the key store. Refresh forgets both: the next
+    // line reads them again, so a deleted key switches the trace off and a
+    // changed "File" takes effect. Any thread; lines being written finish
+    // first.
+    void Refresh();
+
     // The process-wide instance (base path "Software\Skyferry").
     static CTraceLog& Instance();
 
@@ -44,6 +52,9 @@ private:
     std::atomic<int> m_logFile{-1};
     std::atomic<bool> m_keyOpen{false};
     std::mutex m_openLock;
+    // Held shared while a line goes to the file, exclusively while Refresh
+    // closes it; taken before m_openLock.
+    std::shared_mutex m_fileLock;
 };
 
 // Shorthand for CTraceLog::Instance().Trace(text).

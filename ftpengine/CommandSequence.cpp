@@ -11,6 +11,8 @@
 
 namespace {
 
+bool IsAbsolute(const std::string& path) { return !path.empty() && path.front() == '/'; }
+
 // The non-empty parts of a remote path.
 std::vector<std::string> SplitPath(const std::string& path)
 {
@@ -68,8 +70,18 @@ FTPReply& CFTPCommandSequence::ExecuteCurrentSequence(FTPReply& out)
     FTPReply reply;
     for (CFTPCommand* command : m_commands)
     {
+        // A command enters the transcript only once it went to the server: a
+        // STOR whose local file cannot be read is never sent.
+        try
+        {
+            command->Execute(reply, m_stream, m_abort, timeouts.sendMs, timeouts.receiveMs);
+        }
+        catch (...)
+        {
+            if (command->WasSent()) m_transcript.push_back(command->GetTranscriptText());
+            throw;
+        }
         m_transcript.push_back(command->GetTranscriptText());
-        command->Execute(reply, m_stream, m_abort, timeouts.sendMs, timeouts.receiveMs);
         m_transcript.push_back(reply.text);
         switch (reply.GetClass())
         {
@@ -142,9 +154,17 @@ FTPReply& CFTPCommandSequenceRenameDir::Execute(FTPReply& out, const std::string
     return ExecuteCurrentSequence(out);
 }
 
+FTPReply& CFTPCommandSequence::ChangeToRootIfAbsolute(FTPReply& out, const std::string& path)
+{
+    if (!IsAbsolute(path)) return out;
+    CFTPCommandChangeDirectory root("/");
+    return ExecuteSingle(out, root);
+}
+
 FTPReply& CFTPCommandSequenceOpenDir::Execute(FTPReply& out, const std::string& path)
 {
     FTPReply reply;
+    ChangeToRootIfAbsolute(reply, path);
     for (const std::string& part : SplitPath(path))
     {
         CFTPCommandChangeDirectory cwd(part);
@@ -172,6 +192,7 @@ FTPReply& CFTPCommandSequenceOpenDir::Execute(FTPReply& out, const std::string& 
 FTPReply& CFTPCommandSequenceCreateDir::Execute(FTPReply& out, const std::string& path)
 {
     FTPReply reply;
+    ChangeToRootIfAbsolute(reply, path);
     const std::vector<std::string> parts = SplitPath(path);
     for (size_t i = 0; i < parts.size(); ++i)
     {

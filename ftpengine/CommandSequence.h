@@ -33,13 +33,18 @@ public:
     // Appends a command to the next run; the command must live until then.
     void AddCommand(CFTPCommand& command);
     // Runs the added commands and returns the last reply in `out`. Each
-    // command's text (a password masked) and its reply's text enter the
-    // transcript. The list is empty afterwards, however the run ended.
+    // command's text (a password masked) enters the transcript once it was
+    // sent, followed by its reply's text. The list is empty afterwards,
+    // however the run ended.
     FTPReply& ExecuteCurrentSequence(FTPReply& out);
 
 protected:
     // One command as a run of its own.
     FTPReply& ExecuteSingle(FTPReply& out, CFTPCommand& command);
+    // A path that starts with "/" is walked from the server's root, not from
+    // the current folder: runs "CWD /" for it (`out` its reply); nothing for
+    // a relative path.
+    FTPReply& ChangeToRootIfAbsolute(FTPReply& out, const std::string& path);
 
     CSocketStream& m_stream;
     CEventHandle m_abort;
@@ -95,7 +100,8 @@ public:
 };
 
 // For each part of the path: MKD (a refusal is ignored), then CWD; ".." only
-// changes up. `out` is the last CWD's reply.
+// changes up. A path that starts with "/" begins with "CWD /". `out` is the
+// last CWD's reply.
 class CFTPCommandSequenceOpenDir : public CFTPCommandSequence
 {
 public:
@@ -104,7 +110,8 @@ public:
 };
 
 // For each part of the path: MKD; CWD into it when it was not created (it
-// may exist) or when a further part follows. `out` is the last reply.
+// may exist) or when a further part follows. A path that starts with "/"
+// begins with "CWD /". `out` is the last reply.
 class CFTPCommandSequenceCreateDir : public CFTPCommandSequence
 {
 public:

@@ -126,6 +126,7 @@ CString CFTPCommand::GetTranscriptText() const { return CString::FromUtf8(m_text
 FTPReply& CFTPCommand::Execute(FTPReply& reply, CSocketStream& stream, const CEventHandle&, unsigned sendTimeoutMs,
                                unsigned receiveTimeoutMs)
 {
+    MarkSent();
     stream.Send(sendTimeoutMs, m_text, GetTranscriptText());
     reply = FTPReply();
     unsigned long long total = 0;
@@ -143,6 +144,7 @@ CString CFTPCommandPassword::GetTranscriptText() const { return L"PASS ********\
 FTPReply& CFTPCommandWelcomeReply::Execute(FTPReply& reply, CSocketStream& stream, const CEventHandle&, unsigned,
                                            unsigned receiveTimeoutMs)
 {
+    MarkSent();
     unsigned long long total = 0;
     try
     {

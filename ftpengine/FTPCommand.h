@@ -40,6 +40,9 @@ public:
 
     // The text as sent.
     const std::string& GetText() const { return m_text; }
+    // Whether Execute got as far as sending (the greeting, which sends
+    // nothing, counts once it started reading).
+    bool WasSent() const { return m_sent; }
     // The text as the transcript and the trace show it.
     virtual CString GetTranscriptText() const;
 
@@ -51,9 +54,11 @@ protected:
     CFTPCommand(std::string_view keyword, std::string_view argument);
     // Takes a text that already ends with its line break.
     void SetText(std::string text) { m_text = std::move(text); }
+    void MarkSent() { m_sent = true; }
 
 private:
     std::string m_text;
+    bool m_sent = false;
 };
 
 // Sends nothing; reads the server's greeting like any reply, waiting up to

@@ -47,7 +47,8 @@ public:
     void RenameDirectory(const CFTPConnectionSettings& settings, const CString& oldName, const CString& newName,
                          std::shared_ptr<CFTPNotifyWindow> notifyWindow);
 
-    // Makes the folder path (parts separated by "/") below the settings' folder.
+    // Makes the folder path (parts separated by "/") below the settings'
+    // folder, or from the server's root when it starts with "/".
     CTaskResult CreateDirectorySync(const CFTPConnectionSettings& settings, const CString& path, unsigned timeoutMs);
     CTaskResult RenameDirectorySync(const CFTPConnectionSettings& settings, const CString& oldName,
                                     const CString& newName, unsigned timeoutMs);

@@ -189,7 +189,11 @@ void CFTPTaskUpload::Operate(CSession& session)
     for (const auto& [localPath, item] : m_items)
     {
         m_notifyWindow->PostFileStarted(localPath, m_taskName);
-        const CString folder = item.GetRemoteFolder();
+        // Item folders lie below the base folder, also when written with a
+        // leading "/" (the way back counts them so); a walk of "/x" would
+        // start at the server's root.
+        CString folder = item.GetRemoteFolder();
+        folder.TrimLeft(L'/');
         if (folder != current)
         {
             const CString wayBack = WayBackToBase(current);

@@ -86,7 +86,8 @@ private:
     std::unique_ptr<CFTPDirectoryListing> m_listing;
 };
 
-// Makes a folder path below the settings' folder, part by part ("/").
+// Makes a folder path below the settings' folder, part by part ("/"); a
+// path that starts with "/" from the server's root instead.
 class CFTPTaskCreateDirectory : public CFTPTask
 {
 public:

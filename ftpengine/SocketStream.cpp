@@ -84,7 +84,10 @@ bool CSocketStream::ReceiveCycle(CSocket& socket, CReceiveBuffer& buffer)
         if (n < 0) continue;
         buffer.Commit(static_cast<unsigned>(n));
         TraceQuoted(L"Bytes received: ", n);
-        if (CTraceLog::Instance().IsEnabled()) Trace(CString::FromUtf8(buffer.View()));
+        // Only the bytes of this read: tracing the chunk so far would trace a
+        // long reply over and over.
+        if (n > 0 && CTraceLog::Instance().IsEnabled())
+            Trace(CString::FromUtf8(buffer.View().substr(buffer.GetSize() - static_cast<unsigned>(n))));
         if (n == 0) return true;
 
         // A burst ends with a short read or with the end of a line.

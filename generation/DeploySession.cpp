@@ -152,6 +152,11 @@ void CDeploySession::Cancel()
     Wait();
 }
 
+void CDeploySession::RequestCancel()
+{
+    if (m_run->m_running.load()) m_run->m_abort = true;
+}
+
 void CDeploySession::Wait()
 {
     if (m_thread.joinable() && !IsOnRunThread()) m_thread.join();

@@ -55,6 +55,9 @@ public:
     // page is then not written), and waits until its thread has ended; at
     // once when no run goes. The flag stays set: a later run stops at once.
     void Cancel();
+    // Asks the run to stop as Cancel does, but returns at once; the run's
+    // end report follows. For a window that must not block while it waits.
+    void RequestCancel();
     // Waits until the run's thread has ended, without cancelling it (at
     // once on the run's own thread).
     void Wait();

@@ -7,6 +7,7 @@
 
 #include "FtpTestSupport.h"
 #include "ftpengine/CommandSequence.h"
+#include "gallery/TraceCapture.h"
 #include "ftpengine/OneTimePassword.h"
 #include "ftpengine/SocketStream.h"
 #include "platform/ErrorNumbers.h"
@@ -201,8 +202,10 @@ TEST(Sequences, FolderWalks)
         int result;  // the reply code, or the refusal thrown
     } cases[] = {
         {Open, "a/b", {"257 a\r\n", "250 a\r\n", "257 b\r\n", "250 b\r\n"}, {"MKD a", "CWD a", "MKD b", "CWD b"}, 250},
-        {Open, "/a//b/", {"550 exists\r\n", "250 a\r\n", "257 b\r\n", "250 b\r\n"},
-         {"MKD a", "CWD a", "MKD b", "CWD b"}, 250},
+        // A leading "/" starts at the server's root; empty parts are skipped.
+        {Open, "/a//b/", {"250 root\r\n", "550 exists\r\n", "250 a\r\n", "257 b\r\n", "250 b\r\n"},
+         {"CWD /", "MKD a", "CWD a", "MKD b", "CWD b"}, 250},
+        {Open, "/a", {"550 no root\r\n"}, {"CWD /"}, -550},
         {Open, "../../x", {"250 up\r\n", "250 up\r\n", "257 x\r\n", "250 x\r\n"}, {"CWD ..", "CWD ..", "MKD x", "CWD x"}, 250},
         {Open, "a", {"550 exists\r\n", "550 not a folder\r\n"}, {"MKD a", "CWD a"}, -550},
         {Open, "", {}, {}, 200},
@@ -210,6 +213,8 @@ TEST(Sequences, FolderWalks)
         {Create, "new", {"550 exists\r\n", "250 entered\r\n"}, {"MKD new", "CWD new"}, 250},
         {Create, "new", {"550 denied\r\n", "550 no such folder\r\n"}, {"MKD new", "CWD new"}, -550},
         {Create, "a/b", {"257 a\r\n", "250 a\r\n", "257 b\r\n"}, {"MKD a", "CWD a", "MKD b"}, 257},
+        {Create, "/x", {"250 root\r\n", "257 x\r\n"}, {"CWD /", "MKD x"}, 257},
+        {Create, "/", {"250 root\r\n"}, {"CWD /"}, 250},
     };
     for (const auto& c : cases)
     {
@@ -485,6 +490,9 @@ TEST(Stor, AFileThatCannotBeReadFailsBeforeStor)
             CFTPCommandSequenceStor stor(session.stream, session.abort, session.transcript);
             FTPReply out;
             EXPECT_EQ(ThrownError([&] { stor.Execute(out, CString(c.path.string()), "x", nullptr); }), c.error);
+            // The transcript holds only what went to the server.
+            ASSERT_EQ(session.transcript.size(), 2u);
+            EXPECT_EQ(session.transcript[0], CString(L"PASV\r\n"));
         }
         upload.server.Wait();
         EXPECT_EQ(upload.server.Commands(), (std::vector<std::string>{"PASV"}));
@@ -546,12 +554,7 @@ TEST(Login, TheTraceNeverHoldsThePasswordOrTheResponse)
 {
     CTimeoutOverride timeouts(ShortTimeouts());
     CTestFolder folder;
-    const std::filesystem::path traceFile = folder.Path() / "trace.log";
-    {
-        CRegKey key;
-        ASSERT_EQ(key.Create(HKEY_CURRENT_USER, L"Software\\Skyferry\\Trace"), ERROR_SUCCESS);
-        ASSERT_EQ(key.SetStringValue(L"File", CString(traceFile.string())), ERROR_SUCCESS);
-    }
+    const CTraceCapture capture(folder.Path().string());
     const std::string response = ComputeOneTimePassword(7, L"seedsecret phrase").ToUtf8();
     for (const std::string& userReply : {std::string("331 Password required\r\n"),
                                         std::string("331 Response to otp-md5 7 seed required\r\n")})
@@ -562,12 +565,7 @@ TEST(Login, TheTraceNeverHoldsThePasswordOrTheResponse)
         FTPReply out;
         login.Execute(out, "joe", "secret phrase");
     }
-    std::ifstream in(traceFile, std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::u16string units(bytes.size() / 2, u'\0');
-    for (size_t i = 0; i < units.size(); ++i)
-        units[i] = static_cast<char16_t>(static_cast<unsigned char>(bytes[2 * i]) | (static_cast<unsigned char>(bytes[2 * i + 1]) << 8));
-    const CString trace = CString::FromUtf16(units);
+    const CString trace = capture.Text();
     EXPECT_NE(trace.Find(L"USER joe"), -1) << "the trace was not written";
     EXPECT_NE(trace.Find(L"PASS ********"), -1);
     EXPECT_EQ(trace.Find(L"secret phrase"), -1);

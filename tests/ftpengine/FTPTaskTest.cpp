@@ -332,6 +332,66 @@ TEST_F(Tasks, CreatesAndRenamesFolders)
     EXPECT_EQ(window->Records()[5].result->GetLastReply().code, 550);
 }
 
+// On a server where the login folder is not the root (no changed root), a
+// folder path that starts with "/" is made and used from the root, and a
+// relative one below the login folder.
+TEST(TaskFolders, AnAbsolutePathIsWalkedFromTheRoot)
+{
+    CTimeoutOverride timeouts(CFTPTimeouts{10000, 10000, 10000, 10000});
+    CTestFolder root;
+    CTestFolder local;
+    fs::create_directories(root.Path() / "home" / "joe");
+    fs::create_directories(root.Path() / "public_html");
+    const CPyFtpServer server(root.Path(), "joe", "s3cret", nullptr, "/home/joe");
+    const auto settings = [&](const CString& directory) {
+        CFTPConnectionSettings s;
+        s.SetServer(L"127.0.0.1");
+        s.SetPort(server.GetPort());
+        s.SetUserName(L"joe");
+        s.SetPassword(L"s3cret");
+        s.SetDirectory(directory);
+        return s;
+    };
+    const struct
+    {
+        const wchar_t* path;
+        fs::path made;
+        std::vector<std::string> commands;
+    } cases[] = {
+        {L"/public_html/gallery", root.Path() / "public_html" / "gallery",
+         {"CWD /", "MKD public_html", "CWD public_html", "MKD gallery", "QUIT"}},
+        {L"site/gallery", root.Path() / "home" / "joe" / "site" / "gallery",
+         {"MKD site", "CWD site", "MKD gallery", "QUIT"}},
+    };
+    size_t clients = 0;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << CString(c.path));
+        auto window = std::make_shared<CRecordingNotifyWindow>();
+        CFTPTaskCreateDirectory(settings(L""), c.path, window).Run();
+        EXPECT_EQ(window->Summary(), (std::vector<std::string>{"804", "805 status 0"}));
+        EXPECT_TRUE(fs::is_directory(c.made));
+        ASSERT_TRUE(server.WaitForDisconnects(++clients));
+        std::vector<std::string> commands = server.Commands();
+        commands.pop_back();
+        const auto login = std::find(commands.rbegin(), commands.rend(), "PASS ****").base();
+        EXPECT_EQ(std::vector<std::string>(login, commands.end()), c.commands);
+    }
+
+    // The upload then goes to the absolute base folder that was made.
+    const fs::path stage = local.Path() / "stage";
+    const std::string index = FillFile(stage / "index.html", 500, 1);
+    const std::string picture = FillFile(stage / "pictures" / "a.jpg", 9000, 2);
+    auto window = std::make_shared<CRecordingNotifyWindow>();
+    CFTPTaskUpload(settings(L"/public_html/gallery"), L"site", ListOfStage(stage), window).Run();
+    ASSERT_FALSE(window->Records().empty());
+    EXPECT_EQ(window->Summary().back(), "80C status 0");
+    EXPECT_EQ(TreeOf(root.Path() / "public_html" / "gallery"), TreeOf(stage));
+    // No stray tree below the login folder.
+    EXPECT_EQ(TreeOf(root.Path() / "home" / "joe"),
+              (std::map<std::string, std::string>{{"site/", ""}, {"site/gallery/", ""}}));
+}
+
 TEST_F(Tasks, UploadsAStagedSiteByteForByte)
 {
     const fs::path stage = m_local.Path() / "stage";

@@ -221,7 +221,7 @@ std::string CFakeServer::ScriptError()
 }
 
 CPyFtpServer::CPyFtpServer(const std::filesystem::path& root, const std::string& user, const std::string& password,
-                           const COneTimePassword* otp)
+                           const COneTimePassword* otp, const std::string& loginFolder)
 {
     int in[2];
     int out[2];
@@ -241,9 +241,11 @@ CPyFtpServer::CPyFtpServer(const std::filesystem::path& root, const std::string&
     m_commandLog = m_logFolder.Path() / "commands.log";
     // Made before the fork: the child of a threaded process may only exec.
     std::string logVariable = "FTP_COMMAND_LOG=" + m_commandLog.string();
+    std::string loginVariable = "FTP_LOGIN_FOLDER=" + loginFolder;
     std::vector<char*> envp;
     for (char** e = environ; *e; ++e) envp.push_back(*e);
     envp.push_back(logVariable.data());
+    if (!loginFolder.empty()) envp.push_back(loginVariable.data());
     envp.push_back(nullptr);
     m_pid = fork();
     if (m_pid == 0)

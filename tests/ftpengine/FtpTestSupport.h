@@ -127,8 +127,10 @@ public:
         std::string response;
     };
 
+    // `loginFolder` (a path below `root` such as "/home/joe") is where a
+    // client starts after its login; empty for the root.
     CPyFtpServer(const std::filesystem::path& root, const std::string& user, const std::string& password,
-                 const COneTimePassword* otp = nullptr);
+                 const COneTimePassword* otp = nullptr, const std::string& loginFolder = "");
     ~CPyFtpServer();
     uint16_t GetPort() const { return m_port; }
 

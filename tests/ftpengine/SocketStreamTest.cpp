@@ -7,6 +7,8 @@
 #include <thread>
 
 #include "FtpTestSupport.h"
+#include "ftpengine/FTPCommand.h"
+#include "gallery/TraceCapture.h"
 #include "ftpengine/SocketStream.h"
 #include "platform/ErrorNumbers.h"
 
@@ -228,4 +230,37 @@ TEST(SocketStream, AddressesHoldThePortInNetworkByteOrder)
     std::memcpy(loopback, &address, 4);
     EXPECT_EQ(loopback[0], 127);
     EXPECT_EQ(loopback[3], 1);
+}
+
+// With the trace on, each byte received is traced once, not the chunk so far
+// after every read; switching the trace off in the same process stops it.
+TEST(SocketStream, TheTraceShowsEachByteOnceAndCanBeSwitchedOff)
+{
+    CTimeoutOverride timeouts(ShortTimeouts());
+    const std::string greeting = "220 " + std::string(40000, 'x') + "\r\n";
+    const auto greet = [&](CFakeConnection& c, CFakeServer&) {
+        c.Send(greeting);
+        c.ReadLine();
+    };
+    const auto readGreeting = [](uint16_t port) {
+        CSession connection(port);
+        CFTPCommandWelcomeReply welcome;
+        FTPReply reply;
+        return welcome.Execute(reply, connection.stream, connection.abort, 2000, 2000).code;
+    };
+    CTestFolder folder;
+    const std::string traceFile = folder.Path().string() + "/trace.log";
+    {
+        const CTraceCapture capture(folder.Path().string());
+        CFakeServer server(greet);
+        EXPECT_EQ(readGreeting(server.GetPort()), 220);
+        const CString traced = capture.Text();
+        int xs = 0;
+        for (int i = 0; i < traced.GetLength(); ++i) xs += traced[i] == L'x';
+        EXPECT_EQ(xs, 40000);
+    }
+    const size_t tracedBytes = ReadBytes(traceFile).size();
+    CFakeServer server(greet);
+    EXPECT_EQ(readGreeting(server.GetPort()), 220);
+    EXPECT_EQ(ReadBytes(traceFile).size(), tracedBytes);
 }

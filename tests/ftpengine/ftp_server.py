@@ -8,6 +8,9 @@ With the last three, USER of OTP_USER is answered with a one-time-password
 challenge ("otp-md5 <count> <seed>") and PASS must bring RESPONSE.
 When FTP_COMMAND_LOG names a file, every command line received is appended
 to it (PASS masked), and "<disconnect>" when a client has gone.
+When FTP_LOGIN_FOLDER names a folder below ROOT ("/home/joe"), a client
+starts there after its login instead of at the root, as on a server without
+a changed root.
 """
 import logging
 import os
@@ -27,6 +30,7 @@ def main():
     authorizer.add_user(user, password, root, perm="elradfmwMT")
 
     command_log = os.environ.get("FTP_COMMAND_LOG")
+    login_folder = os.environ.get("FTP_LOGIN_FOLDER")
 
     def log_line(text):
         if command_log:
@@ -37,6 +41,10 @@ def main():
         def pre_process_command(self, line, cmd, arg):
             log_line("PASS ****" if cmd == "PASS" else line)
             FTPHandler.pre_process_command(self, line, cmd, arg)
+
+        def on_login(self, username):
+            if login_folder:
+                self.fs.cwd = login_folder
 
         def on_disconnect(self):
             log_line("<disconnect>")

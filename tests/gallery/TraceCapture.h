@@ -1,11 +1,14 @@
 #pragma once
 // Switches the process's trace on for a test, writing to a file in the
-// test's key store folder, and reads back what was traced. Make it after
-// the CScopedKeyStore and before the first trace line of the test.
+// test's key store folder, and reads back what was traced; switches it off
+// again when it goes, so later tests of the same process run without it.
+// Make it after the CScopedKeyStore and before the first trace line of the
+// test.
 
 #include <string>
 
 #include "core/String.h"
+#include "core/TraceLog.h"
 #include "platform/RegKey.h"
 #include "support/ScratchFolder.h"
 
@@ -18,7 +21,17 @@ public:
         if (key.Create(HKEY_CURRENT_USER, L"Software\\Skyferry\\Trace") != ERROR_SUCCESS ||
             key.SetStringValue(L"File", CString(m_path)) != ERROR_SUCCESS)
             ADD_FAILURE() << "could not switch the trace on";
+        CTraceLog::Instance().Refresh();
     }
+
+    ~CTraceCapture()
+    {
+        CRegKey key;
+        if (key.Open(HKEY_CURRENT_USER, L"Software\\Skyferry") == ERROR_SUCCESS) key.RecurseDeleteKey(L"Trace");
+        CTraceLog::Instance().Refresh();
+    }
+    CTraceCapture(const CTraceCapture&) = delete;
+    CTraceCapture& operator=(const CTraceCapture&) = delete;
 
     // The lines traced so far (the file is UTF-16LE).
     CString Text() const

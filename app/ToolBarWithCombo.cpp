@@ -1,0 +1,61 @@
+#include "app/ToolBarWithCombo.h"
+
+// wx
+#include <wx/menu.h>
+
+// Ours
+#include "app/ThemeIcons.h"
+#include "core/FormattedString.h"
+
+namespace {
+
+constexpr int kIconSize = 24;
+
+wxItemKind ItemKind(std::int32_t kind)
+{
+    // GTK has no button that is wholly a drop-down; a plain button whose
+    // click is turned into a drop-down request behaves as one.
+    return kind == TOOLBAR_DROPDOWN ? wxITEM_DROPDOWN : wxITEM_NORMAL;
+}
+
+} // namespace
+
+CToolBarWithCombo::CToolBarWithCombo(wxWindow* parent, const CToolBarDescriptor& descriptor, wxWindowID id)
+    : wxToolBar(parent, id, wxDefaultPosition, wxDefaultSize, wxTB_HORIZONTAL | wxTB_FLAT | wxTB_TEXT | wxTB_NODIVIDER),
+      m_descriptor(descriptor)
+{
+    SetToolBitmapSize(wxSize(kIconSize, kIconSize));
+    for (const SToolBarRow& row : m_descriptor.GetDescription()) {
+        const wxString text(LoadStringText(static_cast<unsigned>(row.stringId)).GetString());
+        AddTool(row.commandId, text, CThemeIcons::GetBitmap(row.iconId, kIconSize), text, ItemKind(row.kind));
+    }
+    Realize();
+    Bind(wxEVT_TOOL, &CToolBarWithCombo::OnTool, this);
+}
+
+bool CToolBarWithCombo::IsWholeDropDown(int commandId) const
+{
+    for (const SToolBarRow& row : m_descriptor.GetDescription()) {
+        if (row.commandId == commandId)
+            return row.kind == TOOLBAR_WHOLE_DROPDOWN;
+    }
+    return false;
+}
+
+void CToolBarWithCombo::OnTool(wxCommandEvent& event)
+{
+    if (!IsWholeDropDown(event.GetId())) {
+        event.Skip();
+        return;
+    }
+    wxCommandEvent dropDown(wxEVT_TOOL_DROPDOWN, event.GetId());
+    dropDown.SetEventObject(this);
+    HandleWindowEvent(dropDown);
+}
+
+void CToolBarWithCombo::ShowDropDown(wxMenu& menu)
+{
+    // The tools of a GTK toolbar are not windows of their own and have no
+    // rectangle to ask for; the pointer is over the button that was clicked.
+    PopupMenu(&menu);
+}

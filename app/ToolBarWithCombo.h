@@ -1,0 +1,30 @@
+#pragma once
+// A toolbar built from a table (views/ToolBarDescriptor.h): text under
+// 24x24 theme pictures, one button per row in table order. A click sends
+// wxEVT_TOOL with the row's command id; the arrow of a drop-down button, and
+// any click on a whole drop-down button, send wxEVT_TOOL_DROPDOWN with that
+// id instead. Both travel up to the panel's owner like any command event;
+// the owner answers a drop-down with ShowDropDown and its menu.
+
+// wx
+#include <wx/toolbar.h>
+
+// Ours
+#include "views/ToolBarDescriptor.h"
+
+class CToolBarWithCombo : public wxToolBar
+{
+public:
+    CToolBarWithCombo(wxWindow* parent, const CToolBarDescriptor& descriptor, wxWindowID id = wxID_ANY);
+
+    // Pops the menu up at the button that was clicked.
+    void ShowDropDown(wxMenu& menu);
+
+    const CToolBarDescriptor& GetDescriptor() const { return m_descriptor; }
+
+private:
+    void OnTool(wxCommandEvent& event);
+    bool IsWholeDropDown(int commandId) const;
+
+    const CToolBarDescriptor& m_descriptor;
+};

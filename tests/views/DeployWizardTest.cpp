@@ -1,0 +1,665 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "core/FileSystem.h"
+#include "core/FormattedString.h"
+#include "core/Paths.h"
+#include "ftpengine/FTPDestination.h"
+#include "support/ScopedKeyStore.h"
+#include "support/ScratchFolder.h"
+#include "views/WizardFakes.h"
+#include "views/WizardPropSheetDeploy.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class CRecordingSheetView : public CWizardSheetView
+{
+public:
+    void ShowPageAt(int index) override { shown.push_back(index); }
+    void UpdateButtons(unsigned b, bool cancel) override
+    {
+        buttons = b;
+        cancelEnabled = cancel;
+    }
+    void CloseWizard(bool f) override
+    {
+        closed = true;
+        finished = f;
+    }
+    std::vector<int> shown;
+    unsigned buttons = 0;
+    bool cancelEnabled = true;
+    bool closed = false;
+    bool finished = false;
+};
+
+int StoreConnection(const CString& name, const CString& server, std::uint16_t port, const CString& directory = {})
+{
+    CFTPDestination entry = CFTPDestinationStore().CreateNew(false);
+    entry.SetDisplayName(name);
+    entry.SetServer(server);
+    entry.SetUserName(L"ann");
+    entry.SetPassword(L"secret");
+    entry.SetPort(port);
+    entry.SetDirectory(directory);
+    EXPECT_TRUE(entry.Save());
+    return entry.GetId();
+}
+
+class DeployWizardTest : public testing::Test
+{
+protected:
+    DeployWizardTest()
+    {
+        m_wizard.Sheet().SetView(&m_view);
+        m_run.settings.SetFolder(CString::FromUtf8(m_scratch / "site"));
+    }
+
+    int Current() { return m_wizard.Sheet().GetCurrentId(); }
+    CFakeEngine& EngineOf(int index) { return *m_engines.made.at(static_cast<size_t>(index)); }
+    // The edit page's engine is made first, the FTP deploy page's second.
+    CFakeEngine& TestEngine() { return EngineOf(0); }
+    CFakeEngine& DeployEngine() { return EngineOf(1); }
+
+    // From the destination page through a stored connection to the FTP
+    // deploy page, Next pressed there.
+    void StartFtpDeployment(int id, const CString& folder)
+    {
+        m_run.settings.SetFtpDestination(id);
+        m_wizard.Sheet().Start();
+        m_wizard.Destination().CheckInternet();
+        m_wizard.Sheet().Next();
+        ASSERT_EQ(Current(), IDD_SELECT_FTP_FOLDER);
+        m_wizard.SelectFTPFolder().SetFolder(folder);
+        m_wizard.Sheet().Next();
+        ASSERT_EQ(Current(), IDD_DEPLOY_TO_FTP);
+        m_wizard.Sheet().Next();
+        ASSERT_EQ(m_run.starts, 1);
+    }
+
+    // The generation writes `count` files into the staging folder and ends.
+    void GenerateFiles(int count)
+    {
+        const CString staging = m_wizard.DeployToFTP().GetStagingFolder();
+        ASSERT_FALSE(staging.IsEmpty());
+        ASSERT_EQ(m_run.workFolder, staging);
+        for (int i = 0; i < count; ++i)
+        {
+            const CString path = staging + CFormattedString(L"page%d.html", i);
+            std::ofstream(path.ToUtf8()) << "x";
+            m_run.uploadItems.emplace(path, CFTPUploadItem(path, ExtractLastName(path), CString()));
+        }
+        m_run.window->PostGenerationProgress(count, count);
+        m_run.window->PostGenerationPreparingUpload();
+        m_run.End(false);
+        m_poster->Drain();
+    }
+
+    CScopedKeyStore m_keys;
+    CScratchFolder m_scratch;
+    CFakeRun m_run;
+    CFakeDialogs m_dialogs;
+    std::shared_ptr<CQueuedPoster> m_poster = std::make_shared<CQueuedPoster>();
+    CFakeEngines m_engines;
+    CRecordingSheetView m_view;
+    CWizardPropSheetDeploy m_wizard{m_run, m_dialogs, m_poster, m_engines.Factory()};
+};
+
+TEST_F(DeployWizardTest, FlowTableAndBackFromEveryPage)
+{
+    const int stored = StoreConnection(L"Home", L"home.example", 2121);
+    struct Case
+    {
+        const char* name;
+        std::function<void()> choose;
+        int afterNext;
+    } cases[] = {
+        {"folder", [&] { m_wizard.Destination().CheckFolder(); }, IDD_SELECT_FOLDER},
+        {"new connection",
+         [&] {
+             m_wizard.Destination().CheckInternet();
+             m_wizard.Destination().SelectItem(1);  // "Home" sorts before "New Internet connection"
+         },
+         IDD_EDIT_FTP},
+        {"stored connection",
+         [&] {
+             m_wizard.Destination().CheckInternet();
+             m_wizard.Destination().SelectItem(0);
+         },
+         IDD_SELECT_FTP_FOLDER},
+    };
+    m_wizard.Sheet().Start();
+    EXPECT_EQ(Current(), IDD_DEPLOY_DESTINATION);
+    EXPECT_EQ(m_view.buttons, kWizardNext);
+    for (const Case& c : cases)
+    {
+        c.choose();
+        m_wizard.Sheet().Next();
+        EXPECT_EQ(Current(), c.afterNext) << c.name;
+        m_wizard.Sheet().Back();
+        EXPECT_EQ(Current(), IDD_DEPLOY_DESTINATION) << c.name;
+    }
+    EXPECT_EQ(m_run.settings.GetFtpDestination(), stored);
+
+    // Back from the later pages.
+    struct BackCase
+    {
+        int page;
+        bool connectionPageShown;
+        int back;
+    } backs[] = {{IDD_SELECT_FOLDER, false, IDD_DEPLOY_DESTINATION},
+                 {IDD_DEPLOY_TO_FOLDER, false, IDD_SELECT_FOLDER},
+                 {IDD_EDIT_FTP, true, IDD_DEPLOY_DESTINATION},
+                 {IDD_SELECT_FTP_FOLDER, true, IDD_EDIT_FTP},
+                 {IDD_SELECT_FTP_FOLDER, false, IDD_DEPLOY_DESTINATION},
+                 {IDD_DEPLOY_TO_FTP, false, IDD_SELECT_FTP_FOLDER},
+                 {IDD_DEPLOY_ERROR, false, IDD_DEPLOY_DESTINATION}};
+    for (const BackCase& c : backs)
+    {
+        m_wizard.Sheet().ShowPage(c.page);
+        ASSERT_EQ(Current(), c.page);
+        m_run.connectionPageShown = c.connectionPageShown;
+        EXPECT_TRUE(m_view.buttons & kWizardBack) << c.page;
+        m_wizard.Sheet().Back();
+        EXPECT_EQ(Current(), c.back) << c.page;
+    }
+    // The error page finishes the wizard without writing the settings back.
+    m_wizard.Sheet().ShowPage(IDD_DEPLOY_ERROR);
+    EXPECT_EQ(m_view.buttons, kWizardBack | kWizardFinish);
+    const int commits = m_run.commits;
+    m_wizard.Sheet().Finish();
+    EXPECT_TRUE(m_view.closed);
+    EXPECT_TRUE(m_view.finished);
+    EXPECT_EQ(m_run.commits, commits);
+}
+
+TEST_F(DeployWizardTest, ConnectionListEditAndDelete)
+{
+    m_wizard.Sheet().Start();
+    auto& page = m_wizard.Destination();
+    // Nothing stored: only the new connection, and no Edit or Delete.
+    page.CheckInternet();
+    ASSERT_EQ(page.GetItems().size(), 1u);
+    EXPECT_EQ(page.GetItems()[0].text, CString(L"New Internet connection"));
+    EXPECT_FALSE(page.IsEditEnabled());
+
+    const int zeta = StoreConnection(L"Zeta", L"z.example", 21);
+    const int alpha = StoreConnection(L"alpha", L"a.example", 21);
+    m_run.settings.SetFtpDestination(zeta);
+    page.FillConnections();
+    std::vector<std::wstring> texts;
+    for (const auto& item : page.GetItems()) texts.push_back(item.text.str());
+    EXPECT_EQ(texts, (std::vector<std::wstring>{L"alpha", L"New Internet connection", L"Zeta"}));
+    EXPECT_EQ(page.GetSelectedConnection(), zeta);
+    EXPECT_TRUE(page.IsEditEnabled());
+    page.CheckFolder();
+    EXPECT_FALSE(page.IsEditEnabled());
+    page.CheckInternet();
+
+    // Delete asks first; No keeps the entry.
+    m_dialogs.answerYes = false;
+    page.Delete();
+    ASSERT_EQ(m_dialogs.questions.size(), 1u);
+    EXPECT_EQ(m_dialogs.questions[0], CString(L"Delete Internet connection 'Zeta'?"));
+    EXPECT_EQ(page.GetItems().size(), 3u);
+    m_dialogs.answerYes = true;
+    page.Delete();
+    EXPECT_EQ(page.GetItems().size(), 2u);
+    // The deleted entry was the settings' choice: the new connection is selected.
+    EXPECT_EQ(page.GetSelectedConnection(), kNoDestinationId);
+    EXPECT_EQ(CFTPDestinationStore().Load(zeta).GetServer(), CString());
+
+    page.SelectItem(0);
+    page.Edit();
+    EXPECT_EQ(Current(), IDD_EDIT_FTP);
+    EXPECT_EQ(m_run.settings.GetFtpDestination(), alpha);
+    EXPECT_EQ(m_wizard.EditFTP().GetServer(), CString(L"a.example"));
+    EXPECT_FALSE(m_wizard.EditFTP().IsAllUsersEnabled());
+}
+
+TEST_F(DeployWizardTest, SettingsReachTheProjectOnlyFromADeployPage)
+{
+    m_wizard.Sheet().Start();
+    m_wizard.Destination().CheckFolder();
+    m_wizard.Sheet().Next();
+    const CString folder = CString::FromUtf8(m_scratch / "out");
+    fs::create_directories(folder.ToUtf8());
+    m_wizard.SelectFolder().SetFolder(folder);
+    EXPECT_EQ(m_run.commits, 0);
+    m_wizard.Sheet().Next();
+    EXPECT_EQ(Current(), IDD_DEPLOY_TO_FOLDER);
+    EXPECT_EQ(m_run.commits, 1);
+    EXPECT_EQ(m_run.committed.GetFolder(), folder);
+    EXPECT_EQ(m_wizard.DeployToFolder().GetFolder(), folder);
+    EXPECT_EQ(m_view.buttons, kWizardBack | kWizardNext);
+}
+
+TEST_F(DeployWizardTest, LocalFolderMustBeAbsoluteAndWritable)
+{
+    const std::string file = m_scratch.Write("file", "x");
+    const std::string blocked = file + "/below";
+    struct Case
+    {
+        const char* name;
+        std::string folder;
+        bool answerYes;
+        bool goesOn;
+        bool asks;
+    } cases[] = {
+        {"empty", "", true, false, false},
+        {"relative", "site", true, false, false},
+        {"existing", m_scratch.Path(), true, true, false},
+        {"missing, created", m_scratch / "new/deeper", true, true, true},
+        {"missing, not wanted", m_scratch / "other", false, false, true},
+        {"a file", file, true, false, false},
+        {"cannot be created", blocked, true, false, true},
+    };
+    m_wizard.Sheet().Start();
+    m_wizard.Destination().CheckFolder();
+    for (const Case& c : cases)
+    {
+        m_wizard.Sheet().ShowPage(IDD_SELECT_FOLDER);
+        m_dialogs.questions.clear();
+        m_dialogs.warnings.clear();
+        m_dialogs.answerYes = c.answerYes;
+        m_wizard.SelectFolder().SetFolder(CString::FromUtf8(c.folder));
+        m_wizard.Sheet().Next();
+        EXPECT_EQ(Current(), c.goesOn ? IDD_DEPLOY_TO_FOLDER : IDD_SELECT_FOLDER) << c.name;
+        EXPECT_EQ(m_dialogs.questions.size(), c.asks ? 1u : 0u) << c.name;
+        EXPECT_EQ(m_dialogs.warnings.empty(), c.goesOn || !c.answerYes) << c.name;
+        if (c.goesOn)
+        {
+            EXPECT_EQ(m_run.settings.GetFolder(), CString::FromUtf8(c.folder)) << c.name;
+        }
+    }
+    EXPECT_TRUE(fs::is_directory(m_scratch / "new/deeper"));
+    EXPECT_FALSE(fs::exists(m_scratch / "other"));
+}
+
+TEST_F(DeployWizardTest, FolderDeploymentOpensBrowserUnlessCancelled)
+{
+    m_run.settings.SetFolder(CString::FromUtf8(m_scratch.Path()));
+    m_wizard.Sheet().Start();
+    m_wizard.Sheet().ShowPage(IDD_DEPLOY_TO_FOLDER);
+    m_wizard.Sheet().Next();
+    EXPECT_EQ(m_view.buttons, kWizardDisabledFinish);
+    m_run.window->PostGenerationProgress(3, 7);
+    m_poster->Drain();
+    EXPECT_EQ(m_wizard.DeployToFolder().GetProgress().text, CString(L"Deployed pages: 3 of 7. "));
+    m_run.End(false);
+    m_poster->Drain();
+    EXPECT_EQ(m_view.buttons, kWizardFinish);
+    ASSERT_EQ(m_dialogs.opened.size(), 1u);
+    EXPECT_EQ(m_dialogs.opened[0], CString::FromUtf8(m_scratch.Path()) + L"/index.html");
+
+    // Unchecked before the end: stored as false, nothing opened.
+    m_wizard.Sheet().ShowPage(IDD_DEPLOY_TO_FOLDER);
+    m_wizard.Sheet().Next();
+    m_wizard.DeployToFolder().SetOpenBrowser(false);
+    m_run.End(false);
+    m_poster->Drain();
+    EXPECT_EQ(m_dialogs.opened.size(), 1u);
+    m_wizard.Sheet().Finish();
+    EXPECT_FALSE(m_run.committed.GetOpenBrowserAfterDeploy());
+
+    // Cancel waits for the run's end, then closes without a browser.
+    CFakeRun run;
+    CRecordingSheetView view;
+    CWizardPropSheetDeploy wizard{run, m_dialogs, m_poster, m_engines.Factory()};
+    wizard.Sheet().SetView(&view);
+    run.settings.SetFolder(CString::FromUtf8(m_scratch.Path()));
+    wizard.Sheet().Start();
+    wizard.Sheet().ShowPage(IDD_DEPLOY_TO_FOLDER);
+    wizard.Sheet().Next();
+    wizard.Sheet().Cancel();
+    EXPECT_TRUE(run.cancelRequested);
+    EXPECT_FALSE(view.closed);
+    EXPECT_FALSE(view.cancelEnabled);
+    run.End(false);  // the run had just finished when Cancel came
+    m_poster->Drain();
+    EXPECT_TRUE(view.closed);
+    EXPECT_FALSE(view.finished);
+    EXPECT_EQ(m_dialogs.opened.size(), 1u);
+}
+
+TEST_F(DeployWizardTest, FtpDeploymentCreatesAndUploadsAtTheSamePlace)
+{
+    const int id = StoreConnection(L"Site", L"ftp.example", 2121, L"home/ann");
+    StartFtpDeployment(id, L"gallery/2026");
+    EXPECT_EQ(m_wizard.DeployToFTP().GetStep(), CString(L"Step 1 of 3. Generating gallery content..."));
+    const CString staging = m_wizard.DeployToFTP().GetStagingFolder();
+    GenerateFiles(12);
+
+    auto& calls = *DeployEngine().calls;
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].kind, "mkdir");
+    EXPECT_EQ(calls[0].settings.GetDirectory(), CString());
+    EXPECT_EQ(calls[0].path, CString(L"gallery/2026"));
+    EXPECT_EQ(calls[0].settings.GetPort(), 2121);
+    (*DeployEngine().window)->PostCreateDirDone(Refusal(550, L"550 Exists.\r\n"));
+    m_poster->Drain();
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls[1].kind, "upload");
+    EXPECT_EQ(calls[1].settings.GetDirectory(), CString(L"gallery/2026"));
+    EXPECT_EQ(calls[1].items, 12u);
+    EXPECT_EQ(m_wizard.DeployToFTP().GetStep(), CString(L"Step 3 of 3. Uploading gallery files..."));
+
+    CFTPNotifyWindow& window = **DeployEngine().window;
+    window.PostUploadStarted(L"1");
+    for (const auto& [path, item] : m_run.uploadItems)
+    {
+        window.PostFileStarted(path, L"1");
+        window.PostFileDone(path, L"1");
+    }
+    m_poster->Drain();
+    EXPECT_EQ(m_wizard.DeployToFTP().GetProgress().position, 12);
+    EXPECT_EQ(m_wizard.DeployToFTP().GetProgress().range, 12);
+    EXPECT_EQ(m_wizard.DeployToFTP().GetProgress().text, CString(L"Uploading file: page9.html."));
+    window.PostUploadDone(Success(), L"1");
+    m_poster->Drain();
+    EXPECT_EQ(m_wizard.DeployToFTP().GetProgress().text, CString(L"The gallery has uploaded successfully!"));
+    EXPECT_EQ(m_view.buttons, kWizardFinish);
+    EXPECT_FALSE(fs::exists(staging.ToUtf8()));
+}
+
+TEST_F(DeployWizardTest, CancelledOrFailedGenerationNeverUploads)
+{
+    const int id = StoreConnection(L"Site", L"ftp.example", 21);
+    struct Case
+    {
+        const char* name;
+        bool cancelFirst;
+        bool aborted;
+        bool failed;
+    } cases[] = {
+        {"aborted run", false, true, false},
+        {"late end report while cancelling", true, false, false},
+        {"aborted while cancelling", true, true, false},
+        {"failed run", false, false, true},
+    };
+    for (const Case& c : cases)
+    {
+        CFakeRun run;
+        CRecordingSheetView view;
+        CFakeEngines engines;
+        CWizardPropSheetDeploy wizard{run, m_dialogs, m_poster, engines.Factory()};
+        wizard.Sheet().SetView(&view);
+        run.settings.SetFtpDestination(id);
+        run.settings.SetDestinationKind(CDeploySettings::kDestinationFtp);
+        wizard.Sheet().Start();
+        wizard.Sheet().ShowPage(IDD_DEPLOY_TO_FTP);
+        wizard.Sheet().Next();
+        const CString staging = wizard.DeployToFTP().GetStagingFolder();
+        if (c.cancelFirst)
+        {
+            wizard.Sheet().Cancel();
+            EXPECT_TRUE(run.cancelRequested) << c.name;
+            EXPECT_FALSE(view.closed) << c.name;
+        }
+        run.End(c.aborted, c.failed ? std::make_unique<CGenericException>(L"w", L"y", L"t") : nullptr);
+        m_poster->Drain();
+        EXPECT_TRUE(engines.made.at(1)->calls->empty()) << c.name;
+        EXPECT_FALSE(fs::exists(staging.ToUtf8())) << c.name;
+        EXPECT_EQ(wizard.Sheet().GetCurrentId(), c.failed ? IDD_DEPLOY_ERROR : IDD_DEPLOY_TO_FTP) << c.name;
+        EXPECT_EQ(view.closed, !c.failed) << c.name;
+        if (c.failed)
+        {
+            EXPECT_EQ(wizard.DeployError().GetWhat(), CString(L"w")) << c.name;
+        }
+    }
+}
+
+TEST_F(DeployWizardTest, CancelDuringUploadAbortsAndEndsAfterTheReport)
+{
+    const int id = StoreConnection(L"Site", L"ftp.example", 21);
+    StartFtpDeployment(id, CString());
+    const CString staging = m_wizard.DeployToFTP().GetStagingFolder();
+    GenerateFiles(2);
+    ASSERT_EQ(DeployEngine().calls->back().kind, "upload");  // no folder to make
+    m_wizard.Sheet().Cancel();
+    EXPECT_EQ(DeployEngine().calls->back().kind, "abort");
+    EXPECT_EQ(m_wizard.DeployToFTP().GetStep(), CString(L"Cancelling the deployment, please wait ..."));
+    EXPECT_FALSE(m_view.closed);
+    (*DeployEngine().window)->PostUploadDone(SocketError(995), L"1");
+    m_poster->Drain();
+    EXPECT_TRUE(m_view.closed);
+    EXPECT_FALSE(fs::exists(staging.ToUtf8()));
+    EXPECT_EQ(m_run.error, nullptr);
+}
+
+TEST_F(DeployWizardTest, UploadFailuresBecomeErrorTexts)
+{
+    const int id = StoreConnection(L"Site", L"ftp.example", 21);
+    struct Case
+    {
+        const char* name;
+        int filesSent;
+        std::function<std::unique_ptr<CTaskResult>()> result;
+        const wchar_t* why;
+        const wchar_t* todo;
+    } cases[] = {
+        {"time-out before any file", 0, [] { return SocketError(10060); },
+         L"Could not connect to the Internet site. Windows sockets subsystem return the following error code: 274c.",
+         L"Please try to upload your gallery later."},
+        {"reset after a file", 1, [] { return SocketError(10054); },
+         L"Connection with internet site has been lost during uploading. Windows sockets subsystem return the "
+         L"following error code: 2746.",
+         L"Please try to upload your gallery later."},
+        {"server refusal", 1, [] { return Refusal(550, L"550 <b>Permission</b> denied.\r\n"); },
+         L"FTP server returns an error: 550 <b>Permission</b> denied..",
+         L"Please check FTP site parameters and destination directory."},
+    };
+    for (const Case& c : cases)
+    {
+        CFakeRun run;
+        CRecordingSheetView view;
+        CFakeEngines engines;
+        CWizardPropSheetDeploy wizard{run, m_dialogs, m_poster, engines.Factory()};
+        wizard.Sheet().SetView(&view);
+        run.settings.SetFtpDestination(id);
+        wizard.Sheet().Start();
+        wizard.Sheet().ShowPage(IDD_DEPLOY_TO_FTP);
+        wizard.Sheet().Next();
+        run.End(false);
+        m_poster->Drain();
+        CFTPNotifyWindow& window = **engines.made.at(1)->window;
+        window.PostUploadStarted(L"1");
+        for (int i = 0; i < c.filesSent; ++i) window.PostFileDone(L"/x/f", L"1");
+        window.PostUploadDone(c.result(), L"1");
+        m_poster->Drain();
+        EXPECT_EQ(wizard.Sheet().GetCurrentId(), IDD_DEPLOY_ERROR) << c.name;
+        EXPECT_EQ(wizard.DeployError().GetWhat(),
+                  CString(L"An error occured during upload a new web gallery to Internet site."))
+            << c.name;
+        EXPECT_EQ(wizard.DeployError().GetWhy(), CString(c.why)) << c.name;
+        EXPECT_EQ(wizard.DeployError().GetTodo(), CString(c.todo)) << c.name;
+        wizard.Sheet().Back();
+        EXPECT_EQ(wizard.Sheet().GetCurrentId(), IDD_DEPLOY_DESTINATION) << c.name;
+    }
+}
+
+TEST_F(DeployWizardTest, ConfirmationPageShowsTheCurrentDestination)
+{
+    const int first = StoreConnection(L"One", L"one.example", 21);
+    const int second = StoreConnection(L"Two", L"two.example", 21);
+    CFakeRun run;
+    CRecordingSheetView view;
+    CWizardPropSheetDeploy wizard{run, m_dialogs, m_poster, m_engines.Factory()};
+    wizard.Sheet().SetView(&view);
+    run.settings.SetFtpDestination(first);
+    run.settings.SetFtpDirectory(L"a");
+    wizard.Sheet().Start();
+    wizard.Sheet().ShowPage(IDD_DEPLOY_TO_FTP);
+    EXPECT_EQ(wizard.DeployToFTP().GetServer(), CString(L"one.example"));
+    EXPECT_EQ(wizard.DeployToFTP().GetSubfolder(), CString(L"a"));
+    wizard.Sheet().Back();
+    wizard.Sheet().Back();
+    wizard.Destination().CheckInternet();
+    for (int i = 0; i < static_cast<int>(wizard.Destination().GetItems().size()); ++i)
+        if (wizard.Destination().GetItems()[static_cast<size_t>(i)].data == second) wizard.Destination().SelectItem(i);
+    wizard.Sheet().Next();
+    wizard.SelectFTPFolder().SetFolder(L"b");
+    wizard.Sheet().Next();
+    EXPECT_EQ(wizard.DeployToFTP().GetServer(), CString(L"two.example"));
+    EXPECT_EQ(wizard.DeployToFTP().GetSubfolder(), CString(L"b"));
+}
+
+TEST_F(DeployWizardTest, DisplayNameFollowsServerUntilEdited)
+{
+    m_wizard.Sheet().Start();
+    m_wizard.Destination().CheckInternet();
+    m_wizard.Sheet().Next();
+    ASSERT_EQ(Current(), IDD_EDIT_FTP);
+    auto& page = m_wizard.EditFTP();
+    struct Step
+    {
+        const char* action;
+        const wchar_t* text;
+        const wchar_t* displayName;
+        bool follows;
+    } steps[] = {
+        {"server", L"ftp.a", L"ftp.a", true},        {"server", L"ftp.ab", L"ftp.ab", true},
+        {"display", L"My site", L"My site", false},  {"server", L"ftp.abc", L"My site", false},
+        {"display", L"ftp.abc", L"ftp.abc", true},   {"server", L"ftp.abcd", L"ftp.abcd", true},
+        {"display", L"FTP.ABCD", L"FTP.ABCD", false},
+    };
+    for (const Step& s : steps)
+    {
+        if (std::string(s.action) == "server") page.SetServer(s.text);
+        else page.SetDisplayName(s.text);
+        EXPECT_EQ(page.GetDisplayName(), CString(s.displayName)) << s.action << " " << CString(s.text).ToUtf8();
+        EXPECT_EQ(page.DisplayNameFollowsServer(), s.follows) << CString(s.text).ToUtf8();
+    }
+}
+
+TEST_F(DeployWizardTest, TestUsesTheEnteredPortAndStoresIt)
+{
+    const int id = StoreConnection(L"Mine", L"mine.example", 2121, L"www");
+    m_run.settings.SetFtpDestination(id);
+    m_wizard.Sheet().Start();
+    m_wizard.Destination().CheckInternet();
+    m_wizard.Destination().Edit();
+    auto& page = m_wizard.EditFTP();
+    EXPECT_EQ(page.GetPort(), CString(L"2121"));
+    EXPECT_EQ(page.GetPassword(), CString(L"secret"));
+    page.SetPort(L"2222");
+    m_wizard.Sheet().Next();
+    ASSERT_EQ(TestEngine().calls->size(), 1u);
+    EXPECT_EQ(TestEngine().calls->back().settings.GetPort(), 2222);
+    EXPECT_FALSE(page.AreFieldsEnabled());
+    EXPECT_EQ(m_view.buttons, kWizardBack);
+    (*TestEngine().window)->PostTestConnectionStarted();
+    (*TestEngine().window)->PostTestConnectionDone(Success());
+    m_poster->Drain();
+    EXPECT_EQ(Current(), IDD_SELECT_FTP_FOLDER);
+    const CFTPDestination stored = CFTPDestinationStore().Load(id);
+    EXPECT_EQ(stored.GetPort(), 2222);
+    EXPECT_EQ(stored.GetDirectory(), CString(L"www"));
+
+    // A port that is no number is refused before any test.
+    m_wizard.Sheet().Back();
+    page.SetPort(L"70000");
+    m_wizard.Sheet().Next();
+    EXPECT_EQ(TestEngine().calls->size(), 1u);
+    EXPECT_EQ(m_dialogs.warnings.size(), 1u);
+}
+
+TEST_F(DeployWizardTest, FailedTestKeepsNextOffUntilCredentialsChange)
+{
+    m_wizard.Sheet().Start();
+    m_wizard.Destination().CheckInternet();
+    m_wizard.Sheet().Next();
+    auto& page = m_wizard.EditFTP();
+    page.SetServer(L"ftp.example");
+    page.SetUserName(L"ann");
+    page.SetPassword(L"wrong");
+    struct Case
+    {
+        std::function<std::unique_ptr<CTaskResult>()> result;
+        const wchar_t* status;
+    } cases[] = {
+        {[] { return Refusal(530, L"530 Login incorrect.\r\n"); },
+         L"Connection test has failed. Please check user name, password and try again."},
+        {[] { return SocketError(10061); }, L"Connection test has failed. Server name is invalid."},
+    };
+    for (const Case& c : cases)
+    {
+        m_dialogs.warnings.clear();
+        m_wizard.Sheet().Next();
+        (*TestEngine().window)->PostTestConnectionDone(c.result());
+        m_poster->Drain();
+        EXPECT_EQ(page.GetStatus(), CString(c.status));
+        ASSERT_EQ(m_dialogs.warnings.size(), 1u);
+        EXPECT_EQ(m_dialogs.warnings[0], CString(c.status));
+        EXPECT_EQ(m_view.buttons, kWizardBack);
+        page.SetDisplayName(L"Other");
+        EXPECT_EQ(m_view.buttons, kWizardBack);
+        page.SetPassword(L"right");
+        EXPECT_EQ(m_view.buttons, kWizardBack | kWizardNext);
+    }
+    EXPECT_EQ(CFTPDestinationStore().Enumerate().size(), 0u);
+
+    // Back aborts a running test; its late report is dropped.
+    m_wizard.Sheet().Next();
+    m_wizard.Sheet().Back();
+    EXPECT_EQ(TestEngine().calls->back().kind, "abort");
+    (*TestEngine().window)->PostTestConnectionDone(SocketError(995));
+    m_poster->Drain();
+    EXPECT_EQ(Current(), IDD_DEPLOY_DESTINATION);
+    EXPECT_EQ(m_dialogs.warnings.size(), 1u);
+}
+
+TEST_F(DeployWizardTest, AllUsersConnectionThatCannotBeStoredKeepsThePage)
+{
+    const std::string blocker = m_scratch.Write("blocker", "not a folder");
+    m_keys.Environment().Set("ORVELSTRAND_MACHINE_STORE", (blocker + "/registry.xml").c_str());
+    m_wizard.Sheet().Start();
+    m_wizard.Destination().CheckInternet();
+    m_wizard.Sheet().Next();
+    auto& page = m_wizard.EditFTP();
+    page.SetServer(L"ftp.example");
+    page.SetAllUsers(true);
+    m_wizard.Sheet().Next();
+    (*TestEngine().window)->PostTestConnectionDone(Success());
+    m_poster->Drain();
+    EXPECT_EQ(Current(), IDD_EDIT_FTP);
+    ASSERT_EQ(m_dialogs.warnings.size(), 1u);
+    EXPECT_NE(m_dialogs.warnings[0].Find(L"could not be stored"), -1);
+    EXPECT_EQ(m_run.settings.GetFtpDestination(), kNoDestinationId);
+    EXPECT_EQ(m_view.buttons, kWizardBack | kWizardNext);
+
+    // For this user only it is stored.
+    page.SetAllUsers(false);
+    m_wizard.Sheet().Next();
+    (*TestEngine().window)->PostTestConnectionDone(Success());
+    m_poster->Drain();
+    EXPECT_EQ(Current(), IDD_SELECT_FTP_FOLDER);
+    EXPECT_EQ(CFTPDestinationStore().Load(m_run.settings.GetFtpDestination()).GetServer(), CString(L"ftp.example"));
+}
+
+TEST_F(DeployWizardTest, RemoteFolderIsBrowsedFromTheStoredFolder)
+{
+    const int id = StoreConnection(L"Site", L"ftp.example", 2121, L"www");
+    m_run.settings.SetFtpDestination(id);
+    m_run.settings.SetFtpDirectory(L"typed");
+    m_wizard.Sheet().Start();
+    m_wizard.Destination().CheckInternet();
+    m_wizard.Sheet().Next();
+    EXPECT_EQ(m_wizard.SelectFTPFolder().GetFolder(), CString(L"typed"));
+    m_dialogs.remoteFolder = L"www/gallery";
+    m_wizard.SelectFTPFolder().Browse();
+    ASSERT_EQ(m_dialogs.browsedFrom.size(), 1u);
+    EXPECT_EQ(m_dialogs.browsedFrom[0].GetDirectory(), CString(L"www"));
+    EXPECT_EQ(m_dialogs.browsedFrom[0].GetPort(), 2121);
+    EXPECT_EQ(m_wizard.SelectFTPFolder().GetFolder(), CString(L"www/gallery"));
+    m_wizard.Sheet().Next();
+    EXPECT_EQ(m_run.settings.GetFtpDirectory(), CString(L"www/gallery"));
+}
+
+} // namespace

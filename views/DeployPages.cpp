@@ -1,0 +1,391 @@
+#include "views/DeployPages.h"
+
+#include "core/FileSystem.h"
+#include "core/FormattedString.h"
+#include "core/Paths.h"
+#include "ftpengine/FTPDestination.h"
+#include "ftpengine/TaskResult.h"
+#include "platform/ErrorNumbers.h"
+#include "views/DeployStrings.h"
+#include "views/FTPTaskResultText.h"
+#include "views/WizardPageIds.h"
+
+namespace {
+
+CString PagesText(int done, int total)
+{
+    return CFormattedString(LoadStringText(IDS_DEPLOYED_PAGES), done, total);
+}
+
+// A failure to start the run, with its texts for the error page.
+std::unique_ptr<CGenericException> StartFailure(const CExceptionBase& e)
+{
+    return std::make_unique<CGenericException>(e);
+}
+
+} // namespace
+
+CPropPageDeployToFolder::CPropPageDeployToFolder(CDeployRun& run, CWizardDialogs& dialogs,
+                                                 std::shared_ptr<CUiThreadPoster> poster)
+    : CWizardPage(IDD_DEPLOY_TO_FOLDER), m_run(run), m_dialogs(dialogs),
+      m_reports(std::make_shared<CGenerationReportForwarder>(std::move(poster), static_cast<CGenerationReportHandler&>(*this)))
+{
+}
+
+CPropPageDeployToFolder::~CPropPageDeployToFolder()
+{
+    m_reports->Detach();
+}
+
+bool CPropPageDeployToFolder::OnSetActive()
+{
+    if (!m_initialised)
+    {
+        m_initialised = true;
+        m_openBrowser = m_run.GetSettings().GetOpenBrowserAfterDeploy();
+    }
+    // The folder may have changed since the last visit.
+    m_folder = m_run.GetSettings().GetFolder();
+    m_progress = CDeployProgress();
+    m_cancelled = false;
+    Sheet().SetWizardButtons(kWizardBack | kWizardNext);
+    m_run.CommitSettings();
+    Changed();
+    return true;
+}
+
+int CPropPageDeployToFolder::OnWizardNext()
+{
+    if (m_running) return kWizardStay;
+    Sheet().SetWizardButtons(kWizardDisabledFinish);
+    try
+    {
+        m_run.Start(m_reports);
+    }
+    catch (const CExceptionBase& e)
+    {
+        m_run.SetError(StartFailure(e));
+        return IDD_DEPLOY_ERROR;
+    }
+    m_running = true;
+    Changed();
+    return kWizardStay;
+}
+
+void CPropPageDeployToFolder::OnGenerationProgress(int done, int total)
+{
+    if (!m_running) return;
+    m_progress.text = PagesText(done, total);
+    m_progress.position = done;
+    m_progress.range = total;
+    Changed();
+}
+
+void CPropPageDeployToFolder::OnGenerationDone(bool aborted)
+{
+    if (!m_running) return;
+    m_running = false;
+    if (m_cancelled)
+    {
+        Sheet().EndWizard(false);
+        return;
+    }
+    if (m_run.GetError())
+    {
+        Sheet().ShowPage(IDD_DEPLOY_ERROR);
+        return;
+    }
+    CDeploySettings& settings = m_run.GetSettings();
+    settings.SetOpenBrowserAfterDeploy(m_openBrowser);
+    m_progress.text = LoadStringText(aborted ? IDS_DEPLOYMENT_CANCELLED : IDS_DEPLOY_SUCCEEDED);
+    Sheet().SetWizardButtons(kWizardFinish);
+    Changed();
+    if (m_openBrowser && !aborted)
+    {
+        const CString start = m_run.GetStartPageFile();
+        if (!start.IsEmpty()) m_dialogs.OpenInBrowser(start, settings.GetFolder());
+    }
+}
+
+bool CPropPageDeployToFolder::OnWizardFinish()
+{
+    m_run.GetSettings().SetOpenBrowserAfterDeploy(m_openBrowser);
+    m_run.CommitSettings();
+    return true;
+}
+
+CWizardPage::ECancel CPropPageDeployToFolder::OnQueryCancel()
+{
+    m_cancelled = true;
+    if (!m_running) return ECancel::Close;
+    m_run.RequestCancel();
+    m_progress.text = LoadStringText(IDS_CANCELLING);
+    Changed();
+    return ECancel::Later;
+}
+
+CPropPageDeployToFTP::CPropPageDeployToFTP(CDeployRun& run, CWizardDialogs& dialogs,
+                                           std::shared_ptr<CUiThreadPoster> poster,
+                                           const CFTPEngineFactory& engineFactory)
+    : CWizardPage(IDD_DEPLOY_TO_FTP), m_run(run), m_dialogs(dialogs), m_engine(engineFactory()),
+      m_generationReports(std::make_shared<CGenerationReportForwarder>(poster, static_cast<CGenerationReportHandler&>(*this))),
+      m_ftpReports(std::make_shared<CFTPReportForwarder>(std::move(poster), static_cast<CFTPReportHandler&>(*this)))
+{
+}
+
+CPropPageDeployToFTP::~CPropPageDeployToFTP()
+{
+    m_generationReports->Detach();
+    m_ftpReports->Detach();
+    // The engine goes next (its destructor ends a running upload); the
+    // staging folder after it, when nothing reads it any more.
+    m_engine.reset();
+}
+
+bool CPropPageDeployToFTP::OnSetActive()
+{
+    // Filled on every visit: after Back the user may have chosen another
+    // connection or folder, and this page confirms what will be deployed.
+    const CDeploySettings& settings = m_run.GetSettings();
+    m_server = CFTPDestinationStore().Load(settings.GetFtpDestination()).GetServer();
+    m_subfolder = settings.GetFtpDirectory();
+    m_step.Empty();
+    m_progress = CDeployProgress();
+    m_phase = EPhase::Idle;
+    Sheet().SetWizardButtons(kWizardBack | kWizardNext);
+    m_run.CommitSettings();
+    Changed();
+    return true;
+}
+
+int CPropPageDeployToFTP::OnWizardNext()
+{
+    if (m_phase != EPhase::Idle) return kWizardStay;
+    Sheet().SetWizardButtons(kWizardDisabledFinish);
+    try
+    {
+        m_staging = std::make_unique<CTempFolder>();
+        m_run.SetWorkFolder(m_staging->GetPath());
+        m_run.Start(m_generationReports);
+    }
+    catch (const CExceptionBase& e)
+    {
+        RemoveStaging();
+        m_run.SetError(StartFailure(e));
+        return IDD_DEPLOY_ERROR;
+    }
+    m_step = LoadStringText(IDS_STEP_GENERATING);
+    m_phase = EPhase::Generating;
+    Changed();
+    return kWizardStay;
+}
+
+void CPropPageDeployToFTP::OnGenerationProgress(int done, int total)
+{
+    if (m_phase != EPhase::Generating || m_cancelling) return;
+    m_progress.text = PagesText(done, total);
+    m_progress.position = done;
+    m_progress.range = total;
+    Changed();
+}
+
+void CPropPageDeployToFTP::OnGenerationPreparingUpload()
+{
+    if (m_phase != EPhase::Generating || m_cancelling) return;
+    m_step = LoadStringText(IDS_STEP_PREPARING);
+    Changed();
+}
+
+void CPropPageDeployToFTP::OnGenerationDone(bool aborted)
+{
+    if (m_phase != EPhase::Generating) return;
+    // A cancelled or failed run may have left a partial site: it is never
+    // published.
+    if (m_cancelling || aborted)
+    {
+        EndCancelled();
+        return;
+    }
+    if (m_run.GetError())
+    {
+        RemoveStaging();
+        m_phase = EPhase::Idle;
+        Sheet().ShowPage(IDD_DEPLOY_ERROR);
+        return;
+    }
+    const CFTPDestination entry = CFTPDestinationStore().Load(m_run.GetSettings().GetFtpDestination());
+    if (entry.GetServer().IsEmpty())
+    {
+        Fail(std::make_unique<CGenericException>(LoadStringText(IDS_UPLOAD_FAILED), LoadStringText(IDS_CONNECTION_GONE),
+                                                 LoadStringText(IDS_CHECK_FTP_PARAMETERS)));
+        return;
+    }
+    m_connection = entry;
+    const CString folder = m_run.GetSettings().GetFtpDirectory();
+    if (folder.IsEmpty())
+    {
+        StartUpload();
+        return;
+    }
+    // The folder is made from the login folder, where the upload then
+    // starts too. Whether it existed already is no matter: a folder that
+    // cannot be entered fails the upload with the server's reply.
+    CFTPConnectionSettings createSettings = m_connection;
+    createSettings.SetDirectory(CString());
+    m_phase = EPhase::CreatingFolder;
+    m_step = LoadStringText(IDS_STEP_PREPARING);
+    Changed();
+    m_engine->CreateDirectory(createSettings, folder, m_ftpReports);
+}
+
+void CPropPageDeployToFTP::OnCreateDirDone(std::shared_ptr<CTaskResult>)
+{
+    if (m_phase != EPhase::CreatingFolder) return;
+    if (m_cancelling)
+    {
+        EndCancelled();
+        return;
+    }
+    StartUpload();
+}
+
+void CPropPageDeployToFTP::StartUpload()
+{
+    CFTPConnectionSettings uploadSettings = m_connection;
+    uploadSettings.SetDirectory(m_run.GetSettings().GetFtpDirectory());
+    const CFTPUploadList& items = m_run.GetUploadItems();
+    m_phase = EPhase::Uploading;
+    m_filesDone = 0;
+    m_step = LoadStringText(IDS_STEP_UPLOADING);
+    m_progress.text.Empty();
+    m_progress.position = 0;
+    m_progress.range = static_cast<int>(items.size());
+    Changed();
+    m_engine->Upload(uploadSettings, L"1", items, m_ftpReports);
+}
+
+void CPropPageDeployToFTP::OnUploadStarted()
+{
+    if (m_phase != EPhase::Uploading) return;
+    m_filesDone = 0;
+}
+
+void CPropPageDeployToFTP::OnFileStarted(const CString& localPath)
+{
+    if (m_phase != EPhase::Uploading || m_cancelling) return;
+    m_progress.text = CFormattedString(LoadStringText(IDS_UPLOADING_FILE), ExtractLastName(localPath));
+    Changed();
+}
+
+void CPropPageDeployToFTP::OnFileDone(const CString&)
+{
+    if (m_phase != EPhase::Uploading) return;
+    ++m_filesDone;
+    m_progress.position = m_filesDone;
+    Changed();
+}
+
+void CPropPageDeployToFTP::OnUploadDone(std::shared_ptr<CTaskResult> result)
+{
+    if (m_phase != EPhase::Uploading) return;
+    RemoveStaging();
+    if (m_cancelling)
+    {
+        EndCancelled();
+        return;
+    }
+    const CTaskResult outcome = result ? *result : CTaskResult(kErrorAborted);
+    switch (outcome.GetStatus())
+    {
+    case 0:
+        m_phase = EPhase::Done;
+        m_step.Empty();
+        m_progress.text = LoadStringText(IDS_UPLOAD_SUCCEEDED);
+        Sheet().SetWizardButtons(kWizardFinish);
+        Changed();
+        return;
+    case 1:
+        Fail(std::make_unique<CGenericException>(
+            LoadStringText(IDS_UPLOAD_FAILED),
+            CFormattedString(LoadStringText(m_filesDone > 0 ? IDS_CONNECTION_LOST : IDS_CANNOT_CONNECT),
+                             static_cast<unsigned>(outcome.GetSocketError())),
+            LoadStringText(IDS_UPLOAD_LATER)));
+        return;
+    default:
+        Fail(std::make_unique<CGenericException>(
+            LoadStringText(IDS_UPLOAD_FAILED),
+            CFormattedString(LoadStringText(IDS_SERVER_ERROR), ReplyAsLine(outcome.GetLastReply().text)),
+            LoadStringText(IDS_CHECK_FTP_PARAMETERS)));
+        return;
+    }
+}
+
+void CPropPageDeployToFTP::Fail(std::unique_ptr<CGenericException> error)
+{
+    RemoveStaging();
+    m_phase = EPhase::Idle;
+    m_run.SetError(std::move(error));
+    Sheet().ShowPage(IDD_DEPLOY_ERROR);
+}
+
+void CPropPageDeployToFTP::EndCancelled()
+{
+    RemoveStaging();
+    m_phase = EPhase::Idle;
+    m_step = LoadStringText(IDS_DEPLOYMENT_CANCELLED);
+    Changed();
+    Sheet().EndWizard(false);
+}
+
+void CPropPageDeployToFTP::RemoveStaging()
+{
+    m_staging.reset();
+    m_run.SetWorkFolder(CString());
+}
+
+bool CPropPageDeployToFTP::OnWizardFinish()
+{
+    m_run.CommitSettings();
+    return true;
+}
+
+CWizardPage::ECancel CPropPageDeployToFTP::OnQueryCancel()
+{
+    switch (m_phase)
+    {
+    case EPhase::Generating:
+        m_run.RequestCancel();
+        break;
+    case EPhase::CreatingFolder:
+    case EPhase::Uploading:
+        m_engine->Abort();
+        break;
+    default:
+        RemoveStaging();
+        return ECancel::Close;
+    }
+    m_cancelling = true;
+    m_step = LoadStringText(IDS_CANCELLING);
+    Changed();
+    return ECancel::Later;
+}
+
+CPropPageDeployError::CPropPageDeployError(CDeployRun& run) : CWizardPage(IDD_DEPLOY_ERROR), m_run(run)
+{
+}
+
+bool CPropPageDeployError::OnSetActive()
+{
+    const CExceptionBase* error = m_run.GetError();
+    m_what = error ? error->GetWhat() : L"";
+    m_why = error ? error->GetWhy() : L"";
+    m_todo = error ? error->GetTodo() : L"";
+    Sheet().SetWizardButtons(kWizardBack | kWizardFinish);
+    Changed();
+    return true;
+}
+
+int CPropPageDeployError::OnWizardBack()
+{
+    return IDD_DEPLOY_DESTINATION;
+}

@@ -1,0 +1,137 @@
+#pragma once
+// The wizard pages that carry out a deployment and show its outcome.
+//
+// The folder page generates the site into the chosen folder and may open
+// it in the web browser. The FTP page generates the site into a staging
+// folder of its own, creates the remote folder, uploads every generated
+// file and shows the three steps with progress; the staging folder goes
+// after every upload and on Cancel. A generation that failed or was
+// cancelled never leads to a connection or an upload.
+//
+// Both run as steps driven by reports: Next starts the generation, each
+// report of the session or the engine takes the next step. Cancel while a
+// step runs stops it (the session's or the engine's abort) and ends the
+// wizard when the stopped step has reported its end.
+
+#include <memory>
+
+#include "core/String.h"
+#include "core/TempFolder.h"
+#include "ftpengine/ConnectionSettings.h"
+#include "views/WizardReports.h"
+#include "views/WizardServices.h"
+#include "views/WizardSheet.h"
+
+// The progress shown by both deploy pages.
+struct CDeployProgress
+{
+    CString text;
+    int position = 0;
+    int range = 0;
+};
+
+class CPropPageDeployToFolder : public CWizardPage, private CGenerationReportHandler
+{
+public:
+    CPropPageDeployToFolder(CDeployRun& run, CWizardDialogs& dialogs, std::shared_ptr<CUiThreadPoster> poster);
+    ~CPropPageDeployToFolder() override;
+
+    bool OnSetActive() override;
+    int OnWizardNext() override;
+    bool OnWizardFinish() override;
+    ECancel OnQueryCancel() override;
+
+    const CString& GetFolder() const { return m_folder; }
+    bool IsOpenBrowserChecked() const { return m_openBrowser; }
+    void SetOpenBrowser(bool checked) { m_openBrowser = checked; }
+    const CDeployProgress& GetProgress() const { return m_progress; }
+    bool IsRunning() const { return m_running; }
+
+private:
+    void OnGenerationProgress(int done, int total) override;
+    void OnGenerationDone(bool aborted) override;
+
+    CDeployRun& m_run;
+    CWizardDialogs& m_dialogs;
+    std::shared_ptr<CGenerationReportForwarder> m_reports;
+    bool m_initialised = false;
+    CString m_folder;
+    bool m_openBrowser = true;
+    CDeployProgress m_progress;
+    bool m_running = false;
+    bool m_cancelled = false;
+};
+
+class CPropPageDeployToFTP : public CWizardPage, private CGenerationReportHandler, private CFTPReportHandler
+{
+public:
+    enum class EPhase { Idle, Generating, CreatingFolder, Uploading, Done };
+
+    CPropPageDeployToFTP(CDeployRun& run, CWizardDialogs& dialogs, std::shared_ptr<CUiThreadPoster> poster,
+                         const CFTPEngineFactory& engineFactory);
+    ~CPropPageDeployToFTP() override;
+
+    // Shows the destination chosen now (the server and the remote folder).
+    bool OnSetActive() override;
+    int OnWizardNext() override;
+    bool OnWizardFinish() override;
+    ECancel OnQueryCancel() override;
+
+    const CString& GetServer() const { return m_server; }
+    const CString& GetSubfolder() const { return m_subfolder; }
+    const CString& GetStep() const { return m_step; }
+    const CDeployProgress& GetProgress() const { return m_progress; }
+    EPhase GetPhase() const { return m_phase; }
+    bool IsCancelling() const { return m_cancelling; }
+    // The staging folder of the run under way; empty when there is none.
+    CString GetStagingFolder() const { return m_staging ? m_staging->GetPath() : CString(); }
+
+private:
+    void OnGenerationProgress(int done, int total) override;
+    void OnGenerationPreparingUpload() override;
+    void OnGenerationDone(bool aborted) override;
+    void OnCreateDirDone(std::shared_ptr<CTaskResult> result) override;
+    void OnUploadStarted() override;
+    void OnFileStarted(const CString& localPath) override;
+    void OnFileDone(const CString& localPath) override;
+    void OnUploadDone(std::shared_ptr<CTaskResult> result) override;
+
+    void StartUpload();
+    void Fail(std::unique_ptr<CGenericException> error);
+    void EndCancelled();
+    void RemoveStaging();
+
+    CDeployRun& m_run;
+    CWizardDialogs& m_dialogs;
+    std::unique_ptr<CFTPEngineCalls> m_engine;
+    std::shared_ptr<CGenerationReportForwarder> m_generationReports;
+    std::shared_ptr<CFTPReportForwarder> m_ftpReports;
+    std::unique_ptr<CTempFolder> m_staging;
+    CFTPConnectionSettings m_connection;
+    CString m_server;
+    CString m_subfolder;
+    CString m_step;
+    CDeployProgress m_progress;
+    EPhase m_phase = EPhase::Idle;
+    bool m_cancelling = false;
+    int m_filesDone = 0;
+};
+
+class CPropPageDeployError : public CWizardPage
+{
+public:
+    explicit CPropPageDeployError(CDeployRun& run);
+
+    bool OnSetActive() override;
+    int OnWizardBack() override;
+
+    const CString& GetWhat() const { return m_what; }
+    const CString& GetWhy() const { return m_why; }
+    const CString& GetTodo() const { return m_todo; }
+
+private:
+    CDeployRun& m_run;
+    CString m_what;
+    CString m_why;
+    CString m_todo;
+};

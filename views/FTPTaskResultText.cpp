@@ -1,0 +1,77 @@
+#include "views/FTPTaskResultText.h"
+
+#include "core/FormattedString.h"
+#include "ftpengine/TaskResult.h"
+#include "platform/ErrorNumbers.h"
+#include "views/DeployStrings.h"
+
+namespace {
+
+struct CErrorTexts
+{
+    int error;
+    unsigned nameId;
+    unsigned descriptionId;
+};
+
+constexpr CErrorTexts kErrorTexts[] = {
+    {kErrorInvalidName, IDS_INVALID_NAME, IDS_INVALID_NAME_DESCRIPTION},
+    {kErrorAborted, 12313, 12314},
+    {10051, 12297, 12298},
+    {10052, 12299, 12300},
+    {10053, 12301, 12302},
+    {10054, 12303, 12304},
+    {kErrorTimedOut, 12315, 12316},
+    {10061, 12305, 12306},
+    {10064, 12307, 12308},
+    {10065, 12309, 12310},
+    {kErrorHostNotFound, 12311, 12312},
+};
+
+const CErrorTexts* FindErrorTexts(int error)
+{
+    for (const CErrorTexts& texts : kErrorTexts)
+        if (texts.error == error) return &texts;
+    return nullptr;
+}
+
+} // namespace
+
+CString FormatSocketErrorName(int error)
+{
+    const CErrorTexts* texts = FindErrorTexts(error);
+    CString name = CFormattedString(LoadStringText(IDS_ERROR_NUMBER), static_cast<unsigned>(error));
+    name += L" ";
+    name += LoadStringText(texts ? texts->nameId : IDS_UNKNOWN_ERROR);
+    return name;
+}
+
+CString FormatSocketErrorDescription(int error)
+{
+    const CErrorTexts* texts = FindErrorTexts(error);
+    return LoadStringText(texts ? texts->descriptionId : IDS_NO_ADDITIONAL_INFO);
+}
+
+CString FormatTaskResultText(const CTaskResult& result)
+{
+    if (result.IsSuccess()) return LoadStringText(IDS_CONNECTION_SUCCEED);
+    CString text = LoadStringText(IDS_CONNECTION_FAILED);
+    for (const CString& entry : result.GetTranscript())
+        if (!entry.IsEmpty()) text += entry;
+    if (result.GetStatus() == 1)
+    {
+        text += FormatSocketErrorName(result.GetSocketError());
+        text += L"\r\n";
+        text += FormatSocketErrorDescription(result.GetSocketError());
+    }
+    return text;
+}
+
+CString ReplyAsLine(const CString& reply)
+{
+    CString line = reply;
+    line.TrimRight(L"\r\n");
+    line.Replace(L'\r', L' ');
+    line.Replace(L'\n', L' ');
+    return line;
+}

@@ -1,0 +1,26 @@
+#pragma once
+// What the task-result dialog shows for an FTP task's outcome, and the
+// names and explanations of the error numbers a task can end with. The
+// server's replies and the transcript are plain text: the dialog puts them
+// into a read-only text control and never interprets them.
+
+#include "core/String.h"
+
+class CTaskResult;
+
+// "0x%08x" with the number, a blank and the error's short name
+// ("0x0000274c Connection timed out"); "Unknown error" for a number
+// without one.
+CString FormatSocketErrorName(int error);
+// The error's explanation; "No additional information is available" for a
+// number without one.
+CString FormatSocketErrorDescription(int error);
+
+// The dialog's whole text: the success line, or the failure line followed
+// by every non-empty transcript entry (each carries its line break) and,
+// for an error number, its name line and its explanation.
+CString FormatTaskResultText(const CTaskResult& result);
+
+// A server reply as one line for a sentence: the line breaks at its end
+// dropped, any inside it turned into blanks.
+CString ReplyAsLine(const CString& reply);
