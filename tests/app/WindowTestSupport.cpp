@@ -1,6 +1,7 @@
 #include "WindowTestSupport.h"
 
 // Standard headers
+#include <cstdio>
 #include <cstdlib>
 #include <thread>
 
@@ -72,10 +73,12 @@ std::string EvalScript(CHTMLView& view, const std::string& script)
     return output.utf8_string();
 }
 
-bool ClickElement(CHTMLView& view, const std::string& elementId)
+namespace
 {
-    // The id travels as a JSON-like string literal; ids of the tests are
-    // plain, but quotes and backslashes are escaped all the same.
+// An id as a script string literal; ids of the tests are plain, but quotes
+// and backslashes are escaped all the same.
+std::string QuotedId(const std::string& elementId)
+{
     std::string quoted = "'";
     for (char c : elementId)
     {
@@ -83,7 +86,13 @@ bool ClickElement(CHTMLView& view, const std::string& elementId)
             quoted += '\\';
         quoted += c;
     }
-    quoted += "'";
+    return quoted + "'";
+}
+} // namespace
+
+bool ClickElement(CHTMLView& view, const std::string& elementId)
+{
+    const std::string quoted = QuotedId(elementId);
     const std::string script =
         "(function () { var e = document.getElementById(" + quoted + "); if (!e) return 'missing';"
         " var r = e.getBoundingClientRect(); var x = r.left + r.width / 2, y = r.top + r.height / 2;"
@@ -97,19 +106,61 @@ bool ClickElement(CHTMLView& view, const std::string& elementId)
     return EvalScript(view, script) == "clicked";
 }
 
-void SaveShot(wxWindow* window, const std::string& name)
+namespace
+{
+std::string DispatchAt(CHTMLView& view, int x, int y, const char* types)
+{
+    const std::string script =
+        "(function () { var x = " + std::to_string(x) + ", y = " + std::to_string(y) + ";"
+        " var e = document.elementFromPoint(x, y); if (!e) return 'none';"
+        " var init = { bubbles: true, cancelable: true, view: window, clientX: x, clientY: y,"
+        "   screenX: window.screenX + x, screenY: window.screenY + y, button: 0 };"
+        " '" + std::string(types) + "'.split(' ').forEach(function (type) { e.dispatchEvent(new MouseEvent(type, init)); });"
+        " return e.id; })()";
+    return EvalScript(view, script);
+}
+} // namespace
+
+std::string PointerMove(CHTMLView& view, int x, int y)
+{
+    return DispatchAt(view, x, y, "mouseover mousemove");
+}
+
+std::string PointerClick(CHTMLView& view, int x, int y)
+{
+    return DispatchAt(view, x, y, "mouseover mousemove mousedown mouseup click");
+}
+
+bool ElementCentre(CHTMLView& view, const std::string& elementId, int& x, int& y)
+{
+    const std::string box = EvalScript(
+        view, "(function () { var e = document.getElementById(" + QuotedId(elementId) +
+                  "); if (!e) return ''; var r = e.getBoundingClientRect(); if (r.width <= 0 || r.height <= 0)"
+                  " return ''; return Math.round(r.left + r.width / 2) + ' ' + Math.round(r.top + r.height / 2); })()");
+    return std::sscanf(box.c_str(), "%d %d", &x, &y) == 2;
+}
+
+void SaveShot(wxWindow* window, const std::string& name, const std::function<void()>& restore)
 {
     const char* folder = std::getenv("ORV_SHOTS_DIR");
     if (!folder || !*folder || !window)
         return;
-    wxWindow* top = wxGetTopLevelParent(window);
-    if (top)
+    // Raised so that the screen shows this window and not one of an
+    // earlier test.
+    if (wxWindow* top = wxGetTopLevelParent(window))
     {
+        top->Hide();
+        top->Show();
         top->Raise();
-        top->Update();
+        RunUntil([top] { return top->IsShownOnScreen(); }, std::chrono::seconds(5));
     }
     window->Refresh();
-    RunFor(std::chrono::milliseconds(400));
+    RunFor(std::chrono::milliseconds(300));
+    if (restore)
+    {
+        restore();
+        RunFor(std::chrono::milliseconds(300));
+    }
 
     const wxRect rect = window->GetScreenRect();
     wxBitmap bitmap(rect.width, rect.height, 24);
@@ -143,8 +194,11 @@ CTestFrame::CTestFrame(const wxString& title, const wxSize& size)
 
 CTestFrame::~CTestFrame()
 {
-    m_frame->Destroy();
-    // Destroy only schedules; let the deletion happen before the next test.
+    wxFrame* const frame = m_frame;
+    frame->Destroy();
+    // Destroy only schedules; the window must be gone from the screen before
+    // the next test's window is shot.
+    RunUntil([frame] { return !wxTopLevelWindows.Find(frame); }, std::chrono::seconds(5));
     RunFor(std::chrono::milliseconds(50));
 }
 

@@ -55,10 +55,23 @@ std::string EvalScript(CHTMLView& view, const std::string& script);
 // element with that id. False when there is no such element.
 bool ClickElement(CHTMLView& view, const std::string& elementId);
 
-// When $ORV_SHOTS_DIR names a folder: saves the window as it is on screen to
-// <folder>/<name>.png (after letting it paint) and fails the test when the
-// picture is all one colour. Does nothing otherwise.
-void SaveShot(wxWindow* window, const std::string& name);
+// Pointer events as a user's would arrive, at a point of the page (client
+// coordinates): PointerMove dispatches mouseover and mousemove to the
+// element there, PointerClick adds mousedown, mouseup and click. Both give
+// the id of that element ("" for one without id, "none" for no element).
+std::string PointerMove(CHTMLView& view, int x, int y);
+std::string PointerClick(CHTMLView& view, int x, int y);
+// The centre of the element with that id in client coordinates; false when
+// there is none or it has no box (hidden).
+bool ElementCentre(CHTMLView& view, const std::string& elementId, int& x, int& y);
+
+// When $ORV_SHOTS_DIR names a folder: raises the window's frame, lets it
+// paint, and saves the window as it is on screen to <folder>/<name>.png;
+// fails the test when the picture is all one colour. Does nothing
+// otherwise. Raising makes the pointer cross into the window, which a page
+// sees as the pointer leaving it (hover menus close): restore, when given,
+// is called after the raise to bring such a state back before the shot.
+void SaveShot(wxWindow* window, const std::string& name, const std::function<void()>& restore = {});
 
 // A shown top-level window for one test, destroyed at the end of the test.
 class CTestFrame
