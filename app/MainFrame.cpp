@@ -7,9 +7,14 @@
 #include <wx/msgdlg.h>
 
 // Ours
+#include "app/DlgEditing.h"
+#include "app/DlgStamp.h"
 #include "app/MainFramePanes.h"
 #include "app/StaticSplitter.h"
 #include "core/Exceptions.h"
+#include "core/FileSystem.h"
+#include "gallery/Gallery.h"
+#include "views/DlgEditingLogic.h"
 #include "core/FormattedString.h"
 #include "core/Paths.h"
 #include "views/MainFrameCommands.h"
@@ -151,32 +156,36 @@ std::optional<CString> CMainFrame::ChooseProjectFile(bool save, const CString& c
 
 std::optional<CString> CMainFrame::ChooseNewProject(const CString& currentPath)
 {
-    wxFileDialog dialog(this, "New project", Wx(GetParentFolder(currentPath)), wxEmptyString,
-                        Wx(LoadStringText(IDS_GALLERY_FILTER)) + " (*.gallery)|*.gallery",
-                        wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+    CDlgNewGalleryLogic logic(currentPath, [](const CString& path) { return FileExists(path); });
+    CDlgNewGallery dialog(this, logic);
     if (dialog.ShowModal() != wxID_OK)
         return std::nullopt;
-    return FromWx(dialog.GetPath());
+    return logic.GetPath();
 }
 
 void CMainFrame::ShowAbout()
 {
-    wxMessageBox(wxString::Format("Orvelstrand %s", ORV_VERSION), Wx(LoadStringText(IDS_APP_TITLE)),
-                 wxOK | wxICON_INFORMATION, this);
+    CDlgAbout dialog(this);
+    dialog.ShowModal();
 }
 
-bool CMainFrame::EditWatermark(CGallery&)
+bool CMainFrame::EditWatermark(CGallery& gallery)
 {
-    return false;
+    CDlgImageWatermark dialog(this, gallery.GetImageStamps().data(), CGallery::GetStampCount());
+    return dialog.ShowModal() == wxID_OK;
 }
 
-bool CMainFrame::EditSignature(CGallery&)
+bool CMainFrame::EditSignature(CGallery& gallery)
 {
-    return false;
+    CDlgTextStamp dialog(this, gallery.GetTextStamps().data(), CGallery::GetStampCount());
+    return dialog.ShowModal() == wxID_OK;
 }
 
-void CMainFrame::EditAds(CGallery&)
+void CMainFrame::EditAds(CGallery& gallery)
 {
+    CDlgAdvertisementsLogic logic(gallery.GetPageAdvertisements());
+    CDlgAdvertisements dialog(this, logic);
+    dialog.ShowModal();
 }
 
 void CMainFrame::CloseWindow()
