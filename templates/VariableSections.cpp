@@ -426,7 +426,8 @@ void CTemplateSectionInclude::Load(CImageIterator& vars, CContentGenerator& host
     if (realPath.empty()) return;
 
     const CIncludeChainEntry entry(realPath);
-    CInputFileStream in(FromFileSystemPath(realPath));
+    const CString path = FromFileSystemPath(realPath);
+    CInputFileStream in(path);
     if (!in.is_open()) return;
     m_path = path;
     InIncludedFile(path, [&] {
