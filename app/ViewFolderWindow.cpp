@@ -32,7 +32,7 @@ CViewFolderWindow::CViewFolderWindow(wxWindow* parent, wxWindowID id, bool allow
     SetClient(m_html);
 
     m_notifier = std::make_unique<CWindowViewNotifier>(this);
-    m_logic = std::make_unique<CViewFolder>(*m_html, *m_notifier, *this);
+    m_logic = std::make_unique<CViewFolder>(*m_html, *m_notifier, static_cast<CViewFolderProgressSink&>(*this));
     m_dispatch = std::make_unique<CViewFolderExternalDispatch>(*m_logic);
     m_html->SetExternalDispatch(m_dispatch.get());
     m_html->InstallLinkHandler(m_logic.get());
@@ -75,7 +75,7 @@ bool CViewFolderWindow::BrowseForFolder(const CString& initialFolder, CString& c
 
 void CViewFolderWindow::ChooseFolder()
 {
-    m_logic->ChooseFolder(*this);
+    m_logic->ChooseFolder(static_cast<CViewFolderDialogs&>(*this));
 }
 
 std::unique_ptr<wxMenu> CViewFolderWindow::MakeRecentFoldersMenu() const

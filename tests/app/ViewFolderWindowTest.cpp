@@ -19,6 +19,7 @@
 #include "app/HTMLView.h"
 #include "app/ViewFolderWindow.h"
 #include "app/ViewNotificationEvent.h"
+#include "core/Paths.h"
 #include "gallery/ProjectFixture.h"
 #include "support/ScopedLocale.h"
 
@@ -94,6 +95,11 @@ protected:
                                              ".filter(r => getComputedStyle(r).display != 'none').length")
                              .c_str());
     }
+    // The page's text with every run of blanks (also no-break ones) as one.
+    std::string PageText()
+    {
+        return EvalScript(View(), "document.body ? document.body.innerText.replace(/\\s+/g, ' ') : ''");
+    }
     int GalleryPictures() const { return m_project.GetCurrentGallery()->GetPictureCount(); }
 
     CScopedLocale m_locale{""};
@@ -110,7 +116,7 @@ TEST_F(ViewFolderWindowTest, ScanThenAddOnePictureAndThenAll)
     const std::string folder = MakeFolder("Holiday", 12, "img", 2400);
     Open(folder);
     ASSERT_TRUE(RunUntil([this] {
-        return EvalScript(View(), "document.body ? document.body.innerText : ''").find("Loading... 5") !=
+        return PageText().find("Loading... 5") !=
                std::string::npos;
     }));
     SaveShot(m_frame, "folder-view-loading");
@@ -144,7 +150,7 @@ TEST_F(ViewFolderWindowTest, AnotherFolderDuringALongScan)
     const std::string small = MakeFolder("small", 3, "new", 640);
     Open(big);
     ASSERT_TRUE(RunUntil([this] {
-        return EvalScript(View(), "document.body ? document.body.innerText : ''").find("Loading... ") !=
+        return PageText().find("Loading... ") !=
                std::string::npos;
     }));
     CAnswer answer(small);

@@ -81,7 +81,7 @@ protected:
 TEST_F(ViewGalleriesWindowTest, GridOfTheRootWithFiveSections)
 {
     EXPECT_EQ(EvalScript(View(), "document.querySelector('th').innerText.trim()"), "Gallery tree ( 6 sections )");
-    EXPECT_EQ(EvalScript(View(), "Array.from(document.images).filter(i => i.id.startsWith('gl_') && i.complete && "
+    EXPECT_EQ(EvalScript(View(), "Array.from(document.images).filter(i => /^gl_[0-9]+$/.test(i.id) && i.complete && "
                                  "i.naturalWidth > 0).length"),
               "4");
     SaveShot(m_frame, "galleries-view-root-and-five");
