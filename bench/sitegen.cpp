@@ -20,7 +20,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -33,7 +32,6 @@
 #include "gallery/Gallery.h"
 #include "gallery/GalleryProject.h"
 #include "generation/DeploySession.h"
-#include "platform/Picture.h"
 
 namespace {
 
@@ -72,7 +70,6 @@ int Generate(const CString& pictureFolder, const CString& siteFolder)
         return 1;
     }
 }
-
 
 void Report(int pictures, const ChildRun& ours, const ChildRun& fgallery)
 {
