@@ -110,17 +110,20 @@ protected:
 
 } // namespace
 
-TEST_F(ViewFolderWindowTest, ScanThenAddOnePictureAndThenAll)
+TEST_F(ViewFolderWindowTest, LoadingPageCountsTheScan)
 {
     // Large enough pictures that the loading page is seen with its count.
     const std::string folder = MakeFolder("Holiday", 12, "img", 2400);
     Open(folder);
-    ASSERT_TRUE(RunUntil([this] {
-        return PageText().find("Loading... 5") !=
-               std::string::npos;
-    }));
+    ASSERT_TRUE(RunUntil([this] { return PageText().find("Loading... 5") != std::string::npos; }));
     SaveShot(m_frame, "folder-view-loading");
+    ASSERT_TRUE(WaitForFolderPage());
+}
 
+TEST_F(ViewFolderWindowTest, ScanThenAddOnePictureAndThenAll)
+{
+    const std::string folder = MakeFolder("Holiday", 12, "img", 1200);
+    Open(folder);
     ASSERT_TRUE(WaitForFolderPage());
     EXPECT_EQ(EvalScript(View(), "document.querySelector('th').innerText.trim()"), "Holiday ( 12 pictures )");
     EXPECT_EQ(Rows(), 12);
