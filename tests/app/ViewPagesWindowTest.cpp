@@ -204,8 +204,12 @@ TEST_F(ViewPagesWindowTest, EditsInThePageSurviveSaveReopenAndDeploy)
     EXPECT_EQ(EvalScript(Html(), "document.querySelectorAll('img[id^=p]').length > 0"), "true");
     SaveShot(m_frame->Frame(), "pages-view");
 
-    EvalScript(Html(), "orvShowMenuImage(document.getElementById('p1_menu'), 1); ''");
+    EvalScript(Html(), "activateMenu('p1_menu', 1); ''");
     RunFor(std::chrono::milliseconds(200));
+    EXPECT_EQ(EvalScript(Html(), "(function(){var i=document.getElementById('p1_menu_1');"
+                                 "return i.style.display + ' ' + (i.naturalWidth > 0);})()"),
+              "inline true")
+        << "the strip with \"Move up\" highlighted shows";
     SaveShot(m_frame->Frame(), "pages-menu-open");
 
     // Moves, a rotation and a deletion through the pictures' menus.
