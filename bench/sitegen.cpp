@@ -20,11 +20,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <set>
 #include <string>
 #include <vector>
 
 #include "ChildRun.h"
+#include "Photographs.h"
 #include "core/Exceptions.h"
 #include "core/FileSystem.h"
 #include "core/Paths.h"
@@ -32,12 +32,12 @@
 #include "gallery/Gallery.h"
 #include "gallery/GalleryProject.h"
 #include "generation/DeploySession.h"
-#include "platform/Picture.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using bench::ChildRun;
+using bench::FindPhotographs;
 using bench::Run;
 
 // The child's side: a project with every picture of the folder in its root
@@ -69,32 +69,6 @@ int Generate(const CString& pictureFolder, const CString& siteFolder)
         std::fprintf(stderr, "%s\n", CGenericException::Describe(e).ToUtf8().c_str());
         return 1;
     }
-}
-
-// Distinct JPEG photographs (links resolved) of at least 2560 pixels on
-// their long side, in path order.
-std::vector<std::string> FindPhotographs(const std::string& folder)
-{
-    std::set<std::string> found;
-    std::error_code error;
-    for (auto it = fs::recursive_directory_iterator(folder, error); it != fs::recursive_directory_iterator();
-         it.increment(error))
-    {
-        std::string extension = it->path().extension().string();
-        std::transform(extension.begin(), extension.end(), extension.begin(), ::tolower);
-        if (extension != ".jpg" && extension != ".jpeg") continue;
-        const fs::path real = fs::canonical(it->path(), error);
-        if (error || found.contains(real.string())) continue;
-        try
-        {
-            const CPicture picture = CPicture::Load(CString::FromUtf8(real.string()));
-            if (std::max(picture.GetWidth(), picture.GetHeight()) >= 2560) found.insert(real.string());
-        }
-        catch (const CExceptionBase&)
-        {
-        }
-    }
-    return {found.begin(), found.end()};
 }
 
 void Report(int pictures, const ChildRun& ours, const ChildRun& fgallery)

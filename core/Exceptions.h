@@ -68,10 +68,15 @@ public:
     }
     int GetErrorBegin() const { return m_errorBegin; }
     int GetErrorEnd() const { return m_errorEnd; }
+    // The file the span is in when it is an included file; empty for the
+    // template page being parsed. The innermost include sets it.
+    void SetFile(const CString& path) { m_file = path; }
+    const CString& GetFile() const { return m_file; }
 
 private:
     int m_errorBegin = 0;
     int m_errorEnd = 0;
+    CString m_file;
 };
 
 class CFileException : public CGenericException

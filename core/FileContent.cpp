@@ -1,6 +1,9 @@
 #include "core/FileContent.h"
 
 #include <cerrno>
+#include <cctype>
+#include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -24,7 +27,43 @@ int WriteAll(int fd, std::string_view content)
     return 0;
 }
 
+// The part after "<name>." of a temporary file of ours.
+bool IsTemporarySuffix(std::string_view suffix, ETemporaryNames names)
+{
+    const auto all = [](std::string_view text, int (*test)(int)) {
+        for (const char c : text)
+            if (!test(static_cast<unsigned char>(c))) return false;
+        return true;
+    };
+    if (names == ETemporaryNames::Mkstemp) return suffix.size() == 6 && all(suffix, isalnum);
+    constexpr std::string_view kTmp = ".tmp";
+    return suffix.size() > kTmp.size() && suffix.substr(suffix.size() - kTmp.size()) == kTmp &&
+           all(suffix.substr(0, suffix.size() - kTmp.size()), isxdigit);
+}
+
 } // namespace
+
+void RemoveStaleTemporaryFiles(const CString& path, ETemporaryNames names)
+{
+    const std::string target = path.ToUtf8();
+    const size_t slash = target.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : target.substr(0, slash == 0 ? 1 : slash);
+    const std::string prefix = target.substr(slash == std::string::npos ? 0 : slash + 1) + ".";
+    DIR* const listing = opendir(folder.c_str());
+    if (!listing) return;
+    const time_t limit = time(nullptr) - 60 * 60;
+    while (const dirent* entry = readdir(listing))
+    {
+        const std::string_view name = entry->d_name;
+        if (name.size() <= prefix.size() || name.substr(0, prefix.size()) != prefix) continue;
+        if (!IsTemporarySuffix(name.substr(prefix.size()), names)) continue;
+        struct stat info{};
+        if (fstatat(dirfd(listing), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        if (!S_ISREG(info.st_mode) || info.st_mtime > limit) continue;
+        unlinkat(dirfd(listing), entry->d_name, 0);
+    }
+    closedir(listing);
+}
 
 int WriteFileAtomically(const CString& path, std::string_view content)
 {

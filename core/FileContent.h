@@ -14,3 +14,18 @@ int WriteFileAtomically(const CString& path, std::string_view content);
 
 // 0 and the file's bytes in content, else the errno of the failure.
 int ReadFileContent(const CString& path, std::string& content);
+
+// How a writer names its temporary file beside the target.
+enum class ETemporaryNames
+{
+    Atomic,  // WriteFileAtomically: "<name>.<hex digits>.tmp"
+    Mkstemp, // mkstemp: "<name>.<six letters or digits>"
+};
+
+// After a successful write of path: removes the temporary files that an
+// interrupted write of the same file left beside it, named as the writer
+// names them, when they were last changed over an hour ago (a younger one
+// may belong to a write still going on in another process). Links and
+// anything that is not a regular file are left alone, and failures are
+// passed over.
+void RemoveStaleTemporaryFiles(const CString& path, ETemporaryNames names);

@@ -46,9 +46,10 @@ void CImageEffectSource::Save(const CString& path) const
     }
     catch (const CExceptionBase& e)
     {
-        // The user sees the fixed text; the library's reason goes to the trace.
+        // The reason (a full disk, a folder without write permission) is
+        // what tells the user what to do.
         Trace(CString(L"Saving ") + path + L" failed: " + e.GetWhy());
-        THROW_UNEXPECTED(CFormattedString(IDS_SAVE_FAILED, path));
+        THROW_UNEXPECTED(CString(CFormattedString(IDS_SAVE_FAILED, path)) + L" " + e.GetWhy());
     }
 }
 

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/TraceLog.h"
+#include "ftpengine/ExceptionError.h"
 #include "ftpengine/FTPTimeouts.h"
 #include "ftpengine/FTPTrace.h"
 #include "ftpengine/NotifyWindow.h"
@@ -122,8 +123,9 @@ void CFTPCommandList::ThreadProc(void* job)
             if (n > 0) m_data.Commit(static_cast<unsigned>(n));
         }
     }
-    catch (int error)
+    catch (...)
     {
+        const int error = ErrorNumberOfCurrentException(L"CFTPCommandList::ThreadProc");
         if (error != kErrorAborted) m_dataError = error;
         abort.Set();
     }
@@ -199,8 +201,11 @@ void CFTPCommandSTOR::ThreadProc(void*)
             if (m_notifyWindow) m_notifyWindow->PostFileProgress(m_localPath, static_cast<unsigned>(n));
         }
     }
-    catch (int error)
+    catch (...)
     {
+        // A progress handler may throw anything; the transfer fails with it
+        // instead of ending the process on this thread.
+        const int error = ErrorNumberOfCurrentException(L"CFTPCommandSTOR::ThreadProc");
         TraceErrorNumber(error);
         socket.CloseWithReset();
         if (error != kErrorAborted) m_dataError = error;

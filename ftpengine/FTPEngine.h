@@ -26,7 +26,10 @@ public:
     // `pump` keeps the caller's messages flowing during the waiting calls.
     explicit CFTPEngine(std::shared_ptr<CMessagePump> pump = nullptr);
     // Ends a running job through its abort event, waits for the worker (at
-    // most 60000 ms, then cancels its waits); queued jobs do not run.
+    // most 60000 ms, then cancels its waits); queued jobs do not run. From
+    // inside a report handler (NotifyWindow.h) it cannot wait for the worker
+    // that runs the handler: it aborts the running job and returns at once,
+    // and the worker is stopped and freed after the handler has returned.
     virtual ~CFTPEngine();
     CFTPEngine(const CFTPEngine&) = delete;
     CFTPEngine& operator=(const CFTPEngine&) = delete;
@@ -48,14 +51,21 @@ public:
                          std::shared_ptr<CFTPNotifyWindow> notifyWindow);
 
     // Makes the folder path (parts separated by "/") below the settings'
-    // folder, or from the server's root when it starts with "/".
+    // folder, or from the server's root when it starts with "/". The waiting
+    // calls refuse to run inside a report handler: their job could only run
+    // after the job that reports, so they return CTaskResult(1131) at once.
     CTaskResult CreateDirectorySync(const CFTPConnectionSettings& settings, const CString& path, unsigned timeoutMs);
     CTaskResult RenameDirectorySync(const CFTPConnectionSettings& settings, const CString& oldName,
                                     const CString& newName, unsigned timeoutMs);
 
     // Ends the job running now (socket error 995); jobs queued behind it run
-    // when the next job is posted, before it.
+    // when the next job is posted, before it. Returns at once; from inside a
+    // report handler the job ends at its next wait, after the handler.
     void Abort();
+
+    // Waits until every engine destroyed from inside a report has stopped;
+    // the program calls it before it exits.
+    static void WaitForRetiredEngines();
 
 private:
     std::unique_ptr<CFTPTaskRunner> m_runner;

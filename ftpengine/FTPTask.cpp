@@ -1,8 +1,7 @@
 #include "ftpengine/FTPTask.h"
 
-#include <new>
-
 #include "ftpengine/CommandSequence.h"
+#include "ftpengine/ExceptionError.h"
 #include "ftpengine/FTPTrace.h"
 #include "ftpengine/NotifyWindow.h"
 #include "ftpengine/SocketStream.h"
@@ -51,9 +50,11 @@ std::unique_ptr<CTaskResult> CFTPTask::Execute()
     {
         reply = refusal;
     }
-    catch (const std::bad_alloc&)
+    catch (...)
     {
-        socketError = kErrorNotEnoughMemory;
+        // Whatever else went wrong (the program, a library, a report
+        // handler), the task ends with a result.
+        socketError = ErrorNumberOfCurrentException(L"CFTPTask::Run");
     }
 
     // After an error number the connection is in no state to talk on (and
@@ -74,6 +75,32 @@ std::unique_ptr<CTaskResult> CFTPTask::Execute()
     return std::make_unique<CTaskResult>(socketError, reply, transcript);
 }
 
+void CFTPTask::RunReporting(const std::function<void()>& postStarted,
+                            const std::function<void(std::unique_ptr<CTaskResult>)>& postDone)
+{
+    std::unique_ptr<CTaskResult> result;
+    try
+    {
+        postStarted();
+    }
+    catch (...)
+    {
+        // The task does not start, but it still ends with a result.
+        result = std::make_unique<CTaskResult>(ErrorNumberOfCurrentException(L"CFTPTask, start report"),
+                                               FTPReply(), std::vector<CString>());
+    }
+    if (!result) result = Execute();
+    try
+    {
+        postDone(std::move(result));
+    }
+    catch (...)
+    {
+        // The handler had the result; nobody is left to tell.
+        ErrorNumberOfCurrentException(L"CFTPTask, done report");
+    }
+}
+
 void CFTPTask::ChangeToDirectory(CSession& session)
 {
     const CString directory = m_settings.GetDirectory();
@@ -84,15 +111,16 @@ void CFTPTask::ChangeToDirectory(CSession& session)
 
 void CFTPTaskTestConnection::Run()
 {
-    m_notifyWindow->PostTestConnectionStarted();
-    m_notifyWindow->PostTestConnectionDone(Execute());
+    RunReporting([&] { m_notifyWindow->PostTestConnectionStarted(); },
+                 [&](std::unique_ptr<CTaskResult> result) { m_notifyWindow->PostTestConnectionDone(std::move(result)); });
 }
 
 void CFTPTaskGetDirectoryContent::Run()
 {
-    m_notifyWindow->PostListStarted();
-    std::unique_ptr<CTaskResult> result = Execute();
-    m_notifyWindow->PostListDone(std::move(result), std::move(m_listing));
+    RunReporting([&] { m_notifyWindow->PostListStarted(); },
+                 [&](std::unique_ptr<CTaskResult> result) {
+                     m_notifyWindow->PostListDone(std::move(result), std::move(m_listing));
+                 });
 }
 
 void CFTPTaskGetDirectoryContent::ChangeToDirectory(CSession& session)
@@ -138,8 +166,8 @@ CFTPTaskCreateDirectory::CFTPTaskCreateDirectory(const CFTPConnectionSettings& s
 
 void CFTPTaskCreateDirectory::Run()
 {
-    m_notifyWindow->PostCreateDirStarted();
-    m_notifyWindow->PostCreateDirDone(Execute());
+    RunReporting([&] { m_notifyWindow->PostCreateDirStarted(); },
+                 [&](std::unique_ptr<CTaskResult> result) { m_notifyWindow->PostCreateDirDone(std::move(result)); });
 }
 
 void CFTPTaskCreateDirectory::Operate(CSession& session)
@@ -156,8 +184,8 @@ CFTPTaskRenameDirectory::CFTPTaskRenameDirectory(const CFTPConnectionSettings& s
 
 void CFTPTaskRenameDirectory::Run()
 {
-    m_notifyWindow->PostRenameDirStarted();
-    m_notifyWindow->PostRenameDirDone(Execute());
+    RunReporting([&] { m_notifyWindow->PostRenameDirStarted(); },
+                 [&](std::unique_ptr<CTaskResult> result) { m_notifyWindow->PostRenameDirDone(std::move(result)); });
 }
 
 void CFTPTaskRenameDirectory::Operate(CSession& session)
@@ -174,9 +202,10 @@ CFTPTaskUpload::CFTPTaskUpload(const CFTPConnectionSettings& settings, const CSt
 
 void CFTPTaskUpload::Run()
 {
-    m_notifyWindow->PostUploadStarted(m_taskName);
-    std::unique_ptr<CTaskResult> result = Execute();
-    m_notifyWindow->PostUploadDone(std::move(result), m_taskName);
+    RunReporting([&] { m_notifyWindow->PostUploadStarted(m_taskName); },
+                 [&](std::unique_ptr<CTaskResult> result) {
+                     m_notifyWindow->PostUploadDone(std::move(result), m_taskName);
+                 });
 }
 
 void CFTPTaskUpload::Operate(CSession& session)

@@ -9,8 +9,11 @@
 // Failures never leave Run: an error number (int: 995 abort, 10060 time-out,
 // 10061 refused, ...) becomes the result's socket error and ends the task
 // without QUIT; a refusal by the server (FTPReply of class 4 or 5) becomes
-// the result's reply. Only the abort event is touched from other threads.
+// the result's reply; anything else thrown, by a report handler too, ends it
+// like an error number (8 out of memory, 1359 otherwise). Every task ends
+// with its done report. Only the abort event is touched from other threads.
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -51,7 +54,14 @@ protected:
     };
 
     // The common course: connect, log in, ChangeToDirectory, Operate, QUIT.
+    // Never throws: whatever was thrown becomes the result's error number.
     std::unique_ptr<CTaskResult> Execute();
+    // The start report, Execute, the done report. A start report that throws
+    // ends the task before it connects, with the exception's error number
+    // (ErrorNumberOfCurrentException) as its result; one that the done
+    // report throws is traced and dropped. Never throws.
+    void RunReporting(const std::function<void()>& postStarted,
+                      const std::function<void(std::unique_ptr<CTaskResult>)>& postDone);
     // Changes to the settings' folder when it is set.
     virtual void ChangeToDirectory(CSession& session);
     virtual void Operate(CSession&) {}

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "core/TraceLog.h"
+#include "ftpengine/ExceptionError.h"
 #include "ftpengine/FTPTask.h"
 #include "ftpengine/FTPTimeouts.h"
 #include "platform/ErrorNumbers.h"
@@ -60,7 +62,15 @@ void CFTPTaskRunner::ThreadProc(void* job)
         if (m_closing) return;
         m_runningTask = task;
     }
-    task->Run();
+    try
+    {
+        task->Run();
+    }
+    catch (...)
+    {
+        // Run reports every failure itself; this only keeps the worker alive.
+        ErrorNumberOfCurrentException(L"CFTPTaskRunner::ThreadProc");
+    }
     std::unique_ptr<CFTPTask> finished;
     {
         std::lock_guard lock(m_lock);
@@ -116,9 +126,19 @@ void CFTPTaskRunner::PostTestConnection(const CFTPConnectionSettings& settings,
     Post(std::make_unique<CFTPTaskTestConnection>(settings, std::move(notifyWindow)));
 }
 
+bool CFTPTaskRunner::RefuseWaitInsideReport()
+{
+    if (!CFTPNotifyWindow::IsReportingOnThisThread()) return false;
+    // The waited-for task could only run after the task whose report this
+    // is, which waits for the handler: the wait would never end in time.
+    Trace(L"CFTPTaskRunner refuses a waiting call from inside a report");
+    return true;
+}
+
 CTaskResult CFTPTaskRunner::CreateDirectoryAndWait(const CFTPConnectionSettings& settings, const CString& path,
                                                    unsigned timeoutMs)
 {
+    if (RefuseWaitInsideReport()) return CTaskResult(kErrorPossibleDeadlock);
     const auto waiter = std::make_shared<CWindowTaskWaiter>();
     PostCreateDirectory(settings, path, waiter);
     return AwaitResult(*waiter, timeoutMs);
@@ -127,6 +147,7 @@ CTaskResult CFTPTaskRunner::CreateDirectoryAndWait(const CFTPConnectionSettings&
 CTaskResult CFTPTaskRunner::RenameDirectoryAndWait(const CFTPConnectionSettings& settings, const CString& oldName,
                                                    const CString& newName, unsigned timeoutMs)
 {
+    if (RefuseWaitInsideReport()) return CTaskResult(kErrorPossibleDeadlock);
     const auto waiter = std::make_shared<CWindowTaskWaiter>();
     PostRenameDirectory(settings, oldName, newName, waiter);
     return AwaitResult(*waiter, timeoutMs);

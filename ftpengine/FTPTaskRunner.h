@@ -85,7 +85,8 @@ public:
     // Queue the task and wait for its result (after the tasks queued before
     // it). When none came within the time-out: CTaskResult(10060); the task
     // goes on, and its late result is dropped, so it never answers another
-    // call. kInfiniteWait waits as long as it takes.
+    // call. kInfiniteWait waits as long as it takes. Called from inside a
+    // report handler: CTaskResult(1131) at once, and no task is queued.
     CTaskResult CreateDirectoryAndWait(const CFTPConnectionSettings& settings, const CString& path,
                                        unsigned timeoutMs);
     CTaskResult RenameDirectoryAndWait(const CFTPConnectionSettings& settings, const CString& oldName,
@@ -107,6 +108,8 @@ protected:
 
 private:
     void Post(std::unique_ptr<CFTPTask> task);
+    // True (and traced) when called from inside a report handler.
+    static bool RefuseWaitInsideReport();
     CTaskResult AwaitResult(CWindowTaskWaiter& waiter, unsigned timeoutMs);
 
     std::shared_ptr<CMessagePump> m_pump;

@@ -3,6 +3,24 @@
 #include "ftpengine/DirectoryListing.h"
 #include "ftpengine/TaskResult.h"
 
+namespace {
+
+// How many handlers the calling thread is inside (a handler may post too).
+thread_local int t_reportDepth = 0;
+
+class CReportScope
+{
+public:
+    CReportScope() { ++t_reportDepth; }
+    ~CReportScope() { --t_reportDepth; }
+    CReportScope(const CReportScope&) = delete;
+    CReportScope& operator=(const CReportScope&) = delete;
+};
+
+} // namespace
+
+bool CFTPNotifyWindow::IsReportingOnThisThread() { return t_reportDepth > 0; }
+
 bool CFTPNotifyWindow::IsWindow() const
 {
     std::lock_guard lock(m_lock);
@@ -20,7 +38,9 @@ template <typename Handler> void CFTPNotifyWindow::Deliver(Handler deliver)
     // The objects a closed window does not take are freed by the caller's
     // unique_ptr and CString parameters when the post returns.
     std::lock_guard lock(m_lock);
-    if (!m_closed) deliver();
+    if (m_closed) return;
+    const CReportScope scope;
+    deliver();
 }
 
 void CFTPNotifyWindow::PostTestConnectionStarted()

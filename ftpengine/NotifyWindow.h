@@ -42,6 +42,9 @@ public:
 
     // False once the window was closed.
     bool IsWindow() const;
+    // True while the calling thread runs a handler of any window: there the
+    // engine refuses what would wait for its own worker (see FTPEngine.h).
+    static bool IsReportingOnThisThread();
     // Ends delivery. Waits while a handler runs on another thread; may be
     // called from a handler.
     void Close();
@@ -66,9 +69,13 @@ public:
     void PostUploadDone(std::unique_ptr<CTaskResult> result, const CString& taskName);
 
 protected:
-    // The handlers, called on the posting thread while the window's lock is
-    // held: they must hand the call on and return, and must not wait for a
-    // thread that may be closing the window. The base handlers drop the call.
+    // The handlers, called on the posting thread (an engine's worker or data
+    // thread) while the window's lock is held: they must hand the call on and
+    // return, and must not wait for a thread that may be closing the window.
+    // What they throw ends the task with an error, never the process. Called
+    // from a handler, the engine's waiting calls return 1131 at once and its
+    // destruction finishes after the handler returned. The base handlers
+    // drop the call.
     virtual void OnTestConnectionStarted() {}
     virtual void OnTestConnectionDone(std::unique_ptr<CTaskResult>) {}
     virtual void OnListStarted() {}

@@ -1,6 +1,7 @@
 #include "ftpengine/SocketStream.h"
 
 #include "core/TraceLog.h"
+#include "ftpengine/ExceptionError.h"
 #include "ftpengine/FTPTimeouts.h"
 #include "ftpengine/FTPTrace.h"
 #include "platform/ErrorNumbers.h"
@@ -37,8 +38,9 @@ void CSocketStream::ThreadProc(void*)
         {
             closed = ReceiveCycle(m_socket, chunk);
         }
-        catch (int error)
+        catch (...)
         {
+            const int error = ErrorNumberOfCurrentException(L"CSocketStream::ThreadProc");
             std::lock_guard lock(m_lock);
             m_iStatus = error;
             m_dataEvent.Set();

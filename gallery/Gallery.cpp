@@ -5,6 +5,7 @@
 
 #include "core/Exceptions.h"
 #include "core/FileSystem.h"
+#include "core/FileSystemPath.h"
 #include "core/Paths.h"
 #include "core/TempFolder.h"
 #include "gallery/GalleryManager.h"
@@ -134,7 +135,8 @@ CString CGallery::MakeNewGalleryCover() const
 {
     CString fileName;
     fileName.Format(L"orv%d.png", GetOwnIndex());
-    return GetProcessTempFolder().ExtractResource(L"new_gallery", L"png", fileName, true);
+    // The image never changes: a file already there is the same picture.
+    return GetProcessTempFolder().ExtractResource(L"new_gallery", L"png", fileName, false);
 }
 
 // --- Style folders and moved pictures ----------------------------------------
@@ -143,7 +145,7 @@ void CGallery::GetStyleFolders(CPathList& folders) const
 {
     for (const auto& [pageBase, styleKey] : m_pageStyles)
     {
-        const auto style = m_styles->find(styleKey);
+        const auto style = FindCatalogKey(*m_styles, styleKey);
         if (style != m_styles->end()) folders.AddUnique(style->second.GetFolderPath());
     }
     folders.AddUnique(GetCurrentStyle().GetFolderPath());
@@ -155,7 +157,7 @@ namespace {
 bool IsRegularFile(const CString& path)
 {
     std::error_code error;
-    return std::filesystem::is_regular_file(std::filesystem::path(path.ToUtf8()), error);
+    return std::filesystem::is_regular_file(ToFileSystemPath(path), error);
 }
 
 // Looks for the name in each folder directly inside the folder walked, in
@@ -212,7 +214,7 @@ const CGalleryStyle& CGallery::GetPageStyle(const CString& pageBase) const
     const auto own = m_pageStyles.find(pageBase);
     if (own != m_pageStyles.end())
     {
-        const auto style = m_styles->find(own->second);
+        const auto style = FindCatalogKey(*m_styles, own->second);
         if (style != m_styles->end()) return style->second;
     }
     return GetCurrentStyle();

@@ -84,6 +84,9 @@ public:
     // Copies the page base (index) and extension (.html) of the template
     // page shown and returns the page number, from 0.
     int GetCurrentPage(CString& base, CString& extension) const;
+    // The page number (from 0) of the template page shown; the pages view
+    // steps back with it when the page shown has gone.
+    void SetCurrentPageNumber(int page) { m_currentPage = page < 0 ? 0 : page; }
     // The file of the template page shown.
     CString GetTemplatePagePath() const;
     // Parses the template page shown into root; failures pass to the caller.

@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "core/Exceptions.h"
+#include "core/FileSystemPath.h"
 #include "core/Paths.h"
 
 void CGalleryCatalog::EnumerateXmlFiles(const CString& folder,
@@ -14,18 +15,18 @@ void CGalleryCatalog::EnumerateXmlFiles(const CString& folder,
     namespace fs = std::filesystem;
     std::error_code error;
     // A folder that cannot be listed (also a missing one) has no descriptors.
-    for (fs::directory_iterator it(fs::path(prefix.ToUtf8()), error), end; !error && it != end; it.increment(error))
+    for (fs::directory_iterator it(ToFileSystemPath(prefix), error), end; !error && it != end; it.increment(error))
     {
-        const CString name = CString::FromUtf8(it->path().filename().string());
+        const CString name = FromFileSystemPath(it->path().filename());
         if (name.GetLength() < 4 || !EqualsNoCase(name.Right(4).str(), L".xml")) continue;
         // A folder named like a descriptor is not one.
         std::error_code typeError;
         if (it->is_directory(typeError)) continue;
         // The descriptor's key is its full path: made absolute and with "."
         // and ".." resolved, but symbolic links kept as they are named.
-        const fs::path full = fs::absolute(fs::path((prefix + name).ToUtf8()), typeError).lexically_normal();
+        const fs::path full = fs::absolute(ToFileSystemPath(prefix + name), typeError).lexically_normal();
         if (typeError) THROW_UNEXPECTED(L"Buffer insufficient.");
-        callback(CString::FromUtf8(full.string()));
+        callback(FromFileSystemPath(full));
     }
 }
 
@@ -77,7 +78,7 @@ void CGalleryCatalog::LoadProgramStyles()
 
 CGalleryTemplate& CGalleryCatalog::GetTemplate(const CString& key)
 {
-    const auto found = m_templates.find(key);
+    const auto found = FindCatalogKey(m_templates, key);
     if (found != m_templates.end()) return found->second;
     if (m_templates.empty()) THROW_UNEXPECTED(CFormattedString(L"Template could not be found %s", key));
     return m_templates.begin()->second;

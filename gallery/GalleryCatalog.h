@@ -5,7 +5,9 @@
 // exactly as it stands (the file system tells letter cases apart) and
 // ordered by that key, so catalog order is path order. Galleries refer to
 // their template and style by key and keep pointers to the two maps, which
-// live as long as the catalog.
+// live as long as the catalog. Project files may name a descriptor by its
+// path in other letter cases (older ones store it lower-cased), so every
+// lookup of a key goes through FindCatalogKey.
 
 #include <functional>
 #include <map>
@@ -16,6 +18,18 @@
 
 using CGalleryTemplateCatalog = std::map<CString, CGalleryTemplate>;
 using CGalleryStyleCatalog = std::map<CString, CGalleryStyle>;
+
+// The entry of exactly that key; else the first, in key order, whose key
+// equals it ignoring case (two descriptors whose paths differ only in case
+// are two entries, and the exact spelling picks between them); else end.
+template <typename Catalog> auto FindCatalogKey(Catalog& catalog, const CString& key) -> decltype(catalog.begin())
+{
+    const auto exact = catalog.find(key);
+    if (exact != catalog.end()) return exact;
+    for (auto entry = catalog.begin(); entry != catalog.end(); ++entry)
+        if (EqualsNoCase(entry->first.str(), key.str())) return entry;
+    return catalog.end();
+}
 
 class CGalleryCatalog
 {
@@ -36,7 +50,7 @@ public:
     void LoadStyles(const CString& projectFilePath);
     void LoadProgramStyles();
 
-    // The template stored under exactly that key, else the one with the
+    // The template of that key (FindCatalogKey), else the one with the
     // smallest key; an empty catalog is an internal failure.
     CGalleryTemplate& GetTemplate(const CString& key);
 

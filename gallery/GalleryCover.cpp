@@ -1,5 +1,11 @@
+#include <cstdint>
+#include <filesystem>
 #include <memory>
+#include <string_view>
+#include <system_error>
 
+#include "core/FileSystem.h"
+#include "core/FileSystemPath.h"
 #include "core/Paths.h"
 #include "core/TempFolder.h"
 #include "effects/ImageEffect.h"
@@ -36,36 +42,100 @@ constexpr CCoverPlace kFourPictures[] = {
     {CStampPlacement::kRight | CStampPlacement::kBottom, 394, 294},
 };
 
-// Frames the source as the cover and writes it into the process's
-// temporary folder under the chain's name for name, with the gallery index
-// before the extension (photo.jpg gives photo800600f_3.jpg for gallery 3),
-// so that every gallery has covers of its own.
-CString WriteFramedCover(CImageEffectSource& source, const CString& name, int rotation, int galleryIndex)
+// What a cover is made of: the form of the cover and, for each picture on
+// it, its path, size, modification time and turn. The cover file is named by
+// this digest, so that a cover whose inputs are unchanged is found again
+// instead of made again (loading a project asks every gallery for its
+// cover), and a cover of other pictures gets another name, which tells the
+// parent that its own cover is stale.
+class CCoverDigest
 {
-    CImageEffectCompound chain;
+public:
+    CCoverDigest()
+    {
+        // Changing how covers look must change this text.
+        Add("cover 800x600 frame 12/5/75 two 394x600 four 394x294");
+    }
+
+    void AddPicture(const CPictureInfo& item)
+    {
+        const std::filesystem::path path = ToFileSystemPath(item.GetPath());
+        std::error_code error;
+        const std::uintmax_t size = std::filesystem::file_size(path, error);
+        const auto written = std::filesystem::last_write_time(path, error);
+        Add(path.native());
+        AddNumber(error ? 0 : static_cast<std::uint64_t>(size));
+        AddNumber(error ? 0 : static_cast<std::uint64_t>(written.time_since_epoch().count()));
+        AddNumber(static_cast<std::uint64_t>(item.GetRotation()));
+    }
+
+    CString GetText() const
+    {
+        CString text;
+        text.Format(L"%016llx", static_cast<unsigned long long>(m_hash));
+        return text;
+    }
+
+private:
+    // 64-bit FNV-1a: enough to tell the covers of one user apart.
+    void Add(std::string_view bytes)
+    {
+        for (const char c : bytes)
+        {
+            m_hash ^= static_cast<unsigned char>(c);
+            m_hash *= 0x100000001b3ULL;
+        }
+        // A separator, so that "ab"+"c" and "a"+"bc" differ.
+        m_hash ^= 0xff;
+        m_hash *= 0x100000001b3ULL;
+    }
+    void AddNumber(std::uint64_t value)
+    {
+        char bytes[8];
+        for (char& byte : bytes)
+        {
+            byte = static_cast<char>(value & 0xff);
+            value >>= 8;
+        }
+        Add(std::string_view(bytes, sizeof(bytes)));
+    }
+
+    std::uint64_t m_hash = 0xcbf29ce484222325ULL;
+};
+
+// Fills the framing chain of a cover.
+void MakeFrameChain(CImageEffectCompound& chain, int rotation)
+{
     chain.Add(std::make_unique<CImageEffectRename>());
     if (rotation != 0) chain.Add(std::make_unique<CImageEffectRotate>(rotation));
     chain.Add(std::make_unique<CImageEffectResize>(kCoverWidth, kCoverHeight, true, false));
     chain.Add(std::make_unique<CImageEffectPhotoFrame>(12, 5, 75));
+}
 
+// The cover file in the process's temporary folder: the chain's name for
+// name, then the digest and the gallery index before the extension
+// (photo.jpg gives photo800600f_<digest>_3.jpg for gallery 3), so that every
+// gallery has covers of its own.
+CString GetCoverPath(const CImageEffectCompound& chain, const CString& name, const CCoverDigest& digest,
+                     int galleryIndex)
+{
     CString fileName = ExtractLastName(chain.GetResultFileName(name));
     CString suffix;
-    suffix.Format(L"_%d", galleryIndex);
+    suffix.Format(L"_%s_%d", digest.GetText().GetString(), galleryIndex);
     const int dot = fileName.ReverseFind(L'.');
     if (dot < 0)
         fileName += suffix;
     else
         fileName.Insert(dot, suffix);
-    const CString output = GetProcessTempFolder().GetPath() + fileName;
-    chain.Apply(source);
-    source.Save(output);
-    return output;
+    return GetProcessTempFolder().GetPath() + fileName;
 }
 
 // The picture of an item (for a sub-gallery its cover) turned and cut to
-// fill its place exactly, as a stamp without margin.
-std::unique_ptr<CImageEffect> MakeCoverStamp(const CPictureInfo& item, const CCoverPlace& place)
+// fill its place exactly, as a stamp without margin. Without loading, a
+// stamp without a picture, which names the composition all the same.
+std::unique_ptr<CImageEffect> MakeCoverStamp(const CPictureInfo& item, const CCoverPlace& place, bool load)
 {
+    if (!load) return std::make_unique<CImageEffectGraphicsStamp>(CString(), nullptr, place.alignment, 0);
     CImageEffectSource picture(item.GetPath());
     CImageEffectCompound fit;
     if (item.GetRotation() != 0) fit.Add(std::make_unique<CImageEffectRotate>(item.GetRotation()));
@@ -91,22 +161,45 @@ void CGallery::UpdateCover(int index)
     {
         const CPictureInfo& item = *m_pictures.GetAt(0);
         const CString path = item.GetPath();
-        CImageEffectSource source(path);
-        m_coverPath = WriteFramedCover(source, path, item.GetRotation(), galleryIndex);
+        CCoverDigest digest;
+        digest.AddPicture(item);
+        CImageEffectCompound frame;
+        MakeFrameChain(frame, item.GetRotation());
+        const CString cover = GetCoverPath(frame, path, digest, galleryIndex);
+        if (!FileExists(cover))
+        {
+            CImageEffectSource source(path);
+            frame.Apply(source);
+            source.Save(cover);
+        }
+        m_coverPath = cover;
     }
     else
     {
-        const bool four = count >= kCoveredPlaces;
-        CImageEffectCompound composition;
-        if (four)
-            for (int i = 0; i < 4; ++i) composition.Add(MakeCoverStamp(*m_pictures.GetAt(i), kFourPictures[i]));
-        else
-            for (int i = 0; i < 2; ++i) composition.Add(MakeCoverStamp(*m_pictures.GetAt(i), kTwoPictures[i]));
-        CImageEffectSource canvas(kCoverWidth, kCoverHeight);
-        composition.Apply(canvas);
+        const int places = count >= kCoveredPlaces ? 4 : 2;
+        const CCoverPlace* const layout = places == 4 ? kFourPictures : kTwoPictures;
+        CCoverDigest digest;
+        CImageEffectCompound naming;
+        for (int i = 0; i < places; ++i)
+        {
+            digest.AddPicture(*m_pictures.GetAt(i));
+            naming.Add(MakeCoverStamp(*m_pictures.GetAt(i), layout[i], false));
+        }
         CString baseName;
         baseName.Format(L"orv%d.png", galleryIndex);
-        m_coverPath = WriteFramedCover(canvas, composition.GetResultFileName(baseName), 0, galleryIndex);
+        CImageEffectCompound frame;
+        MakeFrameChain(frame, 0);
+        const CString cover = GetCoverPath(frame, naming.GetResultFileName(baseName), digest, galleryIndex);
+        if (!FileExists(cover))
+        {
+            CImageEffectCompound composition;
+            for (int i = 0; i < places; ++i) composition.Add(MakeCoverStamp(*m_pictures.GetAt(i), layout[i], true));
+            CImageEffectSource canvas(kCoverWidth, kCoverHeight);
+            composition.Apply(canvas);
+            frame.Apply(canvas);
+            canvas.Save(cover);
+        }
+        m_coverPath = cover;
     }
 
     // The parent files this gallery's item under the cover's path and may

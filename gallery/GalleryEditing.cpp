@@ -13,17 +13,23 @@
 
 namespace {
 
-// The catalog entry of that key; else the first whose descriptor file has
-// the same name (a project moved to another folder names the layouts next
-// to it by their old paths); else the first.
+// The catalog entry of that key (FindCatalogKey); else the first whose
+// descriptor file has the same name, the exact spelling before another
+// case (a project moved to another folder names the layouts next to it by
+// their old paths); else the first.
 template <typename Catalog> typename Catalog::iterator FindCatalogEntry(Catalog& catalog, const CString& key)
 {
-    const auto exact = catalog.find(key);
-    if (exact != catalog.end()) return exact;
+    const auto byKey = FindCatalogKey(catalog, key);
+    if (byKey != catalog.end()) return byKey;
     const CString fileName = ExtractLastName(key);
+    auto sameName = catalog.end();
     for (auto entry = catalog.begin(); entry != catalog.end(); ++entry)
-        if (ExtractLastName(entry->first) == fileName) return entry;
-    return catalog.begin();
+    {
+        const CString entryName = ExtractLastName(entry->first);
+        if (entryName == fileName) return entry;
+        if (sameName == catalog.end() && EqualsNoCase(entryName.str(), fileName.str())) sameName = entry;
+    }
+    return sameName != catalog.end() ? sameName : catalog.begin();
 }
 
 // a × b ÷ c rounded to the nearest integer, halves away from zero; c must

@@ -188,10 +188,20 @@ bool CGalleryIterator::GetPictureVariable(int index, const CString& name, CVaria
 
 bool CGalleryIterator::GetVariable(const CString& object, const CString& name, CVariant& out)
 {
-    if (name.IsEmpty()) return false;
     if (object.IsEmpty())
     {
         out = CVariant(LoadStringText(IDS_VARIABLE_WITHOUT_OBJECT));
+        return false;
+    }
+    if (name.IsEmpty())
+    {
+        // A reference without a name answers nothing for an object that
+        // exists; an unknown one (<%=nosuch.%>) still shows its error text.
+        CVariant ignored;
+        if (EqualsNoCase(object.str(), L"page") || FindSlot(object) ||
+            (m_gallery && m_gallery->GetVariable(object, name, ignored)))
+            return false;
+        out = CVariant(CFormattedString(LoadStringText(IDS_INVALID_OBJECT_NAME), object));
         return false;
     }
     if (EqualsNoCase(object.str(), L"page"))
@@ -262,7 +272,16 @@ int CGallery::GetPicturesPerPage(CGalleryTemplate& pageTemplate, CGalleryTemplat
     counter.Init(*this, nullptr, nullptr, 0);
     counter.Reset();
     CContentGeneratorStringConverter writer;
-    root.Bind(counter, writer);
+    try
+    {
+        root.Bind(counter, writer);
+    }
+    catch (const CTemplateParsingException&)
+    {
+        // An included file that does not parse fails the page as a whole;
+        // the pages view shows that error when it renders the page.
+        return 0;
+    }
     const int count = counter.GetPicturesPerPage();
     page.SetPicturesPerPage(count);
     return count;

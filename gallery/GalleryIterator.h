@@ -35,8 +35,9 @@ public:
     const CString& GetCurrentPicturePath(CString& path) override;
     bool GetPageVariable(int page, const CString& name, CVariant& out) override;
     // "page" numbering, then picture slots, then the gallery; an unknown
-    // object gives false with the text of string 153 in out, a reference
-    // without an object the text of string 152.
+    // object gives false with the text of string 153 in out (also without a
+    // name), a reference without an object the text of string 152. A known
+    // object without a name gives false and leaves out alone.
     bool GetVariable(const CString& object, const CString& name, CVariant& out) override;
     void SetVariable(const CString& object, const CString& name, const CVariant& value) override;
     void RegisterPicture(const CString& id) override;

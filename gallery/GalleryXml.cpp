@@ -202,8 +202,13 @@ void CGallery::LoadFromXml(const CXmlNode& element, const std::set<int>& subGall
     for (const CXmlNode& pageStyle : element.SelectNodes(L"page_style"))
     {
         const CString name = GetAttributeString(pageStyle, L"name");
-        const CString styleKey = GetAttributeString(pageStyle, L"style");
-        if (!name.IsEmpty() && !styleKey.IsEmpty()) m_pageStyles[name] = styleKey;
+        CString styleKey = GetAttributeString(pageStyle, L"style");
+        if (name.IsEmpty() || styleKey.IsEmpty()) continue;
+        // Kept under the descriptor's own spelling, so that a save writes one
+        // key for one style; a style not in the catalog keeps its text.
+        const auto style = FindCatalogKey(*m_styles, styleKey);
+        if (style != m_styles->end()) styleKey = style->first;
+        m_pageStyles[name] = styleKey;
     }
 
     for (const CXmlNode& stamp : element.SelectNodes(L"image_stamp"))

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "core/Exceptions.h"
+#include "core/FileSystemPath.h"
 #include "core/FormattedString.h"
 
 namespace {
@@ -13,7 +14,7 @@ namespace {
 bool GetLastWriteLocalDate(const CString& path, DATE& date)
 {
     std::error_code error;
-    const auto written = std::filesystem::last_write_time(std::filesystem::path(path.ToUtf8()), error);
+    const auto written = std::filesystem::last_write_time(ToFileSystemPath(path), error);
     if (error) return false;
     const auto seconds =
         std::chrono::floor<std::chrono::seconds>(std::chrono::file_clock::to_sys(written)).time_since_epoch();

@@ -7,6 +7,7 @@
 
 #include "Include/xmldomutils.h"
 #include "core/Exceptions.h"
+#include "core/FileContent.h"
 #include "core/FileSystem.h"
 #include "core/FormattedString.h"
 #include "core/Paths.h"
@@ -47,6 +48,8 @@ void CGalleryProject::Save(const CString& path)
     document.SetDocumentElement(project);
     // The document replaces the file only once it is complete on disk.
     document.Save(path);
+    // A save that was killed left its temporary file; this one went through.
+    RemoveStaleTemporaryFiles(path, ETemporaryNames::Atomic);
 }
 
 void CGalleryProject::Load(const CString& path)

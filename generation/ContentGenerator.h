@@ -68,6 +68,10 @@ public:
     virtual void Banner(const char* width, const char* height, std::ostream& out) = 0;
     // The gallery's advertisement block of that name.
     virtual void Advertisement(CImageIterator& vars, const char* name, std::ostream& out) = 0;
+    // The run this writer writes for was cancelled: sections that repeat
+    // stop early and pictures are not made, as the page is thrown away.
+    // Writers outside a site-generation run are never cancelled.
+    virtual bool IsCancelled() const { return false; }
 
 protected:
     CContentGenerator() = default;

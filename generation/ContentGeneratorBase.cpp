@@ -27,6 +27,15 @@ void WriteAttributePath(std::ostream& out, const CString& path)
     out << text;
 }
 
+// Text that is HTML on purpose (a caption, a page title, an address or an
+// id rendered from the user's data) as a double-quoted attribute value: a
+// quote in it must not end the attribute and turn the rest into markup.
+void WriteAttributeText(std::ostream& out, std::string text)
+{
+    EscapeAttributeQuotes(text);
+    out << text;
+}
+
 } // namespace
 
 void CContentGeneratorBase::PageHeader(CImageIterator& vars, std::ostream& out)
@@ -49,7 +58,9 @@ void CContentGeneratorBase::TextSpan(CImageIterator& vars, const char* name, con
     const std::string spanId = (reference.GetObjectName() + L"_" + reference.GetVariableName()).ToUtf8();
 
     WriteTextSpanMenu(out, spanId.c_str(), property, name, multiline);
-    out << "<span id=\"" << spanId << "\"";
+    out << "<span id=\"";
+    WriteAttributeText(out, spanId);
+    out << "\"";
     WriteTextSpanMenuTrigger(out, spanId.c_str());
     out << ">";
 
@@ -87,6 +98,9 @@ void CContentGeneratorBase::TextSpan(CImageIterator& vars, const char* name, con
 void CContentGeneratorBase::Picture(CImageIterator& vars, const char* id, const char* href, const char* height,
                                     const char* width, bool, const char* alt, std::ostream& out)
 {
+    // Making the picture is the slow part of a page, and the page of a
+    // cancelled run is thrown away.
+    if (IsCancelled()) return;
     const int w = ParseAttributeNumber(width);
     const int h = ParseAttributeNumber(height);
 
@@ -104,11 +118,23 @@ void CContentGeneratorBase::Picture(CImageIterator& vars, const char* id, const 
 
     out << "<div align=\"center\" valign=\"center\" width=\"" << width << "\" height=\"" << height << "\" >";
     WritePictureMenu(out, id);
-    if (href) out << "<a href=\"" << href << "\">";
-    out << "<img id=\"" << id << "\" src=\"";
+    if (href)
+    {
+        out << "<a href=\"";
+        WriteAttributeText(out, href);
+        out << "\">";
+    }
+    out << "<img id=\"";
+    WriteAttributeText(out, id);
+    out << "\" src=\"";
     WriteAttributePath(out, address);
     out << '"';
-    if (alt) out << " alt=\"" << alt << '"';
+    if (alt)
+    {
+        out << " alt=\"";
+        WriteAttributeText(out, alt);
+        out << '"';
+    }
     WritePictureMenuTrigger(out, id);
     out << "/>";
     if (href) out << "</a>";
@@ -170,7 +196,9 @@ void CContentGeneratorBase::NavigationCell(CImageIterator& vars, const char* ima
         WriteAttributePath(out, vars.GetPageFileName(page));
         out << "\" >";
     }
-    out << "<img src=\"" << image << "\" ";
+    out << "<img src=\"";
+    WriteAttributeText(out, image);
+    out << "\" ";
     if (linked && alt)
     {
         CString text = CString::FromUtf8(alt);
@@ -182,7 +210,7 @@ void CContentGeneratorBase::NavigationCell(CImageIterator& vars, const char* ima
         number.Format(L"%d", page + 1);
         text.Replace(L"%number%", number);
         out << "alt=\"";
-        WriteWideString(out, text);
+        WriteAttributeText(out, text.ToUtf8());
         out << "\" ";
     }
     out << "/>";
@@ -197,7 +225,13 @@ void CContentGeneratorBase::ImageReference(CImageIterator& vars, const char* id,
     const std::string href = ReadProperty(vars, hrefProperty, defaultHref);
     const std::string alt = ReadProperty(vars, altProperty, defaultAlt);
     WriteImageReferenceMenu(out, id, name, hrefProperty, altProperty);
-    out << "<a href=\"" << href << "\"><img src=\"" << src << "\" alt=\"" << alt << "\" ";
+    out << "<a href=\"";
+    WriteAttributeText(out, href);
+    out << "\"><img src=\"";
+    WriteAttributeText(out, src);
+    out << "\" alt=\"";
+    WriteAttributeText(out, alt);
+    out << "\" ";
     WriteImageReferenceMenuTrigger(out, id);
     out << "/></a>";
 }
@@ -209,7 +243,9 @@ void CContentGeneratorBase::TextReference(CImageIterator& vars, const char* id, 
     const std::string href = ReadProperty(vars, hrefProperty, defaultHref);
     const std::string linkText = ReadProperty(vars, text, defaultText);
     WriteTextReferenceMenu(out, id, name, hrefProperty, text);
-    out << "<a href=\"" << href << "\" ";
+    out << "<a href=\"";
+    WriteAttributeText(out, href);
+    out << "\" ";
     WriteTextReferenceMenuTrigger(out, id);
     out << " >" << linkText << "</a>";
 }

@@ -23,7 +23,8 @@ CString GetBannerAddress()
 
 } // namespace
 
-CContentGeneratorFolder::CContentGeneratorFolder(const CString& destinationFolder)
+CContentGeneratorFolder::CContentGeneratorFolder(const CString& destinationFolder, const std::atomic<bool>* abort)
+    : m_abort(abort)
 {
     SetDestinationFolder(destinationFolder);
 }
@@ -45,6 +46,11 @@ void CContentGeneratorFolder::Banner(const char* width, const char* height, std:
     out << "\" src=\"";
     out << address;
     out << "\"></iframe>";
+}
+
+bool CContentGeneratorFolder::IsCancelled() const
+{
+    return m_abort && m_abort->load();
 }
 
 void CContentGeneratorFolder::WriteAdvertisementBlock(const CString& html, std::ostream& out)

@@ -12,6 +12,7 @@
 // first keeps the name its effect chain gives, a later one gets "-2" (or
 // the next free number) before the extension.
 
+#include <atomic>
 #include <map>
 
 #include "core/String.h"
@@ -20,7 +21,9 @@
 class CContentGeneratorFolder : public CContentGeneratorBase
 {
 public:
-    explicit CContentGeneratorFolder(const CString& destinationFolder);
+    // abort, when given, is the run's cancel flag (not owned): once it is
+    // set the writer reports itself cancelled.
+    explicit CContentGeneratorFolder(const CString& destinationFolder, const std::atomic<bool>* abort = nullptr);
 
     // The folder of the pages now being written; creates it and its
     // "pictures" folder with their missing parents (CWin32Exception when
@@ -32,6 +35,7 @@ public:
     // text value "BannerAddress" of the current user's key
     // "SOFTWARE\Zelqua\Orvelstrand", else "about:blank".
     void Banner(const char* width, const char* height, std::ostream& out) override;
+    bool IsCancelled() const override;
 
 protected:
     void WriteAdvertisementBlock(const CString& html, std::ostream& out) override;
@@ -43,6 +47,7 @@ protected:
 
 private:
     CString m_destinationFolder;
+    const std::atomic<bool>* m_abort;
     // Processed file -> the source picture it was made from in this run.
     std::map<CString, CString> m_resultSources;
 };

@@ -1,7 +1,9 @@
 #include "generation/DeploySession.h"
 
+#include <atomic>
 #include <cerrno>
 #include <new>
+#include <set>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -70,30 +72,72 @@ private:
 
 } // namespace
 
-CDeploySession::CDeploySession(CGalleryProject& project)
-    : m_settings(project.GetDeploySettings()), m_project(&project)
+class CDeploySession::CRun
 {
-}
+public:
+    explicit CRun(CGalleryProject& project) : m_settings(project.GetDeploySettings()), m_project(&project) {}
+
+    // The body of the run's thread; the thread holds its own reference.
+    static void ThreadProc(const std::shared_ptr<CRun>& run);
+
+    CDeploySettings m_settings;
+    CGalleryProject* m_project;
+    std::atomic<bool> m_abort{false};
+    std::atomic<bool> m_running{false};
+    std::shared_ptr<CGenerationNotifyWindow> m_notifyWindow;
+    std::unique_ptr<CGenericException> m_error;
+    CString m_workFolder;
+    CFTPUploadList m_uploadItems;
+
+private:
+    void Generate();
+    void GenerateSite(const CString& destination);
+    bool ProcessProject(CGalleryTemplatesProcessor& processor, CContentGeneratorFolder& writer);
+    // visited holds the galleries of this pass so far: a project whose
+    // sub-gallery items form a cycle must not make the walk endless.
+    bool ProcessGallery(CGallery& gallery, const CString& folder, CGalleryTemplatesProcessor& processor,
+                        CContentGeneratorFolder& writer, std::set<int>& visited);
+    // The gallery's style folders, then each page of its template.
+    bool ProcessTemplatePages(CGallery& gallery, const CString& folder, CGalleryTemplatesProcessor& processor,
+                              CContentGeneratorFolder& writer);
+    void FillUploadList();
+};
+
+CDeploySession::CDeploySession(CGalleryProject& project) : m_run(std::make_shared<CRun>(project)) {}
 
 CDeploySession::~CDeploySession()
 {
     Cancel();
+    // From inside a report the thread cannot be joined; the run keeps its
+    // state alive and stops at its next check.
+    if (m_thread.joinable()) m_thread.detach();
+}
+
+bool CDeploySession::IsOnRunThread() const
+{
+    return m_thread.joinable() && m_thread.get_id() == std::this_thread::get_id();
 }
 
 void CDeploySession::Start(std::shared_ptr<CGenerationNotifyWindow> notifyWindow)
 {
+    // A run cannot wait for itself to make room for the next.
+    if (IsOnRunThread())
+    {
+        m_run->m_abort = true;
+        return;
+    }
     // The end of the last run is reported before its thread has quite
     // finished, and a page may start the next run on that report.
     Wait();
-    m_notifyWindow = std::move(notifyWindow);
-    m_running = true;
+    m_run->m_notifyWindow = std::move(notifyWindow);
+    m_run->m_running = true;
     try
     {
-        m_thread = std::thread(&CDeploySession::ThreadProc, this);
+        m_thread = std::thread(&CRun::ThreadProc, m_run);
     }
     catch (const std::system_error& e)
     {
-        m_running = false;
+        m_run->m_running = false;
         const int error = e.code().value();
         throw CWin32Exception(error != 0 ? static_cast<unsigned>(error) : static_cast<unsigned>(EAGAIN),
                               LoadStringText(IDS_GENERATION_NOT_STARTED));
@@ -104,25 +148,41 @@ void CDeploySession::Cancel()
 {
     if (!m_thread.joinable()) return;
     // A run that has ended stays as it ended: it was not cancelled.
-    if (m_running.load()) m_abort = true;
+    if (m_run->m_running.load()) m_run->m_abort = true;
     Wait();
+}
+
+void CDeploySession::RequestCancel()
+{
+    if (m_run->m_running.load()) m_run->m_abort = true;
 }
 
 void CDeploySession::Wait()
 {
-    if (m_thread.joinable() && m_thread.get_id() != std::this_thread::get_id()) m_thread.join();
+    if (m_thread.joinable() && !IsOnRunThread()) m_thread.join();
 }
+
+bool CDeploySession::IsRunning() const { return m_run->m_running.load(); }
+bool CDeploySession::IsAborted() const { return m_run->m_abort.load(); }
+CDeploySettings& CDeploySession::GetSettings() { return m_run->m_settings; }
+const CDeploySettings& CDeploySession::GetSettings() const { return m_run->m_settings; }
+CGalleryProject* CDeploySession::GetProject() const { return m_run->m_project; }
+const CExceptionBase* CDeploySession::GetError() const { return m_run->m_error.get(); }
+void CDeploySession::SetError(std::unique_ptr<CGenericException> error) { m_run->m_error = std::move(error); }
+const CString& CDeploySession::GetWorkFolder() const { return m_run->m_workFolder; }
+void CDeploySession::SetWorkFolder(const CString& folder) { m_run->m_workFolder = folder; }
+const CFTPUploadList& CDeploySession::GetUploadItems() const { return m_run->m_uploadItems; }
 
 void CDeploySession::CommitSettings()
 {
-    m_project->GetDeploySettings() = m_settings;
+    m_run->m_project->GetDeploySettings() = m_run->m_settings;
 }
 
-void CDeploySession::ThreadProc()
+void CDeploySession::CRun::ThreadProc(const std::shared_ptr<CRun>& run)
 {
     try
     {
-        Generate();
+        run->Generate();
     }
     catch (...)
     {
@@ -130,10 +190,10 @@ void CDeploySession::ThreadProc()
         // that failed, and nothing may leave the thread.
         Trace(L"CDeploySession: the end of the run could not be reported");
     }
-    m_running = false;
+    run->m_running = false;
 }
 
-void CDeploySession::Generate()
+void CDeploySession::CRun::Generate()
 {
     CTraceScope scope(L"CDeploySession::Generate");
     {
@@ -167,21 +227,21 @@ void CDeploySession::Generate()
     }
 }
 
-void CDeploySession::GenerateSite(const CString& destination)
+void CDeploySession::CRun::GenerateSite(const CString& destination)
 {
     // An empty destination would put the site into the file system's root.
     if (destination.IsEmpty())
         throw CGenericException(LoadStringText(IDS_SITE_NOT_GENERATED), LoadStringText(IDS_NO_DESTINATION),
                                 LoadStringText(IDS_CHOOSE_DESTINATION));
     int total = 0;
-    CContentGeneratorFolder writer(destination);
+    CContentGeneratorFolder writer(destination, &m_abort);
     CPagesCounter counter(total);
     if (!ProcessProject(counter, writer)) return;
     CPagesGenerator generator(destination, writer, m_notifyWindow, m_abort, total);
     ProcessProject(generator, writer);
 }
 
-bool CDeploySession::ProcessProject(CGalleryTemplatesProcessor& processor, CContentGeneratorFolder& writer)
+bool CDeploySession::CRun::ProcessProject(CGalleryTemplatesProcessor& processor, CContentGeneratorFolder& writer)
 {
     const int rootIndex = m_project->GetRootGalleryIndex();
     CGallery* const root = m_project->GetGallery(rootIndex);
@@ -190,8 +250,9 @@ bool CDeploySession::ProcessProject(CGalleryTemplatesProcessor& processor, CCont
     return ProcessGallery(*root, CString(), processor, writer, visited);
 }
 
-bool CDeploySession::ProcessGallery(CGallery& gallery, const CString& folder, CGalleryTemplatesProcessor& processor,
-                                    CContentGeneratorFolder& writer, std::set<int>& visited)
+bool CDeploySession::CRun::ProcessGallery(CGallery& gallery, const CString& folder,
+                                          CGalleryTemplatesProcessor& processor, CContentGeneratorFolder& writer,
+                                          std::set<int>& visited)
 {
     if (!ProcessTemplatePages(gallery, folder, processor, writer)) return false;
 
@@ -209,7 +270,7 @@ bool CDeploySession::ProcessGallery(CGallery& gallery, const CString& folder, CG
     return true;
 }
 
-bool CDeploySession::ProcessTemplatePages(CGallery& gallery, const CString& folder,
+bool CDeploySession::CRun::ProcessTemplatePages(CGallery& gallery, const CString& folder,
                                           CGalleryTemplatesProcessor& processor, CContentGeneratorFolder& writer)
 {
     // The gallery gets its template page back before its children are
@@ -238,7 +299,7 @@ bool CDeploySession::ProcessTemplatePages(CGallery& gallery, const CString& fold
     return true;
 }
 
-void CDeploySession::FillUploadList()
+void CDeploySession::CRun::FillUploadList()
 {
     if (m_workFolder.IsEmpty()) return;
     CFTPUploadItemsFiller filler(m_uploadItems, CFTPUploadItemsFiller::GetRootLength(m_workFolder), m_abort);

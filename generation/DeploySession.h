@@ -16,14 +16,13 @@
 // error and the upload list belong to the run while it goes and to the
 // user-interface thread once the run has reported its end.
 //
-// The thread always ends and is joined: Cancel, a new Start and the
-// destructor each wait for it, so a session never goes with its run. None
-// of them may be called from inside a report, which comes on the run's own
-// thread.
+// The thread always ends: Cancel, a new Start and the destructor each wait
+// for it, so a session never goes with its run. Called on the run's own
+// thread (from inside a report) they cannot wait for it: they set the abort
+// flag and return (Start then starts nothing, and a destructor leaves the
+// run's state to the run, which ends at its next check).
 
-#include <atomic>
 #include <memory>
-#include <set>
 #include <thread>
 
 #include "core/Exceptions.h"
@@ -31,10 +30,7 @@
 #include "ftpengine/UploadItem.h"
 #include "gallery/DeploySettings.h"
 
-class CContentGeneratorFolder;
-class CGallery;
 class CGalleryProject;
-class CGalleryTemplatesProcessor;
 class CGenerationNotifyWindow;
 
 class CDeploySession
@@ -51,68 +47,54 @@ public:
     // Starts a run on a new thread and returns at once; the window (may be
     // null) receives its reports. A run that still goes is waited for
     // first (its end is reported just before its thread ends). A thread that cannot be
-    // started throws CWin32Exception and no report follows.
+    // started throws CWin32Exception and no report follows. On the run's
+    // own thread: cancels the run instead.
     void Start(std::shared_ptr<CGenerationNotifyWindow> notifyWindow);
     // Asks the run to stop at its next page, page number, style folder or
-    // listed file and waits until its thread has ended; at once when no run
-    // goes. The flag stays set: a later run stops at once.
+    // listed file, or inside a page at its next picture or blog entry (that
+    // page is then not written), and waits until its thread has ended; at
+    // once when no run goes. The flag stays set: a later run stops at once.
     void Cancel();
     // Asks the run to stop as Cancel does, but returns at once; the run's
     // end report follows. For a window that must not block while it waits.
-    void RequestCancel()
-    {
-        if (m_running.load()) m_abort = true;
-    }
-    // Waits until the run's thread has ended, without cancelling it.
+    void RequestCancel();
+    // Waits until the run's thread has ended, without cancelling it (at
+    // once on the run's own thread).
     void Wait();
     // From Start until the run has reported its end and left the project.
-    bool IsRunning() const { return m_running.load(); }
+    bool IsRunning() const;
     // The run was cancelled (its site or list may be incomplete).
-    bool IsAborted() const { return m_abort.load(); }
+    bool IsAborted() const;
 
     // The project's deployment settings become this session's.
     void CommitSettings();
-    CDeploySettings& GetSettings() { return m_settings; }
-    const CDeploySettings& GetSettings() const { return m_settings; }
-    CGalleryProject* GetProject() const { return m_project; }
+    CDeploySettings& GetSettings();
+    const CDeploySettings& GetSettings() const;
+    CGalleryProject* GetProject() const;
 
     // The failure that ended the last run (owned here); null after a
     // success or a cancel.
-    const CExceptionBase* GetError() const { return m_error.get(); }
+    const CExceptionBase* GetError() const;
     // Replaces the kept failure (the upload's, for an FTP deployment).
-    void SetError(std::unique_ptr<CGenericException> error) { m_error = std::move(error); }
+    void SetError(std::unique_ptr<CGenericException> error);
 
     // The folder that an FTP deployment generates into, set by the wizard.
-    const CString& GetWorkFolder() const { return m_workFolder; }
-    void SetWorkFolder(const CString& folder) { m_workFolder = folder; }
+    const CString& GetWorkFolder() const;
+    void SetWorkFolder(const CString& folder);
     // Wizard navigation: the FTP connection page was shown last.
     bool IsConnectionPageShown() const { return m_connectionPageShown; }
     void SetConnectionPageShown(bool shown) { m_connectionPageShown = shown; }
     // The files an FTP run generated, keyed by local path.
-    const CFTPUploadList& GetUploadItems() const { return m_uploadItems; }
+    const CFTPUploadList& GetUploadItems() const;
 
 private:
-    void ThreadProc();
-    void Generate();
-    void GenerateSite(const CString& destination);
-    bool ProcessProject(CGalleryTemplatesProcessor& processor, CContentGeneratorFolder& writer);
-    // visited holds the galleries of this pass so far: a project whose
-    // sub-gallery items form a cycle must not make the walk endless.
-    bool ProcessGallery(CGallery& gallery, const CString& folder, CGalleryTemplatesProcessor& processor,
-                        CContentGeneratorFolder& writer, std::set<int>& visited);
-    // The gallery's style folders, then each page of its template.
-    bool ProcessTemplatePages(CGallery& gallery, const CString& folder, CGalleryTemplatesProcessor& processor,
-                              CContentGeneratorFolder& writer);
-    void FillUploadList();
+    bool IsOnRunThread() const;
 
-    CDeploySettings m_settings;
-    CGalleryProject* m_project;
-    std::atomic<bool> m_abort{false};
-    std::atomic<bool> m_running{false};
-    std::shared_ptr<CGenerationNotifyWindow> m_notifyWindow;
-    std::unique_ptr<CGenericException> m_error;
-    CString m_workFolder;
+    // What a run reads and fills, shared by the session and its thread, so
+    // that a run whose session was destroyed from inside one of its reports
+    // still has it until it ends.
+    class CRun;
+    std::shared_ptr<CRun> m_run;
     bool m_connectionPageShown = false;
-    CFTPUploadList m_uploadItems;
     std::thread m_thread;
 };

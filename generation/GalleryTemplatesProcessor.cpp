@@ -1,10 +1,12 @@
 #include "generation/GalleryTemplatesProcessor.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <sstream>
 #include <utility>
 
 #include "core/Exceptions.h"
-#include "core/FileStreams.h"
+#include "core/FileContent.h"
 #include "core/FileSystem.h"
 #include "core/Paths.h"
 #include "core/TraceLog.h"
@@ -15,6 +17,16 @@
 #include "generation/GenerationNotify.h"
 #include "generation/GenerationStrings.h"
 #include "templates/TemplateSection.h"
+
+namespace {
+
+// A write that ran out of room rather than one that could not start.
+bool IsNoRoomError(int error)
+{
+    return error == ENOSPC || error == EDQUOT || error == EFBIG || error == EIO;
+}
+
+} // namespace
 
 bool CPagesCounter::ProcessPage(CTemplateSection&, CImageIterator& iterator, bool multipage)
 {
@@ -46,7 +58,8 @@ bool CPagesGenerator::ProcessPage(CTemplateSection& root, CImageIterator& iterat
         iterator.Reset();
         root.Bind(iterator, *m_writer);
         iterator.SetPage(page);
-        WritePage(root, iterator, m_destination + m_galleryFolder + L"/" + iterator.GetPageFileName(page));
+        if (!WritePage(root, iterator, m_destination + m_galleryFolder + L"/" + iterator.GetPageFileName(page)))
+            return false;
         ++page;
         if (m_notifyWindow && m_notifyWindow->IsWindow())
             m_notifyWindow->PostGenerationProgress(m_done + page, m_total);
@@ -56,15 +69,21 @@ bool CPagesGenerator::ProcessPage(CTemplateSection& root, CImageIterator& iterat
     return true;
 }
 
-void CPagesGenerator::WritePage(CTemplateSection& root, CImageIterator& iterator, const CString& path)
+bool CPagesGenerator::WritePage(CTemplateSection& root, CImageIterator& iterator, const CString& path)
 {
-    COutputFileStream out(path);
-    if (!out.is_open())
-        throw CFileException(path, IDS_CANNOT_CREATE_FILE, IDS_FILE_NAME_INVALID, IDS_CHECK_FOLDER_AND_NAME);
-    root.Generate(iterator, *m_writer, out);
-    out.close();
-    // A page cut short (a full disk) would otherwise go out as a success.
-    if (out.fail()) throw CFileException(path, IDS_CANNOT_WRITE_FILE, IDS_DISK_FULL_OR_GONE, IDS_CHECK_DISK_SPACE);
+    // The page is made whole before it goes to disk, under a temporary name
+    // beside its place that it takes only when complete: a run that fails
+    // inside a page (a full disk while one of its pictures is saved) leaves
+    // no half page behind for the browser or the next upload.
+    std::ostringstream page;
+    root.Generate(iterator, *m_writer, page);
+    // Cancelled inside the page: what was made of it is not the page.
+    if (m_abort->load()) return false;
+    const int error = WriteFileAtomically(path, page.view());
+    if (error == 0) return true;
+    if (IsNoRoomError(error))
+        throw CFileException(path, IDS_CANNOT_WRITE_FILE, IDS_DISK_FULL_OR_GONE, IDS_CHECK_DISK_SPACE);
+    throw CFileException(path, IDS_CANNOT_CREATE_FILE, IDS_FILE_NAME_INVALID, IDS_CHECK_FOLDER_AND_NAME);
 }
 
 void CPagesGenerator::CopyTemplateFiles(const CString& folder, CGallery& gallery)

@@ -68,7 +68,7 @@ public:
     // last one that shows pictures. A page file that cannot be created
     // throws CFileException 185/186/187 with its path; one that cannot be
     // written completely, CFileException 21400/21401/21402. False when the
-    // abort flag stopped it.
+    // abort flag stopped it, also inside a page (that page is not written).
     bool ProcessPage(CTemplateSection& root, CImageIterator& iterator, bool multipage) override;
     // Copies the gallery's style folders under their last names into the
     // gallery's folder (stopping after a copy when the abort flag is set),
@@ -79,7 +79,8 @@ public:
     int GetDone() const { return m_done; }
 
 private:
-    void WritePage(CTemplateSection& root, CImageIterator& iterator, const CString& path);
+    // False, nothing written, when the run was cancelled inside the page.
+    bool WritePage(CTemplateSection& root, CImageIterator& iterator, const CString& path);
 
     int m_total;
     int m_done = 0;

@@ -42,6 +42,11 @@ void EscapeHtmlAttribute(std::string& text)
     ReplaceByEntities(text, {{'"', "&quot;"}, {'&', "&amp;"}, {'<', "&lt;"}, {'>', "&gt;"}, {'\'', "&#39;"}});
 }
 
+void EscapeAttributeQuotes(std::string& text)
+{
+    ReplaceByEntities(text, {{'"', "&quot;"}});
+}
+
 void EscapeScriptString(std::string& text)
 {
     static constexpr char kHex[] = "0123456789ABCDEF";

@@ -21,6 +21,12 @@ void EscapeHtml(std::string& text);
 // File paths and addresses that a writer puts into attributes go through it.
 void EscapeHtmlAttribute(std::string& text);
 
+// Attribute-value context for text that is HTML on purpose (captions, page
+// titles, addresses the user typed, ids), in place: only the double quote
+// becomes "&quot;", so that the text cannot end its double-quoted attribute;
+// "&" and everything else stay as typed, and entities the user wrote work.
+void EscapeAttributeQuotes(std::string& text);
+
 // Script-string context (inside a quoted JavaScript literal in a script
 // element or an event attribute), in place: the backslash, both quotes and
 // line breaks are escaped with a backslash, "<" becomes \x3C so that the text

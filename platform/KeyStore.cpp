@@ -18,6 +18,8 @@
 
 #include <pugixml.hpp>
 
+#include "core/FileContent.h"
+
 struct CKeyStore::Tree
 {
     pugi::xml_document doc;
@@ -360,6 +362,8 @@ LSTATUS CKeyStore::WriteFile(std::string content)
     // The rename itself survives a crash only once the folder is synced.
     if (CFileDescriptor folder(open(m_folderPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)); folder.Get() >= 0)
         fsync(folder.Get());
+    // A write that was killed left its temporary file; this one went through.
+    RemoveStaleTemporaryFiles(CString::FromUtf8(m_filePath), ETemporaryNames::Mkstemp);
 
     struct stat st = {};
     if (fstat(file.Get(), &st) != 0) {

@@ -17,6 +17,7 @@ inline constexpr unsigned IDS_UNEXPECTED_ELSE = 182;
 inline constexpr unsigned IDS_UNKNOWN_TEMPLATE_SECTION = 221;        // %hs: the keyword as read
 inline constexpr unsigned IDS_CLOSING_BRACKET_NOT_FOUND = 238;
 inline constexpr unsigned IDS_SECTIONS_NESTED_TOO_DEEPLY = 960;      // %d: the deepest nesting allowed
+inline constexpr unsigned IDS_BLOGS_NESTED_TOO_DEEPLY = 961;         // %d: the most blogs one inside another
 inline constexpr unsigned IDS_INCLUDE_OUTSIDE_LAYOUT = 20700;        // %s: the file name as rendered
 inline constexpr unsigned IDS_INCLUDE_CYCLE = 20701;                 // %s: the file's path
 

@@ -87,7 +87,15 @@ std::unique_ptr<CTemplateSection> CTemplateSection::CreateSection(std::string& k
         if (!section) return nullptr; // the input ended inside the keyword
     }
     if (depth > kMaxNesting) ThrowTemplateError(IDS_SECTIONS_NESTED_TOO_DEEPLY, kMaxNesting);
-    // A body that fails destroys the new section on its way out.
+    if (keyword != "blog")
+    {
+        // A body that fails destroys the new section on its way out.
+        section->ParseBody(in, depth);
+        return section;
+    }
+    if (CBlogNesting::GetDepth() >= CBlogNesting::kMaxDepth)
+        ThrowTemplateError(IDS_BLOGS_NESTED_TOO_DEEPLY, CBlogNesting::kMaxDepth);
+    const CBlogNesting blog;
     section->ParseBody(in, depth);
     return section;
 }

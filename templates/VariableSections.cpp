@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/FileStreams.h"
+#include "core/FileSystemPath.h"
 #include "gallery/ImageIterator.h"
 #include "generation/ContentGenerator.h"
 #include "generation/HtmlText.h"
@@ -52,19 +53,18 @@ void WriteWrappedPageFileName(CImageIterator& vars, long long t, std::ostream& o
     WriteWideString(out, vars.GetPageFileName(static_cast<int>(t)));
 }
 
-// The files being included on this thread, outermost first: an include
-// whose file is already among them would repeat for ever.
-thread_local std::vector<std::wstring> t_includeChain;
+// The files being included on this thread (their real paths), outermost
+// first: an include whose file is already among them would repeat for ever.
+thread_local std::vector<std::filesystem::path> t_includeChain;
 
 class CIncludeChainEntry
 {
 public:
-    explicit CIncludeChainEntry(const CString& path)
+    explicit CIncludeChainEntry(const std::filesystem::path& realPath)
     {
-        const std::wstring key = std::filesystem::path(path.str()).lexically_normal().wstring();
-        if (std::find(t_includeChain.begin(), t_includeChain.end(), key) != t_includeChain.end())
-            ThrowTemplateError(IDS_INCLUDE_CYCLE, path.GetString());
-        t_includeChain.push_back(key);
+        if (std::find(t_includeChain.begin(), t_includeChain.end(), realPath) != t_includeChain.end())
+            ThrowTemplateError(IDS_INCLUDE_CYCLE, FromFileSystemPath(realPath).GetString());
+        t_includeChain.push_back(realPath);
     }
     ~CIncludeChainEntry() { t_includeChain.pop_back(); }
     CIncludeChainEntry(const CIncludeChainEntry&) = delete;
@@ -86,6 +86,26 @@ bool IsInsideLayoutFolder(const CString& name)
         start = end + 1;
     }
     return true;
+}
+
+// The real path of name inside the layout folder, or empty when there is no
+// such file or when it lies outside the real layout folder: the name was
+// checked as text, but a symbolic link inside the folder may still point
+// anywhere.
+std::filesystem::path ResolveInsideLayoutFolder(const CString& folder, const CString& name)
+{
+    namespace fs = std::filesystem;
+    std::error_code error;
+    const fs::path realFolder = fs::canonical(ToFileSystemPath(folder), error);
+    if (error) return {};
+    const fs::path realFile = fs::canonical(realFolder / ToFileSystemPath(name), error);
+    if (error) return {};
+    auto file = realFile.begin();
+    for (auto part = realFolder.begin(); part != realFolder.end(); ++part, ++file)
+        if (file == realFile.end() || *file != *part) return {};
+    // The folder itself ("." or an empty name) is no file to include.
+    if (file == realFile.end()) return {};
+    return realFile;
 }
 
 } // namespace
@@ -227,13 +247,37 @@ public:
 
 } // namespace
 
+namespace {
+
+thread_local int t_blogDepth = 0;
+
+} // namespace
+
+CBlogNesting::CBlogNesting()
+{
+    ++t_blogDepth;
+}
+
+CBlogNesting::~CBlogNesting()
+{
+    --t_blogDepth;
+}
+
+int CBlogNesting::GetDepth()
+{
+    return t_blogDepth;
+}
+
 void CTemplateSectionBlog::ForEachEntry(CImageIterator& vars, CContentGenerator& host, CBlogProcessor& processor)
 {
+    const CBlogNesting nesting;
     const int page = vars.GetCurrentPage();
     const long long end = page <= 5 ? 11 : static_cast<long long>(page) + 6;
     for (long long i = end - 11; i < end; ++i)
     {
         if (i >= vars.GetPictureCount()) break;
+        // The page of a cancelled run is thrown away: no need to finish it.
+        if (host.IsCancelled()) break;
         // Declared in this order, given back in the reverse one.
         const CBlogVariable index(vars, L"blog_index", static_cast<std::int32_t>(i));
         const CBlogVariable reference(vars, L"blog_reference", static_cast<std::int32_t>(i - page));
@@ -317,11 +361,32 @@ void CTemplateSectionInclude::Clear()
     CTemplateSectionElement::Clear();
     m_content.Clear();
     m_loaded = false;
+    m_path.Empty();
 }
+
+namespace {
+
+// Runs a step over the included text; its template errors name the file
+// (the innermost include names it first).
+template <typename Step>
+void InIncludedFile(const CString& path, Step step)
+{
+    try
+    {
+        step();
+    }
+    catch (CTemplateParsingException& e)
+    {
+        if (e.GetFile().IsEmpty()) e.SetFile(path);
+        throw;
+    }
+}
+
+} // namespace
 
 void CTemplateSectionInclude::Generate(CImageIterator& vars, CContentGenerator& host, std::ostream& out)
 {
-    m_content.Generate(vars, host, out);
+    InIncludedFile(m_path, [&] { m_content.Generate(vars, host, out); });
 }
 
 void CTemplateSectionInclude::Bind(CImageIterator& vars, CContentGenerator& host)
@@ -331,7 +396,7 @@ void CTemplateSectionInclude::Bind(CImageIterator& vars, CContentGenerator& host
     // again, and pictures of an included file must take theirs each time.
     if (m_loaded)
     {
-        m_content.Bind(vars, host);
+        InIncludedFile(m_path, [&] { m_content.Bind(vars, host); });
         return;
     }
     try
@@ -355,16 +420,22 @@ void CTemplateSectionInclude::Load(CImageIterator& vars, CContentGenerator& host
     if (!vars.GetVariable(L"gallery", L"template_directory", folder)) return;
     CString folderText;
     host.ConvertToString(folder, folderText);
-    const CString path = folderText + L"/" + name;
+    // A layout without a folder has no files of its own to include.
+    if (folderText.IsEmpty()) return;
+    const std::filesystem::path realPath = ResolveInsideLayoutFolder(folderText, name);
+    if (realPath.empty()) return;
 
-    const CIncludeChainEntry entry(path);
-    CInputFileStream in(path);
+    const CIncludeChainEntry entry(realPath);
+    CInputFileStream in(FromFileSystemPath(realPath));
     if (!in.is_open()) return;
-    m_content.Parse(in);
-    in.close();
-    // Bound while the file is on the include chain, so that a file that
-    // includes itself is found.
-    m_content.Bind(vars, host);
+    m_path = path;
+    InIncludedFile(path, [&] {
+        m_content.Parse(in);
+        in.close();
+        // Bound while the file is on the include chain, so that a file that
+        // includes itself is found.
+        m_content.Bind(vars, host);
+    });
 }
 
 CTemplateSectionRelativePage::CTemplateSectionRelativePage() : CTemplateSectionElement(kRelativePage) {}

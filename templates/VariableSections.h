@@ -7,6 +7,7 @@
 // optional). Text goes to the page as the templates and the user wrote it:
 // these sections escape nothing.
 
+#include "core/String.h"
 #include "templates/TemplateSectionElement.h"
 
 // "<%=" object.variable "%>": the body (starting with the "=") is the
@@ -48,6 +49,11 @@ private:
 // count. For each entry the page variables blog_index, blog_reference
 // (index - page) and blog_number (index + 1) are set, and afterwards given
 // back the values they had.
+//
+// Nested blogs multiply: each repeats everything inside it per entry, so
+// they may lie at most CBlogNesting::kMaxDepth deep, counted through any
+// sections and included files (a deeper one is template error 961). A
+// writer that reports a cancelled run (IsCancelled) ends the entries early.
 // What a blog does with its content for one entry: generate or bind it.
 class CBlogProcessor
 {
@@ -56,6 +62,23 @@ public:
 
 protected:
     ~CBlogProcessor() = default;
+};
+
+// Counts the blogs open on this thread for its lifetime: while a blog's
+// body is parsed and while it runs its entries. An included file is parsed
+// while the blogs around the include bind their entries, so its blogs count
+// from theirs.
+class CBlogNesting
+{
+public:
+    static constexpr int kMaxDepth = 4;
+
+    CBlogNesting();
+    ~CBlogNesting();
+    CBlogNesting(const CBlogNesting&) = delete;
+    CBlogNesting& operator=(const CBlogNesting&) = delete;
+
+    static int GetDepth();
 };
 
 class CTemplateSectionBlog : public CCompoundTemplateSectionWithClosingBracket
@@ -123,10 +146,12 @@ public:
 // gallery's template folder (the variable gallery.template_directory), is
 // read and parsed into content on the first bind, and content is bound on
 // every bind pass, so that pictures in it take their slots on every page. A
-// file that cannot be opened, or no template folder, gives empty content.
+// file that cannot be opened, or no template folder (also an empty one: a
+// layout without a folder), gives empty content; so does a file whose real
+// path, symbolic links resolved, lies outside the real template folder.
 // Template errors: a file name that is absolute or has a ".." part (20700),
 // a file that includes itself, directly or through others (20701), and the
-// errors of the included text, placed in that file.
+// errors of the included text, placed in that file and naming it.
 class CTemplateSectionInclude : public CTemplateSectionElement
 {
 public:
@@ -141,6 +166,8 @@ private:
 
     CCompoundTemplateSection m_content;
     bool m_loaded = false;
+    // The included file, which the errors of its text name.
+    CString m_path;
 };
 
 // "relative_page": position. Others are rejected. Writes the file name of

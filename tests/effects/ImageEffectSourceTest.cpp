@@ -95,11 +95,38 @@ TEST(ImageEffectSource, AnUndecodablePictureFailsWhenSaved)
         }
         catch (const CUnexpectedException& e)
         {
-            EXPECT_EQ(CString(e.GetWhy()), CString(L"Could not save image to '") + result + L"'.");
+            // The fixed text, then the library's reason when there is one.
+            const CString fixed = CString(L"Could not save image to '") + result + L"'.";
+            if (fromFile)
+            {
+                EXPECT_EQ(CString(e.GetWhy()).Left(fixed.GetLength() + 1), fixed + L" ");
+                EXPECT_GT(CString(e.GetWhy()).GetLength(), fixed.GetLength() + 1);
+            }
+            else
+            {
+                EXPECT_EQ(CString(e.GetWhy()), fixed);
+            }
             EXPECT_EQ(CString(e.GetWhat()).Left(25), CString(L"Unexpected error occured."));
             EXPECT_EQ(CString(e.GetTodo()), CString(L"Please send detailed information to customer support service."));
         }
         EXPECT_FALSE(std::filesystem::exists(folder / "notes800600.jpg"));
+    }
+}
+
+TEST(ImageEffectSource, AFailedSaveTellsTheSystemsReason)
+{
+    CScratchFolder folder;
+    folder.Write("file", "in the way of a folder");
+    CImageEffectSource source(10, 10);
+    const CString result = Wide(folder / "file/picture.jpg");
+    try
+    {
+        source.Save(result);
+        FAIL() << "no exception";
+    }
+    catch (const CUnexpectedException& e)
+    {
+        EXPECT_EQ(CString(e.GetWhy()), CString(L"Could not save image to '") + result + L"'. Not a directory");
     }
 }
 

@@ -244,3 +244,47 @@ TEST_F(Engine, DestroyingTheEngineEndsTheRunningJobAndDropsTheQueue)
     EXPECT_EQ(held->Records()[1].result->GetSocketError(), kErrorAborted);
     EXPECT_TRUE(queued->Records().empty());
 }
+
+// A report handler runs on the engine's worker: there a waiting call is
+// refused at once, an abort returns at once and ends the job at its next
+// wait, and destroying the engine returns at once and finishes after the
+// handler.
+TEST_F(Engine, AHandlerThatWaitsOrDestroysItsEngineIsRefusedAtOnce)
+{
+    class CWindow : public CRecordingNotifyWindow
+    {
+    public:
+        std::unique_ptr<CFTPEngine> engine;
+        CFTPConnectionSettings settings;
+        CTaskResult refused;
+        bool destroyed = false;
+
+    protected:
+        void OnCreateDirStarted() override
+        {
+            CRecordingNotifyWindow::OnCreateDirStarted();
+            refused = engine->CreateDirectorySync(settings, L"never", kInfiniteWait);
+            engine->Abort();
+            engine.reset();
+            destroyed = true;
+        }
+    };
+    auto window = std::make_shared<CWindow>();
+    auto queued = std::make_shared<CRecordingNotifyWindow>();
+    window->settings = Settings(L"www");
+    window->engine = std::make_unique<CFTPEngine>();
+    CFTPEngine* engine = window->engine.get();
+    engine->CreateDirectory(Settings(L"www"), L"made", window);
+    engine->TestConnection(Settings(), queued);
+    const CNotifyRecord done = window->WaitFor(WM_FTP_CREATEDIR_DONE);
+    CFTPEngine::WaitForRetiredEngines();
+
+    EXPECT_TRUE(window->destroyed);
+    EXPECT_EQ(window->refused.GetSocketError(), kErrorPossibleDeadlock);
+    ASSERT_TRUE(done.result);
+    EXPECT_EQ(done.result->GetSocketError(), kErrorAborted);
+    EXPECT_FALSE(fs::exists(m_root.Path() / "www" / "made"));
+    EXPECT_FALSE(fs::exists(m_root.Path() / "www" / "never"));
+    // The job queued behind it went with the engine.
+    EXPECT_TRUE(queued->Records().empty());
+}

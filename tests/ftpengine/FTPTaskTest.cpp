@@ -15,6 +15,7 @@
 #include "gallery/TraceCapture.h"
 #include "ftpengine/FTPTask.h"
 #include "ftpengine/FTPReply.h"
+#include "core/Exceptions.h"
 #include "platform/ErrorNumbers.h"
 
 namespace {
@@ -508,6 +509,77 @@ TEST_F(Tasks, AnAbortMidUploadEndsWith995AndNoQuit)
     if (fs::exists(partial))
     {
         EXPECT_LT(fs::file_size(partial), 4u * 1024 * 1024);
+    }
+}
+
+// Whatever a report handler throws, on the task's thread or on an upload's
+// data thread, the task ends with a result and its done report.
+TEST_F(Tasks, AHandlerThatThrowsEndsTheTaskWithAResult)
+{
+    const fs::path stage = m_local.Path() / "stage";
+    FillFile(stage / "a.jpg", 20000, 1);
+    FillFile(stage / "b.jpg", 100, 2);
+
+    class CThrowingWindow : public CRecordingNotifyWindow
+    {
+    public:
+        unsigned throwAt = 0;
+        std::function<void()> doThrow;
+
+    protected:
+        void OnTestConnectionStarted() override { Check(WM_FTP_TESTCONNECTION_STARTED); }
+        void OnTestConnectionDone(std::unique_ptr<CTaskResult> r) override
+        {
+            CRecordingNotifyWindow::OnTestConnectionDone(std::move(r));
+            Check(WM_FTP_TESTCONNECTION_DONE);
+        }
+        void OnFileStarted(CString path, CString taskName) override
+        {
+            CRecordingNotifyWindow::OnFileStarted(path, taskName);
+            Check(WM_FTP_FILE_STARTED);
+        }
+        void OnFileProgress(CString path, unsigned bytes) override
+        {
+            CRecordingNotifyWindow::OnFileProgress(path, bytes);
+            Check(WM_FTP_FILE_PROGRESS);
+        }
+
+    private:
+        void Check(unsigned message)
+        {
+            if (message == throwAt) doThrow();
+        }
+    };
+    struct Case
+    {
+        const char* name;
+        unsigned throwAt;
+        std::function<void()> doThrow;
+        bool upload;
+        std::vector<std::string> summary;
+        int socketError;
+    };
+    const std::string a = (stage / "a.jpg").string();
+    const Case cases[] = {
+        {"start report, std::exception", WM_FTP_TESTCONNECTION_STARTED, [] { throw std::runtime_error("handler"); },
+         false, {"801 status 1"}, kErrorInternal},
+        {"file report, the program's own", WM_FTP_FILE_STARTED,
+         [] { throw CGenericException(L"what", L"why", L"todo"); }, true, {"808 site", "809 " + a, "80C status 1"},
+         kErrorInternal},
+        {"progress on the data thread", WM_FTP_FILE_PROGRESS, [] { throw std::bad_alloc(); }, true,
+         {"808 site", "809 " + a, "80A 8192", "80C status 1"}, kErrorNotEnoughMemory},
+        {"done report", WM_FTP_TESTCONNECTION_DONE, [] { throw 42; }, false, {"801 status 0"}, 0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        auto window = std::make_shared<CThrowingWindow>();
+        window->throwAt = c.throwAt;
+        window->doThrow = c.doThrow;
+        if (c.upload) CFTPTaskUpload(Settings(L"www"), L"site", ListOfStage(stage), window).Run();
+        else CFTPTaskTestConnection(Settings(), window).Run();
+        EXPECT_EQ(window->Summary(), c.summary);
+        EXPECT_EQ(window->Records().back().result->GetSocketError(), c.socketError);
     }
 }
 

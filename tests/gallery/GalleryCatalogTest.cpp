@@ -234,9 +234,14 @@ TEST(GalleryCatalogTest, DiscoveryAndLookups)
     EXPECT_EQ(templates.size(), 3 + program.GetTemplates().size());
     for (const auto& entry : program.GetTemplates()) EXPECT_EQ(templates.count(entry.first), 1u) << entry.first;
 
-    // Exact key, else the smallest key.
+    // Exact key, else the first key equal ignoring case, else the smallest
+    // key.
     EXPECT_EQ(catalog.GetTemplate(fixture.Path("Templates/b.xml")).GetName(), CString(L"B"));
-    EXPECT_EQ(&catalog.GetTemplate(fixture.Path("Templates/B.xml")), &templates.begin()->second);
+    EXPECT_EQ(catalog.GetTemplate(fixture.Path("Templates/B.XML")).GetName(), CString(L"B"));
+    EXPECT_EQ(catalog.GetTemplate(fixture.Path("Templates/a.XML")).GetName(), CString(L"A"));
+    EXPECT_EQ(catalog.GetTemplate(fixture.Path("Templates/A.xml")).GetName(), CString(L"A upper"));
+    EXPECT_EQ(catalog.GetTemplate(fixture.Path("Templates/a.xml")).GetName(), CString(L"A upper"));
+    EXPECT_EQ(&catalog.GetTemplate(fixture.Path("Templates/c.xml")), &templates.begin()->second);
     EXPECT_EQ(&catalog.GetTemplate(L""), &templates.begin()->second);
 
     // A descriptor already in the catalog is not read again.

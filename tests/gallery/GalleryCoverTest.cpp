@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -11,6 +13,7 @@
 #include "core/FileSystem.h"
 #include "core/Paths.h"
 #include "core/TempFolder.h"
+#include "support/ReadBytes.h"
 #include "support/TestPictures.h"
 #include "gallery/Gallery.h"
 #include "gallery/GalleryFixture.h"
@@ -65,6 +68,14 @@ CPictureRect Extent(const testpictures::RgbaPixels& pixels, ARGB color)
     return CPictureRect{left, top, right - left + 1, bottom - top + 1};
 }
 
+// A cover path with the digests of what the covers are made of taken out
+// ("photo800600f_<digest>_0.png" gives "photo800600f_0.png").
+CString WithoutDigest(const CString& path)
+{
+    static const std::regex digest("_[0-9a-f]{16}(?=_)");
+    return CString::FromUtf8(std::regex_replace(path.ToUtf8(), digest, ""));
+}
+
 // Removes the cover file so that a rebuild shows by its coming back.
 bool RebuiltBy(CGallery& gallery, const std::function<void()>& edit)
 {
@@ -82,7 +93,7 @@ TEST(GalleryCoverTest, FramedPictureGeometry)
     CGallery& root = fixture.Root();
     root.AddPicture(fixture.Picture("photo.png", 4000, 3000, kRed));
     const CString cover = root.GetThumbnailPath();
-    EXPECT_EQ(cover, GetProcessTempFolder().GetPath() + L"photo800600f_0.png");
+    EXPECT_EQ(WithoutDigest(cover), GetProcessTempFolder().GetPath() + L"photo800600f_0.png");
 
     const CPicture framed = CPicture::Load(cover);
     ASSERT_EQ(framed.GetWidth(), 800);
@@ -101,7 +112,7 @@ TEST(GalleryCoverTest, FramedPictureGeometry)
     const CPicture turned = CPicture::Load(root.GetThumbnailPath());
     EXPECT_EQ(turned.GetWidth(), 450);
     EXPECT_EQ(turned.GetHeight(), 600);
-    EXPECT_EQ(root.GetThumbnailPath(), GetProcessTempFolder().GetPath() + L"photo_r1800600f_0.png");
+    EXPECT_EQ(WithoutDigest(root.GetThumbnailPath()), GetProcessTempFolder().GetPath() + L"photo_r1800600f_0.png");
 }
 
 TEST(GalleryCoverTest, CompositionsOfTwoAndFourPictures)
@@ -136,7 +147,7 @@ TEST(GalleryCoverTest, CompositionsOfTwoAndFourPictures)
     EXPECT_TRUE(testpictures::ColorNear(cover, 600, 150, kGreen, 8));
     EXPECT_TRUE(testpictures::ColorNear(cover, 200, 450, kBlue, 8));
     EXPECT_TRUE(testpictures::ColorNear(cover, 600, 450, kYellow, 8));
-    const CString name = ExtractLastName(root.GetThumbnailPath());
+    const CString name = ExtractLastName(WithoutDigest(root.GetThumbnailPath()));
     EXPECT_EQ(name.Left(4), CString(L"orv0"));
     EXPECT_EQ(name.Right(13), CString(L"800600f_0.png"));
 }
@@ -177,11 +188,11 @@ TEST(GalleryCoverTest, ChangedCoversTravelUpTheTree)
 
     child.AddPicture(fixture.Picture("lake.png", 400, 300, kBlue));
     const CString childCover = child.GetThumbnailPath();
-    EXPECT_EQ(childCover, GetProcessTempFolder().GetPath() + L"lake800600f_1.png");
+    EXPECT_EQ(WithoutDigest(childCover), GetProcessTempFolder().GetPath() + L"lake800600f_1.png");
     // The parent files the item under the new cover and frames it anew.
     EXPECT_EQ(root.GetPictures().Find(emptyCover), nullptr);
     EXPECT_EQ(root.GetPictures().Find(childCover), root.GetPicture(0));
-    EXPECT_EQ(root.GetThumbnailPath(), GetProcessTempFolder().GetPath() + L"lake800600f_1800600f_0.png");
+    EXPECT_EQ(WithoutDigest(root.GetThumbnailPath()), GetProcessTempFolder().GetPath() + L"lake800600f_1800600f_0.png");
     // A picture smaller than the cover keeps its size, framed.
     const CPicture rootCover = CPicture::Load(root.GetThumbnailPath());
     EXPECT_EQ(rootCover.GetWidth(), 400);
@@ -209,7 +220,7 @@ TEST(GalleryCoverTest, MovingAPictureIntoANewSubGallery)
     ASSERT_EQ(moved.GetPictureCount(), 1);
     EXPECT_EQ(moved.GetPicture(0)->GetPath(), fixture.Path("b.png"));
     // The new sub-gallery shows its picture, and so does the root's cover.
-    EXPECT_EQ(moved.GetThumbnailPath(), GetProcessTempFolder().GetPath() + L"b800600f_1.png");
+    EXPECT_EQ(WithoutDigest(moved.GetThumbnailPath()), GetProcessTempFolder().GetPath() + L"b800600f_1.png");
     EXPECT_EQ(item->GetPath(), moved.GetThumbnailPath());
     EXPECT_TRUE(testpictures::ColorNear(CPicture::Load(root.GetThumbnailPath()), 600, 300, kGreen, 8));
 
@@ -225,4 +236,52 @@ TEST(GalleryCoverTest, APictureThatCannotBeReadFailsTheCoverNotTheEdit)
     const std::string broken = fixture.Folder().Write("broken.png", "not a picture");
     EXPECT_THROW(root.AddPicture(CString(broken)), CExceptionBase);
     EXPECT_EQ(root.GetPictureCount(), 1);
+}
+
+// A cover whose pictures are unchanged is found again, not made again; a
+// change of a picture file (its size or time) makes a cover of a new name.
+TEST(GalleryCoverTest, UnchangedCoversAreReused)
+{
+    CCoverFixture fixture;
+    CGallery& root = fixture.Root();
+    for (const char* name : {"a.png", "b.png"})
+    {
+        root.AddPicture(fixture.Picture(name, 400, 300, kRed));
+        const CString cover = root.GetThumbnailPath();
+        // Marked, so that a cover made again would show.
+        std::ofstream(cover.ToUtf8(), std::ios::binary) << "kept";
+        root.UpdateCover(0);
+        EXPECT_EQ(root.GetThumbnailPath(), cover) << name;
+        EXPECT_EQ(ReadBytes(cover.ToUtf8()), "kept") << name;
+        std::filesystem::remove(cover.ToUtf8());
+        root.UpdateCover(0);
+        EXPECT_GT(CPicture::Load(cover).GetWidth(), 0) << "a missing cover is made again: " << name;
+    }
+
+    const CString before = root.GetThumbnailPath();
+    fixture.Picture("a.png", 200, 100, kBlue);
+    root.UpdateCover(0);
+    EXPECT_NE(root.GetThumbnailPath(), before);
+    EXPECT_TRUE(testpictures::ColorNear(CPicture::Load(root.GetThumbnailPath()), 200, 300, kBlue, 8));
+}
+
+// A parent's cover shows its sub-gallery's cover: when the sub-gallery's
+// pictures change, so does the parent's cover, also for covers composed of
+// several pictures.
+TEST(GalleryCoverTest, ACompositionOfOtherPicturesRenewsTheParentsCover)
+{
+    CCoverFixture fixture;
+    CGallery& root = fixture.Root();
+    int childIndex = -1;
+    CGallery& child = fixture.Manager().AddChild(0, childIndex);
+    child.AddPicture(fixture.Picture("red.png", 400, 300, kRed));
+    child.AddPicture(fixture.Picture("green.png", 400, 300, kGreen));
+    const CString childCover = child.GetThumbnailPath();
+    const CString rootCover = root.GetThumbnailPath();
+    EXPECT_TRUE(testpictures::ColorNear(CPicture::Load(rootCover), 200, 300, kRed, 8));
+
+    child.SwapPictures(0, 1);
+    EXPECT_NE(child.GetThumbnailPath(), childCover);
+    EXPECT_NE(root.GetThumbnailPath(), rootCover);
+    EXPECT_TRUE(testpictures::ColorNear(CPicture::Load(root.GetThumbnailPath()), 200, 300, kGreen, 8));
 }

@@ -106,6 +106,8 @@ TEST(GalleryVariablesTest, TableThroughTheIterator)
         {L"nosuch", L"name", true, CVariant(L"ERROR:Invalid object name: nosuch."), false},
         {L"", L"name", true, CVariant(L"ERROR:Invalid template variable syntax. Object name was not specified."),
          false},
+        {L"nosuch", L"", true, CVariant(L"ERROR:Invalid object name: nosuch."), false},
+        {L"", L"", true, CVariant(L"ERROR:Invalid template variable syntax. Object name was not specified."), false},
     };
 
     CGalleryIterator vars;

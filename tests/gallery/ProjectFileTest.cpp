@@ -584,3 +584,74 @@ TEST_F(ProjectFileTest, LoadingTracesItsStepsButNoFolderPath)
     }
     EXPECT_EQ(traced.Find(L"/home/anna"), -1) << traced;
 }
+
+// Project files name layouts and styles by the descriptor's path, and older
+// ones wrote it lower-cased although the folders on disk are "Styles" and
+// "Night.xml": every lookup finds the descriptor in any case, and a save
+// writes its path as it stands, once.
+TEST_F(ProjectFileTest, KeysInAnotherCaseFindTheirDescriptors)
+{
+    CString night;
+    CString paper;
+    CString daylight;
+    CString mosaic;
+    {
+        CGalleryProject catalogs;
+        catalogs.Open(Path("probe.gallery"));
+        night = StyleKey(catalogs, L"Night");
+        paper = StyleKey(catalogs, L"Paper");
+        daylight = StyleKey(catalogs, L"Daylight");
+        for (const auto& [key, layout] : catalogs.GetCatalog().GetTemplates())
+            if (layout.GetName() == L"Mosaic") mosaic = key;
+    }
+    ASSERT_FALSE(night.IsEmpty() || paper.IsEmpty() || daylight.IsEmpty() || mosaic.IsEmpty());
+    const auto lower = [](CString key) { return key.MakeLower().ToUtf8(); };
+    ASSERT_NE(lower(night), night.ToUtf8()) << "the shipped paths must hold capitals for this test";
+
+    const CString path = Path("lower.gallery");
+    Write("lower.gallery",
+          "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<project version=\"2.0\" root_gallery_index=\"0\" "
+          "current_gallery_index=\"0\">\n<gallery index=\"0\">\n<style template=\"" + lower(mosaic) +
+              "\" template_page=\"index.html\" css=\"" + lower(daylight) + "\" />\n"
+              "<page_style name=\"index\" style=\"" + lower(night) + "\" />\n"
+              "<page_style name=\"picture\" style=\"" + lower(paper) + "\" />\n<picture_list />\n</gallery>\n</project>\n");
+
+    CGalleryProject project;
+    project.Open(path);
+    const CGallery& root = *project.GetGalleryAt(0);
+    EXPECT_EQ(root.GetCurrentTemplateKey(), mosaic);
+    EXPECT_TRUE(root.GetCurrentStyleKey() == night || root.GetCurrentStyleKey() == daylight)
+        << root.GetCurrentStyleKey();
+    EXPECT_EQ(root.GetPageStyles(), (CGallery::PageStyles{{L"index", night}, {L"picture", paper}}));
+    for (const auto& [pageBase, folder] : {std::pair{L"index", L"Night"}, {L"picture", L"Paper"}})
+    {
+        CVariant subfolder;
+        EXPECT_TRUE(root.GetPageVariable(pageBase, 0, L"stylesubdir", subfolder));
+        EXPECT_EQ(subfolder, CVariant(folder)) << CString(pageBase);
+    }
+    CPathList folders;
+    root.GetStyleFolders(folders);
+    for (const CString& key : {night, paper})
+        EXPECT_NE(folders.Find(project.GetCatalog().GetStyles().at(key).GetFolderPath()), folders.end()) << key;
+
+    project.Save(path);
+    const std::string saved = ReadBytes(path.ToUtf8());
+    EXPECT_EQ(saved.find(lower(paper)), std::string::npos) << saved;
+    EXPECT_EQ(saved.find(lower(night)), std::string::npos) << saved;
+    CGalleryProject again;
+    again.Open(path);
+    again.Save(path);
+    EXPECT_EQ(ReadBytes(path.ToUtf8()), saved);
+}
+
+// Two descriptors whose paths differ only in case are two entries, and the
+// exact spelling chooses between them.
+TEST(GalleryCatalogKeys, ExactSpellingIsPreferred)
+{
+    std::map<CString, int> catalog{{L"/a/Styles/Night.xml", 1}, {L"/a/styles/night.xml", 2}, {L"/b/x.xml", 3}};
+    EXPECT_EQ(FindCatalogKey(catalog, L"/a/styles/night.xml")->second, 2);
+    EXPECT_EQ(FindCatalogKey(catalog, L"/a/Styles/Night.xml")->second, 1);
+    EXPECT_EQ(FindCatalogKey(catalog, L"/A/STYLES/NIGHT.XML")->second, 1) << "the first in key order";
+    EXPECT_EQ(FindCatalogKey(catalog, L"/B/X.xml")->second, 3);
+    EXPECT_EQ(FindCatalogKey(catalog, L"/c/x.xml"), catalog.end());
+}

@@ -33,6 +33,7 @@ protected:
         vars.SetPageVariableValue(0, L"blank", CVariant(L"   "));
         vars.SetPageVariableValue(0, L"empty", CVariant(L""));
         vars.SetPageVariableValue(0, L"html", CVariant(L"<b>R&amp;B</b>"));
+        vars.SetPageVariableValue(0, L"quoted", CVariant(L"x\" onmouseover=\"steal() &amp; <b>"));
         vars.SetVariableValue(L"gallery", L"link", CVariant(L"http://example.org/?a=1&b=2"));
         vars.SetVariableValue(L"gallery", L"count", CVariant(std::int32_t{12}));
         vars.SetVariableValue(L"advertisement", L"top", CVariant(L"<i>ad</i>"));
@@ -83,6 +84,17 @@ const MarkupCase kMarkupCases[] = {
      "<%textref name='n' href_property='gallery.link' default_href='x' id='i' text='page.title' "
      "default_text='t'%>",
      "<a href=\"http://example.org/?a=1&b=2\"  >Summer</a>"},
+    // A quote in user text must not end its attribute; "&" and markup stay
+    // as typed, as in a text span.
+    {"ImageReferenceQuotesStayInTheirAttributes",
+     "<%imgref name='n' href_property='page.quoted' src='s' alt_property='page.quoted' default_href='h' "
+     "default_alt='a' id='i'%>",
+     "<a href=\"x&quot; onmouseover=&quot;steal() &amp; <b>\"><img src=\"s\" "
+     "alt=\"x&quot; onmouseover=&quot;steal() &amp; <b>\" /></a>"},
+    {"TextReferenceQuotesStayInTheirAttribute",
+     "<%textref name='n' href_property='page.quoted' default_href='x' id='i' text='page.title' "
+     "default_text='t'%>",
+     "<a href=\"x&quot; onmouseover=&quot;steal() &amp; <b>\"  >Summer</a>"},
     {"Advertisement", "<%advertisement name='top'%>", "<ad><i>ad</i></ad>"},
     {"EmptyAdvertisementWritesNothing", "[<%advertisement name='none'%>]", "[]"},
     {"UnknownAdvertisementWritesNothing", "[<%advertisement name='nosuch'%>]", "[]"},
@@ -300,6 +312,15 @@ TEST_F(BasePictureTest, PathIsEscapedInTheAttribute)
     m_vars.AddPicture(CString::FromUtf8(m_folder / "R&D \"x\"/b.jpg"));
     EXPECT_NE(Render(kPicture).find("/R&amp;D &quot;x&quot;_imgs/b12090.jpg\""), std::string::npos);
     EXPECT_TRUE(std::filesystem::exists(m_folder / "cache/orvelstrand/R&D \"x\"_imgs/b12090.jpg"));
+}
+
+TEST_F(BasePictureTest, QuotesInTheCaptionStayInTheAltText)
+{
+    m_vars.AddPicture(CString::FromUtf8(m_folder / "shots/a.jpg"));
+    m_vars.SetPageVariableValue(0, L"caption", CVariant(L"Sunset\" onmouseover=\"steal()"));
+    const std::string page = Render("<%picture id='p1' height='90' width='120' href='index2.html' "
+                                    "alt='<%=page.caption%>'%>");
+    EXPECT_NE(page.find(" alt=\"Sunset&quot; onmouseover=&quot;steal()\"/>"), std::string::npos) << page;
 }
 
 TEST_F(BasePictureTest, NoCurrentPictureWritesNothing)

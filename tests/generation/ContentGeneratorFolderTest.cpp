@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 
 #include "WriterTestSupport.h"
@@ -40,6 +41,19 @@ TEST_F(FolderWriterTest, PictureGoesIntoPicturesBesideThePage)
               "<div align=\"center\" valign=\"center\" width=\"120\" height=\"90\" ><a href=\"index2.html\">"
               "<img id=\"p1\" src=\"pictures/sunset12090.jpg\" alt=\"Sunset\"/></a></div>");
     EXPECT_EQ(PictureSize(m_site + "/pictures/sunset12090.jpg"), std::make_pair(120, 60));
+}
+
+TEST_F(FolderWriterTest, ACancelledRunMakesNoMorePictures)
+{
+    CFakeImageIterator vars;
+    vars.AddPicture(CString::FromUtf8(Picture("cam1", "sunset.jpg")));
+    std::atomic<bool> abort{false};
+    CContentGeneratorFolder writer(CString::FromUtf8(m_site), &abort);
+    EXPECT_FALSE(writer.IsCancelled());
+    abort = true;
+    EXPECT_TRUE(writer.IsCancelled());
+    EXPECT_EQ(RenderTemplate(kPicture, vars, writer), "");
+    EXPECT_FALSE(std::filesystem::exists(m_site + "/pictures/sunset12090.jpg"));
 }
 
 TEST_F(FolderWriterTest, PicturesAreMadeAnewOnEveryRun)

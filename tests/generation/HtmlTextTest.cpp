@@ -40,6 +40,8 @@ const EscapeCase kEscapeCases[] = {
     {"AttributeEntities", EscapeHtmlAttribute, "a<b>&\"c'd", "a&lt;b&gt;&amp;&quot;c&#39;d"},
     {"AttributeKeepsBlanksAndPaths", EscapeHtmlAttribute, "pictures/My Photo.jpg", "pictures/My Photo.jpg"},
     {"AttributeEightBit", EscapeHtmlAttribute, "\xc3\xa9.jpg", "\xc3\xa9.jpg"},
+    {"QuotesOnlyTheDoubleQuote", EscapeAttributeQuotes, "x\" onmouseover=\"a()", "x&quot; onmouseover=&quot;a()"},
+    {"QuotesKeepsTheUsersMarkupAndEntities", EscapeAttributeQuotes, "<b>&amp;</b> it's", "<b>&amp;</b> it's"},
     {"ScriptQuotesAndBackslash", EscapeScriptString, "a\\b'c\"d", "a\\\\b\\'c\\\"d"},
     {"ScriptLineBreaks", EscapeScriptString, "a\r\nb", "a\\r\\nb"},
     {"ScriptCannotCloseItsElement", EscapeScriptString, "</script>", "\\x3C/script>"},

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
@@ -368,6 +371,111 @@ TEST_F(SiteGenerationTest, CancelStopsAtTheNextPageAndSaysSo)
         EXPECT_TRUE(m_project.IsIdle());
         for (int index : {0, 1, 2}) EXPECT_EQ(m_project.GetGallery(index)->GetTemplatePage(), CString());
     }
+}
+
+TEST_F(SiteGenerationTest, CancelStopsInsideAPage)
+{
+    // The root's index page makes 12 thumbnails; a cancel that comes once the
+    // first of them is on disk ends the run inside that page, which is then
+    // not written at all.
+    const std::string pictures = m_site + "/pictures";
+    const auto pictureCount = [&] {
+        std::error_code error;
+        int count = 0;
+        for (auto it = fs::directory_iterator(pictures, error); !error && it != fs::directory_iterator();
+             it.increment(error))
+            ++count;
+        return count;
+    };
+    CDeploySession session(m_project);
+    auto window = std::make_shared<CRecordingWindow>();
+    session.Start(window);
+    while (pictureCount() == 0 && session.IsRunning()) std::this_thread::sleep_for(1ms);
+    session.Cancel();
+    const std::vector<CRecordingWindow::Report> reports = window->WaitForDone(0s);
+    ASSERT_FALSE(reports.empty());
+    EXPECT_TRUE(reports.back().aborted);
+    EXPECT_TRUE(PageFiles().empty());
+    EXPECT_LT(pictureCount(), 12);
+}
+
+// Calls that wait for the run, made from inside one of its reports (on its
+// own thread), cannot wait: they cancel the run and return.
+TEST_F(SiteGenerationTest, CallsFromInsideAReportCancelInsteadOfWaiting)
+{
+    for (const char* call : {"destructor", "Cancel", "Start"})
+    {
+        SCOPED_TRACE(call);
+        fs::remove_all(m_site);
+        auto window = std::make_shared<CRecordingWindow>();
+        auto session = std::make_unique<CDeploySession>(m_project);
+        bool returned = false;
+        window->onProgress = [&](int done) {
+            if (done != 1) return;
+            if (std::string(call) == "destructor")
+                session.reset();
+            else if (std::string(call) == "Cancel")
+                session->Cancel();
+            else
+                session->Start(window);
+            returned = true;
+        };
+        session->Start(window);
+        const std::vector<CRecordingWindow::Report> reports = window->WaitForDone();
+        if (session) session->Wait();
+        // The run of a destroyed session still leaves the project as it was.
+        for (int i = 0; i < 10000 && !m_project.IsIdle(); ++i) std::this_thread::sleep_for(1ms);
+        EXPECT_TRUE(returned);
+        ASSERT_EQ(reports.size(), 2u);
+        EXPECT_TRUE(reports.back().aborted);
+        EXPECT_EQ(PageFiles().size(), 1u);
+        EXPECT_TRUE(m_project.IsIdle());
+    }
+}
+
+// A full disk while a picture of a page is saved: the run ends with the
+// system's reason, and every page in the site is whole (the page being
+// written is not there at all, nor any temporary file).
+TEST_F(SiteGenerationTest, AFailureInsideAPageLeavesNoPartOfIt)
+{
+    {
+        CDeploySession session(m_project);
+        Deploy(session, std::make_shared<CRecordingWindow>());
+        ASSERT_EQ(session.GetError(), nullptr);
+    }
+    const std::string good = m_scratch / "good";
+    fs::rename(m_site, good);
+    std::uintmax_t largestPage = 0;
+    std::uintmax_t largestPicture = 0;
+    for (auto it = fs::recursive_directory_iterator(good); it != fs::recursive_directory_iterator(); ++it)
+    {
+        if (!it->is_regular_file()) continue;
+        std::uintmax_t& largest = it->path().extension() == ".html" ? largestPage : largestPicture;
+        largest = std::max(largest, it->file_size());
+    }
+    ASSERT_GT(largestPicture, largestPage + 1);
+
+    // Writes beyond the limit fail as on a full disk ("File too large").
+    struct rlimit old{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    const auto oldSignal = signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limited = old;
+    limited.rlim_cur = largestPage + 1;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+    CDeploySession session(m_project);
+    Deploy(session, std::make_shared<CRecordingWindow>());
+    setrlimit(RLIMIT_FSIZE, &old);
+    signal(SIGXFSZ, oldSignal);
+
+    ASSERT_NE(session.GetError(), nullptr);
+    EXPECT_NE(std::wstring(session.GetError()->GetWhy()).find(L"File too large"), std::wstring::npos)
+        << CGenericException::Describe(*session.GetError());
+    const std::set<std::string> pages = PageFiles();
+    EXPECT_LT(pages.size(), ExpectedPages().size());
+    for (const std::string& page : pages)
+        EXPECT_EQ(ReadBytes(m_site + "/" + page), ReadBytes(good + "/" + page)) << page;
+    for (auto it = fs::recursive_directory_iterator(m_site); it != fs::recursive_directory_iterator(); ++it)
+        EXPECT_NE(it->path().extension(), ".tmp") << it->path();
 }
 
 TEST_F(SiteGenerationTest, APageThatCannotBeWrittenEndsTheRunWithItsPath)

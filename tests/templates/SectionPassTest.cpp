@@ -225,6 +225,31 @@ TEST(SectionPassTest, BlogBindsOncePerEntryAndRestoresInReverse)
     EXPECT_EQ(fixture.vars.log, expected);
 }
 
+// A writer whose run is cancelled after a number of questions.
+class CCancellingWriter : public CRecordingWriter
+{
+public:
+    explicit CCancellingWriter(int answersBeforeCancel) : m_left(answersBeforeCancel) {}
+    bool IsCancelled() const override { return m_left-- <= 0; }
+
+private:
+    mutable int m_left;
+};
+
+TEST(SectionPassTest, ACancelledRunEndsTheBlogEarly)
+{
+    GalleryFixture fixture;
+    fixture.vars.pictureCount = 11;
+    std::istringstream in("<%blog <%blog x%>|%>");
+    CCompoundTemplateSection root;
+    root.Parse(in);
+    // Without the cancel: 121 entries of the inner blog.
+    CCancellingWriter host(3);
+    std::string page;
+    root.GenerateToString(fixture.vars, host, page);
+    EXPECT_EQ(page, "xx|");
+}
+
 // Picture slots: what the binding pass registers and how the generation
 // pass walks them.
 TEST(PictureSectionTest, RegistersSlots)
@@ -394,6 +419,54 @@ TEST_F(IncludeTest, NamesOutsideTheLayoutFolderAreRefused)
     // Dots inside a name are not a step up.
     WriteLayoutFile("parts/a..b.htm", "ok");
     EXPECT_EQ(RenderPages("<%include file='parts/a..b.htm'%>", {0}), (std::vector<std::string>{"ok"}));
+}
+
+TEST_F(IncludeTest, LinksAreFollowedOnlyInsideTheLayoutFolder)
+{
+    namespace fs = std::filesystem;
+    WriteLayoutFile("parts/head.htm", "inside");
+    m_folder.Write("secret.txt", "secret");
+    std::filesystem::create_directories(m_folder / "elsewhere");
+    m_folder.Write("elsewhere/part.htm", "secret");
+    fs::create_symlink("parts/head.htm", m_folder / "layout/alias.htm");
+    fs::create_symlink("../secret.txt", m_folder / "layout/leak.htm");
+    fs::create_symlink(m_folder / "elsewhere", m_folder / "layout/out");
+    EXPECT_EQ(RenderPages("[<%include file='alias.htm'%>]", {0}), (std::vector<std::string>{"[inside]"}));
+    for (const std::string name : {"leak.htm", "out/part.htm"})
+        EXPECT_EQ(RenderPages("[<%include file='" + name + "'%>]", {0}), (std::vector<std::string>{"[]"})) << name;
+
+    // A layout folder reached through a link is still the layout folder.
+    fs::create_symlink(m_folder / "layout", m_folder / "linked");
+    m_fixture.vars.SetVariableValue(L"gallery", L"template_directory",
+                                    CVariant(CString::FromUtf8(m_folder / "linked")));
+    EXPECT_EQ(RenderPages("[<%include file='parts/head.htm'%>]", {0}), (std::vector<std::string>{"[inside]"}));
+}
+
+TEST_F(IncludeTest, LayoutWithoutAFolderIncludesNothing)
+{
+    // An empty folder once made the name absolute: "/" + "etc/passwd".
+    m_fixture.vars.SetVariableValue(L"gallery", L"template_directory", CVariant(CString()));
+    EXPECT_EQ(RenderPages("[<%include file='etc/passwd'%>]", {0}), (std::vector<std::string>{"[]"}));
+}
+
+TEST_F(IncludeTest, NamesThatAreNotAscii)
+{
+    WriteLayoutFile("caf\xC3\xA9.htm", "ok");
+    EXPECT_EQ(RenderPages("[<%include file='caf\xC3\xA9.htm'%>]", {0}), (std::vector<std::string>{"[ok]"}));
+    // Bytes that are not UTF-8 name no file of ours, and fail nothing.
+    WriteLayoutFile("caf\xE9.htm", "raw");
+    EXPECT_EQ(RenderPages("[<%include file='caf\xE9.htm'%>]", {0}), (std::vector<std::string>{"[]"}));
+}
+
+TEST_F(IncludeTest, BlogsCountThroughIncludedFiles)
+{
+    // Two blogs around the include, three in the file: five in all.
+    WriteLayoutFile("inner.htm", "<%blog <%blog <%blog x%>%>%>");
+    WriteLayoutFile("fine.htm", "<%blog <%blog x%>%>");
+    m_fixture.vars.pictureCount = 1;
+    const CTemplateParsingException e = RenderError("<%blog <%blog <%include file='inner.htm'%>%>%>");
+    EXPECT_STREQ(e.GetWhy(), L"Blog sections are nested more than 4 levels deep.");
+    EXPECT_EQ(RenderPages("<%blog <%blog <%include file='fine.htm'%>%>%>", {0}), (std::vector<std::string>{"x"}));
 }
 
 TEST_F(IncludeTest, FileThatIncludesItselfIsAnError)

@@ -5,6 +5,7 @@
 #include "ParseHelpers.h"
 #include "templates/TemplateErrors.h"
 #include "templates/TemplateVariableName.h"
+#include "templates/VariableSections.h"
 
 namespace {
 
@@ -16,6 +17,7 @@ std::string Repeat(const std::string& piece, int count)
 }
 
 constexpr int kDeepest = CTemplateSection::kMaxNesting;
+constexpr int kDeepestBlog = CBlogNesting::kMaxDepth;
 
 // Spans: from the first byte of the innermost running section's body to the
 // stream position when the error was found; -1 once the input has ended.
@@ -50,8 +52,10 @@ const TemplateCase kParserCases[] = {
      "<%blog <%if <%isequal property1='<%=page.kind%>' property2='x'%>A<%else B%>%>%>",
      R"((compound (blog (if cond:(isequal property1:(compound (variable "=page.kind")) property2:"x"))"
      R"( then:(compound "A") else:(compound "B"))) ""))"},
-    {"DeepestNestingAllowed", Repeat("<%blog ", kDeepest) + Repeat("%>", kDeepest),
-     Repeat("(compound ", 1) + Repeat("(blog ", kDeepest - 1) + "(blog)" + Repeat(")", kDeepest - 1) + " \"\")"},
+    {"DeepestNestingAllowed", Repeat("<%else ", kDeepest) + Repeat("%>", kDeepest),
+     Repeat("(compound ", kDeepest) + "(compound)" + Repeat(")", kDeepest - 1) + " \"\")"},
+    {"DeepestBlogNestingAllowed", Repeat("<%blog ", kDeepestBlog) + Repeat("%>", kDeepestBlog),
+     "(compound " + Repeat("(blog ", kDeepestBlog - 1) + "(blog)" + Repeat(")", kDeepestBlog - 1) + " \"\")"},
 
     {"SpaceAfterOpeningTag", "<% if x%>", "", 221, L"Unknown template section ''.", 0, 3},
     {"EmptyKeyword", "<%%>", "", 221, L"Unknown template section ''.", 0, 2},
@@ -74,8 +78,13 @@ const TemplateCase kParserCases[] = {
     {"SecondElse", "<%if c<%else a%><%else b%>%>", "", 182, L"Unexpected <%else%> element found.", 5, 26},
     {"ErrorInsideValuePlacedByInnermost", "<%include file='<%If%>'%>", "", 221, L"Unknown template section 'If'.",
      10, 20},
-    {"TooDeep", Repeat("<%blog ", kDeepest + 1), "", 960, L"Template sections are nested more than 256 levels deep.",
+    {"TooDeep", Repeat("<%else ", kDeepest + 1), "", 960, L"Template sections are nested more than 256 levels deep.",
      kDeepest * 7, (kDeepest + 1) * 7},
+    // Each blog repeats all within it once per entry: nested blogs multiply.
+    {"BlogsTooDeep", Repeat("<%blog ", kDeepestBlog + 1), "", 961,
+     L"Blog sections are nested more than 4 levels deep.", kDeepestBlog * 7, (kDeepestBlog + 1) * 7},
+    {"BlogsCountedThroughOtherSections", "<%blog <%if x<%blog <%else <%blog <%blog <%if y<%blog ", "", 961,
+     L"Blog sections are nested more than 4 levels deep.", 46, 54},
 };
 
 class TemplateParser : public testing::TestWithParam<TemplateCase>

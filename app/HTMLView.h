@@ -1,0 +1,75 @@
+#pragma once
+// The pane that shows a preview page: a panel filled by a WebKit view.
+//
+// - Load (CHTMLPageHost) replaces the page with the given UTF-8 HTML through
+//   SetPage, with the program's temporary folder as base address
+//   (file://<folder>/), so pictures given there by relative or local path
+//   show. The page never touches the disk.
+// - Every navigation but the view's own SetPage is refused, and no page
+//   opens another window: a page shows only what its view gave it.
+// - A followed link (a link click the page did not cancel) reaches the
+//   loader given to InstallLinkHandler as the href the page wrote, after
+//   NormaliseFollowedLink; nothing is loaded.
+// - window.external calls reach the dispatcher given to
+//   SetExternalDispatch (through CallExternal). Calls and links from a page
+//   that is no longer the one shown, and from frames inside the page, are
+//   dropped; malformed or refused calls are written to the trace. The page
+//   never gets a result.
+// Loader and dispatcher are not owned; they must outlive the view or be
+// replaced by nullptr first. Everything runs on the UI thread.
+
+// Standard headers
+#include <cstdint>
+#include <string>
+
+// wx
+#include <wx/panel.h>
+
+// Ours
+#include "views/HTMLPageHost.h"
+
+class wxWebView;
+class wxWebViewEvent;
+class CContentURLLoader;
+class CExternalDispatch;
+
+class CHTMLView : public wxPanel, public CHTMLPageHost
+{
+public:
+    // allowContextMenu: whether the page's own right-click menu may show.
+    CHTMLView(wxWindow* parent, wxWindowID id, bool allowContextMenu);
+    ~CHTMLView() override;
+
+    void Load(const std::string& utf8Html) override;
+    void InstallLinkHandler(CContentURLLoader* loader) { m_loader = loader; }
+    void SetExternalDispatch(CExternalDispatch* dispatch) { m_dispatch = dispatch; }
+
+    // The serial of the page most recently given to Load (0 before the
+    // first), which is the serial its bridge messages carry.
+    std::uint64_t GetPageSerial() const { return m_pageSerial; }
+    // The serial of the page whose document most recently finished loading
+    // (its load event, pictures included); equal to GetPageSerial once the
+    // last page given to Load is shown.
+    std::uint64_t GetLoadedSerial() const { return m_loadedSerial; }
+    wxWebView* GetWebView() const { return m_webView; }
+
+    // The base address of every page: file://<process temporary folder>/.
+    static wxString BaseAddress();
+
+private:
+    void OnNavigating(wxWebViewEvent& event);
+    void OnNewWindow(wxWebViewEvent& event);
+    void OnScriptMessage(wxWebViewEvent& event);
+    void HandleMessage(const std::string& json);
+
+    wxWebView* m_webView = nullptr;
+    CContentURLLoader* m_loader = nullptr;
+    CExternalDispatch* m_dispatch = nullptr;
+    wxString m_baseAddress;
+    std::uint64_t m_pageSerial = 0;
+    std::uint64_t m_loadedSerial = 0;
+    // Navigations the view started itself and has not yet seen asked for:
+    // the first address about:blank, then one for each SetPage.
+    int m_ownNavigations = 1;
+    wxString m_ownAddress;
+};

@@ -1,0 +1,227 @@
+// How fast the folder view scans a folder of large photographs into its
+// thumbnails, beside a vipsthumbnail run making pictures of the same size
+// from the same files in the same run, and how late the UI thread's 10 ms
+// timer fires while the scan runs.
+//
+//   bench_folderscan [photograph folder] [pictures]
+//       (/usr/share/wallpapers and 200 by default)
+//
+// The photographs are the distinct JPEG files of at least 2560 pixels found
+// under the folder (Debian's plasma-workspace-wallpapers), copied under
+// other names until there are enough. Ours: the folder view's logic over
+// its real worker thread with a view 600 pixels wide (555 × 416 thumbnails
+// with the file's date stamped on them), from the first request until the
+// folder page is written; its UI thread runs a 10 ms timer and handles the
+// scan's progress reports meanwhile, and the timer's lateness is recorded.
+// The reference: "vipsthumbnail --size 555x416" over the same files in one
+// process (quality 100, no metadata, as the chain saves). The page cache is
+// warmed by an untimed reference run first; each side starts with an empty
+// thumbnail folder.
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "ChildRun.h"
+#include "Photographs.h"
+#include "core/FileSystem.h"
+#include "core/TempFolder.h"
+#include "gallery/GalleryProject.h"
+#include "views/ViewFolder.h"
+
+namespace {
+
+using bench::ChildRun;
+using bench::Run;
+using Clock = std::chrono::steady_clock;
+
+// The UI thread's queue: what worker threads post, run in order.
+class CEventQueue
+{
+public:
+    void Post(std::function<void()> work)
+    {
+        std::lock_guard lock(m_mutex);
+        m_queue.push_back(std::move(work));
+        m_changed.notify_one();
+    }
+    // Runs queued work until the deadline; true when some ran.
+    void RunUntil(Clock::time_point deadline)
+    {
+        for (;;)
+        {
+            std::function<void()> work;
+            {
+                std::unique_lock lock(m_mutex);
+                if (!m_changed.wait_until(lock, deadline, [&] { return !m_queue.empty(); })) return;
+                work = std::move(m_queue.front());
+                m_queue.pop_front();
+            }
+            work();
+        }
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::deque<std::function<void()>> m_queue;
+};
+
+class CPageSink : public CHTMLPageHost
+{
+public:
+    void Load(const std::string& html) override { m_bytes += html.size(); }
+    size_t m_bytes = 0;
+};
+
+class CQueuedNotifier : public CViewNotifier
+{
+public:
+    CQueuedNotifier(CEventQueue& queue, std::function<void(const CViewNotification&)> route)
+        : m_queue(queue), m_route(std::move(route))
+    {
+    }
+    void Notify(CViewNotification n) override
+    {
+        m_queue.Post([this, n = std::move(n)] { m_route(n); });
+    }
+
+private:
+    CEventQueue& m_queue;
+    std::function<void(const CViewNotification&)> m_route;
+};
+
+class CQueuedProgress : public CViewFolderProgressSink
+{
+public:
+    explicit CQueuedProgress(CEventQueue& queue) : m_queue(queue) {}
+    CViewFolder* m_view = nullptr;
+    void PostProgress(std::uint64_t scan, int count) override
+    {
+        m_queue.Post([this, scan, count] { m_view->OnProgress(scan, count); });
+    }
+
+private:
+    CEventQueue& m_queue;
+};
+
+struct CScanResult
+{
+    double seconds = 0;
+    double p50 = 0, p99 = 0, worst = 0;
+    size_t ticks = 0;
+};
+
+CScanResult ScanWithOurView(const std::string& folder)
+{
+    CGalleryProject project;
+    project.New();
+    project.AddFolder(CString::FromUtf8(folder));
+    project.SetRecentFolder(CString::FromUtf8(folder));
+
+    CEventQueue queue;
+    CPageSink host;
+    CViewFolder* viewPointer = nullptr;
+    CQueuedNotifier notifier(queue, [&](const CViewNotification& n) {
+        viewPointer->UpdateProject(n.code, n.argument, &project);
+    });
+    CQueuedProgress progress(queue);
+    CViewFolder view(host, notifier, progress);
+    viewPointer = &view;
+    progress.m_view = &view;
+    view.AddConsumer(&view);
+    view.SetPaneWidth(600, 17);
+    view.Create();
+
+    std::vector<double> lateness;
+    const auto start = Clock::now();
+    view.UpdateView(HINT_PROJECT_LOADED, &project);
+    auto tick = Clock::now() + std::chrono::milliseconds(10);
+    while (!view.IsFolderShown())
+    {
+        queue.RunUntil(tick);
+        const auto now = Clock::now();
+        if (now >= tick)
+        {
+            lateness.push_back(std::chrono::duration<double, std::milli>(now - tick).count());
+            tick += std::chrono::milliseconds(10);
+            // A timer that fell behind fires once, as a toolkit's does.
+            if (tick < now) tick = now + std::chrono::milliseconds(10);
+        }
+    }
+    CScanResult result;
+    result.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    std::sort(lateness.begin(), lateness.end());
+    result.ticks = lateness.size();
+    if (!lateness.empty())
+    {
+        result.p50 = lateness[lateness.size() / 2];
+        result.p99 = lateness[std::min(lateness.size() - 1, lateness.size() * 99 / 100)];
+        result.worst = lateness.back();
+    }
+    return result;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const std::string source = argc > 1 ? argv[1] : "/usr/share/wallpapers";
+    const int pictures = argc > 2 ? std::max(1, std::atoi(argv[2])) : 200;
+    const std::vector<std::string> photographs = bench::FindPhotographs(source);
+    if (photographs.empty())
+    {
+        std::fprintf(stderr, "no JPEG photographs of 2560 pixels or more under %s "
+                             "(Debian: plasma-workspace-wallpapers)\n", source.c_str());
+        return 1;
+    }
+    const CTempFolder work;
+    const std::string folder = work.GetPath().ToUtf8();
+    setenv("XDG_CONFIG_HOME", (folder + "config").c_str(), 1);
+    setenv("XDG_CACHE_HOME", (folder + "cache").c_str(), 1);
+    setenv("ORVELSTRAND_MACHINE_STORE", (folder + "machine/registry.xml").c_str(), 1);
+    unsetenv("ORVELSTRAND_USER_STORE");
+
+    const std::string input = folder + "photos/";
+    CreateDirectoryRecursive(CString::FromUtf8(input));
+    std::vector<std::string> files;
+    for (int i = 0; i < pictures; ++i)
+    {
+        files.push_back(input + "IMG_" + std::to_string(1000 + i) + ".jpg");
+        const std::string& from = photographs[static_cast<size_t>(i) % photographs.size()];
+        if (CopyFile(CString::FromUtf8(from), CString::FromUtf8(files.back()), false) != 0) return 1;
+    }
+
+    const std::string output = folder + "vipsthumbnail/";
+    CreateDirectoryRecursive(CString::FromUtf8(output));
+    std::vector<std::string> reference{"vipsthumbnail", "--size", "555x416", "-o", output + "vt_%s.jpg[Q=100,strip]"};
+    reference.insert(reference.end(), files.begin(), files.end());
+    Run(reference, true); // warms the page cache
+
+    const CScanResult ours = ScanWithOurView(input.substr(0, input.size() - 1));
+    const ChildRun theirs = Run(reference);
+    if (!theirs.ok)
+    {
+        std::fprintf(stderr, "the vipsthumbnail run failed (Debian: libvips-tools)\n");
+        return 1;
+    }
+    std::printf("%d copies of %zu distinct photographs, thumbnails of 555 x 416\n\n", pictures, photographs.size());
+    std::printf("%-28s %10s %12s\n", "", "seconds", "ms/picture");
+    std::printf("%-28s %10.2f %12.1f\n", "folder view scan (ours)", ours.seconds, ours.seconds * 1000 / pictures);
+    std::printf("%-28s %10.2f %12.1f\n", "vipsthumbnail", theirs.seconds, theirs.seconds * 1000 / pictures);
+    std::printf("%-28s %10.2f\n\n", "ratio", ours.seconds / theirs.seconds);
+    std::printf("UI thread, 10 ms timer during the scan: %zu ticks, lateness p50 %.1f ms, p99 %.1f ms, worst %.1f ms\n",
+                ours.ticks, ours.p50, ours.p99, ours.worst);
+    std::printf("\nTargets: a ratio of at most 1.3; p99 lateness under 50 ms.\n");
+    return 0;
+}

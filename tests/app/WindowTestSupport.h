@@ -1,0 +1,82 @@
+#pragma once
+// Support for the window tests (test_app, run under xvfb-run).
+//
+// The test program (WindowTestMain.cpp) starts one wxApp before the first
+// test and keeps an event loop active for the whole run, so tests create
+// windows directly and drive the loop with the helpers below. There is no
+// main loop running: events are processed only inside RunUntil/RunFor (and
+// inside wx's own waits, such as wxWebView::RunScript).
+//
+//   CTestFrame frame("title", wxSize(1000, 700));    // a shown top-level window
+//   auto* view = new CHTMLView(frame.Panel(), wxID_ANY, false);
+//   frame.Fill(view);                                // the view fills the frame
+//   ASSERT_TRUE(LoadPage(*view, html));              // SetPage and wait for its load event
+//   EXPECT_EQ(EvalScript(*view, "document.title"), "Title");
+//   ClickElement(*view, "p1_menu");                  // a real click event on an element
+//   ASSERT_TRUE(RunUntil([&] { return !recorder.calls.empty(); }));
+//   SaveShot(frame, "pages-after-click");            // PNG into $ORV_SHOTS_DIR, when set
+//
+// Modal dialogs are answered with wx/testing.h: wrap the code that shows
+// them in wxTEST_DIALOG(code, wxExpectModal<wxMessageDialog>(wxID_YES), ...);
+// a dialog not expected there fails the test instead of blocking it.
+//
+// Waits are bounded (kWaitLimit unless told); a helper that returns false
+// has timed out, and the test should fail with ASSERT_TRUE.
+
+// Standard headers
+#include <chrono>
+#include <functional>
+#include <string>
+
+// wx
+#include <wx/frame.h>
+#include <wx/panel.h>
+
+class CHTMLView;
+
+inline constexpr std::chrono::milliseconds kWaitLimit{20000};
+
+// Processes events until done() holds or the limit passes; returns done().
+bool RunUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = kWaitLimit);
+// Processes events for the given time.
+void RunFor(std::chrono::milliseconds time);
+
+// Loads html into the view (CHTMLView::Load) and waits until that page has
+// loaded (its load event, pictures included). False on time-out.
+bool LoadPage(CHTMLView& view, const std::string& html, std::chrono::milliseconds limit = kWaitLimit);
+// Waits until the last page given to Load has loaded.
+bool WaitForPage(CHTMLView& view, std::chrono::milliseconds limit = kWaitLimit);
+
+// Runs script in the page and gives its value as text (JSON text for
+// objects and arrays, String(value) otherwise). A script that throws fails
+// the current test and gives "".
+std::string EvalScript(CHTMLView& view, const std::string& script);
+// Dispatches mouseover and then a click (as a user's would arrive) on the
+// element with that id. False when there is no such element.
+bool ClickElement(CHTMLView& view, const std::string& elementId);
+
+// When $ORV_SHOTS_DIR names a folder: saves the window as it is on screen to
+// <folder>/<name>.png (after letting it paint) and fails the test when the
+// picture is all one colour. Does nothing otherwise.
+void SaveShot(wxWindow* window, const std::string& name);
+
+// A shown top-level window for one test, destroyed at the end of the test.
+class CTestFrame
+{
+public:
+    explicit CTestFrame(const wxString& title, const wxSize& size = wxSize(1000, 700));
+    ~CTestFrame();
+    CTestFrame(const CTestFrame&) = delete;
+    CTestFrame& operator=(const CTestFrame&) = delete;
+
+    wxFrame* Frame() const { return m_frame; }
+    // The parent for the test's windows.
+    wxPanel* Panel() const { return m_panel; }
+    // Makes child fill the panel and lays it out.
+    void Fill(wxWindow* child);
+    operator wxWindow*() const { return m_frame; }
+
+private:
+    wxFrame* m_frame;
+    wxPanel* m_panel;
+};

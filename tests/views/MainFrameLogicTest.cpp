@@ -1,0 +1,382 @@
+// The main frame's logic: observers, routing, commands, the recent list and
+// opening projects, with the views and the window faked.
+
+// Standard headers
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+// Third-party
+#include <gtest/gtest.h>
+
+// Ours
+#include "core/Exceptions.h"
+#include "views/MainFrameCommands.h"
+#include "views/MainFrameLogic.h"
+#include "support/ReadBytes.h"
+#include "support/ScopedKeyStore.h"
+
+namespace {
+
+class CRecordingView : public CGalleryProjectConsumer
+{
+public:
+    CRecordingView(std::string name, std::vector<std::string>& log) : m_name(std::move(name)), m_log(log) {}
+    void UpdateView(int hint, CGalleryProject*) override { m_log.push_back(m_name + ":" + std::to_string(hint)); }
+
+private:
+    std::string m_name;
+    std::vector<std::string>& m_log;
+};
+
+class CFakeViews : public CMainFrameViews
+{
+public:
+    std::vector<std::string> log;
+    std::vector<CString> recent;
+    CRecordingView pages{"pages", log};
+    CRecordingView folder{"folder", log};
+    CRecordingView galleries{"galleries", log};
+
+    CGalleryProjectConsumer& Pages() override { return pages; }
+    CGalleryProjectConsumer& Folder() override { return folder; }
+    CGalleryProjectConsumer& Galleries() override { return galleries; }
+    void PagesUpdateProject(int code, const CNotificationArgument&, CGalleryProject*) override
+    {
+        log.push_back("pages.UpdateProject:" + std::to_string(code));
+    }
+    void FolderUpdateProject(int code, const CNotificationArgument&, CGalleryProject*) override
+    {
+        log.push_back("folder.UpdateProject:" + std::to_string(code));
+    }
+    void GalleriesUpdateProject(int code, const CNotificationArgument&, CGalleryProject*) override
+    {
+        log.push_back("galleries.UpdateProject:" + std::to_string(code));
+    }
+    bool HandleMenuCommand(int id) override
+    {
+        log.push_back("menu:" + std::to_string(id));
+        return true;
+    }
+    void UpdateRecentProjects(const std::vector<CString>& list) override { recent = list; }
+    void Deploy(CGalleryProject*) override { log.push_back("deploy"); }
+    void ShowTemplateError(const CTemplateParsingException&, CGalleryProject*) override { log.push_back("error page"); }
+    void ChooseFolder() override { log.push_back("choose folder"); }
+};
+
+class CFakeShell : public CMainFrameShell
+{
+public:
+    CString title;
+    std::vector<CString> messages;
+    std::deque<std::optional<CString>> answers;
+    int closes = 0;
+
+    void SetTitle(const CString& text) override { title = text; }
+    void ShowMessage(const CString& text) override { messages.push_back(text); }
+    std::optional<CString> ChooseProjectFile(bool, const CString&) override { return Next(); }
+    std::optional<CString> ChooseNewProject(const CString&) override { return Next(); }
+    void ShowAbout() override {}
+    bool EditWatermark(CGallery&) override { return true; }
+    bool EditSignature(CGallery&) override { return false; }
+    void EditAds(CGallery&) override {}
+    void Close() override { ++closes; }
+
+private:
+    std::optional<CString> Next()
+    {
+        if (answers.empty())
+            return std::nullopt;
+        auto answer = answers.front();
+        answers.pop_front();
+        return answer;
+    }
+};
+
+class MainFrameLogicTest : public testing::Test
+{
+protected:
+    CScopedKeyStore m_store;
+    CScratchFolder m_documents;
+    CString m_defaultPath = CString(m_documents / "Orvelstrand/My Orvelstrand.gallery");
+    CMainFrameSettings m_settings{m_defaultPath};
+    CFakeViews m_views;
+    CFakeShell m_shell;
+
+    CString Path(const std::string& name) const { return CString(m_documents / name); }
+    static void WriteFile(const CString& path, const std::string& bytes)
+    {
+        std::filesystem::create_directories(std::filesystem::path(path.ToUtf8()).parent_path());
+        std::ofstream(path.ToUtf8(), std::ios::binary) << bytes;
+    }
+    void StoreRecent(std::initializer_list<CString> entries)
+    {
+        m_settings.Open();
+        CRecentProjects list;
+        for (const CString& entry : entries)
+            list.Add(entry, CRecentProjects::kMaxCount);
+        list.Save(m_settings);
+    }
+};
+
+TEST_F(MainFrameLogicTest, FirstStartCreatesTheDefaultProject)
+{
+    CMainFrameLogic frame(m_views, m_shell, m_settings, {});
+    frame.Start();
+    EXPECT_TRUE(std::filesystem::exists(m_defaultPath.ToUtf8()));
+    EXPECT_STREQ(m_shell.title.GetString(), L"Orvelstrand - My Orvelstrand");
+    EXPECT_TRUE(m_shell.messages.empty());
+    EXPECT_EQ(m_views.recent, std::vector<CString>{m_defaultPath});
+    // Each view is told of the loaded project: pages, folder, galleries.
+    const std::vector<std::string> loaded{"pages:28672", "folder:28672", "galleries:28672"};
+    EXPECT_EQ(m_views.log, loaded);
+    EXPECT_EQ(m_settings.GetDWORDValue(L"RecentProjectsCount"), 10u);
+    EXPECT_EQ(m_settings.GetDWORDValue(L"EnableExplorerPopupMenu"), 0u);
+}
+
+TEST_F(MainFrameLogicTest, ObserversAreWiredInTheirOrder)
+{
+    CMainFrameLogic frame(m_views, m_shell, m_settings, {});
+    frame.Start();
+    struct SCase
+    {
+        CGalleryProjectConsumer& notifier;
+        std::vector<std::string> told;
+    };
+    const SCase cases[] = {
+        {m_views.folder, {"pages:1", "folder:1"}},
+        {m_views.pages, {"folder:1", "galleries:1"}},
+        {m_views.galleries, {"galleries:1", "pages:1", "folder:1"}},
+    };
+    for (const SCase& c : cases) {
+        m_views.log.clear();
+        c.notifier.UpdateProject(1, 0, &frame.GetProject());
+        EXPECT_EQ(m_views.log, c.told);
+    }
+}
+
+TEST_F(MainFrameLogicTest, NotificationsGoBackToTheirView)
+{
+    const CString older = Path("older.gallery");
+    StoreRecent({older, m_defaultPath});
+    CMainFrameLogic frame(m_views, m_shell, m_settings, {});
+    frame.Start();
+    m_views.log.clear();
+    frame.OnNotification({IDC_FOLDER_VIEW, HINT_PICTURE_ADDED, std::int32_t{3}});
+    frame.OnNotification({IDC_GALLERIES_VIEW, HINT_CURRENT_GALLERY_CHANGED, std::int32_t{1}});
+    frame.OnNotification({IDC_PAGES_VIEW, HINT_TEXT_EDITED, CString(L"x")});
+    const std::vector<std::string> routed{"folder.UpdateProject:" + std::to_string(HINT_PICTURE_ADDED),
+                                          "galleries.UpdateProject:" + std::to_string(HINT_CURRENT_GALLERY_CHANGED),
+                                          "pages.UpdateProject:" + std::to_string(HINT_TEXT_EDITED)};
+    EXPECT_EQ(m_views.log, routed);
+
+    // The pages view's recent-project choice: one step back is the older.
+    frame.OnNotification({IDC_PAGES_VIEW, CMD_OPEN_RECENT_PROJECT, std::int32_t{1}});
+    EXPECT_STREQ(m_shell.title.GetString(), L"Orvelstrand - older");
+    EXPECT_EQ(frame.GetRecentProjects().Current(), older);
+    // An index the list does not have changes nothing.
+    frame.OnNotification({IDC_PAGES_VIEW, CMD_OPEN_RECENT_PROJECT, std::int32_t{7}});
+    EXPECT_EQ(frame.GetRecentProjects().Current(), older);
+}
+
+TEST_F(MainFrameLogicTest, UnreadableLastProjectOpensTheDefaultAndStaysUntouched)
+{
+    const CString damaged = Path("damaged.gallery");
+    const std::string garbage = "<project version=\"2.0\"><gallery";
+    WriteFile(damaged, garbage);
+    StoreRecent({damaged});
+    {
+        CMainFrameLogic frame(m_views, m_shell, m_settings, {});
+        frame.Start();
+        ASSERT_EQ(m_shell.messages.size(), 1u);
+        EXPECT_NE(m_shell.messages[0].Find(damaged), -1);
+        EXPECT_NE(m_shell.messages[0].Find(L"what:"), -1);
+        EXPECT_STREQ(m_shell.title.GetString(), L"Orvelstrand - My Orvelstrand");
+        EXPECT_EQ(frame.GetRecentProjects().Current(), m_defaultPath);
+        frame.Shutdown();
+    }
+    EXPECT_EQ(ReadBytes(damaged.ToUtf8()), garbage);
+
+    // The next start opens the default project without a message.
+    CFakeShell again;
+    CMainFrameLogic frame(m_views, again, m_settings, {});
+    frame.Start();
+    EXPECT_TRUE(again.messages.empty());
+    EXPECT_EQ(ReadBytes(damaged.ToUtf8()), garbage);
+}
+
+TEST_F(MainFrameLogicTest, DamagedDefaultProjectGetsANewProjectBesideIt)
+{
+    const std::string garbage = "not a project";
+    WriteFile(m_defaultPath, garbage);
+    CMainFrameLogic frame(m_views, m_shell, m_settings, {});
+    frame.Start();
+    ASSERT_EQ(m_shell.messages.size(), 1u);
+    const CString beside = Path("Orvelstrand/My Orvelstrand 2.gallery");
+    EXPECT_EQ(frame.GetRecentProjects().Current(), beside);
+    EXPECT_STREQ(m_shell.title.GetString(), L"Orvelstrand - My Orvelstrand 2");
+    frame.Shutdown();
+    EXPECT_EQ(ReadBytes(m_defaultPath.ToUtf8()), garbage);
+    EXPECT_TRUE(std::filesystem::exists(beside.ToUtf8()));
+}
+
+TEST_F(MainFrameLogicTest, FailedOpenKeepsTheOpenProject)
+{
+    CMainFrameLogic frame(m_views, m_shell, m_settings, {});
+    frame.Start();
+    const CString damaged = Path("damaged.gallery");
+    WriteFile(damaged, "<project");
+    m_shell.answers.push_back(damaged);
+    frame.OnCommand(ID_FRAME_OPEN);
+    ASSERT_EQ(m_shell.messages.size(), 1u);
+    EXPECT_NE(m_shell.messages[0].Find(damaged), -1);
+    EXPECT_STREQ(m_shell.title.GetString(), L"Orvelstrand - My Orvelstrand");
+    EXPECT_EQ(frame.GetRecentProjects().Entries(), std::vector<CString>{m_defaultPath});
+    EXPECT_TRUE(frame.GetProject().IsLoaded());
+    frame.Shutdown();
+    EXPECT_EQ(ReadBytes(damaged.ToUtf8()), "<project");
+}
+
+TEST_F(MainFrameLogicTest, CommandLineProjectIsOpenedAndBecomesTheMostRecent)
+{
+    const CString named = Path("named project.gallery");
+    CMainFrameLogic frame(m_views, m_shell, m_settings, named);
+    frame.Start();
+    EXPECT_STREQ(m_shell.title.GetString(), L"Orvelstrand - named project");
+    EXPECT_EQ(frame.GetRecentProjects().Entries(), (std::vector<CString>{m_defaultPath, named}));
+}
+
+TEST_F(MainFrameLogicTest, SaveAsAppendsTheExtensionAndNewSwitchesProject)
+{
+    CMainFrameLogic frame(m_views, m_shell, m_settings, {});
+    frame.Start();
+    m_shell.answers.push_back(Path("copy"));
+    frame.OnCommand(ID_FRAME_SAVE_AS);
+    const CString copy = Path("copy.gallery");
+    EXPECT_TRUE(std::filesystem::exists(copy.ToUtf8()));
+    EXPECT_EQ(frame.GetRecentProjects().Current(), copy);
+    EXPECT_STREQ(m_shell.title.GetString(), L"Orvelstrand - copy");
+    EXPECT_EQ(m_views.log.back(), "pages:" + std::to_string(HINT_PROJECT_SAVED_AS));
+
+    m_shell.answers.push_back(Path("fresh"));
+    frame.OnCommand(ID_FRAME_NEW);
+    EXPECT_EQ(frame.GetRecentProjects().Current(), Path("fresh.gallery"));
+    EXPECT_TRUE(std::filesystem::exists(Path("fresh.gallery").ToUtf8()));
+
+    // Cancelled dialogs change nothing.
+    frame.OnCommand(ID_FRAME_NEW);
+    frame.OnCommand(ID_FRAME_OPEN);
+    EXPECT_EQ(frame.GetRecentProjects().Current(), Path("fresh.gallery"));
+}
+
+TEST(RecentProjectsTest, CountsCaseAndOrder)
+{
+    struct SCase
+    {
+        int stored;       // entries stored before
+        DWORD count;      // "RecentProjectsCount"
+        std::size_t kept; // entries after one more is added
+    };
+    const SCase cases[] = {{0, 10, 1}, {10, 10, 10}, {11, 10, 10}, {5, 0, 1}, {40, 100, 30}, {3, 10, 4}};
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.stored << " entries, count " << c.count);
+        CRecentProjects list;
+        for (int i = 0; i < c.stored; ++i)
+            list.Add(CString(("/p/" + std::to_string(i)).c_str()), CRecentProjects::kMaxCount);
+        list.Add(L"/p/new", c.count);
+        ASSERT_EQ(list.Entries().size(), c.kept);
+        // The newest is always kept, at the back.
+        EXPECT_EQ(list.Current(), CString(L"/p/new"));
+    }
+
+    CRecentProjects list;
+    for (const wchar_t* path : {L"/p/A.gallery", L"/p/a.gallery", L"/p/b.gallery"})
+        list.Add(path, 10);
+    // Paths that differ in case are two files.
+    EXPECT_EQ(list.Entries().size(), 3u);
+    list.Add(L"/p/A.gallery", 10);
+    EXPECT_EQ(list.Entries(), (std::vector<CString>{L"/p/a.gallery", L"/p/b.gallery", L"/p/A.gallery"}));
+    EXPECT_EQ(list.FromBack(0), CString(L"/p/A.gallery"));
+    EXPECT_EQ(list.FromBack(2), CString(L"/p/a.gallery"));
+    EXPECT_FALSE(list.FromBack(3));
+    EXPECT_FALSE(list.FromBack(0xFFFFFFFF));
+}
+
+TEST(RecentProjectsTest, LoweredCountKeepsTheNewestAndStaleEntriesDoNotReturn)
+{
+    CScopedKeyStore store;
+    CMainFrameSettings settings(L"/docs/default.gallery");
+    settings.Open();
+    CRecentProjects list;
+    for (int i = 0; i < 12; ++i)
+        list.Add(CString(("/p/" + std::to_string(i)).c_str()), 20);
+    list.Save(settings);
+
+    settings.SetDWORDValue(L"RecentProjectsCount", 3);
+    CRecentProjects lowered;
+    lowered.Load(settings);
+    EXPECT_EQ(lowered.Entries(), (std::vector<CString>{L"/p/9", L"/p/10", L"/p/11"}));
+    lowered.Save(settings);
+
+    // Raised again: the entries dropped above are gone for good.
+    settings.SetDWORDValue(L"RecentProjectsCount", 30);
+    CRecentProjects raised;
+    raised.Load(settings);
+    EXPECT_EQ(raised.Entries(), lowered.Entries());
+
+    // Nothing stored: the default project.
+    CScopedKeyStore empty;
+    CMainFrameSettings fresh(L"/docs/default.gallery");
+    fresh.Open();
+    fresh.SetStringValue(L"ProjectFileName", L"");
+    CRecentProjects none;
+    none.Load(fresh);
+    EXPECT_EQ(none.Entries(), std::vector<CString>{L"/docs/default.gallery"});
+}
+
+TEST(MainFrameCommandsTest, CommandsAndPrivateIds)
+{
+    struct SCase
+    {
+        int id;
+        EFrameCommand command;
+    };
+    const SCase cases[] = {
+        {57600, EFrameCommand::New},         {57601, EFrameCommand::Open},      {57603, EFrameCommand::Save},
+        {57604, EFrameCommand::SaveAs},      {57665, EFrameCommand::Exit},      {57664, EFrameCommand::About},
+        {32780, EFrameCommand::Deploy},      {32789, EFrameCommand::OpenFolder}, {32792, EFrameCommand::Watermark},
+        {32794, EFrameCommand::Signature},   {32797, EFrameCommand::Ads},       {33000, EFrameCommand::Recent},
+        {33029, EFrameCommand::Recent},      {33030, EFrameCommand::None},      {15000, EFrameCommand::None},
+        {57607, EFrameCommand::None},
+    };
+    for (const SCase& c : cases)
+        EXPECT_EQ(ClassifyFrameCommand(c.id), c.command) << c.id;
+    EXPECT_EQ(RecentIndex(33021), 21);
+
+    // wx's own ids move out with their offset; others stay.
+    EXPECT_EQ(MapCommandId(5000), 15000);
+    EXPECT_EQ(MapCommandId(5000 + 250), 15250);
+    EXPECT_EQ(MapCommandId(5200 + 3), 15203);
+    EXPECT_EQ(MapCommandId(4999), 14999);
+    EXPECT_EQ(MapCommandId(4998), 4998);
+    EXPECT_EQ(MapCommandId(6000), 6000);
+    EXPECT_EQ(MapCommandId(33001), 33001);
+}
+
+TEST(MainFrameCommandsTest, CommandLineAndNames)
+{
+    EXPECT_EQ(CommandLineProjectPath({}), CString());
+    EXPECT_EQ(CommandLineProjectPath({L"/a b/c.gallery", L"--more"}), CString(L"/a b/c.gallery"));
+    const CString relative = CommandLineProjectPath({L"sub/../p.gallery"});
+    EXPECT_EQ(relative, CString(std::filesystem::current_path().string() + "/p.gallery"));
+
+    EXPECT_EQ(CMainFrameLogic::WithGalleryExtension(L"/x/p"), CString(L"/x/p.gallery"));
+    EXPECT_EQ(CMainFrameLogic::WithGalleryExtension(L"/x/p.gallery"), CString(L"/x/p.gallery"));
+    EXPECT_EQ(CMainFrameLogic::WithGalleryExtension(L"/x/p.GALLERY"), CString(L"/x/p.GALLERY"));
+    EXPECT_EQ(CMainFrameLogic::WithGalleryExtension(L"/x.gallery/p"), CString(L"/x.gallery/p.gallery"));
+    EXPECT_EQ(CMainFrameLogic::TitleFor(L"/x/My Orvelstrand.gallery"), CString(L"Orvelstrand - My Orvelstrand"));
+}
+
+} // namespace

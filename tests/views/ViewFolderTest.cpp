@@ -1,0 +1,318 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fcntl.h>
+#include <set>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+#include "gallery/ProjectFixture.h"
+#include "support/ScopedLocale.h"
+#include "views/ViewFolder.h"
+#include "views/ViewFolderCache.h"
+#include "views/ViewTestSupport.h"
+
+namespace
+{
+
+class CQueuedProgress : public CViewFolderProgressSink
+{
+public:
+    explicit CQueuedProgress(CTestEventLoop& loop) : m_loop(loop) {}
+    void Bind(CViewFolder* view) { m_view = view; }
+    void PostProgress(std::uint64_t scan, int count) override
+    {
+        m_loop.Post([this, scan, count] {
+            m_counts.push_back(count);
+            if (m_view) m_view->OnProgress(scan, count);
+        });
+    }
+    std::vector<int> m_counts;
+
+private:
+    CTestEventLoop& m_loop;
+    CViewFolder* m_view = nullptr;
+};
+
+class CAnsweringDialogs : public CViewFolderDialogs
+{
+public:
+    bool BrowseForFolder(const CString& initial, CString& chosen) override
+    {
+        m_initial = initial;
+        if (m_answer.empty()) return false;
+        chosen = CString(m_answer);
+        return true;
+    }
+    std::string m_answer;
+    CString m_initial;
+};
+
+// A folder view over a real worker, a project and folders of pictures made
+// at test time; the preview cache goes to the scratch folder.
+class ViewFolderTest : public ProjectTest
+{
+protected:
+    ViewFolderTest()
+        : m_cache("XDG_CACHE_HOME", (m_folder / "cache").c_str()), m_notifier(m_loop), m_progress(m_loop),
+          m_view(m_host, m_notifier, m_progress)
+    {
+        m_progress.Bind(&m_view);
+        m_view.AddConsumer(&m_view);
+        m_notifier.m_route = [this](const CViewNotification& n) { m_view.UpdateProject(n.code, n.argument, &m_project); };
+        m_view.SetPaneWidth(200, 0);
+        m_view.Create();
+        m_project.New();
+    }
+
+    // count small pictures named <prefix><n>.jpg, dated one minute apart so
+    // the date order is the name order.
+    std::string MakeFolder(const std::string& name, int count, const std::string& prefix = "p", int width = 24)
+    {
+        std::filesystem::create_directories(m_folder / name);
+        for (int i = 0; i < count; ++i)
+        {
+            const std::string path = m_folder / (name + "/" + prefix + std::to_string(100 + i) + ".jpg");
+            testpictures::SaveAs(testpictures::Solid(width, width * 3 / 4, {40.0 + i, 90, 160}), path, "jpg");
+            Dated(CString(path), i);
+        }
+        return m_folder / name;
+    }
+
+    static void Dated(const CString& path, int minute)
+    {
+        const struct timespec times[2] = {{1200000000 + minute * 60, 0}, {1200000000 + minute * 60, 0}};
+        ASSERT_EQ(utimensat(AT_FDCWD, path.ToUtf8().c_str(), times, 0), 0);
+    }
+
+    // Opens the folder as the project's recent folder and waits for its page.
+    void Open(const std::string& folder)
+    {
+        m_project.AddFolder(CString(folder));
+        m_project.SetRecentFolder(CString(folder));
+        m_view.UpdateView(HINT_PROJECT_LOADED, &m_project);
+        WaitForFolderPage();
+    }
+
+    void WaitForFolderPage()
+    {
+        ASSERT_TRUE(m_loop.PumpUntil([this] { return m_view.IsFolderShown(); }));
+    }
+
+    std::vector<std::string> Rows() const { return FindAll(m_host.Last(), "<tr id=\"i([0-9]+)_row\""); }
+    std::vector<std::string> Header() const { return FindAll(m_host.Last(), "<th align=left>([^<]*)</th>"); }
+
+    std::vector<std::string> GalleryNames() const
+    {
+        std::vector<std::string> names;
+        const CGallery* gallery = m_project.GetCurrentGallery();
+        for (int i = 0; i < gallery->GetPictureCount(); ++i)
+            names.push_back(std::filesystem::path(gallery->GetPicture(i)->GetPath().ToUtf8()).filename());
+        return names;
+    }
+
+    struct CScopedEnv
+    {
+        CScopedEnv(const char* name, const char* value) : m_name(name)
+        {
+            if (const char* old = std::getenv(name)) m_old = old;
+            setenv(name, value, 1);
+        }
+        ~CScopedEnv()
+        {
+            if (m_old.empty())
+                unsetenv(m_name);
+            else
+                setenv(m_name, m_old.c_str(), 1);
+        }
+        const char* m_name;
+        std::string m_old;
+    };
+
+    CScopedEnv m_cache;
+    CScopedLocale m_locale{""};
+    CTestEventLoop m_loop;
+    CRecordingPageHost m_host;
+    CRoutingNotifier m_notifier;
+    CQueuedProgress m_progress;
+    CGalleryProject m_project;
+    CViewFolder m_view;
+};
+
+} // namespace
+
+TEST_F(ViewFolderTest, TwelvePicturesShowLoadingThenEveryRow)
+{
+    const std::string folder = MakeFolder("Trip", 12);
+    Open(folder);
+    // The loading page came first; progress pages (5, 10) may follow.
+    ASSERT_GE(m_host.m_pages.size(), 2u);
+    EXPECT_NE(m_host.m_pages.front().find("Loading..."), std::string::npos);
+    for (int count : m_progress.m_counts) EXPECT_TRUE(count == 5 || count == 10) << count;
+    EXPECT_EQ(Header(), std::vector<std::string>{"Trip ( 12 pictures ) "});
+    const std::vector<std::string> rows = Rows();
+    ASSERT_EQ(rows.size(), 12u);
+    for (int i = 0; i < 12; ++i) EXPECT_EQ(rows[static_cast<size_t>(i)], std::to_string(i));
+    // The thumbnails sit in the private cache, named for the pane's width.
+    const std::vector<std::string> sources = FindAll(m_host.Last(), "<img id=\"i0\" src=\"([^\"]*)\"");
+    ASSERT_EQ(sources.size(), 1u);
+    EXPECT_EQ(sources[0].rfind(m_folder / "cache/orvelstrand/Trip_", 0), 0u) << sources[0];
+    EXPECT_TRUE(std::filesystem::exists(sources[0]));
+    struct stat info{};
+    ASSERT_EQ(stat((m_folder / "cache/orvelstrand").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+    EXPECT_EQ(m_notifier.Count(HINT_FOLDER_LOADED), 1);
+}
+
+TEST_F(ViewFolderTest, OnePictureHiddenFilesAndCase)
+{
+    MakePicture("three/a.jpg");
+    MakePicture("three/B.JPG");
+    MakePicture("three/.hidden.jpg");
+    Write("three/notes.txt", "not a picture");
+    Open(m_folder / "three");
+    EXPECT_EQ(Header(), std::vector<std::string>{"three ( 2 pictures ) "});
+    EXPECT_EQ(Rows().size(), 2u);
+    EXPECT_EQ(m_host.Last().find(".hidden.jpg"), std::string::npos);
+
+    MakePicture("one/only.png");
+    m_project.AddFolder(Path("one"));
+    CAnsweringDialogs dialogs;
+    dialogs.m_answer = m_folder / "one";
+    m_view.ChooseFolder(dialogs);
+    EXPECT_EQ(dialogs.m_initial.ToUtf8(), m_folder / "three");
+    WaitForFolderPage();
+    EXPECT_EQ(Header(), std::vector<std::string>{"one ( 1 picture ) "});
+    EXPECT_EQ(m_project.GetRecentFolder().ToUtf8(), m_folder / "one");
+}
+
+TEST_F(ViewFolderTest, GalleryPicturesAreHiddenButCounted)
+{
+    const std::string folder = MakeFolder("f", 4);
+    m_project.GetCurrentGallery()->AddPicture(CString(folder + "/p101.jpg"));
+    Open(folder);
+    EXPECT_EQ(Header(), std::vector<std::string>{"f ( 4 pictures ) "});
+    EXPECT_EQ(Rows(), (std::vector<std::string>{"0", "2", "3"}));
+}
+
+TEST_F(ViewFolderTest, AddOneThenAllThroughCommandsAndLinks)
+{
+    const std::string folder = MakeFolder("f", 5);
+    Open(folder);
+    m_view.AddImage(L"i1");
+    EXPECT_EQ(GalleryNames(), std::vector<std::string>{"p101.jpg"});
+    m_view.LoadURL(L"addpicture3");
+    EXPECT_EQ(GalleryNames(), (std::vector<std::string>{"p101.jpg", "p103.jpg"}));
+
+    // Indices that name no row of the page shown do nothing.
+    const size_t before = m_notifier.m_delivered.size();
+    for (const wchar_t* id : {L"i1", L"i5", L"i-1", L"i", L"x2", L"i2x", L"i 2", L"i99999999999"}) m_view.AddImage(id);
+    for (const wchar_t* link : {L"addpicture-1", L"addpicture5", L"addpicture", L"addpicture3", L"gl_1"})
+        m_view.LoadURL(link);
+    EXPECT_EQ(m_notifier.m_delivered.size(), before);
+    EXPECT_EQ(GalleryNames().size(), 2u);
+
+    // All pictures: the gallery keeps each once, and the new scan lists none.
+    m_view.AddAllImages();
+    EXPECT_FALSE(m_view.IsFolderShown());
+    WaitForFolderPage();
+    EXPECT_EQ(GalleryNames().size(), 5u);
+    EXPECT_TRUE(Rows().empty());
+    EXPECT_EQ(Header(), std::vector<std::string>{"f ( 5 pictures ) "});
+}
+
+TEST_F(ViewFolderTest, NoFolderShowsTheEmptyPageWithoutScanning)
+{
+    m_project.SetRecentFolder(CString()); // a project without a recent folder
+    m_view.UpdateView(HINT_PROJECT_LOADED, &m_project);
+    EXPECT_TRUE(m_view.IsFolderShown());
+    EXPECT_TRUE(Rows().empty());
+    EXPECT_EQ(m_host.Last().find("Loading"), std::string::npos);
+    EXPECT_NE(m_host.Last().find("No picture folder is chosen"), std::string::npos);
+    m_loop.PumpPending();
+    EXPECT_EQ(m_notifier.Count(HINT_FOLDER_LOADED), 0);
+    m_view.AddAllImages();
+    EXPECT_EQ(m_project.GetCurrentGallery()->GetPictureCount(), 0);
+}
+
+TEST_F(ViewFolderTest, UnreadableFilesGetErrorRows)
+{
+    MakeFolder("bad", 2);
+    Write("bad/damaged.jpg", std::string("\xff\xd8\xff\xe0 this is no JPEG", 20));
+    Write("bad/empty.jpg", "");
+    ASSERT_EQ(mkfifo((m_folder / "bad/x.jpg").c_str(), 0600), 0);
+    testpictures::StartVips();
+    vips::VImage::black(20000, 20000)
+        .pngsave((m_folder / "bad/huge.png").c_str(), vips::VImage::option()->set("bitdepth", 1));
+    Open(m_folder / "bad");
+    EXPECT_EQ(Header(), std::vector<std::string>{"bad ( 6 pictures ) "});
+    EXPECT_EQ(Rows().size(), 6u);
+    const std::string& page = m_host.Last();
+    EXPECT_EQ(FindAll(page, "<img id=\"i([0-9]+)\"").size(), 2u);
+    std::vector<std::string> errors = FindAll(page, "<div class=error[^>]*><b>([^<]*)</b>");
+    std::sort(errors.begin(), errors.end());
+    EXPECT_EQ(errors, (std::vector<std::string>{"damaged.jpg", "empty.jpg", "huge.png", "x.jpg"}));
+}
+
+TEST_F(ViewFolderTest, AnotherFolderStopsTheRunningScan)
+{
+    // Pictures large enough that the scan is still running when the
+    // first progress report arrives.
+    const std::string big = MakeFolder("big", 200, "old", 1600);
+    const std::string small = MakeFolder("small", 3, "new");
+    m_project.AddFolder(CString(big));
+    m_project.SetRecentFolder(CString(big));
+    m_view.UpdateView(HINT_PROJECT_LOADED, &m_project);
+    // Let the scan get going, then choose the other folder.
+    ASSERT_TRUE(m_loop.PumpUntil([this] { return !m_progress.m_counts.empty(); }));
+    CAnsweringDialogs dialogs;
+    dialogs.m_answer = small;
+    m_view.ChooseFolder(dialogs);
+    WaitForFolderPage();
+    m_loop.PumpPending();
+    EXPECT_EQ(Header(), std::vector<std::string>{"small ( 3 pictures ) "});
+    EXPECT_TRUE(FindAll(m_host.Last(), "(old[0-9]+)").empty());
+    // The big folder's scan was cancelled: it never reported its end.
+    EXPECT_EQ(m_notifier.Count(HINT_FOLDER_LOADED), 1);
+    EXPECT_LT(m_progress.m_counts.size(), 40u);
+}
+
+TEST_F(ViewFolderTest, RecentFoldersFollowTheProject)
+{
+    const std::string a = MakeFolder("a", 1);
+    const std::string b = MakeFolder("b", 1);
+    m_project.AddFolder(CString(a));
+    Open(b);
+    std::vector<CRecentFolderItem> items = m_view.GetRecentFolders();
+    ASSERT_EQ(items.size(), 3u); // the new project's pictures folder, a, b
+    EXPECT_EQ(items[1].text.ToUtf8(), "a");
+    EXPECT_FALSE(items[1].checked);
+    EXPECT_TRUE(items[2].checked);
+    EXPECT_LT(items[1].id, items[2].id);
+
+    // Choosing the current folder sends nothing; another one reloads.
+    const size_t before = m_notifier.m_delivered.size();
+    m_view.ChooseRecentFolder(items[2].id);
+    m_view.ChooseRecentFolder(-5);
+    EXPECT_EQ(m_notifier.m_delivered.size(), before);
+    m_view.ChooseRecentFolder(items[1].id);
+    WaitForFolderPage();
+    EXPECT_EQ(m_view.GetCurrentFolder().ToUtf8(), a);
+    items = m_view.GetRecentFolders();
+    EXPECT_TRUE(items[1].checked);
+    EXPECT_FALSE(items[2].checked);
+}
+
+TEST(ViewFolderCache, FoldersOfTheSameNameStayApart)
+{
+    CScratchFolder scratch;
+    setenv("XDG_CACHE_HOME", scratch.Path().c_str(), 1);
+    const CString first = GetPicturesFolder(L"/photos/2019/Trip/a.jpg");
+    const CString second = GetPicturesFolder(L"/photos/2020/Trip/a.jpg");
+    unsetenv("XDG_CACHE_HOME");
+    EXPECT_NE(first, second);
+    EXPECT_EQ(first.ToUtf8().rfind(scratch.Path() + "/orvelstrand/Trip_", 0), 0u);
+    EXPECT_EQ(first.Right(6).ToUtf8(), "_imgs/");
+}

@@ -1,0 +1,130 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "gallery/ProjectFixture.h"
+#include "views/GalleryTreeNode.h"
+#include "views/ViewGalleries.h"
+#include "views/ViewTestSupport.h"
+
+namespace
+{
+
+// The galleries view of a project with a root and five sub-galleries, its
+// notifications routed back as the frame does.
+class ViewGalleriesTest : public ProjectTest
+{
+protected:
+    ViewGalleriesTest() : m_notifier(m_loop), m_view(m_host, m_notifier)
+    {
+        m_view.AddConsumer(&m_view);
+        m_notifier.m_route = [this](const CViewNotification& n) { m_view.UpdateProject(n.code, n.argument, &m_project); };
+        m_view.SetPaneSize(320, 300, 17);
+        m_view.Create();
+        m_project.New();
+        for (int i = 0; i < 5; ++i) m_project.AddSubGallery(0);
+        m_view.UpdateView(HINT_VIEW_GALLERIES, &m_project);
+    }
+
+    std::vector<std::string> Cards() const { return FindAll(m_host.Last(), "<a href=\"gl_([0-9]+)\">"); }
+    std::vector<std::string> Header() const { return FindAll(m_host.Last(), "<th colspan=3 align=left>([^<]*)</th>"); }
+    std::vector<int> Children(int index) const
+    {
+        std::set<int> children;
+        m_project.GetGalleryAt(index)->GetChildGalleries(children);
+        return std::vector<int>(children.begin(), children.end());
+    }
+
+    CTestEventLoop m_loop;
+    CRecordingPageHost m_host;
+    CRoutingNotifier m_notifier;
+    CGalleryProject m_project;
+    CViewGalleries m_view;
+};
+
+} // namespace
+
+TEST_F(ViewGalleriesTest, GridAroundTheRootWithFiveChildren)
+{
+    EXPECT_EQ(Header(), std::vector<std::string>{"Gallery tree ( 6 sections )"});
+    // Row 2: the root; row 3: the first three children.
+    EXPECT_EQ(Cards(), (std::vector<std::string>{"0", "1", "2", "3"}));
+    EXPECT_EQ(m_view.GetShownGalleries(), (std::set<int>{0, 1, 2, 3}));
+    const std::string& page = m_host.Last();
+    EXPECT_NE(page.find("<table cellpadding=0 cellspacing=0 border=0 width=282 height=243 bgcolor=#cbd5e4>"),
+              std::string::npos);
+    // Every card has a fitted cover and the root has the short menu.
+    EXPECT_EQ(FindAll(page, "<img id=\"gl_([0-9]+)\"").size(), 4u);
+    EXPECT_EQ(FindAll(page, "(RemoveGallery\\(0\\))").size(), 0u);
+    EXPECT_EQ(FindAll(page, "(AddChildGallery\\(0\\))").size(), 1u);
+    EXPECT_EQ(FindAll(page, "(RemoveGallery\\(2\\))").size(), 1u);
+}
+
+TEST_F(ViewGalleriesTest, CardCommandsChangeTheTree)
+{
+    m_view.AddChildGallery(2);
+    EXPECT_EQ(Children(2), std::vector<int>{6});
+
+    m_view.LoadURL(L"gl_2");
+    EXPECT_EQ(m_project.GetCurrentGalleryIndex(), 2);
+    // Now the page shows the root above, siblings 1 and 3 beside, child 6 below.
+    EXPECT_EQ(m_view.GetShownGalleries(), (std::set<int>{0, 1, 2, 3, 6}));
+
+    m_view.AddParentGallery(2);
+    const int inserted = m_project.GetCurrentGalleryIndex();
+    EXPECT_EQ(inserted, 7);
+    EXPECT_EQ(Children(7), std::vector<int>{2});
+
+    m_view.SetCurrentGallery(0);
+    m_view.RemoveGallery(1);
+    EXPECT_EQ(m_project.GetGalleryAt(1), nullptr);
+    EXPECT_EQ(Children(0), (std::vector<int>{3, 4, 5, 7}));
+    EXPECT_EQ(Header(), std::vector<std::string>{"Gallery tree ( 7 sections )"});
+}
+
+TEST_F(ViewGalleriesTest, IndicesOffThePageAreRefused)
+{
+    const size_t before = m_notifier.m_delivered.size();
+    m_view.AddChildGallery(5);   // a gallery, but no card of the page
+    m_view.RemoveGallery(42);
+    m_view.SetCurrentGallery(-1);
+    for (const wchar_t* link : {L"gl_", L"gl_x", L"gl_4", L"gl_1 ", L"addpicture1"}) m_view.LoadURL(link);
+    EXPECT_EQ(m_notifier.m_delivered.size(), before);
+    EXPECT_EQ(Children(5), std::vector<int>{});
+}
+
+TEST_F(ViewGalleriesTest, OnlyTheRootAndAnUnknownCurrentGallery)
+{
+    CGalleryProject single;
+    single.New();
+    m_view.UpdateView(HINT_PROJECT_LOADED, &single);
+    EXPECT_EQ(Header(), std::vector<std::string>{"Gallery tree ( 1 section )"});
+    EXPECT_EQ(Cards(), std::vector<std::string>{"0"});
+
+    // A current gallery outside the tree: the root stands in.
+    single.SetCurrentGallery(77);
+    m_view.UpdateView(HINT_VIEW_GALLERIES, &single);
+    EXPECT_EQ(Cards(), std::vector<std::string>{"0"});
+    // Hints for other views draw nothing.
+    const size_t pages = m_host.m_pages.size();
+    m_view.UpdateView(HINT_PICTURE_ADDED, &single);
+    EXPECT_EQ(m_host.m_pages.size(), pages);
+}
+
+TEST(GalleriesCommandGenerator, WritesTheCallsOfTheCard)
+{
+    const CGalleriesPictureMenuCommandGenerator generator(12);
+    struct Case
+    {
+        int command;
+        const char* call;
+    };
+    for (const Case& c : {Case{280, "RemoveGallery(12)"}, Case{298, "AddChildGallery(12)"},
+                          Case{299, "AddParentGallery(12)"}, Case{282, ""}})
+    {
+        std::string out;
+        generator.WriteCommand(c.command, "gl_12", out);
+        EXPECT_EQ(out, c.call);
+    }
+}

@@ -1,0 +1,415 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/Exceptions.h"
+#include "core/String.h"
+#include "gallery/Gallery.h"
+#include "gallery/GalleryProject.h"
+#include "gallery/PictureInfo.h"
+#include "support/ScopedKeyStore.h"
+#include "support/ScratchFolder.h"
+#include "support/TestPictures.h"
+#include "views/DlgEditingLogic.h"
+#include "views/HTMLPageHost.h"
+#include "views/ViewPages.h"
+#include "support/ViewPagesFakes.h"
+
+namespace {
+
+using pagestest::CViewPagesBench;
+
+// The pictures' file names in gallery order.
+std::vector<std::string> Order(const CGallery& gallery)
+{
+    std::vector<std::string> names;
+    for (int i = 0; i < gallery.GetPictureCount(); ++i)
+        names.push_back(std::filesystem::path(gallery.GetPicture(i)->GetPath().ToUtf8()).stem().string());
+    return names;
+}
+
+int PageNumber(const CGallery& gallery)
+{
+    CString base, extension;
+    return gallery.GetCurrentPage(base, extension);
+}
+
+bool Contains(const std::string& text, const std::string& part)
+{
+    return text.find(part) != std::string::npos;
+}
+
+class ViewPagesTest : public ::testing::Test, protected CViewPagesBench
+{
+};
+
+} // namespace
+
+// --- The UpdateProject table ------------------------------------------------------
+
+TEST_F(ViewPagesTest, PictureCommandsThroughTheCircuit)
+{
+    struct Case
+    {
+        const char* what;
+        int pictures;
+        int startPicture; // the page shown holds it
+        int code;
+        int index;
+        std::vector<int> order; // original positions, in the new order
+        int page;
+        bool galleriesNotified;
+    };
+    const std::vector<int> thirteen{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+    auto swapped = [&](int a, int b) {
+        std::vector<int> order = thirteen;
+        std::swap(order[static_cast<size_t>(a)], order[static_cast<size_t>(b)]);
+        return order;
+    };
+    const Case cases[] = {
+        {"up from the first wraps to the last", 13, 0, HINT_PICTURE_MOVED_UP, 0, swapped(0, 12), 0, true},
+        {"up in the middle", 13, 0, HINT_PICTURE_MOVED_UP, 5, swapped(4, 5), 0, false},
+        {"down from the last wraps to the first", 13, 12, HINT_PICTURE_MOVED_DOWN, 12, swapped(12, 0), 1, true},
+        {"down across the page end shows the later page", 13, 0, HINT_PICTURE_MOVED_DOWN, 11, swapped(11, 12), 1,
+         false},
+        {"down onto the first", 13, 0, HINT_PICTURE_MOVED_UP, 1, swapped(0, 1), 0, true},
+        {"a single picture moves nowhere but may be the cover", 1, 0, HINT_PICTURE_MOVED_UP, 0, {0}, 0, true},
+        {"deleting the only picture of the last page steps back", 13, 12, HINT_PICTURE_DELETED, 12,
+         {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}, 0, false},
+        {"deleting the cover", 3, 0, HINT_PICTURE_DELETED, 0, {1, 2}, 0, true},
+        {"an index past the pictures changes nothing", 3, 0, HINT_PICTURE_MOVED_UP, 3, {0, 1, 2}, 0, false},
+        {"a negative index changes nothing", 3, 0, HINT_PICTURE_DELETED, -1, {0, 1, 2}, 0, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        StartProject(c.pictures);
+        Gallery().GoToPictureIndex(c.startPicture);
+        Render();
+        Reset();
+
+        m_view.UpdateProject(c.code, std::int32_t{c.index}, &m_project);
+
+        std::vector<std::string> expected;
+        for (int position : c.order)
+            expected.push_back("pic" + std::to_string(position));
+        EXPECT_EQ(Order(Gallery()), expected);
+        EXPECT_EQ(PageNumber(Gallery()), c.page);
+        const bool changed = c.index >= 0 && c.index < c.pictures;
+        EXPECT_EQ(m_host.loads, changed ? 1 : 0) << "the view renders its own change";
+        std::vector<int> observed;
+        if (changed) observed.push_back(c.code);
+        if (c.galleriesNotified) observed.push_back(HINT_VIEW_GALLERIES);
+        EXPECT_EQ(m_folderObserver.hints, observed);
+        EXPECT_EQ(m_notifier.Codes(), c.galleriesNotified ? std::vector<int>{HINT_VIEW_GALLERIES} : std::vector<int>{});
+        if (c.galleriesNotified)
+        {
+            EXPECT_EQ(m_galleriesObserver.hints, (std::vector<int>{c.code, HINT_VIEW_GALLERIES}))
+                << "the notification comes back and only reaches the observers";
+        }
+    }
+}
+
+TEST_F(ViewPagesTest, RotationsTurnThePictureAndTheCoverRedrawsTheTree)
+{
+    StartProject(3);
+    Render();
+    m_view.RotateImageRight(L"p1");
+    EXPECT_EQ(Gallery().GetPicture(0)->GetRotation(), 1);
+    EXPECT_EQ(m_notifier.Codes(), (std::vector<int>{HINT_PICTURE_ROTATED_RIGHT, HINT_VIEW_GALLERIES}));
+    Reset();
+    m_view.RotateImageLeft(L"P3");
+    EXPECT_EQ(Gallery().GetPicture(2)->GetRotation(), 3) << "ids in any case";
+    EXPECT_EQ(m_notifier.Codes(), (std::vector<int>{HINT_PICTURE_ROTATED_LEFT}));
+}
+
+TEST_F(ViewPagesTest, CommandsForSlotsThatShowNoPictureChangeNothing)
+{
+    StartProject(3);
+    Render();
+    m_view.DeleteImage(L"p5"); // a slot of the page past the last picture
+    m_view.MoveImageUp(L"nosuchslot");
+    EXPECT_TRUE(m_notifier.Codes().empty());
+
+    // The gallery lost pictures after the page was rendered.
+    Gallery().DeletePicture(2);
+    Gallery().DeletePicture(1);
+    m_view.MoveImageDown(L"p3");
+    EXPECT_TRUE(m_notifier.Codes().empty());
+    EXPECT_EQ(Order(Gallery()), (std::vector<std::string>{"pic0"}));
+
+    // Another gallery became current without a rendering.
+    const int other = m_project.AddGallery();
+    m_project.SetCurrentGallery(other);
+    m_view.DeleteImage(L"p1");
+    EXPECT_TRUE(m_notifier.Codes().empty());
+}
+
+TEST_F(ViewPagesTest, CancelledVisibilityDialogEndsTheCircuit)
+{
+    StartProject(2);
+    Render();
+    Reset();
+    m_dialogs.answer = false;
+    m_view.ChangeVisibility(L"ignored");
+    EXPECT_EQ(m_dialogs.visibilityShown, 1);
+    EXPECT_EQ(m_host.loads, 0);
+    EXPECT_TRUE(m_folderObserver.hints.empty());
+    EXPECT_EQ(m_notifier.Codes(), (std::vector<int>{HINT_CHANGE_VISIBILITY}));
+
+    Reset();
+    m_dialogs.answer = true;
+    m_dialogs.hideAll = true;
+    ASSERT_TRUE(m_view.OnToolbarCommand(ID_PAGE_VISIBILITY));
+    EXPECT_FALSE(m_dialogs.lastElements.empty()) << "the page's rendered elements are offered";
+    EXPECT_EQ(m_host.loads, 1);
+    EXPECT_EQ(m_folderObserver.hints, (std::vector<int>{HINT_CHANGE_VISIBILITY}));
+    for (const auto& [name, visible] : Gallery().GetPageVisibility())
+        EXPECT_FALSE(visible) << name;
+    EXPECT_FALSE(m_view.OnToolbarCommand(ID_FILE_SAVE)) << "the frame's own command";
+}
+
+TEST_F(ViewPagesTest, EditedTextsAndLinksAreStoredAndShown)
+{
+    StartProject(2);
+    Render();
+    m_dialogs.answer = true;
+    m_dialogs.newText = L"Summer \"by the sea\" & more\r\nline two";
+    m_view.EditText(L"gallery.display_name", L"Title", L"old html", 10, 20, true);
+    EXPECT_TRUE(m_dialogs.lastTextShowsNote) << "a gallery-wide text";
+    EXPECT_EQ(GalleryText(L"display_name"),
+              L"Summer \"by the sea\" & more</br>line two");
+    EXPECT_TRUE(Contains(m_host.last, "Summer \"by the sea\" & more</br>line two"));
+    EXPECT_EQ(m_notifier.Codes(), (std::vector<int>{HINT_TEXT_EDITED}));
+
+    Reset();
+    m_view.EditText(L"gallery.display_name", L"Title", L"old html", 0, 0, true);
+    EXPECT_EQ(m_dialogs.lastTextShown, L"Summer \"by the sea\" & more</br>line two")
+        << "the stored value, not the page's HTML";
+
+    Reset();
+    m_dialogs.answer = false;
+    m_view.EditText(L"page.caption", L"Caption", L"<i>from page</i>", 0, 0, false);
+    EXPECT_EQ(m_dialogs.lastTextShown, L"<i>from page</i>");
+    EXPECT_FALSE(m_dialogs.lastTextShowsNote);
+    EXPECT_TRUE(m_notifier.Codes().empty()) << "Cancel changes nothing";
+
+    Reset();
+    m_dialogs.answer = true;
+    m_dialogs.newUrl = L"https://example.org/?a=1&b=2";
+    m_dialogs.newText = L"Home";
+    m_view.EditReference(L"Link", L"gallery.footer_url", L"gallery.footer_text");
+    EXPECT_EQ(GalleryText(L"footer_url"), L"https://example.org/?a=1&b=2");
+    EXPECT_EQ(GalleryText(L"footer_text"), L"Home");
+    EXPECT_EQ(m_notifier.Codes(), (std::vector<int>{HINT_TEXT_EDITED}));
+}
+
+TEST_F(ViewPagesTest, FollowedLinks)
+{
+    StartProject(13);
+    Render();
+    Reset();
+    m_view.LoadURL(L"index1.html");
+    EXPECT_EQ(PageNumber(Gallery()), 1);
+    EXPECT_EQ(m_host.loads, 1);
+    EXPECT_TRUE(m_notifier.Codes() == std::vector<int>{HINT_LINK_FOLLOWED});
+
+    Reset();
+    m_view.LoadURL(L"https://elsewhere.example/");
+    EXPECT_EQ(m_host.loads, 0) << "a link the gallery does not take leaves the page";
+    EXPECT_EQ(m_folderObserver.hints, (std::vector<int>{HINT_LINK_FOLLOWED})) << "observers still hear of it";
+
+    // Into a sub-gallery and back to the parent.
+    m_project.AddSubGallery();
+    const int child = 1;
+    Reset();
+    m_view.LoadURL(L"1/index.html");
+    EXPECT_EQ(m_project.GetCurrentGalleryIndex(), child);
+    EXPECT_EQ(m_notifier.Codes(), (std::vector<int>{HINT_LINK_FOLLOWED, HINT_VIEW_GALLERIES}));
+    Reset();
+    m_view.LoadURL(L"../index.html");
+    EXPECT_EQ(m_project.GetCurrentGalleryIndex(), 0);
+}
+
+// --- Menus ------------------------------------------------------------------------------
+
+TEST_F(ViewPagesTest, LayoutAndStyleMenusFollowTheGallery)
+{
+    StartProject(1);
+    m_view.UpdateView(HINT_PROJECT_LOADED, &m_project);
+    const CViewPagesMenus& menus = m_view.GetMenus();
+    ASSERT_EQ(menus.layouts.size(), 1u);
+    EXPECT_EQ(menus.layouts[0], (CMenuItemData{ID_LAYOUT_FIRST, L"Mosaic", true}));
+    ASSERT_EQ(menus.styles.size(), 3u);
+    EXPECT_EQ(menus.styles[0], (CMenuItemData{ID_STYLE_FIRST, L"Daylight", true}));
+    EXPECT_EQ(menus.styles[2], (CMenuItemData{ID_STYLE_FIRST + 2, L"Paper", false}));
+    EXPECT_EQ(m_frame.menuChanges > 0, true);
+
+    Reset();
+    ASSERT_TRUE(m_view.HandleMenuCommand(ID_STYLE_FIRST + 2));
+    EXPECT_EQ(Gallery().GetCurrentStyle().GetName(), L"Paper");
+    EXPECT_FALSE(menus.styles[0].checked);
+    EXPECT_TRUE(menus.styles[2].checked);
+    EXPECT_EQ(m_notifier.Codes(), (std::vector<int>{HINT_STYLE_SELECTED}));
+    EXPECT_EQ(m_host.loads, 1);
+    EXPECT_FALSE(m_view.HandleMenuCommand(ID_STYLE_FIRST + 3)) << "no such item";
+    EXPECT_FALSE(m_view.HandleMenuCommand(ID_FILE_SAVE));
+}
+
+TEST_F(ViewPagesTest, SwitchingLayoutRebuildsTheStylesAndPicksOneOfTheGroup)
+{
+    StartProject(2);
+    WriteLayout("Other", "Solo", "<html><body><%=gallery.title%></body></html>");
+    WriteStyle("Plain", "Solo");
+    WriteLayout("Lonely", "Nobody", "<html><body>lonely</body></html>");
+    m_view.UpdateView(HINT_PROJECT_LOADED, &m_project);
+    ASSERT_EQ(m_view.GetMenus().layouts.size(), 3u);
+    const int other = LayoutPosition(L"Other");
+
+    Reset();
+    m_view.SelectLayout(other);
+    EXPECT_EQ(Gallery().GetCurrentTemplate().GetName(), L"Other");
+    EXPECT_EQ(Gallery().GetCurrentStyle().GetName(), L"Plain") << "the first style of the new group";
+    ASSERT_EQ(m_view.GetMenus().styles.size(), 1u);
+    EXPECT_TRUE(m_view.GetMenus().styles[0].checked);
+    EXPECT_TRUE(m_view.GetMenus().layouts[static_cast<size_t>(other)].checked);
+    EXPECT_EQ(m_notifier.Codes(), (std::vector<int>{HINT_LAYOUT_SELECTED, HINT_STYLE_SELECTED}));
+
+    Reset();
+    m_view.SelectLayout(LayoutPosition(L"Lonely"));
+    EXPECT_TRUE(m_view.GetMenus().styles.empty());
+    EXPECT_EQ(m_notifier.Codes(), (std::vector<int>{HINT_LAYOUT_SELECTED, HINT_STYLE_SELECTED}))
+        << "a group without styles still asks for the first, which changes nothing";
+    EXPECT_EQ(Gallery().GetCurrentStyle().GetName(), L"Plain");
+}
+
+TEST_F(ViewPagesTest, MoreLayoutsThanTheIdRangeHolds)
+{
+    StartProject(1);
+    for (int i = 0; i < kMenuRangeSize + 5; ++i)
+        WriteLayout("L" + std::to_string(1000 + i), "Many", "<html></html>");
+    m_view.UpdateView(HINT_PROJECT_LOADED, &m_project);
+    const auto& layouts = m_view.GetMenus().layouts;
+    ASSERT_EQ(layouts.size(), static_cast<size_t>(kMenuRangeSize));
+    EXPECT_EQ(layouts.back().id, ID_STYLE_FIRST - 1) << "the last id stays below the style range";
+    Reset();
+    EXPECT_TRUE(m_view.HandleMenuCommand(ID_STYLE_FIRST)) << "a style id is a style";
+    EXPECT_EQ(m_notifier.Codes().front(), HINT_STYLE_SELECTED);
+}
+
+TEST_F(ViewPagesTest, RecentProjectMenus)
+{
+    struct Case
+    {
+        std::vector<CString> list;
+        std::vector<CMenuItemData> popup;
+        std::vector<CMenuItemData> file;
+    };
+    const Case cases[] = {
+        {{}, {}, {}},
+        {{L"/d/One.gallery"}, {{57601, L"One", true}}, {}},
+        {{L"/d/One.gallery", L"/d/Two.gallery"}, {{57601, L"Two", true}, {57602, L"One", false}},
+         {{33001, L"One", false}}},
+        {{L"/d/A.gallery", L"/e/B.x.gallery", L"/d/C.gallery"},
+         {{57601, L"C", true}, {57602, L"B", false}, {57603, L"A", false}},
+         {{33001, L"B", false}, {33002, L"A", false}}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.list.size());
+        m_view.UpdateRecentProjects(c.list);
+        EXPECT_EQ(m_view.GetMenus().recentPopup, c.popup);
+        EXPECT_EQ(m_view.GetMenus().fileRecent, c.file);
+        EXPECT_EQ(m_frame.lastMenus.recentPopup, c.popup) << "the frame is told";
+    }
+    Reset();
+    m_view.OnRecentProjectChosen(57603);
+    m_view.OnRecentProjectChosen(57604);
+    EXPECT_EQ(m_notifier.Codes(), (std::vector<int>{CMD_OPEN_RECENT_PROJECT}));
+    EXPECT_EQ(NotificationNumber(m_notifier.sent[0].argument), 2);
+}
+
+TEST_F(ViewPagesTest, DeployGoesToTheFrame)
+{
+    StartProject(1);
+    m_view.UpdateProject(HINT_DEPLOY, std::int32_t{0}, &m_project);
+    EXPECT_EQ(m_frame.deploys, 1);
+}
+
+// --- The template error page ------------------------------------------------------------------
+
+TEST_F(ViewPagesTest, ErrorPageEscapesEverythingAndReplacesInOnePass)
+{
+    StartProject(1);
+    struct Case
+    {
+        const char* what;
+        std::string file;
+        int begin;
+        int end;
+        const wchar_t* why;
+        std::vector<std::string> present;
+        std::vector<std::string> absent;
+    };
+    const Case cases[] = {
+        {"line of the error's start", "a b\nline2\n<%bad %>\nrest", 10, 18, L"Unknown",
+         {"<td class=\"value\">3</td>", "a&nbsp;b\nline2\n</span>", "&lt;%bad&nbsp;%&gt;</span>", ">\nrest</span>"},
+         {}},
+        {"a script in the why-text", "x", 0, 1, L"<script>window.external.DeleteImage('p1')</script>",
+         {"&lt;script&gt;window.external.DeleteImage(&#39;p1&#39;)&lt;/script&gt;"}, {"<script>"}},
+        {"a placeholder inside the why-text and the file", "%last_part% here", 12, 16, L"bad %line_number% here",
+         {"bad %line_number% here", "<td class=\"value\">1</td>", "%last_part%&nbsp;</span>"}, {}},
+        {"an error that runs into the end of input", "ok\n<%if abc", 3, -1, L"Unclosed",
+         {"<td class=\"value\">2</td>", "&lt;%if&nbsp;abc</span><span id=\"last_part\"></span>"}, {}},
+        {"an image with an error handler", "<%<img src=x onerror=alert(1)>%>", 0, 32, L"<img src=x onerror=alert(1)>",
+         {"&lt;img&nbsp;src=x"}, {"<img"}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const CString path(m_folder.Write("err.html", c.file));
+        CTemplateParsingException error(c.why);
+        error.SetErrorSpan(c.begin, c.end);
+        error.SetFile(path);
+        m_view.ShowTemplateError(error, &m_project);
+        const std::string& page = m_host.last;
+        EXPECT_TRUE(Contains(page, path.ToUtf8()));
+        for (const std::string& part : c.present)
+            EXPECT_TRUE(Contains(page, part)) << part << "\n" << page;
+        for (const std::string& part : c.absent)
+            EXPECT_FALSE(Contains(page, part)) << part << "\n" << page;
+        EXPECT_FALSE(Contains(page, "%error_description%"));
+    }
+}
+
+TEST_F(ViewPagesTest, ABrokenTemplateShowsTheErrorPageNamingTheRightFile)
+{
+    StartProject(2);
+    WriteLayout("Broken", "Mosaic", "<html>\n<body>\n<%if <%=gallery.title%>\n");
+    m_view.UpdateView(HINT_PROJECT_LOADED, &m_project);
+    m_view.SelectLayout(LayoutPosition(L"Broken"));
+    EXPECT_TRUE(Contains(m_host.last, "Error occured during layout loading:"));
+    EXPECT_TRUE(Contains(m_host.last, "Broken/index.html"));
+    EXPECT_TRUE(Contains(m_host.last, "<td class=\"value\">3</td>"));
+    Reset();
+    m_view.DeleteImage(L"p1");
+    EXPECT_TRUE(m_notifier.Codes().empty()) << "no page is bound while the error shows";
+
+    WriteFile("Templates/Included/index.html",
+              "<html>\n<%include file='part.html'%>\n</html>\n");
+    WriteFile("Templates/Included/part.html", "one\ntwo <%nosuchsection%>\n");
+    WriteLayoutDescriptor("Included", "Mosaic");
+    m_view.UpdateView(HINT_PROJECT_LOADED, &m_project);
+    m_view.SelectLayout(LayoutPosition(L"Included"));
+    EXPECT_TRUE(Contains(m_host.last, "/part.html</td>")) << m_host.last;
+    EXPECT_FALSE(Contains(m_host.last, "index.html</td>"));
+    EXPECT_TRUE(Contains(m_host.last, "two&nbsp;&lt;%nosuchsection</span>")) << "the included file's text";
+
+    // The next rendering tries again.
+    m_view.SelectLayout(LayoutPosition(L"Mosaic"));
+    EXPECT_FALSE(Contains(m_host.last, "Error occured"));
+}

@@ -1,0 +1,322 @@
+#include "views/MainFrameLogic.h"
+
+// Standard headers
+#include <cstdio>
+#include <filesystem>
+#include <limits>
+#include <string>
+
+// Ours
+#include "core/Exceptions.h"
+#include "core/FileSystem.h"
+#include "core/FormattedString.h"
+#include "core/Paths.h"
+#include "core/TraceLog.h"
+#include "views/MainFrameCommands.h"
+
+namespace {
+
+constexpr unsigned IDS_APP_TITLE = 128;
+constexpr unsigned IDS_OPEN_FAILED_DEFAULT_OPENED = 22000;
+constexpr unsigned IDS_OPEN_FAILED_PREVIOUS_KEPT = 22001;
+constexpr unsigned IDS_DEFAULT_OPEN_FAILED = 22003;
+constexpr std::uint32_t kNewProjectIndex = std::numeric_limits<std::uint32_t>::max();
+
+} // namespace
+
+CMainFrameLogic::CMainFrameLogic(CMainFrameViews& views, CMainFrameShell& shell, CMainFrameSettings& settings,
+                                 CString commandLinePath)
+    : m_views(views), m_shell(shell), m_settings(settings), m_commandLinePath(std::move(commandLinePath))
+{
+}
+
+void CMainFrameLogic::Start()
+{
+    CGalleryProjectConsumer& pages = m_views.Pages();
+    CGalleryProjectConsumer& folder = m_views.Folder();
+    CGalleryProjectConsumer& galleries = m_views.Galleries();
+    // The order decides which view refreshes first after a change.
+    folder.AddConsumer(&pages);
+    folder.AddConsumer(&folder);
+    pages.AddConsumer(&folder);
+    pages.AddConsumer(&galleries);
+    galleries.AddConsumer(&galleries);
+    galleries.AddConsumer(&pages);
+    galleries.AddConsumer(&folder);
+
+    if (!m_settings.IsOpen())
+        m_settings.Open();
+    m_recent.Load(m_settings);
+    m_views.UpdateRecentProjects(m_recent.Entries());
+
+    CString failedPath;
+    CString failure;
+    if (!m_commandLinePath.IsEmpty()) {
+        if (OpenProject(m_commandLinePath)) {
+            AddToRecentProjects(m_commandLinePath);
+            return;
+        }
+        failedPath = m_commandLinePath;
+        failure = m_lastError;
+    }
+    const CString last = m_recent.Current();
+    if (last != failedPath && OpenProject(last)) {
+        if (!failedPath.IsEmpty())
+            m_shell.ShowMessage(CFormattedString(IDS_OPEN_FAILED_PREVIOUS_KEPT, failedPath.GetString(),
+                                                 last.GetString(), failure.GetString()));
+        return;
+    }
+    if (failedPath.IsEmpty()) {
+        failedPath = last;
+        failure = m_lastError;
+    }
+    // The project cannot be read: the program stays usable with the default
+    // project, and the unreadable file is never written (it is no longer the
+    // most recent entry, and a project that failed to load saves nothing).
+    OpenDefaultProject(failedPath, failure);
+}
+
+void CMainFrameLogic::Shutdown()
+{
+    const CString current = m_recent.Current();
+    m_recent.Save(m_settings);
+    if (!current.IsEmpty())
+        SaveProject(current);
+}
+
+bool CMainFrameLogic::OnCommand(int id)
+{
+    switch (ClassifyFrameCommand(id)) {
+    case EFrameCommand::New:
+        OpenRecentProject(kNewProjectIndex);
+        return true;
+    case EFrameCommand::Open:
+        OpenDialog();
+        return true;
+    case EFrameCommand::Save:
+        SaveProject(m_recent.Current());
+        return true;
+    case EFrameCommand::SaveAs:
+        SaveAs();
+        return true;
+    case EFrameCommand::Exit:
+        m_shell.Close();
+        return true;
+    case EFrameCommand::About:
+        m_shell.ShowAbout();
+        return true;
+    case EFrameCommand::Deploy:
+        m_views.Deploy(&m_project);
+        return true;
+    case EFrameCommand::OpenFolder:
+        m_views.ChooseFolder();
+        return true;
+    case EFrameCommand::Watermark:
+        if (CGallery* gallery = CurrentGallery(); gallery && m_shell.EditWatermark(*gallery))
+            m_views.Pages().UpdateView(HINT_PROJECT_LOADED, &m_project);
+        return true;
+    case EFrameCommand::Signature:
+        if (CGallery* gallery = CurrentGallery(); gallery && m_shell.EditSignature(*gallery))
+            m_views.Pages().UpdateView(HINT_PROJECT_LOADED, &m_project);
+        return true;
+    case EFrameCommand::Ads:
+        if (CGallery* gallery = CurrentGallery())
+            m_shell.EditAds(*gallery);
+        return true;
+    case EFrameCommand::Recent:
+        // Opening refreshes the three views itself.
+        OpenRecentProject(static_cast<std::uint32_t>(RecentIndex(id)));
+        return true;
+    case EFrameCommand::None:
+        break;
+    }
+    return m_views.HandleMenuCommand(id);
+}
+
+void CMainFrameLogic::OnNotification(const CViewNotification& notification)
+{
+    switch (notification.controlId) {
+    case IDC_FOLDER_VIEW: {
+        CTraceScope scope(L"CMainFrame::OnFolderViewChanged");
+        m_views.FolderUpdateProject(notification.code, notification.argument, &m_project);
+        break;
+    }
+    case IDC_GALLERIES_VIEW: {
+        CTraceScope scope(L"CMainFrame::OnGalleriesViewChanged");
+        m_views.GalleriesUpdateProject(notification.code, notification.argument, &m_project);
+        break;
+    }
+    case IDC_PAGES_VIEW:
+        if (notification.code == CMD_OPEN_RECENT_PROJECT) {
+            OpenRecentProject(static_cast<std::uint32_t>(NotificationNumber(notification.argument)));
+        } else {
+            CTraceScope scope(L"CMainFrame::OnPagesViewChanged");
+            m_views.PagesUpdateProject(notification.code, notification.argument, &m_project);
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+void CMainFrameLogic::OpenRecentProject(std::uint32_t index)
+{
+    if (index == kNewProjectIndex) {
+        if (const auto chosen = m_shell.ChooseNewProject(m_recent.Current()))
+            SwitchProject(WithGalleryExtension(*chosen));
+        return;
+    }
+    if (const auto entry = m_recent.FromBack(index))
+        SwitchProject(*entry);
+}
+
+CString CMainFrameLogic::TitleFor(const CString& projectPath)
+{
+    CString name = ExtractLastName(projectPath);
+    RemoveExtension(name);
+    return LoadStringText(IDS_APP_TITLE) + L" - " + name;
+}
+
+CString CMainFrameLogic::WithGalleryExtension(const CString& path)
+{
+    const CString extension(L".gallery");
+    const CString name = ExtractLastName(path);
+    if (name.GetLength() > extension.GetLength() &&
+        name.Right(extension.GetLength()).CompareNoCase(extension) == 0)
+        return path;
+    return path + extension;
+}
+
+bool CMainFrameLogic::OpenProject(const CString& path)
+{
+    std::fputs("Opening a gallery\n", stderr);
+    try {
+        m_project.Open(path);
+        UpdateAllViews(HINT_PROJECT_LOADED);
+        m_shell.SetTitle(TitleFor(path));
+    } catch (const CTemplateParsingException& error) {
+        // The project is open; only its template cannot be shown.
+        m_views.ShowTemplateError(error, &m_project);
+    } catch (const CExceptionBase& error) {
+        m_lastError = CGenericException::Describe(error);
+        // Nothing of a file that failed may be saved over it later.
+        m_project.Clear();
+        return false;
+    }
+    return true;
+}
+
+void CMainFrameLogic::SwitchProject(const CString& path)
+{
+    const CString previous = m_recent.Current();
+    SaveProject(previous);
+    if (OpenProject(path)) {
+        AddToRecentProjects(path);
+        return;
+    }
+    const CString failure = m_lastError;
+    if (!previous.IsEmpty() && OpenProject(previous)) {
+        m_shell.ShowMessage(CFormattedString(IDS_OPEN_FAILED_PREVIOUS_KEPT, path.GetString(), previous.GetString(),
+                                             failure.GetString()));
+        return;
+    }
+    OpenDefaultProject(path, failure);
+}
+
+void CMainFrameLogic::OpenDefaultProject(const CString& failedPath, const CString& failure)
+{
+    CString path = m_settings.GetDefaultProjectPath();
+    bool opened = failedPath != path && OpenProject(path);
+    if (!opened) {
+        // The default project is the file that failed (or fails too): a
+        // new project beside it, so the unreadable file stays as it is and
+        // everything done from now on can be saved.
+        path = FreeProjectPath(path);
+        opened = OpenProject(path);
+    }
+    if (opened) {
+        AddToRecentProjects(path);
+        m_shell.ShowMessage(CFormattedString(IDS_OPEN_FAILED_DEFAULT_OPENED, failedPath.GetString(),
+                                             path.GetString(), failure.GetString()));
+        return;
+    }
+    // Nothing is loaded, so nothing is saved over any file; the user can
+    // still make or open another project.
+    m_shell.ShowMessage(CFormattedString(IDS_DEFAULT_OPEN_FAILED, path.GetString(), m_lastError.GetString()));
+}
+
+CString CMainFrameLogic::FreeProjectPath(const CString& path)
+{
+    if (!FileExists(path))
+        return path;
+    CString base = path;
+    const CString extension(L".gallery");
+    if (base.GetLength() > extension.GetLength() && base.Right(extension.GetLength()) == extension)
+        base = base.Left(base.GetLength() - extension.GetLength());
+    for (int number = 2;; ++number) {
+        const CString candidate = base + L" " + CString(std::to_wstring(number)) + extension;
+        if (!FileExists(candidate))
+            return candidate;
+    }
+}
+
+void CMainFrameLogic::AddToRecentProjects(const CString& path)
+{
+    m_recent.Add(path, m_settings.GetDWORDValue(L"RecentProjectsCount"));
+    m_views.UpdateRecentProjects(m_recent.Entries());
+}
+
+void CMainFrameLogic::SaveProject(const CString& path)
+{
+    if (!path.IsEmpty())
+        m_project.Save(path);
+}
+
+void CMainFrameLogic::UpdateAllViews(int hint)
+{
+    m_views.Pages().UpdateView(hint, &m_project);
+    m_views.Folder().UpdateView(hint, &m_project);
+    m_views.Galleries().UpdateView(hint, &m_project);
+}
+
+void CMainFrameLogic::SaveAs()
+{
+    const CString current = m_recent.Current();
+    const auto chosen = m_shell.ChooseProjectFile(true, current);
+    if (!chosen)
+        return;
+    const CString path = WithGalleryExtension(*chosen);
+    SaveProject(path);
+    if (path == current)
+        return;
+    AddToRecentProjects(path);
+    // Later saves go to the new file; the title says which file that is.
+    m_shell.SetTitle(TitleFor(path));
+    m_views.Pages().UpdateView(HINT_PROJECT_SAVED_AS, &m_project);
+}
+
+void CMainFrameLogic::OpenDialog()
+{
+    const CString current = m_recent.Current();
+    const auto chosen = m_shell.ChooseProjectFile(false, current);
+    if (chosen && *chosen != current)
+        SwitchProject(*chosen);
+}
+
+CGallery* CMainFrameLogic::CurrentGallery()
+{
+    return m_project.GetGallery(m_project.GetCurrentGalleryIndex());
+}
+
+CString CommandLineProjectPath(const std::vector<CString>& arguments)
+{
+    if (arguments.empty() || arguments.front().IsEmpty())
+        return {};
+    const CString& path = arguments.front();
+    if (path[0] == L'/')
+        return path;
+    // The recent list outlives the working folder: keep the full path.
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::absolute(path.ToUtf8(), error);
+    return error ? path : CString::FromUtf8(absolute.lexically_normal().string());
+}

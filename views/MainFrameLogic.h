@@ -1,0 +1,153 @@
+#pragma once
+// What the main window does, without the window: it owns the open project
+// and the recent list, wires the three views to each other as observers,
+// routes their notifications back into them, carries out the frame's
+// commands and opens, creates and saves projects.
+//
+// The window side (app/MainFrame) implements CMainFrameShell (title,
+// messages, dialogs) and CMainFrameViews (the three views, whatever they
+// are), forwards its commands to OnCommand and the views' notifications to
+// OnNotification, and calls Start once its panes exist and Shutdown when it
+// closes. UI thread only.
+//
+// Failures: a template error while a project opens goes to the pages view's
+// error page. Any other failure of opening a project the user chose (or the
+// last project, at start) is shown in a message and the project that was
+// open before (or the default project) stays open; the file that failed is
+// never written. Other failures of a command pass on to the caller.
+
+// Standard headers
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+// Ours
+#include "core/String.h"
+#include "gallery/GalleryProject.h"
+#include "views/RecentProjects.h"
+#include "views/ViewNotifications.h"
+
+class CExceptionBase;
+class CGallery;
+class CTemplateParsingException;
+
+// The three views, as the frame sees them.
+class CMainFrameViews
+{
+public:
+    virtual ~CMainFrameViews() = default;
+
+    virtual CGalleryProjectConsumer& Pages() = 0;
+    virtual CGalleryProjectConsumer& Folder() = 0;
+    virtual CGalleryProjectConsumer& Galleries() = 0;
+
+    // Each view's own handling of its notifications.
+    virtual void PagesUpdateProject(int code, const CNotificationArgument& argument, CGalleryProject* project) = 0;
+    virtual void FolderUpdateProject(int code, const CNotificationArgument& argument, CGalleryProject* project) = 0;
+    virtual void GalleriesUpdateProject(int code, const CNotificationArgument& argument,
+                                        CGalleryProject* project) = 0;
+
+    // The pages view's Layout and Style submenu commands: true when the id
+    // was one.
+    virtual bool HandleMenuCommand(int id) = 0;
+    virtual void UpdateRecentProjects(const std::vector<CString>& recentProjects) = 0;
+    virtual void Deploy(CGalleryProject* project) = 0;
+    virtual void ShowTemplateError(const CTemplateParsingException& error, CGalleryProject* project) = 0;
+    // The folder view's folder choice.
+    virtual void ChooseFolder() = 0;
+};
+
+// The window's part: title, messages and dialogs.
+class CMainFrameShell
+{
+public:
+    virtual ~CMainFrameShell() = default;
+
+    virtual void SetTitle(const CString& title) = 0;
+    virtual void ShowMessage(const CString& text) = 0;
+    // The project file dialog; nothing when cancelled.
+    virtual std::optional<CString> ChooseProjectFile(bool save, const CString& currentPath) = 0;
+    // The new-project dialog; the full path of the new project file, or
+    // nothing when cancelled.
+    virtual std::optional<CString> ChooseNewProject(const CString& currentPath) = 0;
+    virtual void ShowAbout() = 0;
+    // The stamp and advertisement dialogs over the gallery; true on OK.
+    virtual bool EditWatermark(CGallery& gallery) = 0;
+    virtual bool EditSignature(CGallery& gallery) = 0;
+    virtual void EditAds(CGallery& gallery) = 0;
+    // Closes the window (which then calls Shutdown).
+    virtual void Close() = 0;
+};
+
+class CMainFrameLogic
+{
+public:
+    // settings: the frame's settings (GetMainFrameSettings in the program),
+    // whose default project path is the fallback project. commandLinePath:
+    // the project named on the command line, or empty. Nothing is owned.
+    CMainFrameLogic(CMainFrameViews& views, CMainFrameShell& shell, CMainFrameSettings& settings,
+                    CString commandLinePath);
+    CMainFrameLogic(const CMainFrameLogic&) = delete;
+    CMainFrameLogic& operator=(const CMainFrameLogic&) = delete;
+
+    // Registers the observers, loads the recent list and opens the project
+    // named on the command line, else the most recent one.
+    void Start();
+    // Saves the project to the most recent path and writes the recent list.
+    void Shutdown();
+
+    // A command of the menus or the toolbars; false when it is not the
+    // frame's.
+    bool OnCommand(int id);
+    // A view's notification.
+    void OnNotification(const CViewNotification& notification);
+
+    // The recent project n steps before the open one (0: the open one is
+    // saved and read again); std::uint32_t(-1): a new project.
+    void OpenRecentProject(std::uint32_t index);
+
+    CGalleryProject& GetProject() { return m_project; }
+    const CRecentProjects& GetRecentProjects() const { return m_recent; }
+    // "Orvelstrand - <name>" for a project path.
+    static CString TitleFor(const CString& projectPath);
+    // The project file path as chosen, with ".gallery" appended when it has
+    // another or no extension.
+    static CString WithGalleryExtension(const CString& path);
+    // The path itself when no file is there, else the first of
+    // "<path without .gallery> 2.gallery", " 3.gallery", ... that is free.
+    static CString FreeProjectPath(const CString& path);
+
+private:
+    // Opens the project; false, with the message shown and the project not
+    // loaded, when a failure other than a template error prevented it.
+    bool OpenProject(const CString& path);
+    // Saves the open project, opens the path and makes it the most recent;
+    // when it cannot be opened, the previous project is opened again.
+    void SwitchProject(const CString& path);
+    // Opens the default project (created when missing; a new one beside it
+    // when it is the file that failed), makes it the most recent and says
+    // why in a message.
+    void OpenDefaultProject(const CString& failedPath, const CString& failure);
+    void AddToRecentProjects(const CString& path);
+    void SaveProject(const CString& path);
+    void UpdateAllViews(int hint);
+    void SaveAs();
+    void OpenDialog();
+    CGallery* CurrentGallery();
+
+    CMainFrameViews& m_views;
+    CMainFrameShell& m_shell;
+    CMainFrameSettings& m_settings;
+    CString m_commandLinePath;
+    CGalleryProject m_project;
+    CRecentProjects m_recent;
+    CString m_lastError;   // the three texts of the last failed open
+};
+
+// Process exit codes: a normal close ends with 0; a failed start or a
+// failure that ended the program with a non-zero code.
+inline constexpr int kExitNormal = 0;
+inline constexpr int kExitFailure = 1;
+// The project path of the command line: its first argument (after the
+// program's name), taken whole; empty when there is none.
+CString CommandLineProjectPath(const std::vector<CString>& arguments);

@@ -1,0 +1,523 @@
+#include "views/ViewFolder.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cwchar>
+#include <filesystem>
+#include <functional>
+#include <sstream>
+#include <system_error>
+
+#include "core/Exceptions.h"
+#include "core/FileSystem.h"
+#include "core/FormattedString.h"
+#include "core/NumberText.h"
+#include "core/Paths.h"
+#include "core/Resources.h"
+#include "core/TempFolder.h"
+#include "core/TraceLog.h"
+#include "effects/ImageEffect.h"
+#include "effects/ImageEffectSource.h"
+#include "effects/ImageTransform.h"
+#include "effects/StampEffect.h"
+#include "gallery/Gallery.h"
+#include "gallery/PictureInfo.h"
+#include "generation/ContentGeneratorFolderView.h"
+#include "generation/HtmlText.h"
+#include "platform/LocaleDates.h"
+#include "views/ViewFolderCache.h"
+#include "views/ViewFolderGeometry.h"
+
+namespace
+{
+
+constexpr unsigned IDR_PAGE_START = 226;
+constexpr unsigned IDR_PAGE_BODY = 247;
+constexpr unsigned IDR_PAGE_END = 225;
+constexpr unsigned IDR_LOADING_START = 301;
+constexpr unsigned IDR_LOADING_END = 302;
+constexpr unsigned IDS_ADD_PICTURE = 164;
+constexpr unsigned IDS_OPEN_FOLDER = 175;
+constexpr unsigned IDS_LOCATE_FOLDER = 176;
+constexpr unsigned IDS_PICTURES = 191;
+constexpr unsigned IDS_PICTURE = 242;
+constexpr unsigned IDS_NO_FOLDER = 21800;
+constexpr unsigned IDS_NOT_A_FILE = 21801;
+
+// The stamp along the bottom edge, centred.
+constexpr int kDateStampAlignment = 8;
+// The count shown while scanning moves on every few pictures.
+constexpr int kProgressStep = 5;
+
+// Ids of the drop-down's items: one counter for the process, so that an item
+// of a menu built earlier never answers for another folder.
+int NextRecentFolderId()
+{
+    static std::atomic<int> next{106};
+    return next++;
+}
+
+// "<prefix><n>" with n a whole 32-bit number and nothing else.
+bool ParseIndex(const CString& text, const wchar_t* prefix, std::int32_t& n)
+{
+    const int length = static_cast<int>(std::wcslen(prefix));
+    if (text.GetLength() <= length || text.Left(length) != prefix) return false;
+    const CString digits = text.Mid(length);
+    if (digits.FindOneOf(L" \t+") >= 0) return false;
+    return ParseInt32(digits.str(), n) == ENumberParse::Ok;
+}
+
+CString ExceptionText(const CExceptionBase& e)
+{
+    CString text = e.GetWhat();
+    const CString why = e.GetWhy();
+    if (!why.IsEmpty())
+    {
+        text += L" ";
+        text += why;
+    }
+    return text;
+}
+
+// Escaped for the page but free to wrap in a narrow pane.
+void WriteText(std::ostream& out, const CString& text)
+{
+    std::string utf8 = text.ToUtf8();
+    EscapeHtmlAttribute(utf8);
+    out << utf8;
+}
+
+// Walks one folder (not its sub-folders) and hands each entry on while the
+// scan is wanted.
+class CFolderEntries : public CDirectoryProcessor
+{
+public:
+    template <typename Each>
+    CFolderEntries(const CBackgroundWorker& worker, Each each) : m_worker(worker), m_each(std::move(each))
+    {
+    }
+    int OnDirectory(const CString&, std::uint32_t) override { return m_worker.IsRequested() ? 2 : 0; }
+    int OnFile(const CString& path, std::uint32_t attributes) override
+    {
+        if (!m_worker.IsRequested()) return 0;
+        m_each(path, attributes);
+        return 1;
+    }
+
+private:
+    const CBackgroundWorker& m_worker;
+    std::function<void(const CString&, std::uint32_t)> m_each;
+};
+
+} // namespace
+
+CViewFolder::CViewFolder(CHTMLPageHost& host, CViewNotifier& notifier, CViewFolderProgressSink& progress)
+    : m_host(host), m_notifier(notifier), m_progress(progress)
+{
+}
+
+CViewFolder::~CViewFolder()
+{
+    Stop();
+}
+
+void CViewFolder::Create()
+{
+    Start();
+}
+
+void CViewFolder::SetPaneWidth(int clientWidth, int scrollBarWidth)
+{
+    m_paneWidth = clientWidth;
+    m_scrollBarWidth = scrollBarWidth;
+}
+
+CString CViewFolder::GetToolTip()
+{
+    return LoadStringText(IDS_LOCATE_FOLDER);
+}
+
+CString CViewFolder::GetButtonText()
+{
+    return LoadStringText(IDS_OPEN_FOLDER);
+}
+
+CString CViewFolder::GetCurrentFolder() const
+{
+    // Only the UI thread writes the folder, so it reads it without the lock,
+    // which a scan holds until it ends.
+    return m_currentFolder;
+}
+
+// --- Hints and notifications -------------------------------------------------
+
+void CViewFolder::UpdateView(int hint, CGalleryProject* project)
+{
+    CTraceScope scope(L"CViewFolder::UpdateView");
+    if ((hint & HINT_VIEW_FOLDER) == 0 || !project) return;
+    m_project = project;
+    switch (hint)
+    {
+    case HINT_PROJECT_LOADED:
+    case HINT_FOLDER_CHANGED:
+    case HINT_ALL_PICTURES_ADDED:
+    case HINT_PICTURE_DELETED:
+    case HINT_CURRENT_GALLERY_CHANGED:
+        Reload(hint, project);
+        break;
+    case HINT_FOLDER_LOADED:
+        DisplayFolder();
+        break;
+    default:
+        break;
+    }
+}
+
+void CViewFolder::Reload(int hint, CGalleryProject* project)
+{
+    // The scan is stopped before anything it uses changes, and before the
+    // lock is taken: the worker holds the lock for a whole scan.
+    WaitIdle();
+    m_iterator.Detach();
+    if (hint == HINT_PROJECT_LOADED)
+    {
+        std::lock_guard lock(m_lock);
+        m_currentFolder = project->GetRecentFolder();
+    }
+    UpdateFoldersMenu(*project);
+    StartLoading();
+}
+
+void CViewFolder::UpdateProject(int code, std::intptr_t argument, CGalleryProject* project)
+{
+    UpdateProject(code, CNotificationArgument(static_cast<std::int32_t>(argument)), project);
+}
+
+void CViewFolder::UpdateProject(int code, const CNotificationArgument& argument, CGalleryProject* project)
+{
+    {
+        CTraceScope scope(L"UpdateProject");
+        if (!project) return;
+        switch (code)
+        {
+        case HINT_FOLDER_CHANGED:
+        {
+            const CString folder = GetCurrentFolder();
+            project->AddFolder(folder);
+            project->SetRecentFolder(folder);
+            break;
+        }
+        case HINT_PICTURE_ADDED:
+            AddPictures({NotificationNumber(argument)}, project, true);
+            break;
+        case HINT_ALL_PICTURES_ADDED:
+            if (const auto* indices = std::get_if<std::set<std::int32_t>>(&argument))
+                AddPictures(*indices, project, false);
+            break;
+        default:
+            break;
+        }
+        Trace(L"CViewFolder_UpdateProject");
+    }
+    CGalleryProjectConsumer::UpdateProject(code, 0, project);
+}
+
+void CViewFolder::AddPictures(const std::set<std::int32_t>& indices, CGalleryProject* project, bool goToPicture)
+{
+    std::vector<CString> paths;
+    {
+        std::lock_guard lock(m_lock);
+        for (std::int32_t n : indices)
+        {
+            if (n >= 0 && n < m_pictures.GetCount())
+                paths.push_back(m_pictures.GetAt(n)->GetPath());
+            else
+                Trace(CFormattedString(L"CViewFolder: picture %d is not in the folder any more", n));
+        }
+    }
+    CGallery* gallery = project->GetCurrentGallery();
+    if (!gallery) return;
+    for (const CString& path : paths)
+    {
+        gallery->AddPicture(path);
+        if (goToPicture) gallery->GoToPicture(path);
+    }
+}
+
+// --- The drop-down and the chooser ---------------------------------------------
+
+void CViewFolder::UpdateFoldersMenu(const CGalleryProject& project)
+{
+    CTraceScope scope(L"\"UpdateFoldersMenu\"");
+    const std::vector<CString>& folders = project.GetFolders();
+    const CString& recent = project.GetRecentFolder();
+    for (const CString& folder : folders)
+    {
+        const bool listed = std::any_of(m_recentFolders.begin(), m_recentFolders.end(),
+                                        [&](const CRecentFolderItem& item) { return item.folder == folder; });
+        if (!listed)
+            m_recentFolders.push_back(
+                CRecentFolderItem{NextRecentFolderId(), folder, ExtractLastName(folder), folder == recent});
+    }
+    std::erase_if(m_recentFolders, [&](const CRecentFolderItem& item) {
+        return std::find(folders.begin(), folders.end(), item.folder) == folders.end();
+    });
+    for (CRecentFolderItem& item : m_recentFolders) item.checked = item.folder == recent;
+}
+
+void CViewFolder::ChooseFolder(CViewFolderDialogs& dialogs)
+{
+    CString chosen;
+    if (!dialogs.BrowseForFolder(GetCurrentFolder(), chosen)) return;
+    // A chosen folder comes without a trailing "/" except the root.
+    while (chosen.GetLength() > 1 && chosen[chosen.GetLength() - 1] == L'/') chosen = chosen.Left(chosen.GetLength() - 1);
+    ChangeFolder(chosen);
+}
+
+void CViewFolder::ChooseRecentFolder(int id)
+{
+    for (const CRecentFolderItem& item : m_recentFolders)
+    {
+        if (item.id != id) continue;
+        const CString folder = item.folder; // the list changes on the way
+        ChangeFolder(folder);
+        return;
+    }
+}
+
+void CViewFolder::ChangeFolder(const CString& folder)
+{
+    if (folder.IsEmpty() || folder == GetCurrentFolder()) return;
+    // A running scan holds the lock until it ends: stop it first, so the
+    // window answers at once.
+    WaitIdle();
+    {
+        std::lock_guard lock(m_lock);
+        m_currentFolder = folder;
+    }
+    m_notifier.Notify(CViewNotification{IDC_FOLDER_VIEW, HINT_FOLDER_CHANGED, {}});
+}
+
+// --- Loading -----------------------------------------------------------------
+
+void CViewFolder::StartLoading()
+{
+    CTraceScope scope(L"\"StartLoading\"");
+    bool noFolder = false;
+    {
+        std::lock_guard lock(m_lock);
+        ++m_requestedScan;
+        // No folder is no folder: never the file system's root.
+        if (m_currentFolder.IsEmpty())
+        {
+            noFolder = true;
+            m_pictures.Clear();
+            m_errors.clear();
+            m_completedScan = m_requestedScan;
+        }
+    }
+    if (noFolder)
+    {
+        DisplayFolder();
+        return;
+    }
+    std::ostringstream page;
+    WriteResourceToStream(IDR_LOADING_START, page);
+    WriteResourceToStream(IDR_LOADING_END, page);
+    m_host.Load(page.str());
+    RequestWork();
+}
+
+void CViewFolder::OnProgress(std::uint64_t scan, int count)
+{
+    CTraceScope scope(L"\"OnProgress\"");
+    // Reports of an earlier scan, or ones that arrive after the folder page.
+    if (m_iterator.IsAttached() || scan != m_requestedScan) return;
+    std::ostringstream page;
+    WriteResourceToStream(IDR_LOADING_START, page);
+    page << count;
+    WriteResourceToStream(IDR_LOADING_END, page);
+    m_host.Load(page.str());
+}
+
+void CViewFolder::DoWork()
+{
+    std::unique_lock lock(m_lock);
+    const std::uint64_t scan = m_requestedScan;
+    FillPicturesCollection(scan);
+    if (!IsRequested()) return;
+    m_completedScan = scan;
+    lock.unlock();
+    m_notifier.Notify(CViewNotification{IDC_FOLDER_VIEW, HINT_FOLDER_LOADED, {}});
+}
+
+void CViewFolder::FillPicturesCollection(std::uint64_t scan)
+{
+    CTraceScope scope(L"\"FillPicturesCollection\"");
+    m_pictures.Clear();
+    m_errors.clear();
+    CString folder = m_currentFolder;
+    AddTrailingBackslash(folder);
+    const CFolderThumbnailSize size = GetFolderThumbnailSize(m_paneWidth, m_scrollBarWidth);
+    int count = 0;
+
+    auto each = [&](const CString& path, std::uint32_t attributes) {
+        Trace(L"BEGIN");
+        if ((attributes & FILE_ATTRIBUTE_HIDDEN) != 0 || !IsImageFile(path)) return;
+        CString thumbnail;
+        try
+        {
+            // A pipe or a device named like a picture would block the scan
+            // or never end: only regular files (also through a link) are read.
+            std::error_code error;
+            if (!std::filesystem::is_regular_file(path.ToUtf8(), error))
+                throw CGenericException(CFormattedString(IDS_NOT_A_FILE, path), CString(), CString());
+            std::int64_t created = 0;
+            if (!GetFileCreationTime(path, created)) created = 0;
+            CImageEffectCompound chain;
+            chain.Add(std::make_unique<CImageEffectRename>());
+            chain.Add(std::make_unique<CImageEffectThumbnail>(size.width, size.height));
+            chain.Add(std::make_unique<CImageEffectTextStamp>(FormatFileDate(created), kDateStampAlignment));
+            const CString target = chain.GetResultFileName(GetPicturesFolder(path) + ExtractLastName(path));
+            if (!FileExists(target))
+            {
+                Trace(L"BEFORE source");
+                CImageEffectSource source(path);
+                Trace(L"AFTER source");
+                chain.Apply(source);
+                Trace(L"AFTER apply");
+                source.Save(target);
+                Trace(L"AFTER save");
+            }
+            thumbnail = target;
+        }
+        catch (const CExceptionBase& e)
+        {
+            // One picture that cannot be read or saved gets an error row;
+            // the scan goes on with the others.
+            m_errors[path] = ExceptionText(e);
+        }
+        m_pictures.AddFileWithThumbnail(path, thumbnail, 0, false);
+        if (++count % kProgressStep == 0) m_progress.PostProgress(scan, count);
+        Trace(L"END");
+    };
+    CFolderEntries entries(*this, each);
+    WalkDirectory(folder.Left(folder.GetLength() - 1), entries);
+}
+
+// --- The folder page ------------------------------------------------------------
+
+void CViewFolder::DisplayFolder()
+{
+    CTraceScope scope(L"\"DisplayFolder\"");
+    std::ostringstream page;
+    {
+        // Held by a scan: this notice is late and the running scan sends
+        // its own. A scan that is not the one the loading page waits for
+        // (cancelled meanwhile) is never shown.
+        std::unique_lock lock(m_lock, std::try_to_lock);
+        if (!lock.owns_lock() || m_completedScan != m_requestedScan)
+        {
+            Trace(L"CViewFolder: a stale folder notice is dropped");
+            return;
+        }
+        m_iterator.Attach(m_project, &m_pictures);
+        WriteFolderPage(page);
+    }
+    m_host.Load(page.str());
+}
+
+void CViewFolder::WriteFolderPage(std::ostream& out)
+{
+    WriteResourceToStream(IDR_PAGE_START, out);
+    const CFolderThumbnailSize size = GetFolderThumbnailSize(m_paneWidth, m_scrollBarWidth);
+    CContentGeneratorFolderView writer(GetProcessTempFolder().GetPath());
+    writer.PageHeader(m_iterator, out);
+    WriteResourceToStream(IDR_PAGE_BODY, out);
+
+    const int count = m_pictures.GetCount();
+    out << "<tr><th align=left>";
+    if (m_currentFolder.IsEmpty())
+    {
+        WriteText(out, LoadStringText(IDS_NO_FOLDER));
+    }
+    else
+    {
+        WriteText(out, ExtractLastName(m_currentFolder));
+        out << " ( " << count << " ";
+        WriteText(out, LoadStringText(count == 1 ? IDS_PICTURE : IDS_PICTURES));
+        out << " ) ";
+    }
+    out << "</th></tr>\n";
+
+    const std::string width = std::to_string(size.width);
+    const std::string height = std::to_string(size.height);
+    const std::string alt = LoadStringText(IDS_ADD_PICTURE).ToUtf8();
+    for (m_iterator.Rewind(); m_iterator.HasCurrent(); m_iterator.Next())
+    {
+        const std::string index = std::to_string(m_iterator.GetCurrentIndex());
+        const std::string id = "i" + index;
+        const std::string link = "addpicture" + index;
+        const CString path = m_iterator.GetCurrentPicture()->GetPath();
+        const auto error = m_errors.find(path);
+        if (error == m_errors.end())
+        {
+            writer.Picture(m_iterator, id.c_str(), link.c_str(), height.c_str(), width.c_str(), false, alt.c_str(), out);
+            continue;
+        }
+        out << "<tr id=\"" << id << "_row\"><td colspan=2><div class=error style=\"width:" << size.width << "px\"><b>";
+        WriteText(out, ExtractLastName(path));
+        out << "</b><br>";
+        WriteText(out, error->second);
+        out << "</div></td></tr>\n";
+    }
+    out << "<tr><td height=100%></td></tr>";
+    WriteResourceToStream(IDR_PAGE_END, out);
+}
+
+// --- Commands ----------------------------------------------------------------------
+
+bool CViewFolder::AcceptIndex(std::int32_t n, const char* command)
+{
+    if (m_iterator.IsAttached())
+    {
+        std::unique_lock lock(m_lock, std::try_to_lock);
+        if (lock.owns_lock() && n >= 0 && n < m_pictures.GetCount() && !m_iterator.IsExcluded(n)) return true;
+    }
+    Trace(CFormattedString(L"CViewFolder: %s(%d) names no picture of the page shown; ignored", CString(command), n));
+    return false;
+}
+
+void CViewFolder::AddImage(const CString& elementId)
+{
+    CTraceScope scope(L"\"AddImage\"");
+    std::int32_t n = -1;
+    if (!ParseIndex(elementId, L"i", n) || !AcceptIndex(n, "AddImage")) return;
+    m_iterator.ExcludeIndex(n);
+    m_notifier.Notify(CViewNotification{IDC_FOLDER_VIEW, HINT_PICTURE_ADDED, n});
+}
+
+void CViewFolder::AddAllImages()
+{
+    CTraceScope scope(L"\"AddAllImages\"");
+    std::set<std::int32_t> indices;
+    {
+        std::unique_lock lock(m_lock, std::try_to_lock);
+        if (!m_iterator.IsAttached() || !lock.owns_lock())
+        {
+            Trace(L"CViewFolder: AddAllImages without a folder page; ignored");
+            return;
+        }
+        m_iterator.ExcludeAll(indices);
+    }
+    m_notifier.Notify(CViewNotification{IDC_FOLDER_VIEW, HINT_ALL_PICTURES_ADDED, std::move(indices)});
+}
+
+void CViewFolder::LoadURL(const CString& url)
+{
+    CTraceScope scope(L"\"LoadURL\"");
+    std::int32_t n = -1;
+    if (!ParseIndex(url, L"addpicture", n) || n == -1 || !AcceptIndex(n, "addpicture")) return;
+    m_iterator.ExcludeIndex(n);
+    m_notifier.Notify(CViewNotification{IDC_FOLDER_VIEW, HINT_PICTURE_ADDED, n});
+}

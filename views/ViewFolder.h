@@ -1,0 +1,146 @@
+#pragma once
+// The logic of the folder view, the picture source of the main window: the
+// pictures of one folder on the disk as a column of thumbnails, each with a
+// menu to add it or all pictures to the current gallery, without the
+// pictures the gallery holds already.
+//
+// A scan makes the thumbnails on the view's worker thread while the pane
+// shows a loading page with a running count; the finished scan notifies
+// HINT_FOLDER_LOADED, which the frame routes back here as a hint, and the
+// view then writes the folder page. The wx window (app/) owns the widgets:
+// it gives the pane's width, shows the recent-folders drop-down built from
+// GetRecentFolders, and moves progress reports to the UI thread.
+//
+// Threads: everything here runs on the UI thread except DoWork. The lock
+// guards the current folder, the pictures and the scan's results; the UI
+// thread never waits for it while a scan runs (a reload cancels and waits
+// for the worker first, WaitIdle, and only then takes the lock).
+
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <ostream>
+#include <set>
+#include <vector>
+
+#include "core/String.h"
+#include "gallery/GalleryProject.h"
+#include "gallery/PicturesCollection.h"
+#include "views/BackgroundWorker.h"
+#include "views/ContentURLLoader.h"
+#include "views/ExternalDispatchCommands.h"
+#include "views/HTMLPageHost.h"
+#include "views/ViewFolderImageIterator.h"
+#include "views/ViewNotifications.h"
+
+// Receives the scan's running count on the worker thread; app/ moves it to
+// the UI thread (a window that is gone gets nothing) and calls OnProgress.
+class CViewFolderProgressSink
+{
+public:
+    virtual ~CViewFolderProgressSink() = default;
+    virtual void PostProgress(std::uint64_t scan, int count) = 0;
+};
+
+// The folder chooser; app/ shows a wxDirDialog, tests answer directly.
+class CViewFolderDialogs
+{
+public:
+    virtual ~CViewFolderDialogs() = default;
+    // True with chosen set when the user picked a folder.
+    virtual bool BrowseForFolder(const CString& initialFolder, CString& chosen) = 0;
+};
+
+// An item of the recent-folders drop-down.
+struct CRecentFolderItem
+{
+    int id = 0;       // unique for the process, never reused
+    CString folder;   // full path
+    CString text;     // the folder's last name
+    bool checked = false;
+};
+
+class CViewFolder : public CGalleryProjectConsumer,
+                    public CViewFolderExternalDispatchCommands,
+                    public CContentURLLoader,
+                    public CBackgroundWorker
+{
+public:
+    CViewFolder(CHTMLPageHost& host, CViewNotifier& notifier, CViewFolderProgressSink& progress);
+    // Stops the scan and joins the worker before anything it uses goes.
+    ~CViewFolder() override;
+
+    // Starts the worker; called once the window exists.
+    void Create();
+
+    // The pane's client width and the width of a vertical scroll bar: the
+    // next scan makes thumbnails for them.
+    void SetPaneWidth(int clientWidth, int scrollBarWidth);
+
+    // --- CGalleryProjectConsumer ---------------------------------------------
+    void UpdateView(int hint, CGalleryProject* project) override;
+    // The frame's entry for this view's notifications: applies the change
+    // to the project, then tells the observers with the code as the hint.
+    void UpdateProject(int code, const CNotificationArgument& argument, CGalleryProject* project);
+    void UpdateProject(int code, std::intptr_t argument, CGalleryProject* project) override;
+
+    // --- Commands of the page (window.external) and its links ---------------
+    // "i<n>": the picture n of the page shown.
+    void AddImage(const CString& elementId) override;
+    void AddAllImages() override;
+    // "addpicture<n>"; other links do nothing.
+    void LoadURL(const CString& url) override;
+
+    // --- The toolbar ---------------------------------------------------------
+    // The folder chooser, starting at the current folder; another folder
+    // than the current one becomes current and HINT_FOLDER_CHANGED follows.
+    void ChooseFolder(CViewFolderDialogs& dialogs);
+    const std::vector<CRecentFolderItem>& GetRecentFolders() const { return m_recentFolders; }
+    // The drop-down item with that id was chosen.
+    void ChooseRecentFolder(int id);
+    // Tip of the toolbar button.
+    static CString GetToolTip();
+    static CString GetButtonText();
+
+    // A progress report of the scan that counted it (UI thread).
+    void OnProgress(std::uint64_t scan, int count);
+
+    // --- Read by tests and the window (UI thread) -----------------------------
+    CString GetCurrentFolder() const;
+    bool IsFolderShown() const { return m_iterator.IsAttached(); }
+
+protected:
+    void DoWork() override;
+
+private:
+    void Reload(int hint, CGalleryProject* project);
+    void UpdateFoldersMenu(const CGalleryProject& project);
+    void StartLoading();
+    void FillPicturesCollection(std::uint64_t scan);
+    void DisplayFolder();
+    void WriteFolderPage(std::ostream& out);
+    void ChangeFolder(const CString& folder);
+    // The picture n can be added from the page shown: the page is the
+    // folder page and n names one of its rows. Traces and refuses otherwise.
+    bool AcceptIndex(std::int32_t n, const char* command);
+    void AddPictures(const std::set<std::int32_t>& indices, CGalleryProject* project, bool goToPicture);
+
+    CHTMLPageHost& m_host;
+    CViewNotifier& m_notifier;
+    CViewFolderProgressSink& m_progress;
+    CGalleryProject* m_project = nullptr; // the frame's, given with every hint
+
+    std::vector<CRecentFolderItem> m_recentFolders;
+
+    mutable std::mutex m_lock;
+    CString m_currentFolder;                 // written under m_lock by the UI thread
+    CPicturesCollection m_pictures{true};    // guarded by m_lock
+    std::map<CString, CString> m_errors;     // picture path -> why it has no thumbnail; guarded
+    std::uint64_t m_requestedScan = 0;       // the scan the loading page waits for; guarded
+    std::uint64_t m_completedScan = 0;       // the last scan that ran to its end; guarded
+    CViewFolderImageIterator m_iterator;     // UI thread; Attach reads the pictures under m_lock
+
+    std::atomic<int> m_paneWidth{600};
+    std::atomic<int> m_scrollBarWidth{0};
+};

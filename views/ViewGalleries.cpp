@@ -1,0 +1,250 @@
+#include "views/ViewGalleries.h"
+
+#include <array>
+#include <sstream>
+
+#include "core/Exceptions.h"
+#include "core/FormattedString.h"
+#include "core/NumberText.h"
+#include "core/Resources.h"
+#include "core/TraceLog.h"
+#include "effects/ImageEffectSource.h"
+#include "effects/ImageTransform.h"
+#include "gallery/Gallery.h"
+#include "generation/HtmlText.h"
+#include "generation/ScriptResource.h"
+#include "views/GalleryTreeNode.h"
+
+namespace
+{
+
+constexpr unsigned IDR_PAGE_START = 226;
+constexpr unsigned IDS_GALLERY_TREE = 239;
+constexpr unsigned IDS_SECTIONS = 240;
+constexpr unsigned IDS_SECTION = 241;
+
+// Command, highlighted picture, tooltip; the short menu is the first two.
+constexpr CPictureMenuEntry kCardMenu[] = {
+    {kCommandAddParentGallery, 297, 166},
+    {kCommandAddChildGallery, 300, 167},
+    {kCommandRemoveGallery, 287, 157},
+};
+constexpr size_t kShortMenuSize = 2;
+
+// Escaped for the page but free to wrap in a narrow pane.
+std::string Escaped(const CString& text)
+{
+    std::string utf8 = text.ToUtf8();
+    EscapeHtmlAttribute(utf8);
+    return utf8;
+}
+
+std::string EscapedAttribute(const CString& text)
+{
+    std::string utf8 = text.ToUtf8();
+    EscapeHtmlAttribute(utf8);
+    return utf8;
+}
+
+} // namespace
+
+void CGalleriesPictureMenuCommandGenerator::WriteCommand(int command, const char*, std::string& out) const
+{
+    switch (command)
+    {
+    case kCommandRemoveGallery:
+        out += "RemoveGallery";
+        break;
+    case kCommandAddChildGallery:
+        out += "AddChildGallery";
+        break;
+    case kCommandAddParentGallery:
+        out += "AddParentGallery";
+        break;
+    default:
+        return;
+    }
+    out += "(" + std::to_string(m_galleryIndex) + ")";
+}
+
+CViewGalleries::CViewGalleries(CHTMLPageHost& host, CViewNotifier& notifier)
+    : m_host(host), m_notifier(notifier), m_frameImages(GetProcessTempFolder().GetPath())
+{
+}
+
+void CViewGalleries::Create()
+{
+    m_fullMenu.Create(m_menuImages.GetPath(), kCardMenu);
+    m_shortMenu.Create(m_menuImages.GetPath(), std::span(kCardMenu, kShortMenuSize));
+}
+
+void CViewGalleries::SetPaneSize(int clientWidth, int clientHeight, int scrollBarWidth)
+{
+    m_clientWidth = clientWidth;
+    m_clientHeight = clientHeight;
+    m_scrollBarWidth = scrollBarWidth;
+}
+
+void CViewGalleries::UpdateView(int hint, CGalleryProject* project)
+{
+    if ((hint & HINT_VIEW_GALLERIES) == 0 || !project) return;
+    Draw(*project);
+}
+
+void CViewGalleries::UpdateProject(int code, std::intptr_t argument, CGalleryProject* project)
+{
+    UpdateProject(code, CNotificationArgument(static_cast<std::int32_t>(argument)), project);
+}
+
+void CViewGalleries::UpdateProject(int code, const CNotificationArgument& argument, CGalleryProject* project)
+{
+    if (!project) return;
+    const std::int32_t index = NotificationNumber(argument);
+    switch (code)
+    {
+    case HINT_CURRENT_GALLERY_CHANGED:
+        project->SetCurrentGallery(index);
+        break;
+    case HINT_GALLERY_REMOVED:
+        project->DeleteGallery(index);
+        break;
+    case HINT_PARENT_GALLERY_ADDED:
+        project->InsertParentGallery(index);
+        break;
+    case HINT_CHILD_GALLERY_ADDED:
+        project->AddSubGallery(index);
+        break;
+    default:
+        break;
+    }
+    CGalleryProjectConsumer::UpdateProject(code, 0, project);
+}
+
+// --- Commands ------------------------------------------------------------------
+
+void CViewGalleries::Command(std::int32_t galleryIndex, int code, const char* name)
+{
+    // Only a gallery of a card on the page shown: a stale page or a hand-made
+    // call must not reach the project with an index it never showed.
+    if (m_shownGalleries.count(galleryIndex) == 0)
+    {
+        Trace(CFormattedString(L"CViewGalleries: %s(%d) names no card of the page shown; ignored", CString(name),
+                               galleryIndex));
+        return;
+    }
+    m_notifier.Notify(CViewNotification{IDC_GALLERIES_VIEW, code, galleryIndex});
+}
+
+void CViewGalleries::AddChildGallery(std::int32_t galleryIndex)
+{
+    Command(galleryIndex, HINT_CHILD_GALLERY_ADDED, "AddChildGallery");
+}
+
+void CViewGalleries::AddParentGallery(std::int32_t galleryIndex)
+{
+    Command(galleryIndex, HINT_PARENT_GALLERY_ADDED, "AddParentGallery");
+}
+
+void CViewGalleries::RemoveGallery(std::int32_t galleryIndex)
+{
+    Command(galleryIndex, HINT_GALLERY_REMOVED, "RemoveGallery");
+}
+
+void CViewGalleries::SetCurrentGallery(std::int32_t galleryIndex)
+{
+    Command(galleryIndex, HINT_CURRENT_GALLERY_CHANGED, "SetCurrentGallery");
+}
+
+void CViewGalleries::LoadURL(const CString& url)
+{
+    const CString prefix(L"gl_");
+    if (url.GetLength() <= prefix.GetLength() || url.Left(prefix.GetLength()) != prefix) return;
+    std::int32_t n = 0;
+    const CString digits = url.Mid(prefix.GetLength());
+    if (digits.FindOneOf(L" \t+") >= 0 || ParseInt32(digits.str(), n) != ENumberParse::Ok)
+    {
+        Trace(CString(L"CViewGalleries: link is not a gallery: ") + url);
+        return;
+    }
+    SetCurrentGallery(n);
+}
+
+// --- Drawing -------------------------------------------------------------------
+
+void CViewGalleries::Draw(CGalleryProject& project)
+{
+    const CGalleriesGridGeometry geometry = GetGalleriesGridGeometry(m_clientWidth, m_clientHeight, m_scrollBarWidth);
+    std::unique_ptr<CGalleryTreeNode> tree = CGalleryTreeNode::Build(project);
+    // A current gallery outside the tree: the root stands in for it.
+    CGalleryTreeNode* current = tree ? tree->Find(project.GetCurrentGalleryIndex()) : nullptr;
+    if (!current) current = tree.get();
+    const int count = tree ? tree->CountNodes() : 0;
+
+    std::ostringstream out;
+    WriteResourceToStream(IDR_PAGE_START, out);
+    WriteScriptResource("Preview", out);
+    out << "</head>\n<body>\n";
+    out << "<table cellpadding=0 cellspacing=0 border=0 width=" << 3 * geometry.cellWidth
+        << " height=" << 3 * geometry.cellHeight << " bgcolor=" << kGridBackground << ">\n";
+    out << "<tr><th colspan=3 align=left>" << Escaped(LoadStringText(IDS_GALLERY_TREE)) << " ( " << count << " "
+        << Escaped(LoadStringText(count == 1 ? IDS_SECTION : IDS_SECTIONS)) << " )</th></tr>\n";
+
+    m_shownGalleries.clear();
+    std::array<CGalleryTreeNode*, 9> grid{};
+    if (current) grid = GetGalleriesGrid(*current);
+    for (int row = 0; row < 3; ++row)
+    {
+        out << (row == 0 ? "\n" : "</tr>\n") << "<tr height=" << geometry.cellHeight << ">";
+        for (int column = 0; column < 3; ++column)
+        {
+            CGalleryTreeNode* node = grid[static_cast<size_t>(row * 3 + column)];
+            WriteCard(out, node, node && node == current, geometry);
+        }
+    }
+    out << "</tr>\n</table></body></html>\n";
+    m_host.Load(out.str());
+}
+
+void CViewGalleries::WriteCard(std::ostream& out, CGalleryTreeNode* node, bool current,
+                               const CGalleriesGridGeometry& geometry)
+{
+    if (!node)
+    {
+        WriteGalleryCard(out, geometry, 0, false, std::string(), m_frameImages);
+        return;
+    }
+    m_shownGalleries.insert(node->GetGalleryIndex());
+    WriteGalleryCard(out, geometry, GetCardFlags(*node), current, WriteCover(*node, geometry), m_frameImages);
+}
+
+std::string CViewGalleries::WriteCover(CGalleryTreeNode& node, const CGalleriesGridGeometry& geometry)
+{
+    const std::string id = "gl_" + std::to_string(node.GetGalleryIndex());
+    std::ostringstream out;
+    const CPictureMenu& menu = UsesShortMenu(node) ? m_shortMenu : m_fullMenu;
+    menu.Write(out, id.c_str(), CGalleriesPictureMenuCommandGenerator(node.GetGalleryIndex()));
+    out << "<a href=\"" << id << "\">";
+    try
+    {
+        // Fitted anew at every drawing: the cover file keeps its name when
+        // the gallery's first picture changes.
+        const CString cover = node.GetGallery()->GetThumbnailPath();
+        const CImageEffectResize fit(geometry.coverWidth, geometry.coverHeight, true, false);
+        const CString fitted = fit.GetResultFileName(cover);
+        CImageEffectSource source(cover);
+        fit.Apply(source);
+        source.Save(fitted);
+        out << "<img id=\"" << id << "\" src=\"" << EscapedAttribute(fitted) << "\"";
+        CPictureMenu::WriteTrigger(out, id.c_str());
+        out << ">";
+    }
+    catch (const CExceptionBase& e)
+    {
+        // A cover that cannot be read: the card shows why and stays usable.
+        out << "<div class=error id=\"" << id << "\"";
+        CPictureMenu::WriteTrigger(out, id.c_str());
+        out << ">" << Escaped(e.GetWhat()) << "</div>";
+    }
+    out << "</a>";
+    return out.str();
+}

@@ -1,0 +1,93 @@
+#pragma once
+// The logic of the galleries view, the navigator through the project's
+// gallery tree: a 3 × 3 grid of cards around the current gallery (its parent
+// above, its siblings beside it, up to three children below). A click on a
+// card makes its gallery current; each card's menu inserts a parent, adds a
+// child or removes the gallery. The view writes its page itself and shows
+// it through the page host; every command ends in a notification that the
+// frame routes back into UpdateProject. UI thread only.
+
+#include <cstdint>
+#include <memory>
+#include <ostream>
+#include <set>
+#include <string>
+
+#include "core/String.h"
+#include "core/TempFolder.h"
+#include "gallery/GalleryProject.h"
+#include "generation/CommandGenerators.h"
+#include "generation/PictureMenu.h"
+#include "views/ContentURLLoader.h"
+#include "views/ExternalDispatchCommands.h"
+#include "views/HTMLPageHost.h"
+#include "views/ViewGalleriesCard.h"
+#include "views/ViewGalleriesFrameImages.h"
+#include "views/ViewNotifications.h"
+
+class CGalleryTreeNode;
+
+// The calls behind a card's menu: RemoveGallery(n), AddChildGallery(n) and
+// AddParentGallery(n) with the card's gallery index.
+class CGalleriesPictureMenuCommandGenerator : public CPictureMenuCommandGenerator
+{
+public:
+    explicit CGalleriesPictureMenuCommandGenerator(int galleryIndex) : m_galleryIndex(galleryIndex) {}
+    void WriteCommand(int command, const char* elementId, std::string& out) const override;
+
+private:
+    int m_galleryIndex;
+};
+
+inline constexpr int kCommandRemoveGallery = 280;
+
+class CViewGalleries : public CGalleryProjectConsumer,
+                       public CViewGalleriesExternalDispatchCommands,
+                       public CContentURLLoader
+{
+public:
+    CViewGalleries(CHTMLPageHost& host, CViewNotifier& notifier);
+
+    // Builds the two card menus; called once the window exists.
+    void Create();
+
+    // The pane's client size and the width of a vertical scroll bar; the
+    // next drawing fits its cards to them.
+    void SetPaneSize(int clientWidth, int clientHeight, int scrollBarWidth);
+
+    // --- CGalleryProjectConsumer ---------------------------------------------
+    // Redraws for every hint with HINT_VIEW_GALLERIES.
+    void UpdateView(int hint, CGalleryProject* project) override;
+    // The frame's entry for this view's notifications.
+    void UpdateProject(int code, const CNotificationArgument& argument, CGalleryProject* project);
+    void UpdateProject(int code, std::intptr_t argument, CGalleryProject* project) override;
+
+    // --- Commands of the page (window.external) and its links ---------------
+    // Each takes only a gallery that has a card on the page shown.
+    void AddChildGallery(std::int32_t galleryIndex) override;
+    void AddParentGallery(std::int32_t galleryIndex) override;
+    void RemoveGallery(std::int32_t galleryIndex) override;
+    void SetCurrentGallery(std::int32_t galleryIndex) override;
+    // "gl_<n>": SetCurrentGallery(n); other links do nothing.
+    void LoadURL(const CString& url) override;
+
+    // The galleries with a card on the page shown.
+    const std::set<int>& GetShownGalleries() const { return m_shownGalleries; }
+
+private:
+    void Draw(CGalleryProject& project);
+    void WriteCard(std::ostream& out, CGalleryTreeNode* node, bool current, const CGalleriesGridGeometry& geometry);
+    std::string WriteCover(CGalleryTreeNode& node, const CGalleriesGridGeometry& geometry);
+    void Command(std::int32_t galleryIndex, int code, const char* name);
+
+    CHTMLPageHost& m_host;
+    CViewNotifier& m_notifier;
+    CTempFolder m_menuImages;
+    CPictureMenu m_fullMenu;
+    CPictureMenu m_shortMenu;
+    CViewGalleriesFrameImages m_frameImages;
+    std::set<int> m_shownGalleries;
+    int m_clientWidth = 320;
+    int m_clientHeight = 300;
+    int m_scrollBarWidth = 0;
+};

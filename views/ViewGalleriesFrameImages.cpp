@@ -1,0 +1,77 @@
+#include "views/ViewGalleriesFrameImages.h"
+
+#include "core/Exceptions.h"
+#include "core/FileSystem.h"
+#include "core/FormattedString.h"
+#include "core/TraceLog.h"
+#include "platform/Picture.h"
+#include "platform/PictureCanvas.h"
+
+namespace
+{
+
+constexpr ARGB kBackground = MakeARGB(255, 0xcb, 0xd5, 0xe4);
+constexpr ARGB kLine = MakeARGB(255, 0x9a, 0xb2, 0xd2);
+constexpr ARGB kCurrentLine = MakeARGB(255, 0x00, 0x5a, 0xfa);
+
+// Each piece is a square coloured where a pixel's centre lies inside (disc)
+// or outside (fillet) the circle of the piece's side around one corner.
+struct CFramePiece
+{
+    int number;
+    int side;
+    double cx, cy; // the circle's centre, in pixels from the top left
+    bool inside;
+};
+
+constexpr CFramePiece kPieces[] = {
+    {kCardImageRightJoint, 5, 5, 5, false},  // bar above, card body to the left
+    {kCardImageFirstChild, 9, 9, 9, true},   // rounded start of the bar
+    {kCardImageLastChild, 9, 0, 9, true},    // rounded end of the bar
+    {kCardImageStemLeft, 5, 0, 0, false},    // stem to the right flares out below
+    {kCardImageStemRight, 5, 5, 0, false},   // stem to the left flares out below
+    {kCardImageLeftJoint, 5, 0, 5, false},   // bar above, card body to the right
+};
+
+const CFramePiece* FindPiece(int number)
+{
+    for (const CFramePiece& piece : kPieces)
+        if (piece.number == number) return &piece;
+    return nullptr;
+}
+
+void DrawPiece(const CFramePiece& piece, ARGB line, const CString& path)
+{
+    CPictureCanvas canvas(piece.side, piece.side, kBackground);
+    const double radius = piece.side;
+    for (int y = 0; y < piece.side; ++y)
+        for (int x = 0; x < piece.side; ++x)
+        {
+            const double dx = x + 0.5 - piece.cx;
+            const double dy = y + 0.5 - piece.cy;
+            const bool inside = dx * dx + dy * dy <= radius * radius;
+            if (inside == piece.inside) canvas.FillRectangle(line, CPictureRect{x, y, 1, 1});
+        }
+    canvas.GetPicture().Save(path, CPictureEncoderId::Png);
+}
+
+} // namespace
+
+std::string CViewGalleriesFrameImages::GetImageUrl(int imageNumber)
+{
+    const CString path = m_folder + CFormattedString(L"card_frame_%d.png", imageNumber);
+    const bool current = imageNumber >= kCardImageRightJoint + kCardImageCurrentOffset;
+    const CFramePiece* piece = FindPiece(current ? imageNumber - kCardImageCurrentOffset : imageNumber);
+    if (piece && !FileExists(path))
+    {
+        try
+        {
+            DrawPiece(*piece, current ? kCurrentLine : kLine, path);
+        }
+        catch (const CExceptionBase& e)
+        {
+            Trace(CString(L"Galleries view: frame piece not drawn: ") + e.GetWhat());
+        }
+    }
+    return path.ToUtf8();
+}

@@ -1,0 +1,498 @@
+#include "views/ViewPages.h"
+
+// Standard headers
+#include <algorithm>
+#include <iterator>
+#include <sstream>
+#include <string_view>
+#include <utility>
+
+// Ours
+#include "core/Exceptions.h"
+#include "core/FileStreams.h"
+#include "core/Paths.h"
+#include "core/Resources.h"
+#include "core/TraceLog.h"
+#include "gallery/Gallery.h"
+#include "generation/ContentGenerator.h"
+#include "generation/HtmlText.h"
+#include "templates/TemplateSection.h"
+#include "views/DlgEditingLogic.h"
+#include "views/HTMLPageHost.h"
+
+namespace {
+
+constexpr unsigned IDR_TEMPLATE_ERROR_PAGE = 321;
+// A text edited through the page is gallery-wide when its variable belongs
+// to the gallery object.
+constexpr wchar_t kGalleryObjectPrefix[] = L"gallery";
+
+bool IsPictureCode(int code)
+{
+    return code == HINT_PICTURE_MOVED_UP || code == HINT_PICTURE_MOVED_DOWN || code == HINT_PICTURE_ROTATED_LEFT ||
+           code == HINT_PICTURE_ROTATED_RIGHT || code == HINT_PICTURE_DELETED;
+}
+
+// Replaces the placeholders in one pass from the start: text that a
+// replacement brings in is never searched again, so a placeholder spelled
+// inside the template's own text or an error message stays as it is.
+std::string ReplacePlaceholders(std::string_view page,
+                                const std::vector<std::pair<std::string_view, std::string>>& replacements)
+{
+    std::string result;
+    result.reserve(page.size());
+    for (size_t i = 0; i < page.size();)
+    {
+        bool replaced = false;
+        for (const auto& [placeholder, text] : replacements)
+        {
+            if (page.compare(i, placeholder.size(), placeholder) == 0)
+            {
+                result += text;
+                i += placeholder.size();
+                replaced = true;
+                break;
+            }
+        }
+        if (!replaced) result += page[i++];
+    }
+    return result;
+}
+
+// Text inserted between tags: "&", "<", ">" and both quotes as entities.
+// Blanks stay blanks so that a long message wraps.
+std::string EscapeText(const CString& text)
+{
+    std::string escaped = text.ToUtf8();
+    EscapeHtmlAttribute(escaped);
+    return escaped;
+}
+
+// A stream position of the error span as an index into the text; a position
+// the stream could not tell (-1, the error ran into the end) is the end.
+size_t SpanIndex(int position, size_t size)
+{
+    return position < 0 ? size : std::min(static_cast<size_t>(position), size);
+}
+
+} // namespace
+
+CViewPages::CViewPages(CViewNotifier& notifier, CHTMLPageHost& host, CViewPagesDialogs& dialogs,
+                       CViewPagesFrame& frame, WriterFactory writerFactory)
+    : m_notifier(notifier), m_host(host), m_dialogs(dialogs), m_frame(frame), m_writerFactory(std::move(writerFactory))
+{
+}
+
+CViewPages::~CViewPages() = default;
+
+void CViewPages::Notify(int code, CNotificationArgument argument)
+{
+    m_notifier.Notify(CViewNotification{IDC_PAGES_VIEW, code, std::move(argument)});
+}
+
+// --- The circuit --------------------------------------------------------------
+
+void CViewPages::UpdateProject(int code, const CNotificationArgument& argument, CGalleryProject* project)
+{
+    const CTraceScope scope(L"CViewPages::UpdateProject");
+    m_project = project;
+    CGallery* gallery = project ? project->GetCurrentGallery() : nullptr;
+    if (!gallery) return;
+
+    bool refresh = true;
+    int affected = -1;
+    int newIndex = -1;
+    int pagePicture = -1;
+    bool galleryChanged = false;
+    const int count = gallery->GetPictureCount();
+
+    if (IsPictureCode(code))
+    {
+        affected = NotificationNumber(argument);
+        // The page may have changed between the click and this call.
+        if (affected < 0 || affected >= count) return;
+    }
+
+    switch (code)
+    {
+    case HINT_STYLE_SELECTED:
+    {
+        const std::vector<CString> styles = GetTemplateStyles(*project);
+        const int n = NotificationNumber(argument);
+        if (n >= 0 && n < static_cast<int>(styles.size())) gallery->SetStyle(styles[static_cast<size_t>(n)]);
+        break;
+    }
+    case HINT_LAYOUT_SELECTED:
+    {
+        const auto& layouts = project->GetCatalog().GetTemplates();
+        const int n = NotificationNumber(argument);
+        if (n >= 0 && n < static_cast<int>(layouts.size()))
+            gallery->SetTemplate(std::next(layouts.begin(), n)->first);
+        RebuildStyleMenu(*project);
+        break;
+    }
+    case HINT_PICTURE_MOVED_UP:
+        newIndex = (affected == 0 ? count : affected) - 1;
+        if (newIndex != affected)
+        {
+            gallery->SwapPictures(affected, newIndex);
+            pagePicture = std::min(affected, newIndex);
+        }
+        break;
+    case HINT_PICTURE_MOVED_DOWN:
+        newIndex = affected == count - 1 ? 0 : affected + 1;
+        if (newIndex != affected)
+        {
+            gallery->SwapPictures(affected, newIndex);
+            pagePicture = std::max(affected, newIndex);
+        }
+        break;
+    case HINT_PICTURE_ROTATED_LEFT:
+        gallery->RotatePicture(affected, false);
+        break;
+    case HINT_PICTURE_ROTATED_RIGHT:
+        gallery->RotatePicture(affected, true);
+        break;
+    case HINT_PICTURE_DELETED:
+        gallery->DeletePicture(affected);
+        break;
+    case HINT_LINK_FOLLOWED:
+    {
+        const CString* link = std::get_if<CString>(&argument);
+        bool styleChanged = false;
+        refresh = link && gallery->FollowLink(*link, styleChanged, galleryChanged);
+        if (styleChanged) RebuildStyleMenu(*project);
+        // Following a link into another gallery makes it the current one.
+        gallery = project->GetCurrentGallery();
+        if (!gallery) return;
+        break;
+    }
+    case HINT_CHANGE_VISIBILITY:
+    {
+        CGallery::ElementVisibility elements;
+        gallery->GetRenderedElements(elements);
+        CDlgVisibilityLogic dialog(std::move(elements));
+        if (!m_dialogs.ChangeVisibility(dialog)) return;
+        gallery->SetPageVisibility(dialog.GetElements());
+        break;
+    }
+    case HINT_DEPLOY:
+        Deploy(project);
+        break;
+    default:
+        break;
+    }
+
+    if (pagePicture != -1) gallery->GoToPictureIndex(pagePicture);
+    if (refresh) UpdateView(code, project);
+    CGalleryProjectConsumer::UpdateProject(code, 0, project);
+    // The first picture is the gallery's cover in the gallery tree.
+    if (galleryChanged || affected == 0 || newIndex == 0) Notify(HINT_VIEW_GALLERIES);
+}
+
+void CViewPages::UpdateView(int hint, CGalleryProject* project)
+{
+    const CTraceScope scope(L"CViewPages::UpdateView");
+    m_project = project;
+    if (!project) return;
+    try
+    {
+        if (hint == HINT_PROJECT_LOADED || hint == HINT_CURRENT_GALLERY_CHANGED)
+        {
+            RebuildLayoutMenu(*project);
+            RebuildStyleMenu(*project);
+        }
+        else if (hint == HINT_PROJECT_SAVED_AS)
+        {
+            return;
+        }
+        if ((hint & HINT_VIEW_PAGES) == 0) return;
+        CGallery* gallery = project->GetCurrentGallery();
+        if (!gallery) return;
+        CCompoundTemplateSection root;
+        Trace(L"Before_getting_template_section");
+        gallery->ParseTemplatePage(root);
+        Trace(L"After_getting_template_section");
+        RenderPage(root, *project);
+    }
+    catch (const CTemplateParsingException& e)
+    {
+        ShowTemplateError(e, project);
+    }
+}
+
+void CViewPages::RenderPage(CCompoundTemplateSection& root, CGalleryProject& project)
+{
+    CGallery& gallery = *project.GetCurrentGallery();
+    m_boundGalleryIndex = -1;
+    std::unique_ptr<CContentGenerator> writer = m_writerFactory();
+
+    m_iterator.Init(gallery, nullptr, nullptr, 0);
+    m_iterator.Reset();
+    root.Bind(m_iterator, *writer);
+    // A page past the last one (its last picture was deleted) steps back.
+    const int pageCount = m_iterator.GetPageCount();
+    const int page = m_iterator.GetCurrentPage();
+    if (pageCount != 0 && page >= pageCount) gallery.SetCurrentPageNumber(pageCount - 1);
+    m_iterator.Init(gallery, nullptr, nullptr, 0);
+
+    std::ostringstream out;
+    root.Generate(m_iterator, *writer, out);
+    m_boundGalleryIndex = project.GetCurrentGalleryIndex();
+    Trace(L"Before_load_HTML");
+    LoadPage(std::move(out).str());
+    Trace(L"After_load_HTML");
+}
+
+void CViewPages::LoadPage(std::string html)
+{
+    m_lastPage = std::move(html);
+    m_host.Load(m_lastPage);
+}
+
+void CViewPages::ShowTemplateError(const CTemplateParsingException& error, CGalleryProject* project)
+{
+    m_boundGalleryIndex = -1;
+    CString path = error.GetFile();
+    if (path.IsEmpty() && project && project->GetCurrentGallery())
+        path = project->GetCurrentGallery()->GetTemplatePagePath();
+
+    std::string text;
+    if (!path.IsEmpty())
+    {
+        CInputFileStream in(path);
+        if (in.is_open()) text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    const size_t begin = SpanIndex(error.GetErrorBegin(), text.size());
+    const size_t end = std::max(begin, SpanIndex(error.GetErrorEnd(), text.size()));
+    std::string first = text.substr(0, begin);
+    std::string errorPart = text.substr(begin, end - begin);
+    std::string last = text.substr(end);
+    const auto lineNumber = std::count(first.begin(), first.end(), '\n') + 1;
+    EscapeHtml(first);
+    EscapeHtml(errorPart);
+    EscapeHtml(last);
+
+    std::ostringstream resource;
+    WriteResourceToStream(IDR_TEMPLATE_ERROR_PAGE, resource);
+    LoadPage(ReplacePlaceholders(resource.str(), {{"%error_description%", EscapeText(error.GetWhy())},
+                                                  {"%template_file%", EscapeText(path)},
+                                                  {"%line_number%", std::to_string(lineNumber)},
+                                                  {"%first_part%", std::move(first)},
+                                                  {"%error_part%", std::move(errorPart)},
+                                                  {"%last_part%", std::move(last)}}));
+}
+
+// --- Menus ----------------------------------------------------------------------
+
+std::vector<CString> GetTemplateStyles(const CGalleryProject& project)
+{
+    std::vector<CString> keys;
+    const CGallery* gallery = project.GetCurrentGallery();
+    if (!gallery) return keys;
+    const auto& layouts = project.GetCatalog().GetTemplates();
+    const auto layout = layouts.find(gallery->GetCurrentTemplateKey());
+    if (layout == layouts.end()) return keys;
+    for (const auto& [key, style] : project.GetCatalog().GetStyles())
+        if (style.GetGroup() == layout->second.GetGroup()) keys.push_back(key);
+    return keys;
+}
+
+void CViewPages::RebuildLayoutMenu(CGalleryProject& project)
+{
+    m_menus.layouts.clear();
+    const CGallery* gallery = project.GetCurrentGallery();
+    int n = 0;
+    for (const auto& [key, layout] : project.GetCatalog().GetTemplates())
+    {
+        if (n == kMenuRangeSize) break;
+        m_menus.layouts.push_back({ID_LAYOUT_FIRST + n, layout.GetName(),
+                                   gallery && key == gallery->GetCurrentTemplateKey()});
+        ++n;
+    }
+    MenusChanged();
+}
+
+void CViewPages::RebuildStyleMenu(CGalleryProject& project)
+{
+    m_menus.styles.clear();
+    const CGallery* gallery = project.GetCurrentGallery();
+    const auto& styles = project.GetCatalog().GetStyles();
+    int n = 0;
+    bool anyChecked = false;
+    for (const CString& key : GetTemplateStyles(project))
+    {
+        if (n == kMenuRangeSize) break;
+        const bool checked = gallery && key == gallery->GetCurrentStyleKey();
+        anyChecked = anyChecked || checked;
+        m_menus.styles.push_back({ID_STYLE_FIRST + n, styles.at(key).GetName(), checked});
+        ++n;
+    }
+    MenusChanged();
+    // The gallery's style is not one of its layout's: take the first.
+    if (!anyChecked) SelectStyle(0);
+}
+
+void CViewPages::MenusChanged()
+{
+    m_frame.OnMenusChanged(m_menus);
+}
+
+void CViewPages::SelectLayout(int n)
+{
+    Notify(HINT_LAYOUT_SELECTED, std::int32_t{n});
+    for (size_t k = 0; k < m_menus.layouts.size(); ++k)
+        m_menus.layouts[k].checked = static_cast<int>(k) == n;
+    MenusChanged();
+}
+
+void CViewPages::SelectStyle(int n)
+{
+    Notify(HINT_STYLE_SELECTED, std::int32_t{n});
+    for (size_t k = 0; k < m_menus.styles.size(); ++k)
+        m_menus.styles[k].checked = static_cast<int>(k) == n;
+    MenusChanged();
+}
+
+bool CViewPages::HandleMenuCommand(int id)
+{
+    if (id >= ID_LAYOUT_FIRST && id < ID_LAYOUT_FIRST + static_cast<int>(m_menus.layouts.size()))
+    {
+        SelectLayout(id - ID_LAYOUT_FIRST);
+        return true;
+    }
+    if (id >= ID_STYLE_FIRST && id < ID_STYLE_FIRST + static_cast<int>(m_menus.styles.size()))
+    {
+        SelectStyle(id - ID_STYLE_FIRST);
+        return true;
+    }
+    return false;
+}
+
+void CViewPages::UpdateRecentProjects(const std::vector<CString>& recentProjects)
+{
+    m_menus.recentPopup.clear();
+    m_menus.fileRecent.clear();
+    // Newest (the open project) first: n = 1 is the back of the list.
+    int n = 1;
+    for (auto path = recentProjects.rbegin(); path != recentProjects.rend(); ++path, ++n)
+    {
+        CString name = ExtractLastName(*path);
+        RemoveExtension(name);
+        m_menus.recentPopup.push_back({ID_RECENT_POPUP_FIRST + n, name, n == 1});
+        if (n != 1) m_menus.fileRecent.push_back({ID_RECENT_FILE_FIRST + n - 1, name, false});
+    }
+    MenusChanged();
+}
+
+// --- The view's own window -----------------------------------------------------------
+
+bool CViewPages::OnToolbarCommand(int id)
+{
+    if (id != ID_PAGE_VISIBILITY) return false;
+    Notify(HINT_CHANGE_VISIBILITY);
+    return true;
+}
+
+void CViewPages::OnRecentProjectChosen(int id)
+{
+    const int position = id - (ID_RECENT_POPUP_FIRST + 1);
+    if (position < 0 || position >= static_cast<int>(m_menus.recentPopup.size())) return;
+    Notify(CMD_OPEN_RECENT_PROJECT, std::int32_t{position});
+}
+
+void CViewPages::Deploy(CGalleryProject* project)
+{
+    if (project) m_frame.Deploy(*project);
+}
+
+// --- The page's commands -----------------------------------------------------------------
+
+CGalleryIterator* CViewPages::BoundIterator()
+{
+    if (!m_project || m_boundGalleryIndex < 0 || m_project->GetCurrentGalleryIndex() != m_boundGalleryIndex ||
+        !m_project->GetCurrentGallery())
+        return nullptr;
+    return &m_iterator;
+}
+
+int CViewPages::PictureIndexOnPage(const CString& elementId)
+{
+    CGalleryIterator* iterator = BoundIterator();
+    if (!iterator) return -1;
+    const int index = iterator->GetPictureIndex(elementId);
+    // A slot past the last picture has an index but shows nothing.
+    if (index < 0 || index >= m_project->GetCurrentGallery()->GetPictureCount()) return -1;
+    return index;
+}
+
+void CViewPages::PictureCommand(const CString& elementId, int code)
+{
+    const int index = PictureIndexOnPage(elementId);
+    if (index != -1) Notify(code, std::int32_t{index});
+}
+
+void CViewPages::ChangeVisibility(const CString&)
+{
+    Notify(HINT_CHANGE_VISIBILITY);
+}
+
+void CViewPages::RotateImageRight(const CString& elementId)
+{
+    PictureCommand(elementId, HINT_PICTURE_ROTATED_RIGHT);
+}
+
+void CViewPages::RotateImageLeft(const CString& elementId)
+{
+    PictureCommand(elementId, HINT_PICTURE_ROTATED_LEFT);
+}
+
+void CViewPages::MoveImageUp(const CString& elementId)
+{
+    PictureCommand(elementId, HINT_PICTURE_MOVED_UP);
+}
+
+void CViewPages::MoveImageDown(const CString& elementId)
+{
+    PictureCommand(elementId, HINT_PICTURE_MOVED_DOWN);
+}
+
+void CViewPages::DeleteImage(const CString& elementId)
+{
+    PictureCommand(elementId, HINT_PICTURE_DELETED);
+}
+
+void CViewPages::EditText(const CString& variable, const CString& title, const CString& elementHtml, std::int32_t,
+                          std::int32_t, bool multiLine)
+{
+    CGalleryIterator* iterator = BoundIterator();
+    if (!iterator) return;
+    CVariant value;
+    const bool hasValue = iterator->GetVariableByName(variable, value) && !value.IsEmpty();
+    const bool galleryWide = variable.Left(static_cast<int>(std::size(kGalleryObjectPrefix)) - 1) ==
+                             kGalleryObjectPrefix;
+    CDlgEditTextPropertyLogic dialog(title, hasValue ? value.ToText() : elementHtml, galleryWide, multiLine);
+    if (!m_dialogs.EditText(dialog)) return;
+    iterator->SetVariableByName(variable, CVariant(dialog.GetText()));
+    Notify(HINT_TEXT_EDITED);
+}
+
+void CViewPages::EditReference(const CString& title, const CString& urlVariable, const CString& textVariable)
+{
+    CGalleryIterator* iterator = BoundIterator();
+    if (!iterator) return;
+    CVariant url;
+    CVariant text;
+    iterator->GetVariableByName(urlVariable, url);
+    iterator->GetVariableByName(textVariable, text);
+    CDlgEditHrefLogic dialog(title, url.ToText(), text.ToText());
+    if (!m_dialogs.EditReference(dialog)) return;
+    iterator->SetVariableByName(urlVariable, CVariant(dialog.GetUrl()));
+    iterator->SetVariableByName(textVariable, CVariant(dialog.GetText()));
+    Notify(HINT_TEXT_EDITED);
+}
+
+void CViewPages::LoadURL(const CString& url)
+{
+    Notify(HINT_LINK_FOLLOWED, url);
+}
