@@ -59,6 +59,7 @@ wxStaticText* Title(wxWindow* parent, const wxString& text)
     font.SetPointSize(font.GetPointSize() + 4);
     font.MakeBold();
     title->SetFont(font);
+    title->Wrap(440);
     return title;
 }
 
@@ -227,8 +228,8 @@ public:
         m_text->SetMaxLength(static_cast<unsigned long>(maxLength));
         auto* button = new wxButton(this, 1010, wxT("..."), wxDefaultPosition, wxSize(40, -1), 0,
                                     wxDefaultValidator, wxT("browse"));
-        row->Add(m_text, 1, wxRIGHT, 6);
-        row->Add(button);
+        row->Add(m_text, 1, wxRIGHT | wxALIGN_CENTRE_VERTICAL, 6);
+        row->Add(button, 0, wxALIGN_CENTRE_VERTICAL);
         column->Add(row, 0, wxEXPAND);
         auto* outer = new wxBoxSizer(wxVERTICAL);
         outer->Add(column, 0, wxEXPAND | wxALL, 24);
