@@ -11,6 +11,7 @@
 #include "app/DlgStamp.h"
 #include "app/MainFramePanes.h"
 #include "app/StaticSplitter.h"
+#include "app/ViewNotificationEvent.h"
 #include "core/Exceptions.h"
 #include "core/FileSystem.h"
 #include "gallery/Gallery.h"
@@ -48,6 +49,7 @@ CMainFrame::CMainFrame(CMainFrameSettings& settings, const CString& commandLineP
     Maximize();
 
     Bind(wxEVT_MENU, &CMainFrame::OnCommand, this);
+    Bind(ORV_EVT_VIEW_NOTIFICATION, &CMainFrame::OnViewNotification, this);
     Bind(wxEVT_CLOSE_WINDOW, &CMainFrame::OnClose, this);
 }
 
@@ -68,10 +70,12 @@ void CMainFrame::CreateMenus()
     file->AppendSeparator();
     file->Append(ToWindowId(ID_FRAME_EXIT), "E&xit");
 
+    // The pages view fills Layout and Style once a project is open.
     auto* layout = new wxMenu;
     layout->Append(ToWindowId(ID_FRAME_LAYOUT_MENU), "Dummy")->Enable(false);
     auto* style = new wxMenu;
     style->Append(ToWindowId(ID_FRAME_STYLE_MENU), "Dummy")->Enable(false);
+    m_menus = {file, layout, style};
     auto* gallery = new wxMenu;
     gallery->Append(ToWindowId(ID_FRAME_DEPLOY), "&Deploy...");
     gallery->AppendSeparator();
@@ -106,7 +110,7 @@ void CMainFrame::CreatePanes()
 {
     m_vertical = new CStaticSplitter(this);
     m_horizontal = new CStaticSplitter(m_vertical);
-    m_panes->CreatePanes(m_vertical, m_horizontal, GetMenuBar());
+    m_panes->CreatePanes(m_vertical, m_horizontal, m_menus);
     m_vertical->SplitLeftRight(m_panes->PagesWindow(), m_horizontal, &CSplitterLayout::PagesSplitPosition);
     m_horizontal->SplitTopBottom(m_panes->FolderWindow(), m_panes->GalleriesWindow(),
                                  &CSplitterLayout::ColumnSplitPosition);
@@ -116,6 +120,12 @@ void CMainFrame::OnCommand(wxCommandEvent& event)
 {
     if (!m_logic->OnCommand(FromWindowId(event.GetId())))
         event.Skip();
+}
+
+void CMainFrame::OnViewNotification(CViewNotificationEvent& event)
+{
+    const CViewNotification& received = event.GetNotification();
+    m_logic->OnNotification({received.controlId, received.code, event.TakeArgument()});
 }
 
 void CMainFrame::OnClose(wxCloseEvent&)

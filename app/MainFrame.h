@@ -18,9 +18,10 @@
 #include <wx/frame.h>
 
 // Ours
+#include "app/MainFramePanes.h"
 #include "views/MainFrameLogic.h"
 
-class CMainFramePanes;
+class CViewNotificationEvent;
 class CStaticSplitter;
 class wxMenu;
 
@@ -55,11 +56,13 @@ private:
     void CreateMenus();
     void CreatePanes();
     void OnCommand(wxCommandEvent& event);
+    void OnViewNotification(CViewNotificationEvent& event);
     void OnClose(wxCloseEvent& event);
 
     std::unique_ptr<CMainFramePanes> m_panes;
     std::unique_ptr<CMainFrameLogic> m_logic;
     CStaticSplitter* m_vertical = nullptr;
     CStaticSplitter* m_horizontal = nullptr;
+    SFrameMenus m_menus;
     bool m_shutDown = false;
 };
