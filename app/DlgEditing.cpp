@@ -82,7 +82,9 @@ CDlgEditTextProperty::CDlgEditTextProperty(wxWindow* parent, CDlgEditTextPropert
                                 FromDIP(wxSize(380, -1)));
         sizer->Add(m_text, Field());
     }
-    m_text->SetMaxLength(logic.GetMaxChars());
+    // GTK's multi-line edit has no length limit; the logic cuts the text
+    // when it is read.
+    if (!logic.IsMultiLine()) m_text->SetMaxLength(logic.GetMaxChars());
     if (logic.IsNoteShown() && !logic.GetNoteText().IsEmpty())
         sizer->Add(new wxStaticText(this, wxID_ANY, ToWx(logic.GetNoteText())), wxSizerFlags().Border(wxLEFT | wxRIGHT));
     AddButtons(*this, *sizer);
@@ -92,7 +94,8 @@ CDlgEditTextProperty::CDlgEditTextProperty(wxWindow* parent, CDlgEditTextPropert
 
 bool CDlgEditTextProperty::TransferDataFromWindow()
 {
-    m_logic.Accept(m_logic.IsMultiLine() ? LinesFromControl(m_text->GetValue()) : FromWx(m_text->GetValue()));
+    // A line break pasted into the one-line edit is kept as one, too.
+    m_logic.Accept(LinesFromControl(m_text->GetValue()));
     return true;
 }
 

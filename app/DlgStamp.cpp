@@ -84,7 +84,7 @@ void CDlgStampImpl::Build(wxSizer* ownGroup)
     auto* marginColumn = new wxBoxSizer(wxVERTICAL);
     marginColumn->Add(new wxStaticText(this, wxID_ANY, "&Margin:"), wxSizerFlags().Border(wxBOTTOM));
     auto* marginRow = new wxBoxSizer(wxHORIZONTAL);
-    m_margin = new wxSpinCtrl(this, wxID_ANY, wxEmptyString, wxDefaultPosition, FromDIP(wxSize(110, -1)),
+    m_margin = new wxSpinCtrl(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
                               wxSP_ARROW_KEYS, 0, CDlgStampLogic::kMaxValue, 0);
     marginRow->Add(m_margin);
     marginRow->Add(new wxStaticText(this, wxID_ANY, "pixels"), wxSizerFlags().CentreVertical().Border(wxLEFT));
@@ -235,7 +235,7 @@ CDlgImageWatermark::CDlgImageWatermark(wxWindow* parent, CImageStampSettings* se
     group->Add(buttons, wxSizerFlags().Border(wxALL));
     auto* transparencyRow = new wxBoxSizer(wxHORIZONTAL);
     transparencyRow->Add(new wxStaticText(box, wxID_ANY, "&Transparency:"), wxSizerFlags().CentreVertical());
-    m_transparency = new wxSpinCtrl(box, wxID_ANY, wxEmptyString, wxDefaultPosition, FromDIP(wxSize(110, -1)),
+    m_transparency = new wxSpinCtrl(box, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
                                     wxSP_ARROW_KEYS, 0, CDlgStampLogic::kMaxValue, 0);
     transparencyRow->Add(m_transparency, wxSizerFlags().Border(wxLEFT));
     transparencyRow->Add(new wxStaticText(box, wxID_ANY, "%"), wxSizerFlags().CentreVertical().Border(wxLEFT));

@@ -5,6 +5,8 @@
 // /usr/share/wallpapers), in path order.
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -39,6 +41,27 @@ inline std::vector<std::string> FindPhotographs(const std::string& folder)
         }
     }
     return {found.begin(), found.end()};
+}
+
+// The photographs under the folder; when there are none, says so on
+// standard error with the package that brings some.
+inline std::vector<std::string> FindPhotographsOrExplain(const std::string& folder)
+{
+    std::vector<std::string> found = FindPhotographs(folder);
+    if (found.empty())
+        std::fprintf(stderr, "no JPEG photographs of 2560 pixels or more under %s "
+                             "(Debian: plasma-workspace-wallpapers)\n", folder.c_str());
+    return found;
+}
+
+// The program's settings, key stores and caches go to the work folder
+// (ending with "/"), never to the user's.
+inline void KeepProgramFilesIn(const std::string& folder)
+{
+    setenv("XDG_CONFIG_HOME", (folder + "config").c_str(), 1);
+    setenv("XDG_CACHE_HOME", (folder + "cache").c_str(), 1);
+    setenv("ORVELSTRAND_MACHINE_STORE", (folder + "machine/registry.xml").c_str(), 1);
+    unsetenv("ORVELSTRAND_USER_STORE");
 }
 
 } // namespace bench

@@ -178,19 +178,12 @@ int main(int argc, char** argv)
 {
     const std::string source = argc > 1 ? argv[1] : "/usr/share/wallpapers";
     const int pictures = argc > 2 ? std::max(1, std::atoi(argv[2])) : 200;
-    const std::vector<std::string> photographs = bench::FindPhotographs(source);
-    if (photographs.empty())
-    {
-        std::fprintf(stderr, "no JPEG photographs of 2560 pixels or more under %s "
-                             "(Debian: plasma-workspace-wallpapers)\n", source.c_str());
-        return 1;
-    }
+    const std::vector<std::string> photographs = bench::FindPhotographsOrExplain(source);
+    if (photographs.empty()) return 1;
     const CTempFolder work;
     const std::string folder = work.GetPath().ToUtf8();
-    setenv("XDG_CONFIG_HOME", (folder + "config").c_str(), 1);
-    setenv("XDG_CACHE_HOME", (folder + "cache").c_str(), 1);
-    setenv("ORVELSTRAND_MACHINE_STORE", (folder + "machine/registry.xml").c_str(), 1);
-    unsetenv("ORVELSTRAND_USER_STORE");
+    // The program's settings and caches stay in the work folder.
+    bench::KeepProgramFilesIn(folder);
 
     const std::string input = folder + "photos/";
     CreateDirectoryRecursive(CString::FromUtf8(input));

@@ -37,7 +37,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using bench::ChildRun;
-using bench::FindPhotographs;
 using bench::Run;
 
 // The child's side: a project with every picture of the folder in its root
@@ -85,20 +84,12 @@ int main(int argc, char** argv)
         return Generate(CString::FromUtf8(argv[2]), CString::FromUtf8(argv[3]));
     const std::string source = argc > 1 ? argv[1] : "/usr/share/wallpapers";
 
-    const std::vector<std::string> photographs = FindPhotographs(source);
-    if (photographs.empty())
-    {
-        std::fprintf(stderr, "no JPEG photographs of 2560 pixels or more under %s "
-                             "(Debian: plasma-workspace-wallpapers)\n", source.c_str());
-        return 1;
-    }
+    const std::vector<std::string> photographs = bench::FindPhotographsOrExplain(source);
+    if (photographs.empty()) return 1;
     const CTempFolder work;
     const std::string folder = work.GetPath().ToUtf8();
     // The program's settings and caches stay in the work folder.
-    setenv("XDG_CONFIG_HOME", (folder + "config").c_str(), 1);
-    setenv("XDG_CACHE_HOME", (folder + "cache").c_str(), 1);
-    setenv("ORVELSTRAND_MACHINE_STORE", (folder + "machine/registry.xml").c_str(), 1);
-    unsetenv("ORVELSTRAND_USER_STORE");
+    bench::KeepProgramFilesIn(folder);
 
     const std::string self = GetModulePath().ToUtf8();
     std::printf("%zu distinct photographs, copied under other names; wall time and peak memory of each process\n\n",

@@ -189,7 +189,8 @@ void CFTPCommandSTOR::ThreadProc(void*)
         for (;;)
         {
             // A reset, not an orderly end: the server must not take the part
-            // it has for the whole file.
+            // it has for the whole file. Looking costs no system call; the
+            // event itself is waited on only where a send would block.
             if (m_abort.IsSet())
             {
                 socket.CloseWithReset();

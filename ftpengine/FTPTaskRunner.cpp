@@ -177,11 +177,15 @@ bool CFTPTaskRunner::PumpMessagesAndWait(std::initializer_list<CWaitItem> handle
     unsigned long long deadline = GetTickCountMs() + timeoutMs;
     for (;;)
     {
-        if (m_pump && m_pump->DispatchPending()) deadline = GetTickCountMs() + timeoutMs;
+        // The time-out counts only while no messages come: it is checked
+        // right after a look that found none, so a thread that was held up
+        // between two looks does not give up while messages keep coming.
+        const bool dispatched = m_pump && m_pump->DispatchPending();
         const unsigned long long now = GetTickCountMs();
-        unsigned slice = infinite ? kInfiniteWait : static_cast<unsigned>(deadline > now ? deadline - now : 0);
+        if (dispatched) deadline = now + timeoutMs;
+        else if (!infinite && now >= deadline) return false;
+        unsigned slice = infinite ? kInfiniteWait : static_cast<unsigned>(deadline - now);
         if (m_pump) slice = std::min(slice, kPumpIntervalMs);
         if (WaitForAny(handles, slice) != kWaitTimedOut) return true;
-        if (!infinite && GetTickCountMs() >= deadline) return false;
     }
 }

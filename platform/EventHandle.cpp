@@ -3,7 +3,6 @@
 #include <cerrno>
 #include <cstdint>
 #include <fcntl.h>
-#include <poll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 #include <utility>
@@ -16,7 +15,9 @@ CEventHandle CEventHandle::Create(bool initiallySet)
     // signalled state, and poll can watch it beside a socket.
     const int fd = eventfd(initiallySet ? 1 : 0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (fd < 0) throw SocketErrorFromErrno(errno);
-    return CEventHandle(fd);
+    auto state = std::make_shared<CState>();
+    state->set.store(initiallySet, std::memory_order_relaxed);
+    return CEventHandle(fd, std::move(state));
 }
 
 CEventHandle::CEventHandle(const CEventHandle& other)
@@ -25,6 +26,7 @@ CEventHandle::CEventHandle(const CEventHandle& other)
     // A second descriptor on the same event, as a duplicated handle is.
     m_fd = CFileDescriptor(fcntl(other.m_fd.Get(), F_DUPFD_CLOEXEC, 0));
     if (!m_fd.IsValid()) throw SocketErrorFromErrno(errno);
+    m_state = other.m_state;
 }
 
 CEventHandle& CEventHandle::operator=(const CEventHandle& other)
@@ -40,27 +42,21 @@ CEventHandle& CEventHandle::operator=(const CEventHandle& other)
 void CEventHandle::Set() const
 {
     if (IsNull()) return;
+    std::lock_guard lock(m_state->lock);
     const uint64_t one = 1;
     // EAGAIN only when the counter is near overflow, which still reads as set.
     [[maybe_unused]] const auto written = write(m_fd.Get(), &one, sizeof one);
+    m_state->set.store(true, std::memory_order_release);
 }
 
 void CEventHandle::Reset() const
 {
     if (IsNull()) return;
+    std::lock_guard lock(m_state->lock);
     uint64_t value = 0;
     // Reading takes the whole counter to zero; EAGAIN means it already was.
     [[maybe_unused]] const auto read_ = read(m_fd.Get(), &value, sizeof value);
+    m_state->set.store(false, std::memory_order_release);
 }
 
-bool CEventHandle::IsSet() const
-{
-    if (IsNull()) return false;
-    pollfd p{m_fd.Get(), POLLIN, 0};
-    int rc;
-    do
-    {
-        rc = poll(&p, 1, 0);
-    } while (rc < 0 && errno == EINTR);
-    return rc > 0 && (p.revents & POLLIN) != 0;
-}
+bool CEventHandle::IsSet() const { return !IsNull() && m_state->set.load(std::memory_order_acquire); }

@@ -4,6 +4,14 @@
 // same event, closed independently, so each holder owns what it closes.
 // A default-constructed handle is null: Set and Reset do nothing, it is
 // never set, and a wait ignores it.
+//
+// Besides the descriptor that waits poll, the handles of one event share a
+// flag that Set and Reset change together with it, so that IsSet costs no
+// system call: a transfer looks at its abort event before every block.
+
+#include <atomic>
+#include <memory>
+#include <mutex>
 
 #include "platform/FileDescriptor.h"
 
@@ -30,7 +38,15 @@ public:
     int GetDescriptor() const { return m_fd.Get(); }
 
 private:
-    explicit CEventHandle(int fd) : m_fd(fd) {}
+    // What the handles of one event share.
+    struct CState
+    {
+        std::mutex lock;  // keeps the flag and the descriptor's counter in step
+        std::atomic<bool> set{false};
+    };
+
+    CEventHandle(int fd, std::shared_ptr<CState> state) : m_fd(fd), m_state(std::move(state)) {}
 
     CFileDescriptor m_fd;
+    std::shared_ptr<CState> m_state;
 };

@@ -426,10 +426,11 @@ void CTemplateSectionInclude::Load(CImageIterator& vars, CContentGenerator& host
     if (realPath.empty()) return;
 
     const CIncludeChainEntry entry(realPath);
-    CInputFileStream in(FromFileSystemPath(realPath));
+    const CString path = FromFileSystemPath(realPath);
+    CInputFileStream in(path);
     if (!in.is_open()) return;
-    m_path = path;
-    InIncludedFile(path, [&] {
+    m_path = FromFileSystemPath(realPath);
+    InIncludedFile(m_path, [&] {
         m_content.Parse(in);
         in.close();
         // Bound while the file is on the include chain, so that a file that

@@ -31,13 +31,6 @@ install_missing() {
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
 
-# The date tests also run under a German locale; generate it once.
-if ! locale -a 2>/dev/null | grep -qix 'de_DE\.utf-\?8'; then
-  gen_sudo=""
-  [ "$(id -u)" -ne 0 ] && gen_sudo=sudo
-  $gen_sudo sed -i 's/^# *\(de_DE\.UTF-8 UTF-8\)/\1/' /etc/locale.gen && $gen_sudo locale-gen >/dev/null || true
-fi
-
 jobs=$(nproc)
 
 build() { # build <folder> [cmake options...]
@@ -52,6 +45,13 @@ run_tests() { # run_tests <folder> [ctest options...]
 }
 
 install_missing
+
+# The date tests also run under a German locale; generate it once.
+if ! locale -a 2>/dev/null | grep -qix 'de_DE\.utf-\?8'; then
+  gen_sudo=""
+  [ "$(id -u)" -ne 0 ] && gen_sudo=sudo
+  $gen_sudo sed -i 's/^# *\(de_DE\.UTF-8 UTF-8\)/\1/' /etc/locale.gen && $gen_sudo locale-gen >/dev/null || true
+fi
 
 case "$mode" in
   run)

@@ -1,0 +1,181 @@
+// The folder view in a real WebKit pane with its real worker: a scan of
+// pictures made at test time, pictures added through the page's menu, a
+// folder changed during a long scan, and files that cannot be read.
+
+// Standard headers
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <sys/stat.h>
+
+// Third-party
+#include <gtest/gtest.h>
+
+// wx
+#include <wx/frame.h>
+
+// Ours
+#include "WindowTestSupport.h"
+#include "app/HTMLView.h"
+#include "app/ViewFolderWindow.h"
+#include "app/ViewNotificationEvent.h"
+#include "core/Paths.h"
+#include "gallery/ProjectFixture.h"
+#include "support/ScopedLocale.h"
+
+namespace
+{
+
+class CAnswer : public CViewFolderDialogs
+{
+public:
+    explicit CAnswer(std::string folder) : m_folder(std::move(folder)) {}
+    bool BrowseForFolder(const CString&, CString& chosen) override
+    {
+        chosen = CString(m_folder);
+        return true;
+    }
+
+private:
+    std::string m_folder;
+};
+
+class ViewFolderWindowTest : public ProjectTest
+{
+protected:
+    ViewFolderWindowTest() : m_frame("Folder view", wxSize(640, 760))
+    {
+        setenv("XDG_CACHE_HOME", (m_folder / "cache").c_str(), 1);
+        m_window = new CViewFolderWindow(m_frame.Panel(), IDC_FOLDER_VIEW, false);
+        m_frame.Fill(m_window);
+        m_project.New();
+        Logic().AddConsumer(&Logic());
+        // The frame's routing: the view's notifications back into its UpdateProject.
+        m_frame.Frame()->Bind(ORV_EVT_VIEW_NOTIFICATION, [this](CViewNotificationEvent& event) {
+            Logic().UpdateProject(event.GetCode(), event.TakeArgument(), &m_project);
+        });
+    }
+    ~ViewFolderWindowTest() override { unsetenv("XDG_CACHE_HOME"); }
+
+    CViewFolder& Logic() { return m_window->GetLogic(); }
+    CHTMLView& View() { return m_window->GetHTMLView(); }
+
+    std::string MakeFolder(const std::string& name, int count, const std::string& prefix, int width)
+    {
+        std::filesystem::create_directories(m_folder / name);
+        for (int i = 0; i < count; ++i)
+        {
+            const std::string path = m_folder / (name + "/" + prefix + std::to_string(100 + i) + ".jpg");
+            testpictures::SaveAs(testpictures::Quadrants(width, width * 3 / 4,
+                                                         {{200, 60.0 + 10 * i, 40}, {40, 120, 200}, {250, 220, 90},
+                                                          {90, 160, 90}}),
+                                 path, "jpg");
+            const struct timespec times[2] = {{1200000000 + i * 3600, 0}, {1200000000 + i * 3600, 0}};
+            utimensat(AT_FDCWD, path.c_str(), times, 0);
+        }
+        return m_folder / name;
+    }
+
+    void Open(const std::string& folder)
+    {
+        m_project.AddFolder(CString(folder));
+        m_project.SetRecentFolder(CString(folder));
+        Logic().UpdateView(HINT_PROJECT_LOADED, &m_project);
+    }
+
+    bool WaitForFolderPage()
+    {
+        return RunUntil([this] { return Logic().IsFolderShown(); }) && WaitForPage(View());
+    }
+
+    int Rows() { return std::atoi(EvalScript(View(), "document.querySelectorAll('tr[id$=\"_row\"]').length").c_str()); }
+    int VisibleRows()
+    {
+        return std::atoi(EvalScript(View(), "Array.from(document.querySelectorAll('tr[id$=\"_row\"]'))"
+                                             ".filter(r => getComputedStyle(r).display != 'none').length")
+                             .c_str());
+    }
+    // The page's text with every run of blanks (also no-break ones) as one.
+    std::string PageText()
+    {
+        return EvalScript(View(), "document.body ? document.body.innerText.replace(/\\s+/g, ' ') : ''");
+    }
+    int GalleryPictures() const { return m_project.GetCurrentGallery()->GetPictureCount(); }
+
+    CScopedLocale m_locale{""};
+    CTestFrame m_frame;
+    CViewFolderWindow* m_window = nullptr;
+    CGalleryProject m_project;
+};
+
+} // namespace
+
+TEST_F(ViewFolderWindowTest, LoadingPageCountsTheScan)
+{
+    // Large enough pictures that the loading page is seen with its count.
+    const std::string folder = MakeFolder("Holiday", 12, "img", 2400);
+    Open(folder);
+    ASSERT_TRUE(RunUntil([this] { return PageText().find("Loading... 5") != std::string::npos; }));
+    SaveShot(m_frame, "folder-view-loading");
+    ASSERT_TRUE(WaitForFolderPage());
+}
+
+TEST_F(ViewFolderWindowTest, ScanThenAddOnePictureAndThenAll)
+{
+    const std::string folder = MakeFolder("Holiday", 12, "img", 1200);
+    Open(folder);
+    ASSERT_TRUE(WaitForFolderPage());
+    EXPECT_EQ(EvalScript(View(), "document.querySelector('th').innerText.trim()"), "Holiday ( 12 pictures )");
+    EXPECT_EQ(Rows(), 12);
+    // Every thumbnail loaded (no broken pictures).
+    EXPECT_EQ(EvalScript(View(), "Array.from(document.images).filter(i => i.id.match(/^i[0-9]+$/) && "
+                                 "i.complete && i.naturalWidth > 0).length"),
+              "12");
+    SaveShot(m_frame, "folder-view-12-pictures");
+
+    // "Add picture" on the fourth row: the gallery gains it, the row hides.
+    ASSERT_TRUE(ClickElement(View(), "i3_menu_1"));
+    ASSERT_TRUE(RunUntil([this] { return GalleryPictures() == 1; }));
+    EXPECT_EQ(ExtractLastName(m_project.GetCurrentGallery()->GetPicture(0)->GetPath()).ToUtf8(), "img103.jpg");
+    ASSERT_TRUE(RunUntil([this] { return VisibleRows() == 11; }));
+
+    // "Add all pictures" from another row's menu: every picture, once.
+    ASSERT_TRUE(ClickElement(View(), "i5_menu_2"));
+    ASSERT_TRUE(RunUntil([this] { return GalleryPictures() == 12; }));
+    ASSERT_TRUE(WaitForFolderPage());
+    EXPECT_EQ(Rows(), 0);
+    EXPECT_EQ(EvalScript(View(), "document.querySelector('th').innerText.trim()"), "Holiday ( 12 pictures )");
+}
+
+TEST_F(ViewFolderWindowTest, AnotherFolderDuringALongScan)
+{
+    const std::string big = MakeFolder("big", 200, "old", 1600);
+    const std::string small = MakeFolder("small", 3, "new", 640);
+    Open(big);
+    ASSERT_TRUE(RunUntil([this] {
+        return PageText().find("Loading... ") !=
+               std::string::npos;
+    }));
+    CAnswer answer(small);
+    Logic().ChooseFolder(answer);
+    ASSERT_TRUE(WaitForFolderPage());
+    RunFor(std::chrono::milliseconds(300));
+    EXPECT_EQ(EvalScript(View(), "document.querySelector('th').innerText.trim()"), "small ( 3 pictures )");
+    EXPECT_EQ(EvalScript(View(), "document.body.innerHTML.indexOf('old1')"), "-1");
+    EXPECT_EQ(Rows(), 3);
+}
+
+TEST_F(ViewFolderWindowTest, UnreadableFilesShowErrorRows)
+{
+    const std::string folder = MakeFolder("mixed", 2, "good", 800);
+    Write("mixed/damaged.jpg", std::string("\xff\xd8\xff\xe0 this is no JPEG", 20));
+    Write("mixed/empty.jpg", "");
+    ASSERT_EQ(mkfifo((m_folder / "mixed/x.jpg").c_str(), 0600), 0);
+    vips::VImage::black(20000, 20000)
+        .pngsave((m_folder / "mixed/huge.png").c_str(), vips::VImage::option()->set("bitdepth", 1));
+    Open(folder);
+    ASSERT_TRUE(WaitForFolderPage());
+    EXPECT_EQ(Rows(), 6);
+    EXPECT_EQ(EvalScript(View(), "document.querySelectorAll('div.error').length"), "4");
+    SaveShot(m_frame, "folder-view-error-rows");
+}

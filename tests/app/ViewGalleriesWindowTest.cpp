@@ -1,0 +1,109 @@
+// The galleries view in a real WebKit pane: the grid of a root with five
+// sub-galleries whose covers are made from real pictures, and each card
+// command clicked in the page changing the project's tree.
+
+// Standard headers
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+// Third-party
+#include <gtest/gtest.h>
+
+// Ours
+#include "WindowTestSupport.h"
+#include "app/HTMLView.h"
+#include "app/ViewGalleriesWindow.h"
+#include "app/ViewNotificationEvent.h"
+#include "gallery/ProjectFixture.h"
+
+namespace
+{
+
+class ViewGalleriesWindowTest : public ProjectTest
+{
+protected:
+    ViewGalleriesWindowTest() : m_frame("Galleries view", wxSize(720, 560))
+    {
+        m_window = new CViewGalleriesWindow(m_frame.Panel(), IDC_GALLERIES_VIEW, false);
+        m_frame.Fill(m_window);
+        Logic().AddConsumer(&Logic());
+        m_frame.Frame()->Bind(ORV_EVT_VIEW_NOTIFICATION, [this](CViewNotificationEvent& event) {
+            Logic().UpdateProject(event.GetCode(), event.TakeArgument(), &m_project);
+        });
+        m_project.New();
+        const std::vector<std::vector<double>> colours = {
+            {200, 60, 40}, {40, 120, 200}, {250, 200, 60}, {90, 170, 90}, {160, 80, 190}, {30, 170, 170}};
+        AddPicture(0, colours[0]);
+        for (int i = 1; i <= 5; ++i)
+        {
+            m_project.AddSubGallery(0);
+            AddPicture(i, colours[static_cast<size_t>(i)]);
+        }
+        RunFor(std::chrono::milliseconds(100));
+        Logic().UpdateView(HINT_PROJECT_LOADED, &m_project);
+        EXPECT_TRUE(WaitForPage(View()));
+    }
+
+    void AddPicture(int gallery, const std::vector<double>& colour)
+    {
+        const std::string path = m_folder / ("pictures/g" + std::to_string(gallery) + ".jpg");
+        std::filesystem::create_directories(m_folder / "pictures");
+        testpictures::SaveAs(testpictures::Quadrants(640, 480, {colour, {240, 240, 240}, {60, 60, 60}, colour}), path,
+                             "jpg");
+        m_project.GetGalleryAt(gallery)->AddPicture(CString(path));
+    }
+
+    CViewGalleries& Logic() { return m_window->GetLogic(); }
+    CHTMLView& View() { return m_window->GetHTMLView(); }
+    std::vector<int> Children(int index) const
+    {
+        std::set<int> children;
+        m_project.GetGalleryAt(index)->GetChildGalleries(children);
+        return std::vector<int>(children.begin(), children.end());
+    }
+    bool Clicked(const std::string& element)
+    {
+        const std::uint64_t before = View().GetPageSerial();
+        return ClickElement(View(), element) && RunUntil([&] { return View().GetPageSerial() != before; }) &&
+               WaitForPage(View());
+    }
+
+    CTestFrame m_frame;
+    CViewGalleriesWindow* m_window = nullptr;
+    CGalleryProject m_project;
+};
+
+} // namespace
+
+TEST_F(ViewGalleriesWindowTest, GridOfTheRootWithFiveSections)
+{
+    EXPECT_EQ(EvalScript(View(), "document.querySelector('th').innerText.trim()"), "Gallery tree ( 6 sections )");
+    EXPECT_EQ(EvalScript(View(), "Array.from(document.images).filter(i => /^gl_[0-9]+$/.test(i.id) && i.complete && "
+                                 "i.naturalWidth > 0).length"),
+              "4");
+    SaveShot(m_frame, "galleries-view-root-and-five");
+}
+
+TEST_F(ViewGalleriesWindowTest, CardCommandsChangeTheTree)
+{
+    // The menu of a child card: 1 insert parent, 2 add child, 3 delete.
+    ASSERT_TRUE(Clicked("gl_1_menu_2"));
+    EXPECT_EQ(Children(1), std::vector<int>{6});
+
+    ASSERT_TRUE(Clicked("gl_2_menu_1"));
+    const int inserted = m_project.GetCurrentGalleryIndex();
+    EXPECT_EQ(Children(inserted), std::vector<int>{2});
+    EXPECT_EQ(m_project.GetParentGallery(inserted), m_project.GetGalleryAt(0));
+
+    // A click on the root's card (now above the current one) makes it current.
+    ASSERT_TRUE(Clicked("gl_0"));
+    EXPECT_EQ(m_project.GetCurrentGalleryIndex(), 0);
+
+    ASSERT_TRUE(Clicked("gl_3_menu_3"));
+    EXPECT_EQ(m_project.GetGalleryAt(3), nullptr);
+    EXPECT_EQ(Children(0), (std::vector<int>{1, 4, 5, inserted}));
+    SaveShot(m_frame, "galleries-view-after-commands");
+}
