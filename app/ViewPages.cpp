@@ -112,3 +112,11 @@ bool CViewPagesWindow::ChangeVisibility(CDlgVisibilityLogic& dialog)
     CDlgVisibility window(wxGetActiveWindow() ? wxGetActiveWindow() : this, dialog);
     return window.ShowModal() == wxID_OK;
 }
+
+void CViewPagesWindow::ShowBusy(bool busy)
+{
+    if (busy)
+        wxBeginBusyCursor();
+    else
+        wxEndBusyCursor();
+}

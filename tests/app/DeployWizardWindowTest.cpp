@@ -381,8 +381,9 @@ TEST_F(DeployWizardWindowTest, CancelDuringUploadAbortsIt)
     {
         EXPECT_EQ(Control<wxStaticText>(Page(IDD_DEPLOY_TO_FTP), "step")->GetLabelText(),
                   wxT("Cancelling the deployment, please wait ..."));
+        // No screenshot here: the abort ends the upload within the time a
+        // screenshot waits for the window to paint.
         EXPECT_FALSE(m_dialog->CancelButton()->IsEnabled());
-        Shot(m_dialog, "wizard-deploy-ftp-cancelling");
     }
     ASSERT_TRUE(RunUntil([&] { return m_dialog->IsEnded(); }));
     EXPECT_FALSE(fs::exists(staging.ToUtf8()));
