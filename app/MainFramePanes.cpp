@@ -5,13 +5,13 @@
 
 // wx
 #include <wx/menu.h>
-#include <wx/msgdlg.h>
 
 // Ours
 #include "app/ViewFolderWindow.h"
 #include "app/ViewGalleriesWindow.h"
 #include "app/ViewNotificationEvent.h"
 #include "app/ViewPages.h"
+#include "app/WizardDeploy.h"
 #include "views/MainFrameCommands.h"
 
 namespace {
@@ -74,11 +74,7 @@ private:
         if (m_menus.file)
             FillRecentProjects(*m_menus.file, menus.fileRecent);
     }
-    void Deploy(CGalleryProject&) override
-    {
-        wxMessageBox("Deployment is not part of this build yet.", "Orvelstrand", wxOK | wxICON_INFORMATION,
-                     m_pages);
-    }
+    void Deploy(CGalleryProject& project) override { RunDeployWizard(m_pages, project); }
 
     // The File menu's recent projects: a separator and one entry each,
     // before the separator of Exit.
