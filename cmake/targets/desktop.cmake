@@ -22,7 +22,6 @@ if(ORV_APP)
     COMMENT "Making the desktop icon from the icon theme")
   add_custom_target(orv_desktop_icon ALL DEPENDS ${ORV_ICON_FILE})
 
-  set(ORV_INSTALLED_PROGRAM ${CMAKE_INSTALL_PREFIX}/bin/orvelstrand)
   configure_file(${CMAKE_SOURCE_DIR}/resources/desktop/orvelstrand.desktop.in
                  ${CMAKE_BINARY_DIR}/desktop/orvelstrand.desktop @ONLY)
   install(FILES ${CMAKE_BINARY_DIR}/desktop/orvelstrand.desktop DESTINATION share/applications)

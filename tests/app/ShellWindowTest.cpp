@@ -3,8 +3,14 @@
 // menus, title and close.
 
 // Standard headers
+#include <algorithm>
+#include <cstdio>
 #include <filesystem>
+#include <string>
+#include <utility>
 #include <vector>
+
+#include <sys/wait.h>
 
 // Third-party
 #include <gtest/gtest.h>
@@ -190,6 +196,33 @@ TEST_F(MainFrameWindowTest, OpensTheDefaultProjectWithMenusAndSavesOnClose)
     CString stored;
     EXPECT_EQ(m_settings.QueryStringValue(L"ProjectFileName", stored), ERROR_SUCCESS);
     EXPECT_EQ(stored, m_defaultPath);
+}
+
+} // namespace
+
+namespace {
+
+// Runs the built program with the environment changes given; its exit code
+// and what it wrote to standard error.
+std::pair<int, std::string> RunProgram(const std::string& environment)
+{
+    const std::string command = "env " + environment + " '" ORV_PROGRAM "' 2>&1";
+    FILE* pipe = popen(command.c_str(), "r");
+    std::string output;
+    char buffer[256];
+    while (pipe && fgets(buffer, sizeof buffer, pipe))
+        output += buffer;
+    const int status = pipe ? pclose(pipe) : -1;
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
+}
+
+TEST(ProgramStartTest, WithoutADisplayItEndsAtOnceWithOneLine)
+{
+    const auto [code, output] = RunProgram("-u DISPLAY -u WAYLAND_DISPLAY");
+    EXPECT_NE(code, 0);
+    EXPECT_EQ(std::count(output.begin(), output.end(), '\n'), 1) << output;
+    EXPECT_NE(output.find("DISPLAY"), std::string::npos);
+    EXPECT_NE(output.find("WAYLAND_DISPLAY"), std::string::npos);
 }
 
 } // namespace
