@@ -38,6 +38,10 @@ void CStaticSplitter::Place()
 {
     if (m_placed || !m_rule || !IsSplit())
         return;
+    // A splitter inside a pane of another waits for that one: until then
+    // its size is a share of the outer splitter's default halves.
+    if (const auto* outer = dynamic_cast<const CStaticSplitter*>(GetParent()); outer && !outer->IsPlaced())
+        return;
     const wxSize size = GetClientSize();
     if (!CSplitterLayout::IsRealSize({size.GetWidth(), size.GetHeight()}))
         return;
@@ -46,4 +50,8 @@ void CStaticSplitter::Place()
     SetSashGravity(CSplitterLayout::Gravity(position, extent));
     SetSashPosition(position, true);
     m_placed = true;
+    for (wxWindow* pane : {GetWindow1(), GetWindow2()}) {
+        if (auto* inner = dynamic_cast<CStaticSplitter*>(pane))
+            inner->CallAfter([inner] { inner->Place(); });
+    }
 }

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <string>
+#include <vector>
 #include <filesystem>
 
 // wx
@@ -27,9 +29,9 @@ void EnsurePngHandler()
         wxImage::AddHandler(new wxPNGHandler);
 }
 
-wxImage FromTheme(int iconId, int size)
+wxImage FromTheme(const std::vector<std::string>& names, int size)
 {
-    for (const std::string& name : ThemeIconNames(iconId)) {
+    for (const std::string& name : names) {
         const wxBitmap bitmap = wxArtProvider::GetBitmap(wxString::FromUTF8(name), wxART_TOOLBAR, wxSize(size, size));
         if (!bitmap.IsOk())
             continue;
@@ -39,6 +41,19 @@ wxImage FromTheme(int iconId, int size)
         return image;
     }
     return {};
+}
+
+// Written beside and renamed, so a reader never sees half a file.
+void WritePng(const wxImage& image, const CString& path)
+{
+    const CString partial = path + L".part";
+    if (!image.SaveFile(wxString(partial.GetString()), wxBITMAP_TYPE_PNG) ||
+        std::rename(partial.ToUtf8().c_str(), path.ToUtf8().c_str()) != 0) {
+        std::remove(partial.ToUtf8().c_str());
+        throw CFileException(path, L"The picture %s could not be written.",
+                             L"The program's temporary folder cannot be written to.",
+                             L"Check the free space and the rights of the folder of %s.");
+    }
 }
 
 CString FileName(int iconId, int size)
@@ -84,18 +99,25 @@ CString CThemeIcons::GetIconFile(int iconId, int size)
         return path;
 
     EnsurePngHandler();
-    wxImage image = FromTheme(iconId, size);
+    wxImage image = FromTheme(ThemeIconNames(iconId), size);
     if (!image.IsOk())
         image = DrawFallback(iconId, size);
-    // Written beside and renamed, so a reader never sees half a file.
-    const CString partial = path + L".part";
-    if (!image.SaveFile(wxString(partial.GetString()), wxBITMAP_TYPE_PNG) ||
-        std::rename(partial.ToUtf8().c_str(), path.ToUtf8().c_str()) != 0) {
-        std::remove(partial.ToUtf8().c_str());
-        throw CFileException(path, L"The toolbar picture %s could not be written.",
-                             L"The program's temporary folder cannot be written to.",
-                             L"Check the free space and the rights of the folder of %s.");
-    }
+    WritePng(image, path);
+    return path;
+}
+
+CString CThemePictureMenuImages::GetIconFile(const CString& iconName, int size)
+{
+    const CString path = GetProcessTempFolder().GetPath() + L"icon_" + iconName + L"_" +
+                         CString(std::to_wstring(size)) + L".png";
+    std::error_code error;
+    if (std::filesystem::exists(path.ToUtf8(), error))
+        return path;
+    EnsurePngHandler();
+    const wxImage image = FromTheme({iconName.ToUtf8()}, size);
+    if (!image.IsOk())
+        return {};
+    WritePng(image, path);
     return path;
 }
 

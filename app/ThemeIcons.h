@@ -10,6 +10,7 @@
 
 // Ours
 #include "core/String.h"
+#include "generation/PictureMenuImages.h"
 
 class CThemeIcons
 {
@@ -21,4 +22,14 @@ public:
     static wxBitmap GetBitmap(int iconId, int size = 24);
     // The drawn stand-in (also used directly by tests).
     static wxImage DrawFallback(int iconId, int size);
+};
+
+// The preview menus' button pictures from the desktop's icon theme (see
+// generation/PictureMenuImages.h); the program installs one at start.
+class CThemePictureMenuImages : public CPictureMenuImages
+{
+public:
+    // The theme's icon of that name as icon_<name>_<size>.png in the
+    // process's temporary folder; empty when the theme has none.
+    CString GetIconFile(const CString& iconName, int size) override;
 };

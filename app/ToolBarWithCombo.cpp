@@ -6,6 +6,7 @@
 // Ours
 #include "app/ThemeIcons.h"
 #include "core/FormattedString.h"
+#include "views/MainFrameCommands.h"
 
 namespace {
 
@@ -27,7 +28,7 @@ CToolBarWithCombo::CToolBarWithCombo(wxWindow* parent, const CToolBarDescriptor&
     SetToolBitmapSize(wxSize(kIconSize, kIconSize));
     for (const SToolBarRow& row : m_descriptor.GetDescription()) {
         const wxString text(LoadStringText(static_cast<unsigned>(row.stringId)).GetString());
-        AddTool(row.commandId, text, CThemeIcons::GetBitmap(row.iconId, kIconSize), text, ItemKind(row.kind));
+        AddTool(ToWindowId(row.commandId), text, CThemeIcons::GetBitmap(row.iconId, kIconSize), text, ItemKind(row.kind));
     }
     Realize();
     Bind(wxEVT_TOOL, &CToolBarWithCombo::OnTool, this);
@@ -44,7 +45,7 @@ bool CToolBarWithCombo::IsWholeDropDown(int commandId) const
 
 void CToolBarWithCombo::OnTool(wxCommandEvent& event)
 {
-    if (!IsWholeDropDown(event.GetId())) {
+    if (!IsWholeDropDown(FromWindowId(event.GetId()))) {
         event.Skip();
         return;
     }

@@ -1,7 +1,9 @@
 #pragma once
 // A toolbar built from a table (views/ToolBarDescriptor.h): text under
 // 24x24 theme pictures, one button per row in table order. A click sends
-// wxEVT_TOOL with the row's command id; the arrow of a drop-down button, and
+// wxEVT_TOOL with the row's command id as a window id (ToWindowId of
+// views/MainFrameCommands.h: wx takes no tool or menu id from 32767 up, so
+// a handler compares FromWindowId(event.GetId()) with the command); the arrow of a drop-down button, and
 // any click on a whole drop-down button, send wxEVT_TOOL_DROPDOWN with that
 // id instead. Both travel up to the panel's owner like any command event;
 // the owner answers a drop-down with ShowDropDown and its menu.

@@ -13,6 +13,7 @@
 #include "generation/ContentGeneratorPreview.h"
 #include "views/DlgEditingLogic.h"
 #include "views/ExternalDispatchViews.h"
+#include "views/MainFrameCommands.h"
 
 const CViewPagesToolBar CViewPagesWindow::s_toolBar;
 
@@ -33,7 +34,7 @@ CViewPagesWindow::CViewPagesWindow(wxWindow* parent, wxWindowID id, bool allowCo
 
     // The toolbar's events come up through the panel.
     Bind(wxEVT_TOOL, &CViewPagesWindow::OnTool, this);
-    Bind(wxEVT_TOOL_DROPDOWN, [this](wxCommandEvent& event) { OnDropDown(event.GetId()); });
+    Bind(wxEVT_TOOL_DROPDOWN, [this](wxCommandEvent& event) { OnDropDown(FromWindowId(event.GetId())); });
 }
 
 CViewPagesWindow::~CViewPagesWindow()
@@ -45,7 +46,9 @@ CViewPagesWindow::~CViewPagesWindow()
 
 void CViewPagesWindow::OnTool(wxCommandEvent& event)
 {
-    if (m_logic->OnToolbarCommand(event.GetId())) return;
+    // Tools carry window ids (views/MainFrameCommands.h); the logic knows
+    // the commands.
+    if (m_logic->OnToolbarCommand(FromWindowId(event.GetId()))) return;
     // The frame's commands travel on to the frame.
     event.Skip();
 }
@@ -59,7 +62,7 @@ void CViewPagesWindow::FillMenu(wxMenu& menu, const std::vector<CMenuItemData>& 
         // "&" in a layout's name is shown, not taken as a mnemonic.
         wxString text = ToWx(item.text);
         text.Replace("&", "&&");
-        menu.AppendCheckItem(item.id, text)->Check(item.checked);
+        menu.AppendCheckItem(ToWindowId(item.id), text)->Check(item.checked);
     }
 }
 
@@ -77,7 +80,7 @@ void CViewPagesWindow::OnDropDownChoice(int toolId, int itemId)
 {
     if (itemId == wxID_NONE) return;
     if (toolId == ID_FILE_OPEN)
-        m_logic->OnRecentProjectChosen(itemId);
+        m_logic->OnRecentProjectChosen(FromWindowId(itemId));
     else
         m_logic->HandleMenuCommand(itemId);
 }
@@ -108,4 +111,12 @@ bool CViewPagesWindow::ChangeVisibility(CDlgVisibilityLogic& dialog)
 {
     CDlgVisibility window(wxGetActiveWindow() ? wxGetActiveWindow() : this, dialog);
     return window.ShowModal() == wxID_OK;
+}
+
+void CViewPagesWindow::ShowBusy(bool busy)
+{
+    if (busy)
+        wxBeginBusyCursor();
+    else
+        wxEndBusyCursor();
 }

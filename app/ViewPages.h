@@ -54,6 +54,7 @@ public:
     bool EditText(CDlgEditTextPropertyLogic& dialog) override;
     bool EditReference(CDlgEditHrefLogic& dialog) override;
     bool ChangeVisibility(CDlgVisibilityLogic& dialog) override;
+    void ShowBusy(bool busy) override;
 
 private:
     void OnTool(wxCommandEvent& event);

@@ -1,7 +1,24 @@
+// Standard headers
 #include <cstdio>
+#include <string>
 
-int main()
+// wx
+#include <wx/init.h>
+
+// Ours
+#include "app/App.h"
+#include "app/DisplayCheck.h"
+#include "views/MainFrameLogic.h"
+
+int main(int argc, char** argv)
 {
-    std::printf("Orvelstrand %s\n", ORV_VERSION);
-    return 0;
+    const std::string noDisplay = MissingDisplayMessage();
+    if (!noDisplay.empty()) {
+        std::fprintf(stderr, "%s\n", noDisplay.c_str());
+        return kExitFailure;
+    }
+    wxApp::SetInstance(new COrvelstrandApp);
+    const int code = wxEntry(argc, argv);
+    // wx gives -1 when the start failed before the loop ran.
+    return code == 0 ? kExitNormal : kExitFailure;
 }

@@ -37,6 +37,10 @@ void CFTPBrowseFolderLogic::Refresh()
 
 void CFTPBrowseFolderLogic::Start()
 {
+    // Busy from the request on: OK must not take a folder whose listing
+    // has not even started.
+    m_listing = true;
+    Refresh();
     m_engine->GetDirectoryContent(m_settings, m_reports);
 }
 

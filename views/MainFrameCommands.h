@@ -1,8 +1,5 @@
 #pragma once
-// The main frame's command ids and where a menu command goes. wxWidgets
-// keeps the ids 4999 to 5999 for itself (its standard ids, 5000 = Open...),
-// so a command id in that range moves to a private range of the same
-// offsets: 5000 + n becomes 15000 + n.
+// The main frame's command ids and where a menu command goes.
 
 // Ours
 #include "views/RecentProjects.h"
@@ -24,14 +21,42 @@ inline constexpr int ID_FRAME_ADS = 32797;
 // before the open one.
 inline constexpr int ID_FRAME_RECENT_FIRST = 33000;
 
-inline constexpr int kWxReservedFirst = 4999;
-inline constexpr int kWxReservedLast = 5999;
-inline constexpr int kPrivateIdShift = 10000;
-
-// The id a command of the given number has in this program.
-constexpr int MapCommandId(int id)
+// Window ids. wxWidgets keeps 4999 to 5999 for its own standard ids
+// (wxID_OPEN is 5000) and takes menu ids only below 32767; the commands
+// keep their numbers everywhere but in the widgets, where ToWindowId moves
+// each range that wx cannot take to a private range, keeping the offsets:
+//   4999..5999   -> 14999..15999   (layout 5000 + n -> 15000 + n)
+//   32767..34999 -> 16767..18999   (recent project 33000 + n -> 17000 + n)
+//   57344..59999 -> 19344..21999   (New 57600 -> 19600)
+// Other ids stay. FromWindowId undoes it.
+struct SWindowIdRange
 {
-    return id >= kWxReservedFirst && id <= kWxReservedLast ? id + kPrivateIdShift : id;
+    int first;
+    int last;
+    int shift;
+};
+inline constexpr SWindowIdRange kWindowIdRanges[] = {
+    {4999, 5999, 10000},
+    {32767, 34999, -16000},
+    {57344, 59999, -38000},
+};
+
+constexpr int ToWindowId(int commandId)
+{
+    for (const SWindowIdRange& range : kWindowIdRanges) {
+        if (commandId >= range.first && commandId <= range.last)
+            return commandId + range.shift;
+    }
+    return commandId;
+}
+
+constexpr int FromWindowId(int windowId)
+{
+    for (const SWindowIdRange& range : kWindowIdRanges) {
+        if (windowId >= range.first + range.shift && windowId <= range.last + range.shift)
+            return windowId - range.shift;
+    }
+    return windowId;
 }
 
 enum class EFrameCommand

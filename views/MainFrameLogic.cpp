@@ -100,7 +100,7 @@ bool CMainFrameLogic::OnCommand(int id)
         SaveAs();
         return true;
     case EFrameCommand::Exit:
-        m_shell.Close();
+        m_shell.CloseWindow();
         return true;
     case EFrameCommand::About:
         m_shell.ShowAbout();
@@ -193,7 +193,7 @@ bool CMainFrameLogic::OpenProject(const CString& path)
     try {
         m_project.Open(path);
         UpdateAllViews(HINT_PROJECT_LOADED);
-        m_shell.SetTitle(TitleFor(path));
+        m_shell.ShowTitle(TitleFor(path));
     } catch (const CTemplateParsingException& error) {
         // The project is open; only its template cannot be shown.
         m_views.ShowTemplateError(error, &m_project);
@@ -291,7 +291,7 @@ void CMainFrameLogic::SaveAs()
         return;
     AddToRecentProjects(path);
     // Later saves go to the new file; the title says which file that is.
-    m_shell.SetTitle(TitleFor(path));
+    m_shell.ShowTitle(TitleFor(path));
     m_views.Pages().UpdateView(HINT_PROJECT_SAVED_AS, &m_project);
 }
 

@@ -63,7 +63,7 @@ class CMainFrameShell
 public:
     virtual ~CMainFrameShell() = default;
 
-    virtual void SetTitle(const CString& title) = 0;
+    virtual void ShowTitle(const CString& title) = 0;
     virtual void ShowMessage(const CString& text) = 0;
     // The project file dialog; nothing when cancelled.
     virtual std::optional<CString> ChooseProjectFile(bool save, const CString& currentPath) = 0;
@@ -76,7 +76,7 @@ public:
     virtual bool EditSignature(CGallery& gallery) = 0;
     virtual void EditAds(CGallery& gallery) = 0;
     // Closes the window (which then calls Shutdown).
-    virtual void Close() = 0;
+    virtual void CloseWindow() = 0;
 };
 
 class CMainFrameLogic

@@ -225,6 +225,12 @@ void CViewPages::RenderPage(CCompoundTemplateSection& root, CGalleryProject& pro
 {
     CGallery& gallery = *project.GetCurrentGallery();
     m_boundGalleryIndex = -1;
+    struct CBusy
+    {
+        CViewPagesDialogs& dialogs;
+        explicit CBusy(CViewPagesDialogs& d) : dialogs(d) { dialogs.ShowBusy(true); }
+        ~CBusy() { dialogs.ShowBusy(false); }
+    } busy(m_dialogs);
     std::unique_ptr<CContentGenerator> writer = m_writerFactory();
 
     m_iterator.Init(gallery, nullptr, nullptr, 0);

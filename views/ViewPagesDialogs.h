@@ -21,6 +21,9 @@ public:
     virtual bool EditText(CDlgEditTextPropertyLogic& dialog) = 0;
     virtual bool EditReference(CDlgEditHrefLogic& dialog) = 0;
     virtual bool ChangeVisibility(CDlgVisibilityLogic& dialog) = 0;
+    // A page is being made (true) or done (false): the window shows the
+    // wait cursor meanwhile. Calls come in pairs, never nested.
+    virtual void ShowBusy(bool) {}
 };
 
 // Implemented by the main frame.

@@ -52,12 +52,14 @@ void Shot(wxDialog* dialog, const std::string& name)
 {
     // A place of its own: without a window manager a dialog's screen
     // position is only known when the program chose it.
-    dialog->Move(40, 40);
+    dialog->SetPosition(wxPoint(40, 40));
     dialog->Show();
     dialog->Raise();
-    RunFor(std::chrono::milliseconds(500));
+    dialog->Update();
+    RunFor(std::chrono::milliseconds(800));
     SaveShot(dialog, name);
     dialog->Hide();
+    RunFor(std::chrono::milliseconds(100));
 }
 
 } // namespace

@@ -15,6 +15,7 @@
 
 // wx
 #include <wx/checklst.h>
+#include <wx/menu.h>
 #include <wx/choice.h>
 #include <wx/testing.h>
 #include <wx/textctrl.h>
@@ -254,6 +255,15 @@ TEST_F(ViewPagesWindowTest, EditsInThePageSurviveSaveReopenAndDeploy)
     m_window->OnDropDownChoice(ID_TOOLBAR_STYLE, MenuPosition(m_window->GetLogic().GetMenus().styles, L"Night"));
     EXPECT_EQ(project.GetCurrentGallery()->GetCurrentStyle().GetName(), L"Night");
     EXPECT_EQ(m_standIn.lastMenus.styles, m_window->GetLogic().GetMenus().styles) << "the frame's menus follow";
+    {
+        const std::unique_ptr<wxMenu> styles = m_window->MakeDropDownMenu(ID_TOOLBAR_STYLE);
+        const int night = styles->FindItem("Night");
+        ASSERT_NE(night, wxNOT_FOUND);
+        EXPECT_TRUE(styles->IsChecked(night));
+        EXPECT_FALSE(styles->IsChecked(styles->FindItem("Daylight")));
+        const std::unique_ptr<wxMenu> layouts = m_window->MakeDropDownMenu(ID_TOOLBAR_LAYOUT);
+        EXPECT_TRUE(layouts->IsChecked(layouts->FindItem("Tiles")));
+    }
 
     // A text signature on every size class, as the frame's Signature command does.
     {

@@ -258,11 +258,13 @@ TEST_F(Engine, AHandlerThatWaitsOrDestroysItsEngineIsRefusedAtOnce)
         CFTPConnectionSettings settings;
         CTaskResult refused;
         bool destroyed = false;
+        std::shared_future<void> posted;  // the test has posted both jobs
 
     protected:
         void OnCreateDirStarted() override
         {
             CRecordingNotifyWindow::OnCreateDirStarted();
+            posted.wait();
             refused = engine->CreateDirectorySync(settings, L"never", kInfiniteWait);
             engine->Abort();
             engine.reset();
@@ -273,9 +275,12 @@ TEST_F(Engine, AHandlerThatWaitsOrDestroysItsEngineIsRefusedAtOnce)
     auto queued = std::make_shared<CRecordingNotifyWindow>();
     window->settings = Settings(L"www");
     window->engine = std::make_unique<CFTPEngine>();
+    std::promise<void> posted;
+    window->posted = posted.get_future().share();
     CFTPEngine* engine = window->engine.get();
     engine->CreateDirectory(Settings(L"www"), L"made", window);
     engine->TestConnection(Settings(), queued);
+    posted.set_value();
     const CNotifyRecord done = window->WaitFor(WM_FTP_CREATEDIR_DONE);
     CFTPEngine::WaitForRetiredEngines();
 

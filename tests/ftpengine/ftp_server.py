@@ -11,6 +11,7 @@ to it (PASS masked), and "<disconnect>" when a client has gone.
 When FTP_LOGIN_FOLDER names a folder below ROOT ("/home/joe"), a client
 starts there after its login instead of at the root, as on a server without
 a changed root.
+When FTP_READ_ONLY is set, USER may list and download but change nothing.
 """
 import logging
 import os
@@ -27,7 +28,8 @@ def main():
     otp = sys.argv[4:7] if len(sys.argv) >= 7 else None
 
     authorizer = DummyAuthorizer()
-    authorizer.add_user(user, password, root, perm="elradfmwMT")
+    perm = "elr" if os.environ.get("FTP_READ_ONLY") else "elradfmwMT"
+    authorizer.add_user(user, password, root, perm=perm)
 
     command_log = os.environ.get("FTP_COMMAND_LOG")
     login_folder = os.environ.get("FTP_LOGIN_FOLDER")

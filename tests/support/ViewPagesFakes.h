@@ -88,6 +88,14 @@ public:
         return true;
     }
 
+    void ShowBusy(bool busy) override
+    {
+        busyDepth += busy ? 1 : -1;
+        if (busy) ++busyShown;
+    }
+
+    int busyDepth = 0;
+    int busyShown = 0;
     bool answer = true;
     bool hideAll = false;
     CString newText;

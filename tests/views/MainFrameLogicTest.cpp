@@ -74,7 +74,7 @@ public:
     std::deque<std::optional<CString>> answers;
     int closes = 0;
 
-    void SetTitle(const CString& text) override { title = text; }
+    void ShowTitle(const CString& text) override { title = text; }
     void ShowMessage(const CString& text) override { messages.push_back(text); }
     std::optional<CString> ChooseProjectFile(bool, const CString&) override { return Next(); }
     std::optional<CString> ChooseNewProject(const CString&) override { return Next(); }
@@ -82,7 +82,7 @@ public:
     bool EditWatermark(CGallery&) override { return true; }
     bool EditSignature(CGallery&) override { return false; }
     void EditAds(CGallery&) override {}
-    void Close() override { ++closes; }
+    void CloseWindow() override { ++closes; }
 
 private:
     std::optional<CString> Next()
@@ -355,14 +355,18 @@ TEST(MainFrameCommandsTest, CommandsAndPrivateIds)
         EXPECT_EQ(ClassifyFrameCommand(c.id), c.command) << c.id;
     EXPECT_EQ(RecentIndex(33021), 21);
 
-    // wx's own ids move out with their offset; others stay.
-    EXPECT_EQ(MapCommandId(5000), 15000);
-    EXPECT_EQ(MapCommandId(5000 + 250), 15250);
-    EXPECT_EQ(MapCommandId(5200 + 3), 15203);
-    EXPECT_EQ(MapCommandId(4999), 14999);
-    EXPECT_EQ(MapCommandId(4998), 4998);
-    EXPECT_EQ(MapCommandId(6000), 6000);
-    EXPECT_EQ(MapCommandId(33001), 33001);
+    // Ranges wx cannot take move out with their offsets; others stay; the
+    // way back gives the command again.
+    const std::pair<int, int> ids[] = {
+        {5000, 15000},  {5000 + 250, 15250}, {5200 + 3, 15203}, {4999, 14999}, {4998, 4998},
+        {6000, 6000},   {33000, 17000},      {33029, 17029},    {32780, 16780}, {57600, 19600},
+        {57665, 19665}, {202, 202},          {32766, 32766},
+    };
+    for (const auto& [command, window] : ids) {
+        EXPECT_EQ(ToWindowId(command), window) << command;
+        EXPECT_LT(ToWindowId(command), 0x7fff) << command;
+        EXPECT_EQ(FromWindowId(window), command) << window;
+    }
 }
 
 TEST(MainFrameCommandsTest, CommandLineAndNames)

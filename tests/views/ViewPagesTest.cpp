@@ -412,4 +412,6 @@ TEST_F(ViewPagesTest, ABrokenTemplateShowsTheErrorPageNamingTheRightFile)
     // The next rendering tries again.
     m_view.SelectLayout(LayoutPosition(L"Mosaic"));
     EXPECT_FALSE(Contains(m_host.last, "Error occured"));
+    EXPECT_GT(m_dialogs.busyShown, 0);
+    EXPECT_EQ(m_dialogs.busyDepth, 0) << "the wait cursor goes also when a page fails";
 }

@@ -1,0 +1,94 @@
+#include "app/App.h"
+
+// Standard headers
+#include <clocale>
+#include <cstdio>
+#include <exception>
+#include <vector>
+
+// wx
+#include <wx/image.h>
+#include <wx/msgdlg.h>
+
+// Ours
+#include "app/MainFrame.h"
+#include "core/Exceptions.h"
+#include "core/TempFolder.h"
+#include "generation/PictureMenuImages.h"
+#include "views/MainFrameLogic.h"
+
+bool COrvelstrandApp::OnInit()
+{
+    // Texts follow the user's language; the numbers the program writes to
+    // its files never go through the C locale.
+    std::setlocale(LC_ALL, "");
+    wxInitAllImageHandlers();
+    SetAppName("orvelstrand");
+    SetAppDisplayName("Orvelstrand");
+
+    std::vector<CString> arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments.push_back(CString(argv[i].wc_str()));
+
+    try {
+        // The temporary folder first: the toolbar and menu pictures go there.
+        GetProcessTempFolder();
+        SetPictureMenuImages(&m_menuImages);
+        auto* frame = new CMainFrame(GetMainFrameSettings(), CommandLineProjectPath(arguments));
+        m_frame = frame;
+        SetTopWindow(frame);
+        frame->Show();
+        frame->Start();
+    } catch (const CExceptionBase& error) {
+        EndWithFailure(wxString(CGenericException::Describe(error).GetString()));
+        return m_frame != nullptr;   // a window left to close runs the loop until it is gone
+    }
+    return true;
+}
+
+int COrvelstrandApp::OnRun()
+{
+    const int code = wxApp::OnRun();
+    return m_failed ? kExitFailure : code;
+}
+
+int COrvelstrandApp::OnExit()
+{
+    SetPictureMenuImages(nullptr);
+    return wxApp::OnExit();
+}
+
+bool COrvelstrandApp::OnExceptionInMainLoop()
+{
+    try {
+        throw;
+    } catch (const CExceptionBase& error) {
+        EndWithFailure(wxString(CGenericException::Describe(error).GetString()));
+    } catch (const std::exception& error) {
+        EndWithFailure(wxString::FromUTF8(error.what()));
+    }
+    // The loop goes on until the closed window is gone, then ends.
+    return true;
+}
+
+void COrvelstrandApp::OnUnhandledException()
+{
+    try {
+        throw;
+    } catch (const CExceptionBase& error) {
+        std::fprintf(stderr, "orvelstrand: %s\n", CGenericException::Describe(error).ToUtf8().c_str());
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "orvelstrand: %s\n", error.what());
+    } catch (...) {
+        std::fputs("orvelstrand: an unknown failure ended the program\n", stderr);
+    }
+    m_failed = true;
+}
+
+void COrvelstrandApp::EndWithFailure(const wxString& text)
+{
+    m_failed = true;
+    wxMessageBox(text, wxEmptyString, wxOK | wxICON_ERROR);
+    if (m_frame)
+        m_frame->Close(true);
+}

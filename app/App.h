@@ -1,0 +1,36 @@
+#pragma once
+// The desktop program: starts the services the windows need, creates the
+// main window and opens its project, and is the one place that catches the
+// program's own failures that nothing else handled: their three texts are
+// shown in a message box, the main window is closed (which saves the
+// project) and the program ends with a failure exit code.
+//
+// Exit codes: 0 after a normal close; non-zero after a failed start or a
+// failure that ended the program.
+
+// wx
+#include <wx/app.h>
+#include <wx/weakref.h>
+
+// Ours
+#include "app/ThemeIcons.h"
+
+class CMainFrame;
+
+class COrvelstrandApp : public wxApp
+{
+public:
+    bool OnInit() override;
+    int OnRun() override;
+    int OnExit() override;
+    bool OnExceptionInMainLoop() override;
+    void OnUnhandledException() override;
+
+private:
+    // Shows the failure, closes the main window and marks the run failed.
+    void EndWithFailure(const wxString& text);
+
+    wxWeakRef<CMainFrame> m_frame;
+    CThemePictureMenuImages m_menuImages;
+    bool m_failed = false;
+};

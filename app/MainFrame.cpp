@@ -1,0 +1,204 @@
+#include "app/MainFrame.h"
+
+// wx
+#include <wx/display.h>
+#include <wx/filedlg.h>
+#include <wx/menu.h>
+#include <wx/msgdlg.h>
+
+// Ours
+#include "app/DlgEditing.h"
+#include "app/DlgStamp.h"
+#include "app/MainFramePanes.h"
+#include "app/StaticSplitter.h"
+#include "app/ViewNotificationEvent.h"
+#include "core/Exceptions.h"
+#include "core/FileSystem.h"
+#include "gallery/Gallery.h"
+#include "views/DlgEditingLogic.h"
+#include "core/FormattedString.h"
+#include "core/Paths.h"
+#include "views/MainFrameCommands.h"
+#include "views/SplitterLayout.h"
+
+namespace {
+
+constexpr unsigned IDS_APP_TITLE = 128;
+constexpr unsigned IDS_GALLERY_FILTER = 162;
+constexpr unsigned IDS_SAVE_FAILED_AT_CLOSE = 22002;
+
+wxString Wx(const CString& text) { return wxString(text.GetString()); }
+CString FromWx(const wxString& text) { return CString(text.wc_str()); }
+
+} // namespace
+
+CMainFrame::CMainFrame(CMainFrameSettings& settings, const CString& commandLinePath)
+    : wxFrame(nullptr, wxID_ANY, Wx(LoadStringText(IDS_APP_TITLE)))
+{
+    if (!settings.IsOpen())
+        settings.Open();
+    m_panes = MakeMainFramePanes(settings.GetDWORDValue(L"EnableExplorerPopupMenu") != 0);
+    CMainFrameShell& shell = *this;
+    m_logic = std::make_unique<CMainFrameLogic>(*m_panes, shell, settings, commandLinePath);
+    CreateMenus();
+    CreatePanes();
+    // The work area of the screen the window opens on, then maximized where
+    // a window manager does that.
+    SetSize(wxDisplay(wxDisplay::GetFromWindow(this) == wxNOT_FOUND ? 0u : unsigned(wxDisplay::GetFromWindow(this)))
+                .GetClientArea());
+    Maximize();
+
+    Bind(wxEVT_MENU, &CMainFrame::OnCommand, this);
+    Bind(ORV_EVT_VIEW_NOTIFICATION, &CMainFrame::OnViewNotification, this);
+    Bind(wxEVT_CLOSE_WINDOW, &CMainFrame::OnClose, this);
+}
+
+CMainFrame::~CMainFrame() = default;
+
+void CMainFrame::Start()
+{
+    m_logic->Start();
+}
+
+void CMainFrame::CreateMenus()
+{
+    auto* file = new wxMenu;
+    file->Append(ToWindowId(ID_FRAME_NEW), "&New\tCtrl+N");
+    file->Append(ToWindowId(ID_FRAME_OPEN), "&Open...\tCtrl+O");
+    file->Append(ToWindowId(ID_FRAME_SAVE), "&Save\tCtrl+S");
+    file->Append(ToWindowId(ID_FRAME_SAVE_AS), "Save &As...");
+    file->AppendSeparator();
+    file->Append(ToWindowId(ID_FRAME_EXIT), "E&xit");
+
+    // The pages view fills Layout and Style once a project is open.
+    auto* layout = new wxMenu;
+    layout->Append(ToWindowId(ID_FRAME_LAYOUT_MENU), "Dummy")->Enable(false);
+    auto* style = new wxMenu;
+    style->Append(ToWindowId(ID_FRAME_STYLE_MENU), "Dummy")->Enable(false);
+    m_menus = {file, layout, style};
+    auto* gallery = new wxMenu;
+    gallery->Append(ToWindowId(ID_FRAME_DEPLOY), "&Deploy...");
+    gallery->AppendSeparator();
+    gallery->AppendSubMenu(layout, "&Layout");
+    gallery->AppendSubMenu(style, "&Style");
+
+    auto* effects = new wxMenu;
+    effects->Append(ToWindowId(ID_FRAME_WATERMARK), "&Image watermark...");
+    effects->Append(ToWindowId(ID_FRAME_SIGNATURE), "&Image signature...");
+    effects->AppendSeparator();
+    effects->Append(ToWindowId(ID_FRAME_ADS), "&Ads...");
+
+    auto* source = new wxMenu;
+    source->Append(ToWindowId(ID_FRAME_OPEN_FOLDER), "&Open folder...");
+
+    auto* help = new wxMenu;
+    help->Append(ToWindowId(ID_FRAME_ABOUT), "&About Orvelstrand...");
+
+    // Only the three shortcuts of the File menu are defined: a shortcut
+    // without a command would take its key away from the preview panes
+    // (copy, paste, undo inside the pages).
+    auto* bar = new wxMenuBar;
+    bar->Append(file, "&File");
+    bar->Append(gallery, "&Gallery");
+    bar->Append(effects, "&Effects");
+    bar->Append(source, "&Source");
+    bar->Append(help, "&Help");
+    SetMenuBar(bar);
+}
+
+void CMainFrame::CreatePanes()
+{
+    m_vertical = new CStaticSplitter(this);
+    m_horizontal = new CStaticSplitter(m_vertical);
+    m_panes->CreatePanes(m_vertical, m_horizontal, m_menus);
+    m_vertical->SplitLeftRight(m_panes->PagesWindow(), m_horizontal, &CSplitterLayout::PagesSplitPosition);
+    m_horizontal->SplitTopBottom(m_panes->FolderWindow(), m_panes->GalleriesWindow(),
+                                 &CSplitterLayout::ColumnSplitPosition);
+}
+
+void CMainFrame::OnCommand(wxCommandEvent& event)
+{
+    if (!m_logic->OnCommand(FromWindowId(event.GetId())))
+        event.Skip();
+}
+
+void CMainFrame::OnViewNotification(CViewNotificationEvent& event)
+{
+    const CViewNotification& received = event.GetNotification();
+    m_logic->OnNotification({received.controlId, received.code, event.TakeArgument()});
+}
+
+void CMainFrame::OnClose(wxCloseEvent&)
+{
+    if (!m_shutDown) {
+        m_shutDown = true;
+        try {
+            m_logic->Shutdown();
+        } catch (const CExceptionBase& error) {
+            // The window closes all the same; the user learns what was not
+            // saved.
+            ShowMessage(CFormattedString(IDS_SAVE_FAILED_AT_CLOSE, CGenericException::Describe(error).GetString()));
+        }
+    }
+    Destroy();
+}
+
+void CMainFrame::ShowTitle(const CString& title)
+{
+    wxFrame::SetTitle(Wx(title));
+}
+
+void CMainFrame::ShowMessage(const CString& text)
+{
+    wxMessageBox(Wx(text), Wx(LoadStringText(IDS_APP_TITLE)), wxOK | wxICON_WARNING, this);
+}
+
+std::optional<CString> CMainFrame::ChooseProjectFile(bool save, const CString& currentPath)
+{
+    const wxString filter = Wx(LoadStringText(IDS_GALLERY_FILTER)) + " (*.gallery)|*.gallery";
+    const long style = save ? wxFD_SAVE | wxFD_OVERWRITE_PROMPT : wxFD_OPEN | wxFD_FILE_MUST_EXIST;
+    wxFileDialog dialog(this, wxFileSelectorPromptStr, Wx(GetParentFolder(currentPath)),
+                        Wx(ExtractLastName(currentPath)), filter, style);
+    if (dialog.ShowModal() != wxID_OK)
+        return std::nullopt;
+    return FromWx(dialog.GetPath());
+}
+
+std::optional<CString> CMainFrame::ChooseNewProject(const CString& currentPath)
+{
+    CDlgNewGalleryLogic logic(currentPath, [](const CString& path) { return FileExists(path); });
+    CDlgNewGallery dialog(this, logic);
+    if (dialog.ShowModal() != wxID_OK)
+        return std::nullopt;
+    return logic.GetPath();
+}
+
+void CMainFrame::ShowAbout()
+{
+    CDlgAbout dialog(this);
+    dialog.ShowModal();
+}
+
+bool CMainFrame::EditWatermark(CGallery& gallery)
+{
+    CDlgImageWatermark dialog(this, gallery.GetImageStamps().data(), CGallery::GetStampCount());
+    return dialog.ShowModal() == wxID_OK;
+}
+
+bool CMainFrame::EditSignature(CGallery& gallery)
+{
+    CDlgTextStamp dialog(this, gallery.GetTextStamps().data(), CGallery::GetStampCount());
+    return dialog.ShowModal() == wxID_OK;
+}
+
+void CMainFrame::EditAds(CGallery& gallery)
+{
+    CDlgAdvertisementsLogic logic(gallery.GetPageAdvertisements());
+    CDlgAdvertisements dialog(this, logic);
+    dialog.ShowModal();
+}
+
+void CMainFrame::CloseWindow()
+{
+    wxFrame::Close();
+}

@@ -1,0 +1,68 @@
+#pragma once
+// The program's one top-level window: the menu bar, the pages view on the
+// left (75% of the width) and the folder view over the galleries view on
+// the right, in two fixed splitters. What it does lives in CMainFrameLogic;
+// this class owns the widgets, turns menu, toolbar and view events into
+// calls of the logic, and shows the dialogs the logic asks for.
+//
+// Creating the frame builds everything but opens no project: Start (called
+// once the frame is shown) opens the command line's project or the last
+// one. Closing the window saves the project and the recent list, then
+// destroys the window. Failures of Start and of event handlers pass on to
+// the application (its exception hooks), except those the logic handles.
+
+// Standard headers
+#include <memory>
+
+// wx
+#include <wx/frame.h>
+
+// Ours
+#include "app/MainFramePanes.h"
+#include "views/MainFrameLogic.h"
+
+class CViewNotificationEvent;
+class CStaticSplitter;
+class wxMenu;
+
+class CMainFrame : public wxFrame, private CMainFrameShell
+{
+public:
+    // settings: the frame's settings (not owned; GetMainFrameSettings in the
+    // program). commandLinePath: the project to open, or empty.
+    CMainFrame(CMainFrameSettings& settings, const CString& commandLinePath);
+    ~CMainFrame() override;
+
+    // Opens the project (see CMainFrameLogic::Start).
+    void Start();
+
+    CMainFrameLogic& GetLogic() { return *m_logic; }
+    CMainFramePanes& GetPanes() { return *m_panes; }
+    CStaticSplitter* GetVerticalSplitter() const { return m_vertical; }
+    CStaticSplitter* GetHorizontalSplitter() const { return m_horizontal; }
+
+private:
+    // CMainFrameShell
+    void ShowTitle(const CString& title) override;
+    void ShowMessage(const CString& text) override;
+    std::optional<CString> ChooseProjectFile(bool save, const CString& currentPath) override;
+    std::optional<CString> ChooseNewProject(const CString& currentPath) override;
+    void ShowAbout() override;
+    bool EditWatermark(CGallery& gallery) override;
+    bool EditSignature(CGallery& gallery) override;
+    void EditAds(CGallery& gallery) override;
+    void CloseWindow() override;
+
+    void CreateMenus();
+    void CreatePanes();
+    void OnCommand(wxCommandEvent& event);
+    void OnViewNotification(CViewNotificationEvent& event);
+    void OnClose(wxCloseEvent& event);
+
+    std::unique_ptr<CMainFramePanes> m_panes;
+    std::unique_ptr<CMainFrameLogic> m_logic;
+    CStaticSplitter* m_vertical = nullptr;
+    CStaticSplitter* m_horizontal = nullptr;
+    SFrameMenus m_menus;
+    bool m_shutDown = false;
+};

@@ -1,0 +1,442 @@
+#include <gtest/gtest.h>
+
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/listctrl.h>
+#include <wx/msgdlg.h>
+#include <wx/radiobut.h>
+#include <wx/stattext.h>
+#include <wx/testing.h>
+#include <wx/textctrl.h>
+
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <regex>
+#include <set>
+#include <string>
+
+#include "app/FTPDialogs.h"
+#include "app/WizardDeploy.h"
+#include "ftpengine/FTPDestination.h"
+#include "ftpengine/FTPEngine.h"
+#include "ftpengine/FtpTestSupport.h"
+#include "gallery/Gallery.h"
+#include "gallery/GalleryProject.h"
+#include "generation/DeploySession.h"
+#include "support/ReadBytes.h"
+#include "support/ScopedKeyStore.h"
+#include "support/ScratchFolder.h"
+#include "support/TestPictures.h"
+#include "WindowTestSupport.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+constexpr char kUser[] = "ann";
+constexpr char kPassword[] = "Pw-7f3kq9-secret";
+
+// Sends the event a user's action on the control would send.
+void Fire(wxWindow* control, wxEventType type, int value = 1)
+{
+    wxCommandEvent event(type, control->GetId());
+    event.SetEventObject(control);
+    event.SetInt(value);
+    control->GetEventHandler()->ProcessEvent(event);
+}
+
+void Click(wxWindow* button)
+{
+    ASSERT_TRUE(button->IsEnabled()) << button->GetLabel();
+    Fire(button, wxEVT_BUTTON);
+}
+
+template <typename T> T* Control(wxWindow* page, const char* name)
+{
+    T* control = dynamic_cast<T*>(wxWindow::FindWindowByName(name, page));
+    EXPECT_NE(control, nullptr) << name;
+    return control;
+}
+
+void Type(wxWindow* page, const char* name, const std::string& text)
+{
+    Control<wxTextCtrl>(page, name)->SetValue(wxString::FromUTF8(text));
+}
+
+// A screenshot of the window as the display shows it. Reading the screen
+// back through wxScreenDC gives the first picture again once a window has
+// been captured (GTK 3 on the virtual display), so the display is read
+// with ImageMagick's import; SaveShot stays the fallback.
+void Shot(wxWindow* window, const std::string& name)
+{
+    const char* folder = std::getenv("ORV_SHOTS_DIR");
+    if (!folder || !*folder) return;
+    wxGetTopLevelParent(window)->Raise();
+    window->Refresh();
+    RunFor(400ms);
+    const wxRect r = window->GetScreenRect();
+    const std::string crop = std::to_string(r.width) + "x" + std::to_string(r.height) + "+" + std::to_string(r.x) +
+                             "+" + std::to_string(r.y);
+    const std::string path = std::string(folder) + "/" + name + ".png";
+    const char* argv[] = {"import", "-window", "root", "-crop", crop.c_str(), "+repage", path.c_str(), nullptr};
+    pid_t pid = 0;
+    int status = -1;
+    if (posix_spawnp(&pid, "import", nullptr, nullptr, const_cast<char* const*>(argv), environ) == 0)
+        waitpid(pid, &status, 0);
+    if (status != 0) SaveShot(window, name);
+}
+
+// Every regular file below root, relative path -> bytes.
+std::map<std::string, std::string> Tree(const fs::path& root)
+{
+    std::map<std::string, std::string> files;
+    for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it)
+        if (it->is_regular_file()) files[fs::relative(it->path(), root).string()] = ReadBytes(it->path().string());
+    return files;
+}
+
+// The browser dialog, run by the test instead of its modal loop.
+class CExpectBrowse : public wxExpectModalBase<CFTPEngineResLibDlgBrowseFolder, CExpectBrowse>
+{
+public:
+    explicit CExpectBrowse(std::function<int(CFTPEngineResLibDlgBrowseFolder*)> run) : m_run(std::move(run)) {}
+
+protected:
+    int OnInvoked(CFTPEngineResLibDlgBrowseFolder* dialog) const override { return m_run(dialog); }
+
+private:
+    std::function<int(CFTPEngineResLibDlgBrowseFolder*)> m_run;
+};
+
+// A project of a root gallery and a sub-gallery with pictures made now, a
+// deployment session over it and the wizard shown without a modal loop.
+class DeployWizardWindowTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        fs::create_directories(m_scratch / "pictures");
+        fs::create_directories(m_scratch / "ftproot");
+        m_project.New();
+        AddPictures(0, 6);
+        m_project.AddSubGallery(0);
+        ASSERT_NE(m_project.GetGallery(1), nullptr);
+        AddPictures(1, 3);
+        m_project.GetDeploySettings().SetFolder(CString::FromUtf8(m_scratch / "site"));
+    }
+
+    void TearDown() override
+    {
+        if (m_dialog) m_dialog->Destroy();
+        m_dialog = nullptr;
+        RunFor(50ms);
+        m_run.reset();
+        m_session.reset();
+    }
+
+    void AddPictures(int galleryIndex, int count)
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            const std::string path = m_scratch / ("pictures/g" + std::to_string(galleryIndex) + "_" +
+                                                  std::to_string(m_pictures++) + ".jpg");
+            testpictures::SaveAs(testpictures::Stripes(1200, 900, {{20.0 * i, 100, 200}, {250, 60, 60}}), path,
+                                 "jpg");
+            m_project.GetGallery(galleryIndex)->AddPicture(CString::FromUtf8(path));
+        }
+    }
+
+    void OpenWizard()
+    {
+        m_session = std::make_unique<CDeploySession>(m_project);
+        m_run = std::make_unique<CDeploySessionRun>(*m_session);
+        m_dialog = new CWizardPropSheetDeployDialog(nullptr, *m_run);
+        m_dialog->Start();
+        m_dialog->Show();
+        RunFor(100ms);
+    }
+
+    wxWindow* Page(int id) { return m_dialog->PageWindow(id); }
+    int Current() { return m_dialog->Logic().Sheet().GetCurrentId(); }
+    CDeploySettings& Settings() { return m_session->GetSettings(); }
+
+    // Destination page -> "Internet site" -> a new connection's fields;
+    // with expectSuccess also tested and stored.
+    void EnterNewConnection(uint16_t port, const std::string& password, bool expectSuccess = true)
+    {
+        Fire(Control<wxRadioButton>(Page(IDD_DEPLOY_DESTINATION), "internet"), wxEVT_RADIOBUTTON);
+        Click(m_dialog->NextButton());
+        ASSERT_EQ(Current(), IDD_EDIT_FTP);
+        wxWindow* page = Page(IDD_EDIT_FTP);
+        Type(page, "server", "127.0.0.1");
+        Type(page, "port", std::to_string(port));
+        Type(page, "user", kUser);
+        Type(page, "password", password);
+        EXPECT_EQ(Control<wxTextCtrl>(page, "display")->GetValue(), wxT("127.0.0.1"));
+        Type(page, "display", "Test site");
+        Shot(m_dialog, "wizard-ftp-connection");
+        if (expectSuccess)
+        {
+            Click(m_dialog->NextButton());
+            ASSERT_TRUE(RunUntil([&] { return Current() == IDD_SELECT_FTP_FOLDER; }));
+        }
+    }
+
+    CScopedKeyStore m_keys;
+    CScratchFolder m_scratch;
+    CGalleryProject m_project;
+    int m_pictures = 0;
+    std::unique_ptr<CDeploySession> m_session;
+    std::unique_ptr<CDeploySessionRun> m_run;
+    CWizardPropSheetDeployDialog* m_dialog = nullptr;
+};
+
+TEST_F(DeployWizardWindowTest, NewConnectionBrowseCreateAndDeployOverFtp)
+{
+    CPyFtpServer server(m_scratch / "ftproot", kUser, kPassword);
+    ASSERT_NE(server.GetPort(), 21);
+    OpenWizard();
+    Shot(m_dialog, "wizard-destination");
+    EnterNewConnection(server.GetPort(), kPassword);
+
+    // Stored with its port; the password is sealed.
+    const int id = Settings().GetFtpDestination();
+    const CFTPDestination stored = CFTPDestinationStore().Load(id);
+    EXPECT_EQ(stored.GetPort(), server.GetPort());
+    EXPECT_EQ(stored.GetDisplayName(), CString(L"Test site"));
+    EXPECT_EQ(stored.GetPassword(), CString(kPassword));
+    EXPECT_EQ(ReadBytes(m_keys.UserFile()).find(kPassword), std::string::npos);
+
+    // Browse: make the folder "gallery" in place and open it.
+    Shot(m_dialog, "wizard-ftp-folder");
+    wxTEST_DIALOG(Click(Control<wxButton>(Page(IDD_SELECT_FTP_FOLDER), "browse")),
+                  CExpectBrowse([&](CFTPEngineResLibDlgBrowseFolder* browser) {
+                      browser->Show();
+                      CFTPBrowseFolderLogic& logic = browser->Logic();
+                      EXPECT_TRUE(RunUntil([&] { return logic.IsOkEnabled(); }));
+                      Click(wxWindow::FindWindowById(5009, browser));
+                      const int index = static_cast<int>(logic.GetItems().size()) - 1;
+                      const CString name(L"gallery");
+                      logic.EndLabelEdit(index, &name);
+                      EXPECT_TRUE(RunUntil([&] { return !logic.IsBusy(); }));
+                      EXPECT_EQ(logic.GetItems()[static_cast<size_t>(index)].text, name);
+                      EXPECT_TRUE(fs::is_directory(m_scratch / "ftproot/gallery"));
+                      logic.OpenItem(index);
+                      EXPECT_TRUE(RunUntil([&] { return logic.IsOkEnabled(); }));
+                      EXPECT_EQ(logic.GetSettings().GetDirectory(), name);
+                      EXPECT_EQ(logic.GetItems()[0].text, CString(L".."));
+                      Shot(browser, "browse-folder");
+                      browser->Hide();
+                      return wxID_OK;
+                  }));
+    EXPECT_EQ(Control<wxTextCtrl>(Page(IDD_SELECT_FTP_FOLDER), "folder")->GetValue(), wxT("gallery"));
+
+    Click(m_dialog->NextButton());
+    ASSERT_EQ(Current(), IDD_DEPLOY_TO_FTP);
+    EXPECT_EQ(Control<wxTextCtrl>(Page(IDD_DEPLOY_TO_FTP), "site")->GetValue(), wxT("127.0.0.1"));
+    EXPECT_EQ(Control<wxTextCtrl>(Page(IDD_DEPLOY_TO_FTP), "subfolder")->GetValue(), wxT("gallery"));
+    Shot(m_dialog, "wizard-deploy-ftp");
+    Click(m_dialog->NextButton());
+    ASSERT_TRUE(RunUntil([&] { return m_dialog->FinishButton()->IsEnabled() || Current() == IDD_DEPLOY_ERROR; },
+                         120s));
+    ASSERT_EQ(Current(), IDD_DEPLOY_TO_FTP) << m_dialog->Logic().DeployError().GetWhy().ToUtf8();
+    EXPECT_EQ(Control<wxStaticText>(Page(IDD_DEPLOY_TO_FTP), "progress")->GetLabelText(),
+              wxT("The gallery has uploaded successfully!"));
+    Shot(m_dialog, "wizard-deploy-ftp-done");
+    EXPECT_TRUE(m_dialog->Logic().DeployToFTP().GetStagingFolder().IsEmpty());
+    Click(m_dialog->FinishButton());
+    EXPECT_TRUE(m_dialog->IsEnded());
+    EXPECT_EQ(m_project.GetDeploySettings().GetFtpDirectory(), CString(L"gallery"));
+    EXPECT_EQ(m_project.GetDeploySettings().GetFtpDestination(), id);
+
+    // The remote tree is the site as a folder deployment writes it.
+    CDeploySession local(m_project);
+    local.GetSettings().SetDestinationKind(CDeploySettings::kDestinationFolder);
+    local.GetSettings().SetFolder(CString::FromUtf8(m_scratch / "reference"));
+    local.Start(nullptr);
+    local.Wait();
+    ASSERT_EQ(local.GetError(), nullptr);
+    const auto remote = Tree(m_scratch / "ftproot/gallery");
+    EXPECT_GT(remote.size(), 10u);
+    const auto reference = Tree(m_scratch / "reference");
+    EXPECT_EQ(remote.size(), reference.size());
+    EXPECT_TRUE(remote == reference);
+}
+
+TEST_F(DeployWizardWindowTest, FailedTestsAreShownAndNothingIsStored)
+{
+    CPyFtpServer server(m_scratch / "ftproot", kUser, kPassword);
+    OpenWizard();
+    EnterNewConnection(server.GetPort(), "wrong", false);
+    wxWindow* page = Page(IDD_EDIT_FTP);
+    wxTEST_DIALOG(
+        {
+            Click(m_dialog->NextButton());
+            ASSERT_TRUE(RunUntil([&] { return !m_dialog->Logic().EditFTP().IsTesting(); }));
+            RunFor(100ms);
+        },
+        wxExpectModal<wxMessageDialog>(wxID_OK).Describe("the failed login"));
+    EXPECT_EQ(Control<wxStaticText>(page, "status")->GetLabelText(),
+              wxT("Connection test has failed. Please check user name, password and try again."));
+    EXPECT_FALSE(m_dialog->NextButton()->IsEnabled());
+    Shot(m_dialog, "wizard-ftp-test-failed");
+
+    // A closed port: the server cannot be reached.
+    uint16_t closedPort = 0;
+    {
+        CFakeListener listener;
+        closedPort = listener.GetPort();
+    }
+    Type(page, "port", std::to_string(closedPort));
+    wxTEST_DIALOG(
+        {
+            Click(m_dialog->NextButton());
+            ASSERT_TRUE(RunUntil([&] { return !m_dialog->Logic().EditFTP().IsTesting(); }));
+            RunFor(100ms);
+        },
+        wxExpectModal<wxMessageDialog>(wxID_OK).Describe("the closed port"));
+    EXPECT_EQ(Control<wxStaticText>(page, "status")->GetLabelText(),
+              wxT("Connection test has failed. Server name is invalid."));
+    EXPECT_TRUE(CFTPDestinationStore().Enumerate().empty());
+
+    // The task-result dialog for the wrong password shows the server's refusal as text.
+    CFTPEngine engine;
+    auto window = std::make_shared<CRecordingNotifyWindow>();
+    CFTPConnectionSettings settings;
+    settings.SetServer(L"127.0.0.1");
+    settings.SetPort(server.GetPort());
+    settings.SetUserName(CString(kUser));
+    settings.SetPassword(L"wrong");
+    engine.TestConnection(settings, window);
+    const CNotifyRecord done = window->WaitFor(WM_FTP_TESTCONNECTION_DONE);
+    ASSERT_TRUE(done.result);
+    auto* dialog = new CFTPEngineResLibDlgTaskResult(m_dialog, *done.result);
+    dialog->Show();
+    const wxString text = static_cast<wxTextCtrl*>(wxWindow::FindWindowById(5001, dialog))->GetValue();
+    EXPECT_TRUE(text.StartsWith(wxT("Connection failed. See below")));
+    EXPECT_NE(text.Find(wxT("530")), wxNOT_FOUND);
+    EXPECT_EQ(text.Find(wxT("wrong")), wxNOT_FOUND);
+    Shot(dialog, "task-result-failed");
+    dialog->Destroy();
+}
+
+TEST_F(DeployWizardWindowTest, ReadOnlyUserGetsTheServersRefusal)
+{
+    CScopedEnvironment environment;
+    environment.Set("FTP_READ_ONLY", "1");
+    CPyFtpServer server(m_scratch / "ftproot", kUser, kPassword);
+    OpenWizard();
+    EnterNewConnection(server.GetPort(), kPassword);
+    Type(Page(IDD_SELECT_FTP_FOLDER), "folder", "gallery");
+    Click(m_dialog->NextButton());
+    Click(m_dialog->NextButton());
+    ASSERT_TRUE(RunUntil([&] { return Current() == IDD_DEPLOY_ERROR; }, 120s));
+    const wxString why = Control<wxTextCtrl>(Page(IDD_DEPLOY_ERROR), "why")->GetValue();
+    EXPECT_TRUE(why.StartsWith(wxT("FTP server returns an error: 550"))) << why;
+    Shot(m_dialog, "wizard-error");
+    EXPECT_TRUE(Tree(m_scratch / "ftproot").empty());
+    Click(m_dialog->BackButton());
+    EXPECT_EQ(Current(), IDD_DEPLOY_DESTINATION);
+}
+
+TEST_F(DeployWizardWindowTest, CancelDuringGenerationUploadsNothing)
+{
+    CPyFtpServer server(m_scratch / "ftproot", kUser, kPassword);
+    AddPictures(1, 12);
+    OpenWizard();
+    EnterNewConnection(server.GetPort(), kPassword);
+    Type(Page(IDD_SELECT_FTP_FOLDER), "folder", "gallery");
+    Click(m_dialog->NextButton());
+    Click(m_dialog->NextButton());
+    const CString staging = m_dialog->Logic().DeployToFTP().GetStagingFolder();
+    ASSERT_FALSE(staging.IsEmpty());
+    Click(m_dialog->CancelButton());
+    ASSERT_TRUE(RunUntil([&] { return m_dialog->IsEnded(); }));
+    RunFor(300ms);
+    EXPECT_FALSE(fs::exists(staging.ToUtf8()));
+    EXPECT_FALSE(fs::exists(m_scratch / "ftproot/gallery"));
+    EXPECT_TRUE(Tree(m_scratch / "ftproot").empty());
+}
+
+TEST_F(DeployWizardWindowTest, CancelDuringUploadAbortsIt)
+{
+    CPyFtpServer server(m_scratch / "ftproot", kUser, kPassword);
+    AddPictures(1, 12);
+    OpenWizard();
+    EnterNewConnection(server.GetPort(), kPassword);
+    Click(m_dialog->NextButton());
+    Click(m_dialog->NextButton());
+    const auto& page = m_dialog->Logic().DeployToFTP();
+    const CString staging = page.GetStagingFolder();
+    ASSERT_TRUE(RunUntil([&] { return page.GetPhase() == CPropPageDeployToFTP::EPhase::Uploading; }, 120s));
+    Click(m_dialog->CancelButton());
+    if (!m_dialog->IsEnded())
+    {
+        EXPECT_EQ(Control<wxStaticText>(Page(IDD_DEPLOY_TO_FTP), "step")->GetLabelText(),
+                  wxT("Cancelling the deployment, please wait ..."));
+        // No screenshot here: the abort ends the upload within the time a
+        // screenshot waits for the window to paint.
+        EXPECT_FALSE(m_dialog->CancelButton()->IsEnabled());
+    }
+    ASSERT_TRUE(RunUntil([&] { return m_dialog->IsEnded(); }));
+    EXPECT_FALSE(fs::exists(staging.ToUtf8()));
+}
+
+TEST_F(DeployWizardWindowTest, DeployToLocalFolderWithLinksInside)
+{
+    OpenWizard();
+    Fire(Control<wxRadioButton>(Page(IDD_DEPLOY_DESTINATION), "folder"), wxEVT_RADIOBUTTON);
+    Click(m_dialog->NextButton());
+    ASSERT_EQ(Current(), IDD_SELECT_FOLDER);
+    const std::string site = m_scratch / "out/site";
+    Type(Page(IDD_SELECT_FOLDER), "folder", site);
+    Shot(m_dialog, "wizard-local-folder");
+    wxTEST_DIALOG(Click(m_dialog->NextButton()),
+                  wxExpectModal<wxMessageDialog>(wxID_YES).Describe("create the missing folder"));
+    ASSERT_EQ(Current(), IDD_DEPLOY_TO_FOLDER);
+    Fire(Control<wxCheckBox>(Page(IDD_DEPLOY_TO_FOLDER), "open"), wxEVT_CHECKBOX, 0);
+    Shot(m_dialog, "wizard-deploy-folder");
+    Click(m_dialog->NextButton());
+    ASSERT_TRUE(RunUntil([&] { return m_dialog->FinishButton()->IsEnabled() || Current() == IDD_DEPLOY_ERROR; },
+                         120s));
+    ASSERT_EQ(Current(), IDD_DEPLOY_TO_FOLDER);
+    Shot(m_dialog, "wizard-deploy-folder-done");
+    Click(m_dialog->FinishButton());
+    EXPECT_FALSE(m_project.GetDeploySettings().GetOpenBrowserAfterDeploy());
+
+    // Every link and picture of every page stays inside the site and exists.
+    const std::regex reference(R"re((?:href|src)\s*=\s*"([^"]*)")re", std::regex::icase);
+    const fs::path root = fs::weakly_canonical(site);
+    int pages = 0;
+    int links = 0;
+    for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it)
+    {
+        if (it->path().extension() != ".html") continue;
+        ++pages;
+        const std::string html = ReadBytes(it->path().string());
+        for (auto m = std::sregex_iterator(html.begin(), html.end(), reference); m != std::sregex_iterator(); ++m)
+        {
+            std::string target = (*m)[1].str();
+            if (target.empty() || target[0] == '#' || target.rfind("http", 0) == 0 ||
+                target.rfind("javascript:", 0) == 0 || target.rfind("mailto:", 0) == 0)
+                continue;
+            target = target.substr(0, target.find_first_of("#?"));
+            if (target.empty()) continue;
+            const fs::path resolved = fs::weakly_canonical(it->path().parent_path() / target);
+            ++links;
+            EXPECT_EQ(resolved.string().rfind(root.string(), 0), 0u) << it->path() << " -> " << target;
+            EXPECT_TRUE(fs::exists(resolved)) << it->path() << " -> " << target;
+        }
+    }
+    EXPECT_GT(pages, 2);
+    EXPECT_GT(links, pages);
+}
+
+} // namespace
