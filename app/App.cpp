@@ -14,6 +14,7 @@
 #include "app/MainFrame.h"
 #include "core/Exceptions.h"
 #include "core/TempFolder.h"
+#include "ftpengine/FTPEngine.h"
 #include "generation/PictureMenuImages.h"
 #include "views/MainFrameLogic.h"
 
@@ -55,6 +56,9 @@ int COrvelstrandApp::OnRun()
 int COrvelstrandApp::OnExit()
 {
     SetPictureMenuImages(nullptr);
+    // An engine let go from inside one of its own reports finishes on a
+    // thread of its own; the process must not end under it.
+    CFTPEngine::WaitForRetiredEngines();
     return wxApp::OnExit();
 }
 

@@ -32,7 +32,8 @@ public:
     // does nothing for another value.
     int GetDestinationKind() const { return m_destinationKind; }
     void SetDestinationKind(int kind) { m_destinationKind = kind; }
-    // The remote folder, below the connection's own, that the site goes to.
+    // The remote folder the site goes to: below the login folder, or from
+    // the server's root when it starts with "/".
     CString GetFtpDirectory() const { return m_ftpDirectory; }
     void SetFtpDirectory(const CString& directory) { m_ftpDirectory = directory; }
     // The id of the stored FTP connection; -1 when none is chosen.
