@@ -105,5 +105,8 @@ void CViewFolderWindow::OnDropDown(wxCommandEvent&)
 void CViewFolderWindow::OnSize(wxSizeEvent& event)
 {
     event.Skip();
+    // A new width scans the folder again; a window being torn down has no
+    // logic left to do it.
+    if (!m_logic) return;
     m_logic->SetPaneWidth(m_html->GetClientSize().GetWidth(), wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, this));
 }

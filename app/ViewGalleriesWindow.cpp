@@ -38,6 +38,9 @@ CViewGalleriesWindow::~CViewGalleriesWindow()
 void CViewGalleriesWindow::OnSize(wxSizeEvent& event)
 {
     event.Skip();
+    // The page is drawn again for a new size; a window being torn down has
+    // no logic left to draw it.
+    if (!m_logic) return;
     const wxSize size = m_html->GetClientSize();
     m_logic->SetPaneSize(size.GetWidth(), size.GetHeight(), wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, this));
 }

@@ -128,8 +128,14 @@ void CViewFolder::Create()
 
 void CViewFolder::SetPaneWidth(int clientWidth, int scrollBarWidth)
 {
+    const int before = GetFolderThumbnailSize(m_paneWidth, m_scrollBarWidth).width;
     m_paneWidth = clientWidth;
     m_scrollBarWidth = scrollBarWidth;
+    // The first scan may start before the pane is laid out; its thumbnails,
+    // made for a wider pane, would show one picture filling more than the
+    // pane. A folder shown or being scanned is scanned again for the width.
+    if (m_project && GetFolderThumbnailSize(m_paneWidth, m_scrollBarWidth).width != before)
+        Reload(HINT_FOLDER_CHANGED, m_project);
 }
 
 CString CViewFolder::GetToolTip()

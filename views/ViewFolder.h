@@ -75,7 +75,8 @@ public:
     void Create();
 
     // The pane's client width and the width of a vertical scroll bar: the
-    // next scan makes thumbnails for them.
+    // next scan makes thumbnails for them. Once a folder is shown or being
+    // scanned, a width that changes the thumbnails' size scans it again.
     void SetPaneWidth(int clientWidth, int scrollBarWidth);
 
     // --- CGalleryProjectConsumer ---------------------------------------------

@@ -80,13 +80,17 @@ void CViewGalleries::Create()
 
 void CViewGalleries::SetPaneSize(int clientWidth, int clientHeight, int scrollBarWidth)
 {
+    const CGalleriesGridGeometry before = GetGalleriesGridGeometry(m_clientWidth, m_clientHeight, m_scrollBarWidth);
     m_clientWidth = clientWidth;
     m_clientHeight = clientHeight;
     m_scrollBarWidth = scrollBarWidth;
+    const CGalleriesGridGeometry after = GetGalleriesGridGeometry(m_clientWidth, m_clientHeight, m_scrollBarWidth);
+    if (m_project && (before.cellWidth != after.cellWidth || before.cellHeight != after.cellHeight)) Draw(*m_project);
 }
 
 void CViewGalleries::UpdateView(int hint, CGalleryProject* project)
 {
+    m_project = project;
     if ((hint & HINT_VIEW_GALLERIES) == 0 || !project) return;
     Draw(*project);
 }

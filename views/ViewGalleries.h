@@ -51,8 +51,10 @@ public:
     // Builds the two card menus; called once the window exists.
     void Create();
 
-    // The pane's client size and the width of a vertical scroll bar; the
-    // next drawing fits its cards to them.
+    // The pane's client size and the width of a vertical scroll bar. A page
+    // already drawn is drawn again when the cards' size changes: the first
+    // drawing may come before the pane has its final size, and cards fitted
+    // to a taller pane sit below its visible part.
     void SetPaneSize(int clientWidth, int clientHeight, int scrollBarWidth);
 
     // --- CGalleryProjectConsumer ---------------------------------------------
@@ -87,6 +89,7 @@ private:
     CPictureMenu m_shortMenu;
     CViewGalleriesFrameImages m_frameImages;
     std::set<int> m_shownGalleries;
+    CGalleryProject* m_project = nullptr; // the frame's, given with every hint
     int m_clientWidth = 320;
     int m_clientHeight = 300;
     int m_scrollBarWidth = 0;

@@ -166,6 +166,37 @@ TEST_F(ViewFolderTest, TwelvePicturesShowLoadingThenEveryRow)
     EXPECT_EQ(m_notifier.Count(HINT_FOLDER_LOADED), 1);
 }
 
+TEST_F(ViewFolderTest, ANewPaneWidthMakesThumbnailsForIt)
+{
+    // Nothing shown yet: a width alone draws nothing.
+    m_view.SetPaneWidth(600, 0);
+    EXPECT_TRUE(m_host.m_pages.empty());
+    m_view.SetPaneWidth(200, 0);
+
+    Open(MakeFolder("Wide", 2, "p", 800));
+    // The thumbnails follow the pane: its width less the scroll bar and 28.
+    struct Case
+    {
+        int width;
+        int scrollBar;
+        bool scanned;
+        int thumbnailWidth;
+    };
+    for (const Case& c : {Case{200, 0, false, 172}, Case{400, 0, true, 372}, Case{417, 17, false, 372},
+                          Case{117, 17, true, 72}})
+    {
+        const size_t pages = m_host.m_pages.size();
+        m_view.SetPaneWidth(c.width, c.scrollBar);
+        WaitForFolderPage();
+        ASSERT_EQ(m_host.m_pages.size() > pages, c.scanned) << c.width;
+        EXPECT_EQ(Rows().size(), 2u);
+        const std::vector<std::string> sources = FindAll(m_host.Last(), "<img id=\"i[0-9]\" src=\"([^\"]*)\"");
+        ASSERT_EQ(sources.size(), 2u);
+        for (const std::string& source : sources)
+            EXPECT_EQ(testpictures::Reload(source).width(), c.thumbnailWidth) << c.width << " " << source;
+    }
+}
+
 TEST_F(ViewFolderTest, OnePictureHiddenFilesAndCase)
 {
     MakePicture("three/a.jpg");

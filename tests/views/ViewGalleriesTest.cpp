@@ -112,6 +112,40 @@ TEST_F(ViewGalleriesTest, OnlyTheRootAndAnUnknownCurrentGallery)
     EXPECT_EQ(m_host.m_pages.size(), pages);
 }
 
+TEST_F(ViewGalleriesTest, ANewPaneSizeRedrawsThePageShown)
+{
+    // The first drawing may come while the pane still has the size of the
+    // whole column; its cards then sit below the visible part of the pane
+    // until the page is drawn again for the pane's own size.
+    struct Case
+    {
+        int width;
+        int height;
+        bool redrawn;
+        const char* table;
+    };
+    for (const Case& c : {Case{320, 900, true, "width=282 height=843 "}, Case{321, 901, false, nullptr},
+                          Case{320, 300, true, "width=282 height=243 "}, Case{500, 300, true, "width=462 height=243 "}})
+    {
+        const size_t pages = m_host.m_pages.size();
+        m_view.SetPaneSize(c.width, c.height, 17);
+        ASSERT_EQ(m_host.m_pages.size(), pages + (c.redrawn ? 1 : 0)) << c.width << "x" << c.height;
+        if (!c.table) continue;
+        EXPECT_NE(m_host.Last().find(c.table), std::string::npos) << c.table;
+        EXPECT_EQ(Cards(), (std::vector<std::string>{"0", "1", "2", "3"}));
+    }
+}
+
+TEST(ViewGalleriesPaneSize, NothingDrawnBeforeAProjectIsShown)
+{
+    CTestEventLoop loop;
+    CRecordingPageHost host;
+    CRoutingNotifier notifier(loop);
+    CViewGalleries view(host, notifier);
+    view.SetPaneSize(800, 900, 17);
+    EXPECT_TRUE(host.m_pages.empty());
+}
+
 TEST(GalleriesCommandGenerator, WritesTheCallsOfTheCard)
 {
     const CGalleriesPictureMenuCommandGenerator generator(12);
