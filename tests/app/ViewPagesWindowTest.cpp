@@ -205,12 +205,15 @@ TEST_F(ViewPagesWindowTest, EditsInThePageSurviveSaveReopenAndDeploy)
     EXPECT_EQ(EvalScript(Html(), "document.querySelectorAll('img[id^=p]').length > 0"), "true");
     SaveShot(m_frame->Frame(), "pages-view");
 
-    EvalScript(Html(), "activateMenu('p1_menu', 1); ''");
-    RunFor(std::chrono::milliseconds(200));
-    EXPECT_EQ(EvalScript(Html(), "(function(){var i=document.getElementById('p1_menu_1');"
+    // Activated and read in one turn of the page: the pointer of the virtual
+    // display may rest over the page, and any move WebKit reports from it
+    // (after a layout, say) closes the menu again before a later look.
+    EXPECT_EQ(EvalScript(Html(), "(function(){activateMenu('p1_menu', 1);"
+                                 "var i=document.getElementById('p1_menu_1');"
                                  "return i.style.display + ' ' + (i.naturalWidth > 0);})()"),
               "inline true")
         << "the strip with \"Move up\" highlighted shows";
+    RunFor(std::chrono::milliseconds(200));
     SaveShot(m_frame->Frame(), "pages-menu-open");
 
     // Moves, a rotation and a deletion through the pictures' menus.

@@ -145,12 +145,26 @@ TEST(ThreadDriver, StopThatTimesOutCancelsTheJobsWaits)
     EXPECT_EQ(caught.load(), kErrorAborted);
     EXPECT_FALSE(driver.IsRunning());
 
-    // The cancellation is over: the next job's waits run normally.
+    // The cancellation is over: the next job's waits run normally. The job
+    // ends before the stop: on a busy machine its thread may start later
+    // than the stop's limit, and a stop that cancelled its wait would prove
+    // nothing.
     std::atomic<int> result{-2};
-    CJob next{[&] { result = WaitForAny({never}, 10); }};
+    CJob next{[&] {
+        try
+        {
+            result = WaitForAny({never}, 10);
+        }
+        catch (int error)
+        {
+            result = error;
+        }
+    }};
     driver.PostJob(&next, true);
-    EXPECT_FALSE(driver.Stop());
+    const auto limit = std::chrono::steady_clock::now() + 20s;
+    while (result.load() == -2 && std::chrono::steady_clock::now() < limit) std::this_thread::sleep_for(1ms);
     EXPECT_EQ(result.load(), kWaitTimedOut);
+    EXPECT_FALSE(driver.Stop());
 }
 
 TEST(ThreadDriver, StopWithoutLimitWaitsForTheJob)
