@@ -13,7 +13,7 @@ struct SIconRow
     SIconFallback fallback;
 };
 
-// Names of the freedesktop icon naming specification first (every theme
+// Names of the freedesktop icon naming standard first (every theme
 // has them), then names the Adwaita theme adds.
 constexpr std::array kIcons{
     SIconRow{261, {"document-send", "mail-send", "network-transmit"}, {0x3465A4, L'D'}},
