@@ -70,27 +70,10 @@ void Type(wxWindow* page, const char* name, const std::string& text)
     Control<wxTextCtrl>(page, name)->SetValue(wxString::FromUTF8(text));
 }
 
-// A screenshot of the window as the display shows it. Reading the screen
-// back through wxScreenDC gives the first picture again once a window has
-// been captured (GTK 3 on the virtual display), so the display is read
-// with ImageMagick's import; SaveShot stays the fallback.
 void Shot(wxWindow* window, const std::string& name)
 {
-    const char* folder = std::getenv("ORV_SHOTS_DIR");
-    if (!folder || !*folder) return;
-    wxGetTopLevelParent(window)->Raise();
-    window->Refresh();
-    RunFor(400ms);
-    const wxRect r = window->GetScreenRect();
-    const std::string crop = std::to_string(r.width) + "x" + std::to_string(r.height) + "+" + std::to_string(r.x) +
-                             "+" + std::to_string(r.y);
-    const std::string path = std::string(folder) + "/" + name + ".png";
-    const char* argv[] = {"import", "-window", "root", "-crop", crop.c_str(), "+repage", path.c_str(), nullptr};
-    pid_t pid = 0;
-    int status = -1;
-    if (posix_spawnp(&pid, "import", nullptr, nullptr, const_cast<char* const*>(argv), environ) == 0)
-        waitpid(pid, &status, 0);
-    if (status != 0) SaveShot(window, name);
+    if (wxWindow* top = wxGetTopLevelParent(window)) top->Raise();
+    SaveShot(window, name);
 }
 
 // Every regular file below root, relative path -> bytes.

@@ -5,6 +5,11 @@
 #include <cstdlib>
 #include <thread>
 
+// POSIX
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 // Third-party
 #include <gtest/gtest.h>
 
@@ -163,15 +168,34 @@ void SaveShot(wxWindow* window, const std::string& name, const std::function<voi
     }
 
     const wxRect rect = window->GetScreenRect();
-    wxBitmap bitmap(rect.width, rect.height, 24);
-    {
-        wxScreenDC screen;
-        wxMemoryDC memory(bitmap);
-        memory.Blit(0, 0, rect.width, rect.height, &screen, rect.x, rect.y);
-    }
-    const wxImage image = bitmap.ConvertToImage();
     const std::string path = std::string(folder) + "/" + name + ".png";
-    if (!image.IsOk() || !image.SaveFile(wxString::FromUTF8(path), wxBITMAP_TYPE_PNG))
+    // Reading the screen back through wxScreenDC gives the first picture
+    // again once a window has been captured (GTK 3 on the virtual display),
+    // so the display itself is read with ImageMagick's import where it is
+    // installed; wxScreenDC is the fallback.
+    const std::string crop = std::to_string(rect.width) + "x" + std::to_string(rect.height) + "+" +
+                             std::to_string(rect.x) + "+" + std::to_string(rect.y);
+    const char* argv[] = {"import", "-window", "root", "-crop", crop.c_str(), "+repage", path.c_str(), nullptr};
+    pid_t pid = 0;
+    int status = -1;
+    if (posix_spawnp(&pid, "import", nullptr, nullptr, const_cast<char* const*>(argv), environ) == 0)
+        waitpid(pid, &status, 0);
+    wxImage image;
+    if (status == 0)
+        image.LoadFile(wxString::FromUTF8(path), wxBITMAP_TYPE_PNG);
+    else
+    {
+        wxBitmap bitmap(rect.width, rect.height, 24);
+        {
+            wxScreenDC screen;
+            wxMemoryDC memory(bitmap);
+            memory.Blit(0, 0, rect.width, rect.height, &screen, rect.x, rect.y);
+        }
+        image = bitmap.ConvertToImage();
+        if (image.IsOk())
+            image.SaveFile(wxString::FromUTF8(path), wxBITMAP_TYPE_PNG);
+    }
+    if (!image.IsOk())
     {
         ADD_FAILURE() << "could not save " << path;
         return;
