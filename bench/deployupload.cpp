@@ -9,6 +9,7 @@
 // staging folder; then each side uploads it three times into a fresh remote
 // folder, alternating, and the best time of each is reported.
 
+#include "BuildPaths.h"
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>

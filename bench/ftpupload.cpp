@@ -10,6 +10,7 @@
 // does) into a new remote folder; the best of the runs counts. The last
 // column is our time over the faster of lftp and curl.
 
+#include "BuildPaths.h"
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>

@@ -1,5 +1,7 @@
 #include "core/Paths.h"
 
+#include "BuildPaths.h"
+
 #include <climits>
 #include <string>
 #include <sys/stat.h>

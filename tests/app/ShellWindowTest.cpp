@@ -3,6 +3,7 @@
 // menus, title and close.
 
 // Standard headers
+#include "BuildPaths.h"
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>

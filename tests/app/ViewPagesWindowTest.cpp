@@ -2,6 +2,7 @@
 // edits through the page's menus and the view's dialogs, kept through save
 // and reopen and written the same way into the deployed site.
 
+#include "BuildPaths.h"
 #include <gtest/gtest.h>
 
 #include <algorithm>

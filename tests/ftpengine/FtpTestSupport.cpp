@@ -1,3 +1,4 @@
+#include "BuildPaths.h"
 #include "FtpTestSupport.h"
 
 #include <algorithm>

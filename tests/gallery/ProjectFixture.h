@@ -4,6 +4,7 @@
 // settings object lives for the whole process and would keep the key of an
 // earlier test's store).
 
+#include "BuildPaths.h"
 #include <gtest/gtest.h>
 
 #include <filesystem>
