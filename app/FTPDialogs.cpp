@@ -135,7 +135,7 @@ CFTPEngineResLibDlgBrowseFolder::CFTPEngineResLibDlgBrowseFolder(wxWindow* paren
     m_list->Bind(wxEVT_LIST_KEY_DOWN, &CFTPEngineResLibDlgBrowseFolder::OnKeyDown, this);
 
     m_logic->SetView(this);
-    Refresh();
+    ShowListing();
     m_logic->Start();
 }
 
@@ -146,7 +146,7 @@ CFTPEngineResLibDlgBrowseFolder::~CFTPEngineResLibDlgBrowseFolder()
     m_logic->SetView(nullptr);
 }
 
-void CFTPEngineResLibDlgBrowseFolder::Refresh()
+void CFTPEngineResLibDlgBrowseFolder::ShowListing()
 {
     const auto& items = m_logic->GetItems();
     m_list->DeleteAllItems();

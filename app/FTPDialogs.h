@@ -62,7 +62,7 @@ public:
     wxListCtrl* List() const { return m_list; }
 
 private:
-    void Refresh() override;
+    void ShowListing() override;
     void EditLabel(int index) override;
     void SetTimer(bool on) override;
 

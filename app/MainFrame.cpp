@@ -1,3 +1,4 @@
+#include "app/DlgWxText.h"
 #include "app/MainFrame.h"
 
 // wx
@@ -27,13 +28,11 @@ constexpr unsigned IDS_APP_TITLE = 128;
 constexpr unsigned IDS_GALLERY_FILTER = 162;
 constexpr unsigned IDS_SAVE_FAILED_AT_CLOSE = 22002;
 
-wxString Wx(const CString& text) { return wxString(text.GetString()); }
-CString FromWx(const wxString& text) { return CString(text.wc_str()); }
 
 } // namespace
 
 CMainFrame::CMainFrame(CMainFrameSettings& settings, const CString& commandLinePath)
-    : wxFrame(nullptr, wxID_ANY, Wx(LoadStringText(IDS_APP_TITLE)))
+    : wxFrame(nullptr, wxID_ANY, ToWx(LoadStringText(IDS_APP_TITLE)))
 {
     if (!settings.IsOpen())
         settings.Open();
@@ -145,20 +144,20 @@ void CMainFrame::OnClose(wxCloseEvent&)
 
 void CMainFrame::ShowTitle(const CString& title)
 {
-    wxFrame::SetTitle(Wx(title));
+    wxFrame::SetTitle(ToWx(title));
 }
 
 void CMainFrame::ShowMessage(const CString& text)
 {
-    wxMessageBox(Wx(text), Wx(LoadStringText(IDS_APP_TITLE)), wxOK | wxICON_WARNING, this);
+    wxMessageBox(ToWx(text), ToWx(LoadStringText(IDS_APP_TITLE)), wxOK | wxICON_WARNING, this);
 }
 
 std::optional<CString> CMainFrame::ChooseProjectFile(bool save, const CString& currentPath)
 {
-    const wxString filter = Wx(LoadStringText(IDS_GALLERY_FILTER)) + " (*.gallery)|*.gallery";
+    const wxString filter = ToWx(LoadStringText(IDS_GALLERY_FILTER)) + " (*.gallery)|*.gallery";
     const long style = save ? wxFD_SAVE | wxFD_OVERWRITE_PROMPT : wxFD_OPEN | wxFD_FILE_MUST_EXIST;
-    wxFileDialog dialog(this, wxFileSelectorPromptStr, Wx(GetParentFolder(currentPath)),
-                        Wx(ExtractLastName(currentPath)), filter, style);
+    wxFileDialog dialog(this, wxFileSelectorPromptStr, ToWx(GetParentFolder(currentPath)),
+                        ToWx(ExtractLastName(currentPath)), filter, style);
     if (dialog.ShowModal() != wxID_OK)
         return std::nullopt;
     return FromWx(dialog.GetPath());

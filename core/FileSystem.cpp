@@ -14,7 +14,6 @@
 namespace {
 
 constexpr unsigned IDS_COPY_FAILED = 12545;
-constexpr unsigned IDS_CREATE_DIRECTORY_FAILED = 12546;
 constexpr unsigned IDS_CLEAR_READONLY_FAILED = 12547;
 
 enum class EEntryKind

@@ -32,7 +32,7 @@ CFTPBrowseFolderLogic::~CFTPBrowseFolderLogic()
 
 void CFTPBrowseFolderLogic::Refresh()
 {
-    if (m_view) m_view->Refresh();
+    if (m_view) m_view->ShowListing();
 }
 
 void CFTPBrowseFolderLogic::Start()

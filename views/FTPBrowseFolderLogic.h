@@ -23,7 +23,7 @@ class CFTPBrowseFolderView
 public:
     virtual ~CFTPBrowseFolderView() = default;
     // Shows the items, the selection, the address and the buttons anew.
-    virtual void Refresh() = 0;
+    virtual void ShowListing() = 0;
     // Starts editing the label of that item.
     virtual void EditLabel(int index) = 0;
     // The one-second timer of the waiting item.

@@ -1,4 +1,5 @@
 #include "views/ViewFolder.h"
+#include "views/PageResources.h"
 
 #include <algorithm>
 #include <atomic>
@@ -31,7 +32,6 @@
 namespace
 {
 
-constexpr unsigned IDR_PAGE_START = 226;
 constexpr unsigned IDR_PAGE_BODY = 247;
 constexpr unsigned IDR_PAGE_END = 225;
 constexpr unsigned IDR_LOADING_START = 301;

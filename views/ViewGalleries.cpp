@@ -1,4 +1,5 @@
 #include "views/ViewGalleries.h"
+#include "views/PageResources.h"
 
 #include <array>
 #include <sstream>
@@ -18,7 +19,6 @@
 namespace
 {
 
-constexpr unsigned IDR_PAGE_START = 226;
 constexpr unsigned IDS_GALLERY_TREE = 239;
 constexpr unsigned IDS_SECTIONS = 240;
 constexpr unsigned IDS_SECTION = 241;

@@ -92,6 +92,11 @@ void CViewPages::Notify(int code, CNotificationArgument argument)
 
 // --- The circuit --------------------------------------------------------------
 
+void CViewPages::UpdateProject(int code, std::intptr_t argument, CGalleryProject* project)
+{
+    UpdateProject(code, CNotificationArgument(static_cast<std::int32_t>(argument)), project);
+}
+
 void CViewPages::UpdateProject(int code, const CNotificationArgument& argument, CGalleryProject* project)
 {
     const CTraceScope scope(L"CViewPages::UpdateProject");

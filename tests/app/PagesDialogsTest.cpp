@@ -27,26 +27,6 @@
 
 namespace {
 
-// Answers a modal dialog of type T with what the callback does and returns.
-template <class T>
-class CAnswer : public wxExpectModalBase<T, CAnswer<T>>
-{
-public:
-    explicit CAnswer(std::function<int(T*)> answer) : m_answer(std::move(answer)) {}
-
-protected:
-    int OnInvoked(T* dialog) const override { return m_answer(dialog); }
-
-private:
-    std::function<int(T*)> m_answer;
-};
-
-// What wx's OK button does: validate, transfer, end with OK (or stay open).
-int PressOk(wxDialog* dialog)
-{
-    return dialog->Validate() && dialog->TransferDataFromWindow() ? wxID_OK : wxID_NONE;
-}
-
 // Shows the dialog for a moment to take its picture.
 void Shot(wxDialog* dialog, const std::string& name)
 {

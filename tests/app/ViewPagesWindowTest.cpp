@@ -36,24 +36,6 @@
 
 namespace {
 
-template <class T>
-class CAnswer : public wxExpectModalBase<T, CAnswer<T>>
-{
-public:
-    explicit CAnswer(std::function<int(T*)> answer) : m_answer(std::move(answer)) {}
-
-protected:
-    int OnInvoked(T* dialog) const override { return m_answer(dialog); }
-
-private:
-    std::function<int(T*)> m_answer;
-};
-
-int PressOk(wxDialog* dialog)
-{
-    return dialog->Validate() && dialog->TransferDataFromWindow() ? wxID_OK : wxID_NONE;
-}
-
 // The frame's part: routes the view's notifications back into it on the UI
 // thread, as the main frame does, and records them.
 class CFrameStandIn : public CViewNotifier, public CViewPagesFrame

@@ -29,8 +29,10 @@
 #include <string>
 
 // wx
+#include <wx/dialog.h>
 #include <wx/frame.h>
 #include <wx/panel.h>
+#include <wx/testing.h>
 
 class CHTMLView;
 
@@ -93,3 +95,23 @@ private:
     wxFrame* m_frame;
     wxPanel* m_panel;
 };
+
+// Answers a modal dialog of type T with what the callback does and returns.
+template <class T>
+class CAnswer : public wxExpectModalBase<T, CAnswer<T>>
+{
+public:
+    explicit CAnswer(std::function<int(T*)> answer) : m_answer(std::move(answer)) {}
+
+protected:
+    int OnInvoked(T* dialog) const override { return m_answer(dialog); }
+
+private:
+    std::function<int(T*)> m_answer;
+};
+
+// What wx's OK button does: validate, transfer, end with OK (or stay open).
+inline int PressOk(wxDialog* dialog)
+{
+    return dialog->Validate() && dialog->TransferDataFromWindow() ? wxID_OK : wxID_NONE;
+}

@@ -9,7 +9,6 @@ using namespace testpictures;
 
 namespace {
 
-CString Wide(const std::string& path) { return CString::FromUtf8(path); }
 
 std::unique_ptr<CPicture> Bitmap(int width, int height, ARGB color)
 {

@@ -8,7 +8,7 @@
 
 namespace {
 
-struct EscapeCase
+struct HtmlEscapeCase
 {
     const char* name;
     void (*escape)(std::string&);
@@ -16,12 +16,12 @@ struct EscapeCase
     std::string expected;
 };
 
-void PrintTo(const EscapeCase& c, std::ostream* os)
+void PrintTo(const HtmlEscapeCase& c, std::ostream* os)
 {
     *os << c.name;
 }
 
-class EscapeTest : public testing::TestWithParam<EscapeCase>
+class EscapeTest : public testing::TestWithParam<HtmlEscapeCase>
 {
 };
 
@@ -32,7 +32,7 @@ TEST_P(EscapeTest, Escapes)
     EXPECT_EQ(text, GetParam().expected);
 }
 
-const EscapeCase kEscapeCases[] = {
+const HtmlEscapeCase kHtmlEscapeCases[] = {
     {"TextEntities", EscapeHtml, "a<b>&\"c'", "a&lt;b&gt;&amp;&quot;c'"},
     {"TextBlanksEachBecomeNbsp", EscapeHtml, "a  b", "a&nbsp;&nbsp;b"},
     {"TextEightBitPassesThrough", EscapeHtml, "\xc3\xa9t\xc3\xa9", "\xc3\xa9t\xc3\xa9"},
@@ -51,7 +51,7 @@ const EscapeCase kEscapeCases[] = {
     {"ScriptTruncatedSequenceKept", EscapeScriptString, "\xe2\x80", "\xe2\x80"},
 };
 
-INSTANTIATE_TEST_SUITE_P(Contexts, EscapeTest, testing::ValuesIn(kEscapeCases),
+INSTANTIATE_TEST_SUITE_P(Contexts, EscapeTest, testing::ValuesIn(kHtmlEscapeCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 struct ReplaceCase

@@ -56,7 +56,7 @@ TEST(FTPBrowseFolderTest, ParentReferenceIsResolved)
 class CRecordingBrowseView : public CFTPBrowseFolderView
 {
 public:
-    void Refresh() override { ++refreshes; }
+    void ShowListing() override { ++refreshes; }
     void EditLabel(int index) override { edited.push_back(index); }
     void SetTimer(bool on) override { timer = on; }
     int refreshes = 0;
