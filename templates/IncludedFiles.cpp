@@ -14,6 +14,7 @@ namespace {
 struct CIncludedPageState
 {
     int openPages = 0;
+    int copies = 0;
     long long bytes = 0;
     std::map<std::pair<CString, CString>, CIncludedFiles::CFile> files; // by (folder, name)
 };
@@ -36,14 +37,19 @@ std::shared_ptr<const std::string> ReadIncludedText(const std::filesystem::path&
 
 [[noreturn]] void ThrowIncludedTooMuch()
 {
-    ThrowTemplateError(IDS_INCLUDED_TOO_MUCH, static_cast<int>(CIncludedFiles::kMaxBytes >> 20));
+    ThrowTemplateError(IDS_INCLUDED_TOO_MUCH, CIncludedFiles::kMaxFiles,
+                       static_cast<int>(CIncludedFiles::kMaxBytes >> 20));
 }
 
 } // namespace
 
 CIncludedFiles::CPage::CPage()
 {
-    if (t_includedPage.openPages++ == 0) t_includedPage.bytes = 0;
+    if (t_includedPage.openPages++ == 0)
+    {
+        t_includedPage.copies = 0;
+        t_includedPage.bytes = 0;
+    }
 }
 
 CIncludedFiles::CPage::~CPage()
@@ -67,7 +73,8 @@ CIncludedFiles::CFile CIncludedFiles::Take(const CString& folder, const CString&
     }
     const CFile& file = found->second;
     if (!file.text) return {};
-    if (static_cast<long long>(file.text->size()) > left) ThrowIncludedTooMuch();
+    if (page.copies == kMaxFiles || static_cast<long long>(file.text->size()) > left) ThrowIncludedTooMuch();
+    ++page.copies;
     page.bytes += static_cast<long long>(file.text->size());
     return file;
 }

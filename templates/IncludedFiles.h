@@ -3,11 +3,13 @@
 //
 // Includes may fan out: twenty files that each include the next one twice
 // make a million copies of the last one, with no loop for the include chain
-// to find. So the text that all includes of one page bring in is counted,
-// each copy again, and a page that goes over kMaxBytes is a template error
-// (20702) rather than minutes of work and gigabytes of memory on the thread
-// that asked for the page (the pages view parses on the UI thread). Each
-// file is found and read once per page, however often it is included.
+// to find. So the copies that all includes of one page bring in are counted,
+// and their text, and a page that goes over kMaxFiles copies or kMaxBytes
+// of text is a template error (20702) rather than minutes of work and
+// gigabytes of memory on the thread that asked for the page (the pages view
+// parses on the UI thread). Each copy costs a section tree, however small
+// the file, hence the two limits. Each file is found and read once per
+// page, however often it is included.
 //
 // A page is the outermost bind pass on a thread: a compound section's Bind
 // (every page's root is one) and an include's loading each open a CPage,
@@ -25,9 +27,10 @@
 class CIncludedFiles
 {
 public:
-    // The shipped layout brings in less than 1 KiB per page, and even a
-    // layout that inlines a large script library in every page stays far
-    // below this; see the include tests for a fan that goes over it.
+    // The shipped layout brings in 3 files and less than 1 KiB per page; a
+    // layout built from many small parts, or one that inlines a large script
+    // library in every page, stays far below these.
+    static constexpr int kMaxFiles = 2000;
     static constexpr long long kMaxBytes = 4LL << 20;
 
     // Open while a page is bound.
@@ -49,7 +52,7 @@ public:
     // The file that name (as the layout gives it) names in folder, under
     // the rule for files a layout names (core/ConfinedPath.h), with its
     // text; an empty CFile when there is no such file or it cannot be read.
-    // The text counts towards the page's total: over kMaxBytes raises
-    // template error 20702, whose span the caller places. Needs a CPage.
+    // The file and its text count towards the page's totals: over either
+    // limit raises template error 20702, whose span the caller places.
     static CFile Take(const CString& folder, const CString& name);
 };

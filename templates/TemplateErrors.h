@@ -22,7 +22,7 @@ inline constexpr unsigned IDS_SECTIONS_NESTED_TOO_DEEPLY = 960;      // %d: the 
 inline constexpr unsigned IDS_BLOGS_NESTED_TOO_DEEPLY = 961;         // %d: the most blogs one inside another
 inline constexpr unsigned IDS_INCLUDE_OUTSIDE_LAYOUT = 20700;        // %s: the file name as rendered
 inline constexpr unsigned IDS_INCLUDE_CYCLE = 20701;                 // %s: the file's path
-inline constexpr unsigned IDS_INCLUDED_TOO_MUCH = 20702;             // %d: the most megabytes a page includes
+inline constexpr unsigned IDS_INCLUDED_TOO_MUCH = 20702;             // %d, %d: the most files and megabytes a page includes
 
 // A stream position as a span keeps it: 32-bit, and -1 for a stream in a
 // failed state (one that has met the end of the input).

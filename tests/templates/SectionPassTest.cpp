@@ -492,18 +492,18 @@ TEST_F(IncludeTest, FilesThatFanOutAreStoppedAtTheBudgetOfOnePage)
     // Each file includes the next one twice: no loop, but 2^21 copies of
     // the last file, which took minutes and gigabytes before the budget.
     constexpr int kFiles = 22;
-    const std::string padding(200, '.');
     for (int i = 0; i + 1 < kFiles; ++i)
     {
         const std::string next = "fan" + std::to_string(i + 1) + ".htm";
         WriteLayoutFile("fan" + std::to_string(i) + ".htm",
-                        padding + "<%include file='" + next + "'%>\n<%include file='" + next + "'%>");
+                        "<%include file='" + next + "'%>\n<%include file='" + next + "'%>");
     }
     WriteLayoutFile("fan" + std::to_string(kFiles - 1) + ".htm", "leaf");
     const CTemplateParsingException e = RenderError("page <%include file='fan0.htm'%>");
-    EXPECT_EQ(CString(e.GetWhy()), CFormattedString(L"The files this page includes come to more than %d MB of text: "
-                                                    L"a file that includes another several times multiplies it.",
-                                                    static_cast<int>(CIncludedFiles::kMaxBytes >> 20)));
+    EXPECT_EQ(CString(e.GetWhy()),
+              CFormattedString(L"This page includes more than %d files or %d MB of text, counting every copy: a file "
+                               L"that includes another several times multiplies them.",
+                               CIncludedFiles::kMaxFiles, static_cast<int>(CIncludedFiles::kMaxBytes >> 20)));
     // Placed on the include that went over, in the file that holds it.
     const std::string file = e.GetFile().ToUtf8();
     ASSERT_EQ(file.rfind(m_folder / "layout/fan", 0), 0u) << file;
@@ -533,10 +533,15 @@ TEST_F(IncludeTest, TheBudgetIsPerPage)
         ASSERT_EQ(rendered.size(), 2u);
         EXPECT_EQ(rendered[1].size(), static_cast<size_t>(CIncludedFiles::kMaxBytes - 8));
     }
-    // Two includes side by side share one page's budget.
+    // Includes side by side share one page's budget, in bytes and in files.
     WriteLayoutFile("small.htm", std::string(20, 's'));
     EXPECT_NE(CString(RenderError("<%include file='big.htm'%><%include file='small.htm'%>").GetWhy()).Find(L"MB of text"),
               -1);
+    WriteLayoutFile("s.htm", "s");
+    std::string page;
+    for (int i = 0; i < CIncludedFiles::kMaxFiles; ++i) page += "<%include file='s.htm'%>";
+    EXPECT_EQ(RenderPages(page, {0}), (std::vector<std::string>{std::string(CIncludedFiles::kMaxFiles, 's')}));
+    EXPECT_NE(CString(RenderError(page + "<%include file='s.htm'%>").GetWhy()).Find(L"more than"), -1);
 }
 
 TEST_F(IncludeTest, ErrorInTheFileIsPlacedInThatFile)
