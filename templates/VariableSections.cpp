@@ -398,8 +398,8 @@ void CTemplateSectionInclude::Load(CImageIterator& vars, CContentGenerator& host
     }
     catch (CTemplateParsingException& e)
     {
-        // The include's own errors point at its tag; those of the file's
-        // text (and of the includes in its values) are placed already.
+        // The include's own errors, and those of rendering its file name,
+        // point at its tag.
         if (e.GetErrorBegin() == 0 && e.GetErrorEnd() == 0) e.SetErrorSpan(m_tagBegin, m_tagEnd);
         throw;
     }
