@@ -141,15 +141,27 @@ CString CGallery::MakeNewGalleryCover() const
 
 // --- Style folders and moved pictures ----------------------------------------
 
-void CGallery::GetStyleFolders(CPathList& folders) const
+void CGallery::GetStyleFolders(std::vector<CStyleFolder>& folders) const
 {
+    const auto add = [&folders](const CStyleFolder& folder) {
+        for (const CStyleFolder& known : folders)
+            if (known.GetPath() == folder.GetPath()) return;
+        folders.push_back(folder);
+    };
     for (const auto& [pageBase, styleKey] : m_pageStyles)
     {
         const auto style = FindCatalogKey(*m_styles, styleKey);
-        if (style != m_styles->end()) folders.AddUnique(style->second.GetFolderPath());
+        if (style != m_styles->end()) add(style->second.GetStyleFolder());
     }
-    folders.AddUnique(GetCurrentStyle().GetFolderPath());
-    folders.AddUnique(GetProgramFolderPath(L"Styles") + L"/Common");
+    add(GetCurrentStyle().GetStyleFolder());
+    add({GetProgramFolderPath(L"Styles") + L"/", L"Common"});
+}
+
+void CGallery::GetStyleFolders(CPathList& folders) const
+{
+    std::vector<CStyleFolder> styleFolders;
+    GetStyleFolders(styleFolders);
+    for (const CStyleFolder& folder : styleFolders) folders.AddUnique(folder.GetPath());
 }
 
 namespace {
