@@ -1,8 +1,9 @@
 #pragma once
 // The passive data transfers: LIST and STOR. Each is a command (it sends its
-// line and reads the control replies) and a thread driver whose thread runs
-// the data connection meanwhile, to the address of the server's PASV reply.
-// The data thread has ended when Execute returns or throws.
+// line and reads the control replies) whose data connection, to the address
+// of the server's PASV reply, runs meanwhile on another thread: the listing's
+// own thread driver, or the data thread that an upload keeps for all its
+// files. The data side has ended when Execute returns or throws.
 //
 // The task's abort event is the only link between the two sides: the control
 // side sets it when the final reply is not a success, a data thread that
