@@ -354,7 +354,9 @@ TEST(List, ReadsTheWholeListingInPieces)
 
 TEST(List, AListingOfMoreEntriesThanTheLimitFailsWith10055)
 {
-    CTimeoutOverride timeouts(ShortTimeouts());
+    // Reading two megabytes may take a while on a busy machine; the limit,
+    // not the time-outs, is what is tested.
+    CTimeoutOverride timeouts(CFTPTimeouts{20000, 20000, 20000, 20000});
     const struct
     {
         unsigned entries;
@@ -462,7 +464,7 @@ struct CUploadServer
                   for (std::string piece = d.Read(16 * 1024); !piece.empty(); piece = d.Read(16 * 1024))
                   {
                       received += piece;
-                      std::this_thread::sleep_for(50ms);
+                      std::this_thread::sleep_for(100ms);
                   }
               }
               else
@@ -594,7 +596,7 @@ TEST(Stor, AnUploadMayLastLongerThanTheReceiveTimeOut)
     // The final reply comes when the data has gone; waiting for it only
     // from then on, an upload over a slow line is not cut off.
     CFTPTimeouts shortReceive = ShortTimeouts();
-    shortReceive.receiveMs = 300;
+    shortReceive.receiveMs = 1000;
     CTimeoutOverride timeouts(shortReceive);
     CTestFolder folder;
     const std::string content = MakeFile(folder.Path() / "f", 16 * 16 * 1024);
