@@ -9,7 +9,7 @@
 //
 // The site is generated once, as an FTP deployment generates it, into a
 // staging folder, and its upload list written to a file. Then each side
-// uploads it three times into a fresh remote folder, alternating, each as a
+// uploads it five times into a fresh remote folder, alternating, each as a
 // whole process with its start and login: ours is this program again,
 // reading the list and uploading it with CFTPEngine as the deploy page does.
 // The best time of each is reported.
@@ -191,40 +191,47 @@ int main(int argc, char** argv)
     if (server.GetPort() == 0) return 1;
     const std::string port = std::to_string(server.GetPort());
     const std::string self = fs::read_symlink("/proc/self/exe").string();
-    std::printf("%zu files, %.1f MiB, uploaded over loopback to %s; whole processes, best of 3 rounds\n\n",
+    std::printf("%zu files, %.1f MiB, uploaded over loopback to %s; whole processes, best of 5 rounds\n\n",
                 items.size(), static_cast<double>(bytes) / (1024.0 * 1024.0), serverKind.c_str());
 
     double ours = 1e9;
     double theirs = 1e9;
-    for (int round = 0; round < 3; ++round)
+    // Each round takes the two in the other order, so that neither always
+    // runs right after the other's writes.
+    for (int round = 0; round < 5; ++round)
     {
-        const std::string ourFolder = "ours" + std::to_string(round);
-        bench::CBenchFtpServer::MakeWritableFolder(root + "/" + ourFolder);
-        // What the previous client left for the disk is written first, so
-        // that no client pays for another's writes.
-        sync();
-        const bench::ChildRun run = Run({self, "--upload", port, listPath, ourFolder});
-        if (!run.ok)
+        for (int turn = 0; turn < 2; ++turn)
         {
-            std::fprintf(stderr, "our upload failed\n");
-            return 1;
+            // What the previous client left for the disk is written first,
+            // so that no client pays for another's writes.
+            sync();
+            if ((turn + round) % 2 == 0)
+            {
+                const std::string ourFolder = "ours" + std::to_string(round);
+                bench::CBenchFtpServer::MakeWritableFolder(root + "/" + ourFolder);
+                const bench::ChildRun run = Run({self, "--upload", port, listPath, ourFolder});
+                if (!run.ok)
+                {
+                    std::fprintf(stderr, "our upload failed\n");
+                    return 1;
+                }
+                ours = std::min(ours, run.seconds);
+                continue;
+            }
+            const std::string theirFolder = "lftp" + std::to_string(round);
+            const std::string script = "set net:connection-limit 1; set ftp:passive-mode on; set ftp:ssl-allow no; "
+                                       "set cmd:fail-exit yes; mirror -R --parallel=1 " + staging + " " +
+                                       theirFolder + "; quit";
+            const bench::ChildRun lftp =
+                Run({"lftp", "-u", std::string(kFtpUser) + "," + kFtpPassword, "-p", port, "-e", script, "127.0.0.1"},
+                    true);
+            if (!lftp.ok)
+            {
+                std::fprintf(stderr, "lftp failed\n");
+                return 1;
+            }
+            theirs = std::min(theirs, lftp.seconds);
         }
-        ours = std::min(ours, run.seconds);
-
-        const std::string theirFolder = "lftp" + std::to_string(round);
-        const std::string script = "set net:connection-limit 1; set ftp:passive-mode on; set ftp:ssl-allow no; "
-                                   "set cmd:fail-exit yes; mirror -R --parallel=1 " + staging + " " + theirFolder +
-                                   "; quit";
-        sync();
-        const bench::ChildRun lftp =
-            Run({"lftp", "-u", std::string(kFtpUser) + "," + kFtpPassword, "-p", port, "-e", script, "127.0.0.1"},
-                true);
-        if (!lftp.ok)
-        {
-            std::fprintf(stderr, "lftp failed\n");
-            return 1;
-        }
-        theirs = std::min(theirs, lftp.seconds);
     }
     std::printf("%12s %12s %8s\n", "ours s", "lftp s", "ours/lftp");
     std::printf("%12.3f %12.3f %8.2f\n", ours, theirs, ours / theirs);

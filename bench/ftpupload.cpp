@@ -172,8 +172,11 @@ int main(int argc, char** argv)
         double best[3] = {1e30, 1e30, 1e30};
         for (int run = 0; run < runs; ++run)
         {
-            for (int client = 0; client < clients; ++client)
+            // Each run takes the clients in the other order, so that neither
+            // always runs right after the other's writes.
+            for (int turn = 0; turn < clients; ++turn)
             {
+                const int client = run % 2 == 0 ? turn : clients - 1 - turn;
                 const std::string remote = "up" + std::to_string(++upload);
                 std::vector<std::string> command;
                 if (client == 0)
