@@ -141,6 +141,15 @@ int UploadList(uint16_t port, const std::string& listPath, const std::string& re
     return waiter->Wait() == 0 ? 0 : 1;
 }
 
+// The bytes of the regular files below `folder`.
+std::uintmax_t BytesBelow(const fs::path& folder)
+{
+    std::uintmax_t bytes = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(folder))
+        if (entry.is_regular_file()) bytes += entry.file_size();
+    return bytes;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -178,9 +187,7 @@ int main(int argc, char** argv)
     CreateDirectoryRecursive(CString::FromUtf8(staging));
     CFTPUploadList items;
     if (!GenerateStaging(pictures, CString::FromUtf8(staging), items)) return 1;
-    std::uintmax_t bytes = 0;
-    for (const auto& entry : fs::recursive_directory_iterator(staging))
-        if (entry.is_regular_file()) bytes += entry.file_size();
+    const std::uintmax_t bytes = BytesBelow(staging);
 
     const std::string listPath = folder + "upload-list.txt";
     if (!WriteUploadList(items, listPath)) return 1;
@@ -210,7 +217,7 @@ int main(int argc, char** argv)
                 const std::string ourFolder = "ours" + std::to_string(round);
                 bench::CBenchFtpServer::MakeWritableFolder(root + "/" + ourFolder);
                 const bench::ChildRun run = Run({self, "--upload", port, listPath, ourFolder});
-                if (!run.ok)
+                if (!run.ok || BytesBelow(root + "/" + ourFolder) != bytes)
                 {
                     std::fprintf(stderr, "our upload failed\n");
                     return 1;
@@ -225,7 +232,7 @@ int main(int argc, char** argv)
             const bench::ChildRun lftp =
                 Run({"lftp", "-u", std::string(kFtpUser) + "," + kFtpPassword, "-p", port, "-e", script, "127.0.0.1"},
                     true);
-            if (!lftp.ok)
+            if (!lftp.ok || BytesBelow(root + "/" + theirFolder) != bytes)
             {
                 std::fprintf(stderr, "lftp failed\n");
                 return 1;
