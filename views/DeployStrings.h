@@ -53,3 +53,5 @@ inline constexpr unsigned IDS_UNKNOWN_ERROR = 12294;
 inline constexpr unsigned IDS_NO_ADDITIONAL_INFO = 12296;
 inline constexpr unsigned IDS_INVALID_NAME = 21770;
 inline constexpr unsigned IDS_INVALID_NAME_DESCRIPTION = 21771;
+inline constexpr unsigned IDS_TOO_MUCH_DATA = 21772;
+inline constexpr unsigned IDS_TOO_MUCH_DATA_DESCRIPTION = 21773;

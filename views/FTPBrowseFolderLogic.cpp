@@ -75,7 +75,7 @@ void CFTPBrowseFolderLogic::OnListDone(std::shared_ptr<CTaskResult> result,
         m_settings.SetDirectory(listing->GetDirectory());
         m_lastGoodPath = ResolveParentReference(m_settings.GetDirectory());
         m_settings.SetDirectory(m_lastGoodPath);
-        if (m_troubleshooting) m_listText = listing->GetText();
+        if (m_troubleshooting) m_troubleshootListing = listing;
         Fill(*listing);
         m_okEnabled = true;
         m_newFolderEnabled = true;
@@ -88,6 +88,12 @@ void CFTPBrowseFolderLogic::OnListDone(std::shared_ptr<CTaskResult> result,
     m_okEnabled = false;
     Refresh();
     if (result && !result->IsSuccess()) m_dialogs.ShowTaskResult(*result);
+}
+
+const CString& CFTPBrowseFolderLogic::GetListText() const
+{
+    static const CString kNone;
+    return m_troubleshootListing ? m_troubleshootListing->GetText() : kNone;
 }
 
 void CFTPBrowseFolderLogic::Fill(const CFTPDirectoryListing& listing)

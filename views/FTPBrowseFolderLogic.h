@@ -77,7 +77,8 @@ public:
     bool IsNewFolderEnabled() const { return m_newFolderEnabled && !IsBusy(); }
     bool IsTroubleshootShown() const { return m_troubleshooting; }
     CString GetAddress() const { return m_settings.GetURL(); }
-    const CString& GetListText() const { return m_listText; }
+    // The raw text of the last listing, kept with the troubleshooting switch.
+    const CString& GetListText() const;
     const CFTPConnectionSettings& GetSettings() const { return m_settings; }
 
 private:
@@ -96,7 +97,8 @@ private:
     CWizardDialogs& m_dialogs;
     CFTPBrowseFolderView* m_view = nullptr;
     CString m_lastGoodPath;
-    CString m_listText;
+    // The last listing, kept whole for its text rather than copying that.
+    std::shared_ptr<const CFTPDirectoryListing> m_troubleshootListing;
     std::vector<CItem> m_items;
     int m_selected = -1;
     bool m_listing = false;

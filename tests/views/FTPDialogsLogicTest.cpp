@@ -27,6 +27,10 @@ TEST(FTPTaskResultTextTest, ShowsSuccessRefusalAndErrorNumbers)
          L"established connection failed because the connected host has failed to respond."},
         {"no address in PASV", CTaskResult(11004),
          L"Connection failed. See below\r\n\r\n0x00002afc Unknown error\r\nNo additional information is available"},
+        {"more than the engine accepts", CTaskResult(10055),
+         L"Connection failed. See below\r\n\r\n0x00002747 Too much data from the server\r\nThe server sent more "
+         L"than the program accepts: a reply longer than 1024 KiB, or a folder listing of more than 50000 entries or "
+         L"64 MiB. For a folder this large, type the path of the folder you want instead of browsing to it."},
         {"refused name", CTaskResult(123),
          L"Connection failed. See below\r\n\r\n0x0000007b Invalid name\r\nThe name holds a line break or a NUL "
          L"character, which an FTP command cannot carry."},
@@ -132,6 +136,21 @@ TEST_F(FTPBrowseFolderLogicTest, ListsFoldersWithParentAndOpensThem)
     // The login folder has no ".." item.
     EXPECT_EQ(m_browser->GetSettings().GetDirectory(), CString());
     EXPECT_EQ(Texts(), (std::vector<std::wstring>{L"photos", L"&amp; <b>"}));
+}
+
+TEST_F(FTPBrowseFolderLogicTest, KeepsTheListingsOwnTextForTroubleshooting)
+{
+    // A listing may be large: the browser holds its text, not a copy of it.
+    m_browser->Start();
+    CFTPNotifyWindow& window = **m_engine->window;
+    window.PostListStarted();
+    m_poster->Drain();
+    auto listing = std::make_unique<CFTPDirectoryListing>(L"www", CString(kListing));
+    const wchar_t* const text = listing->GetText().GetString();
+    window.PostListDone(Success(), std::move(listing));
+    m_poster->Drain();
+    EXPECT_EQ(m_browser->GetListText(), CString(kListing));
+    EXPECT_EQ(m_browser->GetListText().GetString(), text);
 }
 
 TEST_F(FTPBrowseFolderLogicTest, WaitingItemGrowsDotsAndIgnoresInput)
