@@ -31,8 +31,24 @@
 // wx
 #include <wx/frame.h>
 #include <wx/panel.h>
+#include <wx/testing.h>
 
 class CHTMLView;
+
+// Answers a modal dialog of type T inside wxTEST_DIALOG with what the
+// callback does and returns (the dialog's end code).
+template <class T>
+class CAnswer : public wxExpectModalBase<T, CAnswer<T>>
+{
+public:
+    explicit CAnswer(std::function<int(T*)> answer) : m_answer(std::move(answer)) {}
+
+protected:
+    int OnInvoked(T* dialog) const override { return m_answer(dialog); }
+
+private:
+    std::function<int(T*)> m_answer;
+};
 
 inline constexpr std::chrono::milliseconds kWaitLimit{20000};
 
