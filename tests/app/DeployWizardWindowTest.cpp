@@ -73,12 +73,15 @@ void Type(wxWindow* page, const char* name, const std::string& text)
 
 // A real Escape key over the window. Without a window manager the key
 // goes to the window under the pointer, so the pointer goes there first.
-void PressEscape(wxWindow* window)
+void PressEscape(wxWindow* window, wxWindow* over)
 {
     window->Raise();
-    wxUIActionSimulator user;
-    user.MouseMove(window->GetScreenRect().GetPosition() + wxPoint(20, 20));
+    // Where the keyboard is in the dialog: the button the pointer is over.
+    over->SetFocus();
     RunFor(100ms);
+    wxUIActionSimulator user;
+    user.MouseMove(over->GetScreenRect().GetPosition() + over->GetSize() / 2);
+    RunFor(200ms);
     user.Char(WXK_ESCAPE);
     RunFor(100ms);
 }
@@ -365,7 +368,7 @@ TEST_F(DeployWizardWindowTest, CancelDuringGenerationUploadsNothing)
     const CString staging = m_dialog->Logic().DeployToFTP().GetStagingFolder();
     ASSERT_FALSE(staging.IsEmpty());
     // Escape, pressed over the wizard, is its Cancel button.
-    PressEscape(m_dialog);
+    PressEscape(m_dialog, m_dialog->CancelButton());
     ASSERT_TRUE(RunUntil([&] { return m_dialog->IsEnded(); }));
     RunFor(300ms);
     EXPECT_FALSE(fs::exists(staging.ToUtf8()));

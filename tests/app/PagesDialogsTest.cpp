@@ -282,7 +282,7 @@ TEST(PagesDialogsTest, SignatureIsTypedColouredAndReachesTheSettings)
                       EXPECT_TRUE(RunUntil([&] { return d->GetSample()->IsShown(); }, std::chrono::seconds(5)))
                           << "the sample is drawn when the timer fires";
                       EXPECT_TRUE(d->GetFontButton()->IsEnabled());
-                      d->OnFontChosen(wxFont(wxFontInfo(14).FaceName("DejaVu Sans").Bold()), wxColour(0, 0, 0));
+                      d->OnFontChosen(wxFont(wxFontInfo(14).FaceName("DejaVu Sans").Bold()), wxColour(255, 255, 0));
 
                       // The colour and the effects beside the font button.
                       ClickOn(d->GetColourButton());
@@ -298,7 +298,9 @@ TEST(PagesDialogsTest, SignatureIsTypedColouredAndReachesTheSettings)
                       return PressOk(d);
                   }),
                   CAnswer<wxColourDialog>([](wxColourDialog* d) {
-                      d->GetColourData().SetColour(wxColour(255, 255, 0));
+                      // Opened on the signature's colour; GTK's chooser hands
+                      // back what it shows, so OK keeps it.
+                      EXPECT_EQ(d->GetColourData().GetColour(), wxColour(255, 255, 0));
                       return wxID_OK;
                   }));
     EXPECT_EQ(settings[0].m_text, L"(c) 2026 Ann\r\nTrip pictures");

@@ -97,6 +97,10 @@ TEST(ShellWindowTest, ToolBarSendsCommandsAndDropDownRequests)
     // Save is a plain button; Layout and Style are wholly drop-downs.
     EXPECT_EQ(commands, std::vector<int>{57603});
     EXPECT_EQ(dropDowns, (std::vector<int>{113, 114}));
+    // ... and show the drop-down arrow that says so.
+    for (int command : {113, 114})
+        EXPECT_EQ(toolBar->FindById(ToWindowId(command))->GetKind(), wxITEM_DROPDOWN) << command;
+    EXPECT_EQ(toolBar->FindById(ToWindowId(57603))->GetKind(), wxITEM_NORMAL);
 }
 
 TEST(ShellWindowTest, IconsComeFromTheThemeOrAreDrawn)
