@@ -22,6 +22,7 @@
 #include "core/Paths.h"
 #include "core/TraceLog.h"
 #include "views/MainFrameCommands.h"
+#include "views/ViewPagesMenus.h"
 #include "views/SplitterLayout.h"
 
 namespace {
@@ -84,6 +85,9 @@ void CMainFrame::CreateMenus()
     gallery->AppendSeparator();
     gallery->AppendSubMenu(layout, "&Layout");
     gallery->AppendSubMenu(style, "&Style");
+    // Every tool of the pages toolbar has a menu entry, so none is lost
+    // when a narrow window cuts the toolbar off.
+    gallery->Append(ToWindowId(ID_PAGE_VISIBILITY), "&Visibility...");
 
     auto* effects = new wxMenu;
     effects->Append(ToWindowId(ID_FRAME_WATERMARK), "&Image watermark...");

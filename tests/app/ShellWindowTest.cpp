@@ -37,6 +37,7 @@
 #include "support/ReadBytes.h"
 #include "support/ScopedKeyStore.h"
 #include "views/MainFrameCommands.h"
+#include "views/ViewPagesMenus.h"
 #include "views/SplitterLayout.h"
 #include "views/ToolBarDescriptor.h"
 #include "views/ToolBarIcons.h"
@@ -68,7 +69,8 @@ TEST(ShellWindowTest, PanelStacksTheToolBarOverItsClient)
         const wxToolBarToolBase* tool = toolBar->GetToolByPos(static_cast<int>(i));
         ASSERT_TRUE(tool);
         EXPECT_EQ(tool->GetId(), ToWindowId(rows[i].commandId));
-        EXPECT_EQ(tool->GetKind(), rows[i].kind == TOOLBAR_DROPDOWN ? wxITEM_DROPDOWN : wxITEM_NORMAL);
+        // Every drop-down, Layout and Style too, shows its arrow.
+        EXPECT_EQ(tool->GetKind(), rows[i].kind == TOOLBAR_BUTTON ? wxITEM_NORMAL : wxITEM_DROPDOWN);
         EXPECT_FALSE(tool->GetLabel().empty());
         EXPECT_EQ(tool->GetNormalBitmap().GetSize(), wxSize(24, 24));
     }
@@ -97,10 +99,6 @@ TEST(ShellWindowTest, ToolBarSendsCommandsAndDropDownRequests)
     // Save is a plain button; Layout and Style are wholly drop-downs.
     EXPECT_EQ(commands, std::vector<int>{57603});
     EXPECT_EQ(dropDowns, (std::vector<int>{113, 114}));
-    // ... and show the drop-down arrow that says so.
-    for (int command : {113, 114})
-        EXPECT_EQ(toolBar->FindById(ToWindowId(command))->GetKind(), wxITEM_DROPDOWN) << command;
-    EXPECT_EQ(toolBar->FindById(ToWindowId(57603))->GetKind(), wxITEM_NORMAL);
 }
 
 TEST(ShellWindowTest, IconsComeFromTheThemeOrAreDrawn)
@@ -197,6 +195,10 @@ TEST_F(MainFrameWindowTest, OpensTheDefaultProjectWithMenusAndSavesOnClose)
     EXPECT_EQ(shortcuts, (std::vector<wxString>{"Ctrl+N", "Ctrl+O", "Ctrl+S"}));
     EXPECT_TRUE(bar->FindItem(ToWindowId(ID_FRAME_NEW)));
     EXPECT_TRUE(bar->FindItem(ToWindowId(ID_FRAME_ABOUT)));
+    // The pages toolbar's Visibility, which has no other way when a narrow
+    // window cuts the toolbar off.
+    EXPECT_TRUE(bar->FindItem(ToWindowId(ID_PAGE_VISIBILITY)));
+    EXPECT_TRUE(frame->GetIcons().GetIconCount() > 0) << "the window has the program's icon";
     SaveShot(frame, "shell-main-frame");
 
     // A project file made read-only: Ctrl+S, pressed over the window, says
