@@ -309,6 +309,7 @@ CDlgTextStamp::CDlgTextStamp(wxWindow* parent, CTextStampSettings* settings, int
     m_strikeOut = new wxCheckBox(box, wxID_ANY, "&Strike out");
     fontRow->Add(m_strikeOut, wxSizerFlags().CentreVertical().Border(wxLEFT));
     group->Add(fontRow, wxSizerFlags().Border(wxALL));
+    ShowColourSwatch();
     Build(group);
 
     m_text->Bind(wxEVT_TEXT, [this](wxCommandEvent&) {
@@ -336,7 +337,16 @@ void CDlgTextStamp::RefreshControls()
     m_strikeOut->Enable(enabled);
     m_underline->SetValue(m_logic.IsUnderlined());
     m_strikeOut->SetValue(m_logic.IsStruckOut());
-    // A swatch of the colour on the button; automatic shows as black.
+    ShowColourSwatch();
+    CDlgStampImpl::RefreshControls();
+}
+
+void CDlgTextStamp::ShowColourSwatch()
+{
+    // A swatch of the colour on the button; automatic shows as black. It
+    // is there before the dialog is first laid out, so the button's size
+    // never changes afterwards (a row grown after the layout squeezes the
+    // check boxes beside it below their size).
     const wxSize swatchSize = FromDIP(wxSize(14, 14));
     wxBitmap swatch(swatchSize);
     {
@@ -346,7 +356,6 @@ void CDlgTextStamp::RefreshControls()
         dc.DrawRectangle(wxPoint(0, 0), swatchSize);
     }
     m_colour->SetBitmap(swatch);
-    CDlgStampImpl::RefreshControls();
 }
 
 void CDlgTextStamp::OnChooseFont()

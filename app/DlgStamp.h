@@ -147,6 +147,7 @@ protected:
 private:
     void OnChooseFont();
     void OnChooseColour();
+    void ShowColourSwatch();
 
     CDlgTextStampLogic m_logic;
     wxTextCtrl* m_text = nullptr;
