@@ -311,9 +311,8 @@ TEST_F(DeployWizardWindowTest, FailedTestsAreShownAndNothingIsStored)
         },
         wxExpectModal<wxMessageDialog>(wxID_OK).Describe("the closed port"));
     EXPECT_EQ(Control<wxStaticText>(page, "status")->GetLabelText(),
-              wxString::Format("Connection test has failed. No connection could be made to 127.0.0.1 on port %u: "
-                               "Connection refused.",
-                               unsigned(closedPort)));
+              wxString::Format("Could not connect to 127.0.0.1 on port %u: Connection refused.", unsigned(closedPort)));
+    Shot(m_dialog, "wizard-ftp-closed-port");
     EXPECT_TRUE(CFTPDestinationStore().Enumerate().empty());
 
     // The task-result dialog for the wrong password shows the server's refusal as text.

@@ -603,9 +603,9 @@ TEST_F(DeployWizardTest, FailedTestKeepsNextOffUntilCredentialsChange)
         // is there but cannot be reached says why, with host and port.
         {[] { return SocketError(11001); }, L"Connection test has failed. Server name is invalid."},
         {[] { return SocketError(10061); },
-         L"Connection test has failed. No connection could be made to ftp.example on port 21: Connection refused."},
+         L"Could not connect to ftp.example on port 21: Connection refused."},
         {[] { return SocketError(10060); },
-         L"Connection test has failed. No connection could be made to ftp.example on port 21: Connection timed out."},
+         L"Could not connect to ftp.example on port 21: Connection timed out."},
     };
     for (const Case& c : cases)
     {
