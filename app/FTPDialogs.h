@@ -57,7 +57,7 @@ public:
                                     CWizardDialogs& dialogs, const CFTPEngineFactory& engineFactory);
     ~CFTPEngineResLibDlgBrowseFolder() override;
 
-    const CFTPConnectionSettings& GetSettings() const { return m_logic->GetSettings(); }
+    CFTPConnectionSettings GetSettings() const { return m_logic->GetChosenSettings(); }
     CFTPBrowseFolderLogic& Logic() { return *m_logic; }
     wxListCtrl* List() const { return m_list; }
 

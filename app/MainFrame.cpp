@@ -1,4 +1,5 @@
 #include "app/DlgWxText.h"
+#include "views/MainFrameLogic.h"
 #include "app/MainFrame.h"
 
 // wx
@@ -9,9 +10,11 @@
 
 // Ours
 #include "app/DlgEditing.h"
+#include "app/DlgSaveFailed.h"
 #include "app/DlgStamp.h"
 #include "app/MainFramePanes.h"
 #include "app/StaticSplitter.h"
+#include "app/ThemeIcons.h"
 #include "app/ViewNotificationEvent.h"
 #include "core/Exceptions.h"
 #include "core/FileSystem.h"
@@ -19,14 +22,14 @@
 #include "views/DlgEditingLogic.h"
 #include "core/FormattedString.h"
 #include "core/Paths.h"
+#include "core/TraceLog.h"
 #include "views/MainFrameCommands.h"
+#include "views/ViewPagesMenus.h"
 #include "views/SplitterLayout.h"
 
 namespace {
 
-constexpr unsigned IDS_APP_TITLE = 128;
 constexpr unsigned IDS_GALLERY_FILTER = 162;
-constexpr unsigned IDS_SAVE_FAILED_AT_CLOSE = 22002;
 
 
 } // namespace
@@ -39,6 +42,7 @@ CMainFrame::CMainFrame(CMainFrameSettings& settings, const CString& commandLineP
     m_panes = MakeMainFramePanes(settings.GetDWORDValue(L"EnableExplorerPopupMenu") != 0);
     CMainFrameShell& shell = *this;
     m_logic = std::make_unique<CMainFrameLogic>(*m_panes, shell, settings, commandLinePath);
+    SetIcons(CThemeIcons::GetProgramIcons());
     CreateMenus();
     CreatePanes();
     // The work area of the screen the window opens on, then maximized where
@@ -80,6 +84,9 @@ void CMainFrame::CreateMenus()
     gallery->AppendSeparator();
     gallery->AppendSubMenu(layout, "&Layout");
     gallery->AppendSubMenu(style, "&Style");
+    // Every tool of the pages toolbar has a menu entry, so none is lost
+    // when a narrow window cuts the toolbar off.
+    gallery->Append(ToWindowId(ID_PAGE_VISIBILITY), "&Visibility...");
 
     auto* effects = new wxMenu;
     effects->Append(ToWindowId(ID_FRAME_WATERMARK), "&Image watermark...");
@@ -127,19 +134,36 @@ void CMainFrame::OnViewNotification(CViewNotificationEvent& event)
     m_logic->OnNotification({received.controlId, received.code, event.TakeArgument()});
 }
 
-void CMainFrame::OnClose(wxCloseEvent&)
+void CMainFrame::OnClose(wxCloseEvent& event)
 {
     if (!m_shutDown) {
-        m_shutDown = true;
-        try {
-            m_logic->Shutdown();
-        } catch (const CExceptionBase& error) {
-            // The window closes all the same; the user learns what was not
-            // saved.
-            ShowMessage(CFormattedString(IDS_SAVE_FAILED_AT_CLOSE, CGenericException::Describe(error).GetString()));
+        // A close that can be refused waits for the user's choice when the
+        // project cannot be saved; one that cannot (the session ends, or a
+        // failure ends the program) keeps a recovery copy instead.
+        if (event.CanVeto()) {
+            if (!m_logic->Shutdown(true)) {
+                event.Veto();
+                return;
+            }
+        } else {
+            m_shutDown = true;
+            try {
+                m_logic->Shutdown(false);
+            } catch (const CExceptionBase& error) {
+                // Not even the copy could be written, and nobody is left to
+                // ask.
+                Trace(CString(L"Nothing of the project could be saved: ") + CGenericException::Describe(error));
+            }
         }
+        m_shutDown = true;
     }
     Destroy();
+}
+
+ESaveFailureChoice CMainFrame::AskAfterFailedSave(const CString& text, bool closing)
+{
+    CDlgSaveFailed dialog(this, text, closing);
+    return CDlgSaveFailed::ChoiceOf(dialog.ShowModal());
 }
 
 void CMainFrame::ShowTitle(const CString& title)

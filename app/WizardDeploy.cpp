@@ -104,7 +104,7 @@ public:
         CFTPEngineResLibDlgTaskResult dialog(wxGetActiveWindow() ? wxGetActiveWindow() : m_owner, result);
         dialog.ShowModal();
     }
-    void OpenInBrowser(const CString& file, const CString& folder) override { ShellOpen(file, folder, true); }
+    bool OpenInBrowser(const CString& file, const CString& folder) override { return ShellOpen(file, folder, true); }
 
 private:
     wxWindow* m_owner;
@@ -519,6 +519,16 @@ CWizardPropSheetDeployDialog::CWizardPropSheetDeployDialog(wxWindow* parent, CDe
     m_next->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { m_logic->Sheet().Next(); });
     m_finish->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { m_logic->Sheet().Finish(); });
     m_cancel->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { m_logic->Sheet().Cancel(); });
+    // Escape is the Cancel button, under the same rules: nothing while
+    // Cancel is disabled (a cancel already winding down).
+    Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& event) {
+        if (event.GetKeyCode() != WXK_ESCAPE || event.HasAnyModifiers())
+        {
+            event.Skip();
+            return;
+        }
+        if (m_cancel->IsEnabled()) m_logic->Sheet().Cancel();
+    });
     Bind(wxEVT_CLOSE_WINDOW, &CWizardPropSheetDeployDialog::OnClose, this);
     m_logic->Sheet().SetView(this);
 }

@@ -5,6 +5,12 @@
 # (CMake's own unity files include absolute paths). A batch holds sources of
 # one folder only, so most edits remake one small batch.
 set(ORV_UNITY_BATCH 8 CACHE STRING "Sources per batch when ORV_UNITY is on")
+if(ORV_UNITY AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  # gcc takes every source of a batch but the batch file for a header and
+  # warns of test fixtures in anonymous namespaces, which is what each
+  # source means them to be.
+  add_compile_options(-Wno-subobject-linkage)
+endif()
 
 function(orv_target_sources target)
   set(sources ${ARGN})

@@ -116,6 +116,19 @@ void CFTPBrowseFolderLogic::OpenItem(int index)
     Start();
 }
 
+CFTPConnectionSettings CFTPBrowseFolderLogic::GetChosenSettings() const
+{
+    CFTPConnectionSettings chosen = m_settings;
+    if (m_selected >= 0 && m_selected < static_cast<int>(m_items.size()) &&
+        m_items[static_cast<size_t>(m_selected)].kind == kFolder)
+    {
+        const CString& directory = m_settings.GetDirectory();
+        const CString name = m_items[static_cast<size_t>(m_selected)].text.Left(260);
+        chosen.SetDirectory(directory.IsEmpty() ? name : directory + L"/" + name);
+    }
+    return chosen;
+}
+
 void CFTPBrowseFolderLogic::NewFolder()
 {
     if (!IsNewFolderEnabled()) return;

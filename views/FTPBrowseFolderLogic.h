@@ -3,7 +3,7 @@
 // sub-folders and a ".." entry, opens folders, and creates and renames
 // folders in place, each through its own engine's reporting calls. While a
 // listing runs, a waiting item with a growing row of dots stands in the
-// list. On OK the caller takes the folder from GetSettings().
+// list. On OK the caller takes the folder from GetChosenSettings().
 //
 // Folder names typed by the user go to the engine as they are; a name the
 // engine refuses (a line break or NUL in it) comes back as a failed result
@@ -76,10 +76,15 @@ public:
     bool IsOkEnabled() const { return m_okEnabled && !IsBusy(); }
     bool IsNewFolderEnabled() const { return m_newFolderEnabled && !IsBusy(); }
     bool IsTroubleshootShown() const { return m_troubleshooting; }
-    CString GetAddress() const { return m_settings.GetURL(); }
+    // The path line: the address of the folder OK would take.
+    CString GetAddress() const { return GetChosenSettings().GetURL(); }
     // The raw text of the last listing, kept with the troubleshooting switch.
     const CString& GetListText() const;
     const CFTPConnectionSettings& GetSettings() const { return m_settings; }
+    // What OK takes: the settings with the selected folder (one just made
+    // by New Folder included), or the listed folder when the selection is
+    // the parent item or nothing.
+    CFTPConnectionSettings GetChosenSettings() const;
 
 private:
     void OnListStarted() override;

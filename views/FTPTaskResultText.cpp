@@ -1,5 +1,7 @@
 #include "views/FTPTaskResultText.h"
 
+#include <string>
+
 #include "core/FormattedString.h"
 #include "ftpengine/DataTransfer.h"
 #include "ftpengine/FTPCommand.h"
@@ -47,6 +49,12 @@ CString FormatSocketErrorName(int error)
     name += L" ";
     name += LoadStringText(texts ? texts->nameId : IDS_UNKNOWN_ERROR);
     return name;
+}
+
+CString FormatSocketErrorReason(int error)
+{
+    const CErrorTexts* texts = FindErrorTexts(error);
+    return texts ? LoadStringText(texts->nameId) : CString(L"error ") + CString(std::to_wstring(error));
 }
 
 CString FormatSocketErrorDescription(int error)

@@ -26,10 +26,10 @@
 namespace
 {
 
-class CFolderAnswer : public CViewFolderDialogs
+class CChosenFolderAnswer : public CViewFolderDialogs
 {
 public:
-    explicit CFolderAnswer(std::string folder) : m_folder(std::move(folder)) {}
+    explicit CChosenFolderAnswer(std::string folder) : m_folder(std::move(folder)) {}
     bool BrowseForFolder(const CString&, CString& chosen) override
     {
         chosen = CString(m_folder);
@@ -156,7 +156,7 @@ TEST_F(ViewFolderWindowTest, AnotherFolderDuringALongScan)
         return PageText().find("Loading... ") !=
                std::string::npos;
     }));
-    CFolderAnswer answer(small);
+    CChosenFolderAnswer answer(small);
     Logic().ChooseFolder(answer);
     ASSERT_TRUE(WaitForFolderPage());
     RunFor(std::chrono::milliseconds(300));

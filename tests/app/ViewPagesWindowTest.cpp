@@ -259,7 +259,7 @@ TEST_F(ViewPagesWindowTest, EditsInThePageSurviveSaveReopenAndDeploy)
                           {
                               d->GetSizeClasses()->SetSelection(sizeClass);
                               d->OnSizeClassChosen();
-                              d->GetTextCtrl()->SetValue("(c) Test");
+                              d->GetTextCtrl()->SetValue("(c) Test\nSecond line");
                           }
                           return PressOk(d);
                       }));
@@ -284,7 +284,7 @@ TEST_F(ViewPagesWindowTest, EditsInThePageSurviveSaveReopenAndDeploy)
     EXPECT_EQ(gallery.GetPicture(2)->GetRotation(), 1);
     EXPECT_EQ(gallery.GetCurrentTemplate().GetName(), L"Tiles");
     EXPECT_EQ(gallery.GetCurrentStyle().GetName(), L"Night");
-    EXPECT_EQ(gallery.GetTextStamps()[0].m_text, L"(c) Test");
+    EXPECT_EQ(gallery.GetTextStamps()[0].m_text, L"(c) Test\r\nSecond line");
     OpenWindow(reopened);
     const std::string again = PageText();
     EXPECT_NE(again.find("Summer \"by the sea\" &amp; sun<br>second line"), std::string::npos) << again;

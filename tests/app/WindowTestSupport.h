@@ -36,6 +36,21 @@
 
 class CHTMLView;
 
+// Answers a modal dialog of type T inside wxTEST_DIALOG with what the
+// callback does and returns (the dialog's end code).
+template <class T>
+class CAnswer : public wxExpectModalBase<T, CAnswer<T>>
+{
+public:
+    explicit CAnswer(std::function<int(T*)> answer) : m_answer(std::move(answer)) {}
+
+protected:
+    int OnInvoked(T* dialog) const override { return m_answer(dialog); }
+
+private:
+    std::function<int(T*)> m_answer;
+};
+
 inline constexpr std::chrono::milliseconds kWaitLimit{20000};
 
 // Processes events until done() holds or the limit passes; returns done().
@@ -94,20 +109,6 @@ public:
 private:
     wxFrame* m_frame;
     wxPanel* m_panel;
-};
-
-// Answers a modal dialog of type T with what the callback does and returns.
-template <class T>
-class CAnswer : public wxExpectModalBase<T, CAnswer<T>>
-{
-public:
-    explicit CAnswer(std::function<int(T*)> answer) : m_answer(std::move(answer)) {}
-
-protected:
-    int OnInvoked(T* dialog) const override { return m_answer(dialog); }
-
-private:
-    std::function<int(T*)> m_answer;
 };
 
 // What wx's OK button does: validate, transfer, end with OK (or stay open).

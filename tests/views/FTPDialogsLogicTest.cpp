@@ -229,6 +229,15 @@ TEST_F(FTPBrowseFolderLogicTest, NewFolderAndRenameWaitForTheServer)
     m_poster->Drain();
     EXPECT_EQ(Texts().back(), L"gallery");
     EXPECT_EQ(m_browser->GetItems().back().kind, CFTPBrowseFolderLogic::kFolder);
+    // OK takes the new folder, and the path line says so.
+    EXPECT_EQ(m_browser->GetSelected(), 3);
+    EXPECT_EQ(m_browser->GetChosenSettings().GetDirectory(), CString(L"www/gallery"));
+    EXPECT_EQ(m_browser->GetAddress(), CString(L"ftp://ftp.example.org/www/gallery"));
+    // The parent item stands for the listed folder itself.
+    m_browser->Select(0);
+    EXPECT_EQ(m_browser->GetChosenSettings().GetDirectory(), CString(L"www"));
+    m_browser->Select(1);
+    EXPECT_EQ(m_browser->GetChosenSettings().GetDirectory(), CString(L"www/photos"));
 
     // A refused rename keeps the old name.
     const CString renamed(L"pics");
@@ -248,9 +257,16 @@ TEST_F(FTPBrowseFolderLogicTest, ReportAfterCloseReachesNobody)
     std::shared_ptr<CFTPNotifyWindow> window = *m_engine->window;
     window->PostListStarted();
     m_browser.reset();
+    const int refreshes = m_view.refreshes;
+    const bool timer = m_view.timer;
     window->PostListDone(Success(), std::make_unique<CFTPDirectoryListing>(L"www", kListing));
-    m_poster->Drain();  // would touch the freed browser
-    SUCCEED();
+    window->PostCreateDirDone(Refusal(550, L"550 Denied.\r\n"));
+    // Run as the event loop would; under the sanitizer build a call that
+    // reached the freed browser fails here.
+    m_poster->Drain();
+    EXPECT_EQ(m_view.refreshes, refreshes) << "the closed browser's view is left alone";
+    EXPECT_EQ(m_view.timer, timer);
+    EXPECT_TRUE(m_dialogs.results.empty()) << "no result shown for a closed browser";
 }
 
 } // namespace
