@@ -54,8 +54,9 @@ CGallery::~CGallery() = default;
 
 int CGallery::GetCurrentPage(CString& base, CString& extension) const
 {
-    base = m_pageBase;
-    extension = m_pageExtension;
+    // A gallery whose pages nobody has followed yet shows its layout's first
+    // page; the page links are built from its name, so they work from the start.
+    GetLinkedPage(base, extension);
     return m_currentPage;
 }
 
