@@ -26,8 +26,7 @@ wxString ToWx(const CString& text)
 CViewFolderWindow::CViewFolderWindow(wxWindow* parent, wxWindowID id, bool allowContextMenu)
     : CPanel(parent, id)
 {
-    CToolBarWithCombo* toolBar = CreateToolBar(kToolBar);
-    toolBar->SetToolShortHelp(ID_FOLDER_OPEN, ToWx(CViewFolder::GetToolTip()));
+    CreateToolBar(kToolBar);
     m_html = new CHTMLView(this, wxID_ANY, allowContextMenu);
     SetClient(m_html);
 

@@ -42,7 +42,6 @@ constexpr unsigned IDR_LOADING_START = 301;
 constexpr unsigned IDR_LOADING_END = 302;
 constexpr unsigned IDS_ADD_PICTURE = 164;
 constexpr unsigned IDS_OPEN_FOLDER = 175;
-constexpr unsigned IDS_LOCATE_FOLDER = 176;
 constexpr unsigned IDS_PICTURES = 191;
 constexpr unsigned IDS_PICTURE = 242;
 constexpr unsigned IDS_NO_FOLDER = 21800;
@@ -153,11 +152,6 @@ void CViewFolder::SetPaneWidth(int clientWidth, int scrollBarWidth)
     // pane. A folder shown or being scanned is scanned again for the width.
     if (m_project && GetFolderThumbnailSize(m_paneWidth, m_scrollBarWidth).width != before)
         Reload(HINT_FOLDER_CHANGED, m_project);
-}
-
-CString CViewFolder::GetToolTip()
-{
-    return LoadStringText(IDS_LOCATE_FOLDER);
 }
 
 CString CViewFolder::GetButtonText()

@@ -103,8 +103,6 @@ public:
     const std::vector<CRecentFolderItem>& GetRecentFolders() const { return m_recentFolders; }
     // The drop-down item with that id was chosen.
     void ChooseRecentFolder(int id);
-    // Tip of the toolbar button.
-    static CString GetToolTip();
     static CString GetButtonText();
 
     // A progress report of the scan that counted it (UI thread).
