@@ -109,6 +109,11 @@ protected:
     CGalleryProject m_project;
 };
 
+// Its tests click through the display's own pointer; they run alone.
+class ViewFolderRealInputTest : public ViewFolderWindowTest
+{
+};
+
 } // namespace
 
 TEST_F(ViewFolderWindowTest, LoadingPageCountsTheScan)
@@ -151,7 +156,7 @@ TEST_F(ViewFolderWindowTest, ScanThenAddOnePictureAndThenAll)
 // A folder whose name means something in an address shows its thumbnails;
 // a real double-click on one adds that one picture only, though its row
 // hides under the pointer between the two clicks.
-TEST_F(ViewFolderWindowTest, TripNumberOneAndADoubleClick)
+TEST_F(ViewFolderRealInputTest, TripNumberOneAndADoubleClick)
 {
     auto* toolBar = m_window->GetToolBar();
     ASSERT_NE(toolBar, nullptr);

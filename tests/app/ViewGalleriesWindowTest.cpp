@@ -108,6 +108,11 @@ protected:
     CGalleryProject m_project;
 };
 
+// Its tests click through the display's own pointer; they run alone.
+class ViewGalleriesRealInputTest : public ViewGalleriesWindowTest
+{
+};
+
 } // namespace
 
 TEST_F(ViewGalleriesWindowTest, GridOfTheRootWithFiveSections)
@@ -143,7 +148,7 @@ TEST_F(ViewGalleriesWindowTest, CardCommandsChangeTheTree)
 // Clicks through the display server, so that the page's hit-testing decides
 // what a click lands on: anywhere on a cover but its menu's strip selects the
 // gallery; the menu's commands come only from its own buttons.
-TEST_F(ViewGalleriesWindowTest, ACoverSelectsAndOnlyTheMenuButtonsCommand)
+TEST_F(ViewGalleriesRealInputTest, ACoverSelectsAndOnlyTheMenuButtonsCommand)
 {
     struct Case
     {

@@ -65,7 +65,8 @@ std::string PointerClick(CHTMLView& view, int x, int y);
 // there is none or it has no box (hidden).
 bool ElementCentre(CHTMLView& view, const std::string& elementId, int& x, int& y);
 
-// Real input through the display server (wxUIActionSimulator), so that
+// Real input through the display server (wxUIActionSimulator; use it only in
+// suites named *RealInput*, which run alone on the display), so that
 // GTK and WebKit hit-test every event as they do a user's; points are page
 // coordinates, as ElementCentre gives. The pointer arrives in a few steps, as
 // a hand moves it, so the page sees it enter what lies there.
