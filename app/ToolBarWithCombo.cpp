@@ -29,7 +29,10 @@ CToolBarWithCombo::CToolBarWithCombo(wxWindow* parent, const CToolBarDescriptor&
     SetToolBitmapSize(wxSize(kIconSize, kIconSize));
     for (const SToolBarRow& row : m_descriptor.GetDescription()) {
         const wxString text(LoadStringText(static_cast<unsigned>(row.stringId)).GetString());
-        AddTool(ToWindowId(row.commandId), text, CThemeIcons::GetBitmap(row.iconId, kIconSize), text, ItemKind(row.kind));
+        // The tip goes in with the tool: GTK keeps the one a tool was made with.
+        const wxString tip =
+            row.tipId != 0 ? wxString(LoadStringText(static_cast<unsigned>(row.tipId)).GetString()) : text;
+        AddTool(ToWindowId(row.commandId), text, CThemeIcons::GetBitmap(row.iconId, kIconSize), tip, ItemKind(row.kind));
     }
     Realize();
     Bind(wxEVT_TOOL, &CToolBarWithCombo::OnTool, this);

@@ -39,6 +39,8 @@ void CMainFrameLogic::Start()
     // The order decides which view refreshes first after a change.
     folder.AddConsumer(&pages);
     folder.AddConsumer(&folder);
+    // Pictures added from the folder may give a gallery its cover.
+    folder.AddConsumer(&galleries);
     pages.AddConsumer(&folder);
     pages.AddConsumer(&galleries);
     galleries.AddConsumer(&galleries);

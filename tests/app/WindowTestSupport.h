@@ -82,6 +82,16 @@ std::string PointerClick(CHTMLView& view, int x, int y);
 // there is none or it has no box (hidden).
 bool ElementCentre(CHTMLView& view, const std::string& elementId, int& x, int& y);
 
+// Real input through the display server (wxUIActionSimulator; use it only in
+// suites named *RealInput*, which run alone on the display), so that
+// GTK and WebKit hit-test every event as they do a user's; points are page
+// coordinates, as ElementCentre gives. The pointer arrives in a few steps, as
+// a hand moves it, so the page sees it enter what lies there.
+void RealPointerMoveTo(CHTMLView& view, int x, int y);
+// Moves there, then one click, or a double-click, of the left button.
+void RealClickAt(CHTMLView& view, int x, int y);
+void RealDoubleClickAt(CHTMLView& view, int x, int y);
+
 // When $ORV_SHOTS_DIR names a folder: raises the window's frame, lets it
 // paint, and saves the window as it is on screen to <folder>/<name>.png;
 // fails the test when the picture is all one colour. Does nothing

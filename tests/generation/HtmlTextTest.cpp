@@ -81,6 +81,30 @@ TEST(ReplaceAllTest, Table)
     }
 }
 
+// Folder and file names that mean something in an address stay part of the
+// path: "#" would start a fragment, "?" a query, "%20" would be read as a
+// blank.
+TEST(LocalFileAddressTest, EncodesEachPathSegment)
+{
+    struct Case
+    {
+        const wchar_t* path;
+        const char* address;
+    };
+    const Case cases[] = {
+        {L"/home/ann/Trip #1/a.jpg", "file:///home/ann/Trip%20%231/a.jpg"},
+        {L"/home/ann/why?/a.jpg", "file:///home/ann/why%3F/a.jpg"},
+        {L"/home/ann/a%20b/a.jpg", "file:///home/ann/a%2520b/a.jpg"},
+        {L"/p/\"q\" & <r>'s;x=1,+y/f.jpg", "file:///p/%22q%22%20%26%20%3Cr%3E%27s%3Bx%3D1%2C%2By/f.jpg"},
+        {L"/Fotos/Sm\u00f8rrebr\u00f8d/\u5199\u771f.jpg",
+         "file:///Fotos/Sm%C3%B8rrebr%C3%B8d/%E5%86%99%E7%9C%9F.jpg"},
+        {L"/keep/A-z_0.9~/x.JPG", "file:///keep/A-z_0.9~/x.JPG"},
+        {L"pictures/a b.jpg", "pictures/a%20b.jpg"},
+        {L"", ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(LocalFileAddress(c.path), c.address) << CString(c.path).ToUtf8();
+}
+
 TEST(WriteWideStringTest, WritesUtf8AndNothingForNull)
 {
     std::ostringstream out;

@@ -170,7 +170,8 @@ TEST_F(MainFrameLogicTest, ObserversAreWiredInTheirOrder)
         std::vector<std::string> told;
     };
     const SCase cases[] = {
-        {m_views.folder, {"pages:1", "folder:1"}},
+        // Pictures added from the folder may give a gallery its cover.
+        {m_views.folder, {"pages:1", "folder:1", "galleries:1"}},
         {m_views.pages, {"folder:1", "galleries:1"}},
         {m_views.galleries, {"galleries:1", "pages:1", "folder:1"}},
     };
