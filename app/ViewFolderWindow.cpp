@@ -7,6 +7,7 @@
 
 // Ours
 #include "app/HTMLView.h"
+#include "app/DlgWxText.h"
 #include "app/ToolBarWithCombo.h"
 #include "app/ViewNotificationEvent.h"
 #include "views/ExternalDispatchViews.h"
@@ -15,11 +16,6 @@ namespace
 {
 
 const CViewFolderToolBar kToolBar;
-
-wxString ToWx(const CString& text)
-{
-    return wxString::FromUTF8(text.ToUtf8());
-}
 
 } // namespace
 
