@@ -53,11 +53,6 @@ fi
 
 source "$top/tools/trees.sh"
 
-# The window tests need a display; each test run gets a virtual one.
-with_display() {
-  xvfb-run -a -s "-screen 0 1600x1000x24" "$@"
-}
-
 case "$mode" in
   run)
     build build "${orv_normal_tree[@]}"
@@ -65,14 +60,16 @@ case "$mode" in
     ;;
   test)
     build build "${orv_normal_tree[@]}"
-    with_display bash -c "cd '$top/build' && ctest --output-on-failure -j $test_jobs --timeout 600"
+    # Each window test starts a virtual display of its own
+    # (tools/with-display.sh, set by tests/CMakeLists.txt).
+    (cd "$top/build" && ctest --output-on-failure -j "$test_jobs" --timeout 600)
     # The same tests under AddressSanitizer and UndefinedBehaviorSanitizer.
     # Leaks are checked everywhere; the window tests leave out only the
     # leaks of the system's libraries (tests/app/lsan.supp, set by
     # tests/CMakeLists.txt).
     build build-asan "${orv_sanitizer_tree[@]}"
-    ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1 \
-      with_display bash -c "cd '$top/build-asan' && ctest --output-on-failure -j $test_jobs --timeout 600"
+    (cd "$top/build-asan" && ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1 \
+      ctest --output-on-failure -j "$test_jobs" --timeout 600)
     # Further checks (thread sanitizer, one-process runs, fuzzers) each live
     # in a script of their own.
     for extra in "$top"/tools/test.d/*.sh; do

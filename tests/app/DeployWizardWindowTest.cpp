@@ -377,7 +377,11 @@ TEST_F(DeployWizardWindowTest, CancelDuringGenerationUploadsNothing)
 
 TEST_F(DeployWizardWindowTest, CancelDuringUploadAbortsIt)
 {
+    // A slow line, so that the upload is still going when Cancel is clicked
+    // however fast the machine.
+    setenv("FTP_READ_LIMIT", "65536", 1);
     CPyFtpServer server(m_scratch / "ftproot", kUser, kPassword);
+    unsetenv("FTP_READ_LIMIT");
     AddPictures(1, 12);
     OpenWizard();
     EnterNewConnection(server.GetPort(), kPassword);

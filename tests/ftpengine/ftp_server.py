@@ -12,6 +12,8 @@ When FTP_LOGIN_FOLDER names a folder below ROOT ("/home/joe"), a client
 starts there after its login instead of at the root, as on a server without
 a changed root.
 When FTP_READ_ONLY is set, USER may list and download but change nothing.
+When FTP_READ_LIMIT is a number of bytes, uploads are read at most that many
+bytes a second, as over a slow line.
 """
 import logging
 import os
@@ -19,7 +21,7 @@ import sys
 import threading
 
 from pyftpdlib.authorizers import DummyAuthorizer
-from pyftpdlib.handlers import FTPHandler
+from pyftpdlib.handlers import FTPHandler, ThrottledDTPHandler
 from pyftpdlib.servers import FTPServer
 
 
@@ -64,6 +66,13 @@ def main():
     Handler.auth_failed_timeout = 0.05
     Handler.passive_ports = None
     Handler.permit_foreign_addresses = False
+
+    read_limit = int(os.environ.get("FTP_READ_LIMIT", "0"))
+    if read_limit:
+        class SlowLine(ThrottledDTPHandler):
+            pass
+        SlowLine.read_limit = read_limit
+        Handler.dtp_handler = SlowLine
 
     logging.basicConfig(level=logging.ERROR)
     server = FTPServer(("127.0.0.1", 0), Handler)
