@@ -146,8 +146,10 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "%s\n", missing.c_str());
         return 1;
     }
-    setenv("WEBKIT_DISABLE_COMPOSITING_MODE", "1", 0);
-    if (!wxEntryStart(argc, argv) || !wxTheApp || !wxTheApp->CallOnInit()) return 1;
+    // The picture count is ours: wx is given the program's name alone, or it
+    // would refuse the count as a parameter it does not know.
+    int wxArgc = 1;
+    if (!wxEntryStart(wxArgc, argv) || !wxTheApp || !wxTheApp->CallOnInit()) return 1;
     int result = 1;
     try
     {
