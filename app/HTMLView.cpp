@@ -30,10 +30,10 @@ CHTMLView::CHTMLView(wxWindow* parent, wxWindowID id, bool allowContextMenu)
     : wxPanel(parent, id, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxNO_BORDER),
       m_baseAddress(BaseAddress()), m_ownAddress(kBlank)
 {
+    DisableAcceleratedCompositing();
     m_webView = wxWebView::New(this, wxID_ANY, kBlank, wxDefaultPosition, wxDefaultSize, wxWebViewBackendWebKit);
     m_webView->EnableContextMenu(allowContextMenu);
     m_webView->EnableHistory(false);
-    DisableHardwareAcceleration(*m_webView);
     // Registered on the content manager directly: nothing waits for the
     // view's web process, so the three views' processes start side by side.
     m_messages = std::make_unique<CScriptMessageHandler>(*m_webView, kBridgeHandlerName,

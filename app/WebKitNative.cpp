@@ -1,5 +1,8 @@
 #include "app/WebKitNative.h"
 
+// Standard headers
+#include <cstdlib>
+
 // Third-party
 #include <glib-object.h>
 
@@ -9,9 +12,7 @@
 extern "C" {
 // WebKitGTK (webkit2gtk-4.0) and JavaScriptCore, declared with opaque
 // pointers for the library's object types.
-gpointer webkit_web_view_get_settings(gpointer webView);
 gpointer webkit_web_view_get_user_content_manager(gpointer webView);
-void webkit_settings_set_hardware_acceleration_policy(gpointer settings, int policy);
 gboolean webkit_user_content_manager_register_script_message_handler(gpointer manager, const char* name);
 void webkit_user_content_manager_unregister_script_message_handler(gpointer manager, const char* name);
 gpointer webkit_javascript_result_get_js_value(gpointer result);
@@ -20,8 +21,6 @@ char* jsc_value_to_string(gpointer value);
 
 namespace
 {
-constexpr int kWebKitAccelerationNever = 2;
-
 gpointer NativeViewOf(wxWebView& view)
 {
     return view.GetNativeBackend();
@@ -37,10 +36,12 @@ void OnNativeScriptMessage(gpointer, gpointer result, gpointer data)
 }
 } // namespace
 
-void DisableHardwareAcceleration(wxWebView& view)
+void DisableAcceleratedCompositing()
 {
-    webkit_settings_set_hardware_acceleration_policy(webkit_web_view_get_settings(NativeViewOf(view)),
-                                                     kWebKitAccelerationNever);
+    // Before any view exists, on the UI thread; WebKit reads it when it
+    // makes its first view.
+    static const bool done = [] { return setenv("WEBKIT_DISABLE_COMPOSITING_MODE", "1", 0) == 0; }();
+    (void)done;
 }
 
 CScriptMessageHandler::CScriptMessageHandler(wxWebView& view, const char* name, Receiver receive)

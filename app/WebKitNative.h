@@ -10,10 +10,16 @@
 
 class wxWebView;
 
-// Draws the view's pages without accelerated compositing. The previews are
-// plain pages; a composited layer left behind after a menu or a dialog
-// closes stays as a grey rectangle until the page is loaded again.
-void DisableHardwareAcceleration(wxWebView& view);
+// Has WebKit draw every view of the process without accelerated
+// compositing: the previews are plain pages, and a composited layer left
+// behind after a menu or a dialog closes stays as a grey rectangle until
+// the page is loaded again. Takes effect for the views made after the first
+// call; the first view must be made after it. A switch the user set in the
+// environment (WEBKIT_DISABLE_COMPOSITING_MODE) stays as it is.
+// (The per-view hardware-acceleration policy of WebKit's settings would do
+// the same, but changing it on a view that is already loading its first
+// page leaves views that were made in a hidden window without their page.)
+void DisableAcceleratedCompositing();
 
 // Registers a script message handler named name on the view's content
 // manager, so that page scripts reach it as

@@ -15,6 +15,8 @@ const char* const kFloorPage =
     "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>Floor</title></head>"
     "<body style=\"font: 16px sans-serif\"><h1>Gallery</h1><p>One page, as a preview pane shows one.</p></body></html>";
 
+} // namespace
+
 class CFloorApp : public wxApp
 {
 public:
@@ -34,7 +36,5 @@ public:
         return true;
     }
 };
-
-} // namespace
 
 wxIMPLEMENT_APP(CFloorApp);

@@ -149,6 +149,48 @@ bool ClickPointer(CHTMLView& view, int x, int y)
 }
 } // namespace
 
+namespace
+{
+// The place on its menu's strip of a menu button "<menu>_<n>" (n from 1),
+// which shows only while the pointer is there: the pointer goes onto the
+// element that names the menu (its strip shows), then onto the button's
+// place, which is given in x and y (the button's picture is the whole strip
+// drawn with that button lit, so its centre is not the button). False when
+// the element is no such button or its strip stays hidden.
+bool HoverMenuButton(CHTMLView& view, const std::string& elementId, int& x, int& y)
+{
+    const size_t cut = elementId.rfind('_');
+    if (cut == std::string::npos)
+        return false;
+    const std::string menu = elementId.substr(0, cut);
+    const std::string place = EvalScript(
+        view, "(function () { var owner = document.querySelector('[data-orv-menu=\"' + " + QuotedId(menu) +
+                  " + '\"]'); if (!owner) return ''; owner.scrollIntoView({block: 'center', inline: 'center'});"
+                  " var r = owner.getBoundingClientRect(); return Math.round(r.left + r.width / 2) + ' ' +"
+                  " Math.round(r.top + r.height / 2); })()");
+    if (std::sscanf(place.c_str(), "%d %d", &x, &y) != 2 || !MovePointer(view, x, y))
+        return false;
+    const std::string strip = menu + "_0";
+    if (!RunUntil([&] { return ElementCentre(view, strip, x, y); }, std::chrono::seconds(5)))
+        return false;
+    const std::string spot = EvalScript(
+        view, "(function () { var buttons = 0; while (document.getElementById(" + QuotedId(menu) +
+                  " + '_' + (buttons + 1))) ++buttons; var n = Number(" + QuotedId(elementId.substr(cut + 1)) +
+                  "); var r = document.getElementById(" + QuotedId(strip) +
+                  ").getBoundingClientRect(); if (!buttons || !(n >= 1)) return '';"
+                  " return Math.round(r.left + (n - 0.5) * r.width / buttons) + ' ' + Math.round(r.top + r.height / 2);"
+                  " })()");
+    int spotX = 0;
+    int spotY = 0;
+    if (std::sscanf(spot.c_str(), "%d %d", &spotX, &spotY) != 2 || !MovePointer(view, spotX, spotY) ||
+        !RunUntil([&] { return ElementCentre(view, elementId, x, y); }, std::chrono::seconds(5)))
+        return false;
+    x = spotX;
+    y = spotY;
+    return true;
+}
+} // namespace
+
 bool ClickElement(CHTMLView& view, const std::string& elementId)
 {
     if (EvalScript(view, "(function () { var e = document.getElementById(" + QuotedId(elementId) +
@@ -157,7 +199,9 @@ bool ClickElement(CHTMLView& view, const std::string& elementId)
         return false;
     int x = 0;
     int y = 0;
-    return ElementCentre(view, elementId, x, y) && ClickPointer(view, x, y);
+    if (!ElementCentre(view, elementId, x, y) && !HoverMenuButton(view, elementId, x, y))
+        return false;
+    return ClickPointer(view, x, y);
 }
 
 std::string PointerMove(CHTMLView& view, int x, int y)

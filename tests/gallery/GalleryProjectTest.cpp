@@ -86,10 +86,10 @@ TEST_F(GalleryProjectTest, TheFileNameStandsInForTheRootNameAsText)
 {
     CGalleryProject project;
     project.New();
-    project.SetPath(L"/docs/Tom's <img src=x onerror=external.DeleteImage('p1')> & \"Sea\".gallery");
-    EXPECT_EQ(project.GetTitle(), L"Tom's <img src=x onerror=external.DeleteImage('p1')> & \"Sea\"");
+    project.SetPath(L"/docs/Tom's <img src=x onerror=alert('p1')> & \"Sea\".gallery");
+    EXPECT_EQ(project.GetTitle(), L"Tom's <img src=x onerror=alert('p1')> & \"Sea\"");
     EXPECT_EQ(project.GetCurrentGallery()->GetName(),
-              L"Tom&#39;s &lt;img src=x onerror=external.DeleteImage(&#39;p1&#39;)&gt; &amp; &quot;Sea&quot;");
+              L"Tom&#39;s &lt;img src=x onerror=alert(&#39;p1&#39;)&gt; &amp; &quot;Sea&quot;");
     project.AddSubGallery(project.GetRootGalleryIndex());
     ASSERT_NE(project.GetGalleryAt(1), nullptr);
     CVariant parent;
