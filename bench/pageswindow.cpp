@@ -140,7 +140,9 @@ int Run(int count)
     wxString page;
     ours.GetWebView()->RunScript("'<!DOCTYPE html>' + document.documentElement.outerHTML", &page);
     const std::string html = page.utf8_string();
-    wxWebView* bare = wxWebView::New(frame, wxID_ANY, "about:blank", wxPoint(0, 0), wxSize(600, 400));
+    // As large as our view, over it, so that both lay out and paint the same.
+    wxWebView* bare = wxWebView::New(frame, wxID_ANY, "about:blank",
+                                     frame->ScreenToClient(ours.GetScreenPosition()), ours.GetSize());
     int bareLoads = 0;
     bare->Bind(wxEVT_WEBVIEW_LOADED, [&](wxWebViewEvent& event) {
         if (event.GetURL() == CHTMLView::BaseAddress()) ++bareLoads;
