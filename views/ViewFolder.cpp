@@ -1,7 +1,11 @@
 #include "views/ViewFolder.h"
+#include "views/PageResources.h"
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <cwchar>
 #include <filesystem>
 #include <functional>
@@ -25,20 +29,19 @@
 #include "generation/ContentGeneratorFolderView.h"
 #include "generation/HtmlText.h"
 #include "platform/LocaleDates.h"
+#include "platform/Picture.h"
 #include "views/ViewFolderCache.h"
 #include "views/ViewFolderGeometry.h"
 
 namespace
 {
 
-constexpr unsigned IDR_PAGE_START = 226;
 constexpr unsigned IDR_PAGE_BODY = 247;
 constexpr unsigned IDR_PAGE_END = 225;
 constexpr unsigned IDR_LOADING_START = 301;
 constexpr unsigned IDR_LOADING_END = 302;
 constexpr unsigned IDS_ADD_PICTURE = 164;
 constexpr unsigned IDS_OPEN_FOLDER = 175;
-constexpr unsigned IDS_LOCATE_FOLDER = 176;
 constexpr unsigned IDS_PICTURES = 191;
 constexpr unsigned IDS_PICTURE = 242;
 constexpr unsigned IDS_NO_FOLDER = 21800;
@@ -85,6 +88,19 @@ void WriteText(std::ostream& out, const CString& text)
     std::string utf8 = text.ToUtf8();
     EscapeHtmlAttribute(utf8);
     out << utf8;
+}
+
+// A picture file that gives no picture: the system's reason when it cannot
+// be opened, otherwise the text for a file that is no readable picture.
+[[noreturn]] void ThrowUnreadablePicture(const CString& path)
+{
+    CString reason;
+    errno = 0;
+    if (std::FILE* file = std::fopen(path.ToUtf8().c_str(), "rb"))
+        std::fclose(file);
+    else if (errno != 0)
+        reason = CString::FromUtf8(std::strerror(errno));
+    throw CGenericException(CFormattedString(IDS_NOT_A_FILE, path), reason, CString());
 }
 
 // Walks one folder (not its sub-folders) and hands each entry on while the
@@ -136,11 +152,6 @@ void CViewFolder::SetPaneWidth(int clientWidth, int scrollBarWidth)
     // pane. A folder shown or being scanned is scanned again for the width.
     if (m_project && GetFolderThumbnailSize(m_paneWidth, m_scrollBarWidth).width != before)
         Reload(HINT_FOLDER_CHANGED, m_project);
-}
-
-CString CViewFolder::GetToolTip()
-{
-    return LoadStringText(IDS_LOCATE_FOLDER);
 }
 
 CString CViewFolder::GetButtonText()
@@ -319,6 +330,7 @@ void CViewFolder::StartLoading()
             noFolder = true;
             m_pictures.Clear();
             m_errors.clear();
+            m_folderGone = false;
             m_completedScan = m_requestedScan;
         }
     }
@@ -362,6 +374,7 @@ void CViewFolder::FillPicturesCollection(std::uint64_t scan)
     CTraceScope scope(L"\"FillPicturesCollection\"");
     m_pictures.Clear();
     m_errors.clear();
+    m_folderGone = false;
     CString folder = m_currentFolder;
     AddTrailingBackslash(folder);
     const CFolderThumbnailSize size = GetFolderThumbnailSize(m_paneWidth, m_scrollBarWidth);
@@ -390,6 +403,9 @@ void CViewFolder::FillPicturesCollection(std::uint64_t scan)
                 Trace(L"BEFORE source");
                 CImageEffectSource source(path);
                 Trace(L"AFTER source");
+                // An empty or undecodable file gives no picture: say so
+                // here, not as a failure to save its thumbnail.
+                if (!source.GetImage() || source.GetImage()->IsEmpty()) ThrowUnreadablePicture(path);
                 chain.Apply(source);
                 Trace(L"AFTER apply");
                 source.Save(target);
@@ -409,6 +425,15 @@ void CViewFolder::FillPicturesCollection(std::uint64_t scan)
     };
     CFolderEntries entries(*this, each);
     WalkDirectory(folder.Left(folder.GetLength() - 1), entries);
+    // A folder removed during the scan leaves an error row for every entry
+    // read before it went: there is no folder to show.
+    std::error_code error;
+    if (!std::filesystem::is_directory(std::filesystem::path(m_currentFolder.ToUtf8()), error))
+    {
+        m_folderGone = true;
+        m_pictures.Clear();
+        m_errors.clear();
+    }
 }
 
 // --- The folder page ------------------------------------------------------------
@@ -416,6 +441,7 @@ void CViewFolder::FillPicturesCollection(std::uint64_t scan)
 void CViewFolder::DisplayFolder()
 {
     CTraceScope scope(L"\"DisplayFolder\"");
+    const CBusyScope busy(m_busy);
     std::ostringstream page;
     {
         // Held by a scan: this notice is late and the running scan sends
@@ -443,7 +469,7 @@ void CViewFolder::WriteFolderPage(std::ostream& out)
 
     const int count = m_pictures.GetCount();
     out << "<tr><th align=left>";
-    if (m_currentFolder.IsEmpty())
+    if (m_currentFolder.IsEmpty() || m_folderGone)
     {
         WriteText(out, LoadStringText(IDS_NO_FOLDER));
     }

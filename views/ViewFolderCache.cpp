@@ -15,7 +15,6 @@
 namespace
 {
 
-constexpr unsigned IDS_CREATE_DIRECTORY_FAILED = 12546;
 
 [[noreturn]] void ThrowFolderError(int err, const CString& folder)
 {

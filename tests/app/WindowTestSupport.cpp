@@ -229,6 +229,31 @@ bool ElementCentre(CHTMLView& view, const std::string& elementId, int& x, int& y
     return std::sscanf(box.c_str(), "%d %d", &x, &y) == 2;
 }
 
+void RealPointerMoveTo(CHTMLView& view, int x, int y)
+{
+    const wxPoint point = view.GetWebView()->ClientToScreen(wxPoint(x, y));
+    wxUIActionSimulator input;
+    for (int step = 3; step >= 0; --step)
+    {
+        input.MouseMove(point + wxPoint(step * 4, step * 3));
+        RunFor(std::chrono::milliseconds(40));
+    }
+}
+
+void RealClickAt(CHTMLView& view, int x, int y)
+{
+    RealPointerMoveTo(view, x, y);
+    wxUIActionSimulator().MouseClick();
+    RunFor(std::chrono::milliseconds(100));
+}
+
+void RealDoubleClickAt(CHTMLView& view, int x, int y)
+{
+    RealPointerMoveTo(view, x, y);
+    wxUIActionSimulator().MouseDblClick();
+    RunFor(std::chrono::milliseconds(100));
+}
+
 wxImage ScreenImage(wxWindow* window, const std::string& path)
 {
     const wxRect rect = window->GetScreenRect();
