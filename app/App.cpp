@@ -3,6 +3,7 @@
 // Standard headers
 #include <clocale>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <vector>
 
@@ -11,7 +12,9 @@
 #include <wx/msgdlg.h>
 
 // Ours
+#include "app/HTMLView.h"
 #include "app/MainFrame.h"
+#include "app/ViewPages.h"
 #include "core/Exceptions.h"
 #include "core/TempFolder.h"
 #include "ftpengine/FTPEngine.h"
@@ -39,12 +42,33 @@ bool COrvelstrandApp::OnInit()
         m_frame = frame;
         SetTopWindow(frame);
         frame->Show();
-        frame->Start();
+        // The project opens once the window is on the screen: opening a
+        // large one takes a while, and the user sees the window meanwhile.
+        // A failure there ends the program as one in any other handler.
+        CallAfter([this] {
+            if (m_frame)
+                m_frame->Start();
+        });
+        if (std::getenv("ORV_REPORT_FIRST_PAGE"))
+            ReportFirstPage();
     } catch (const CExceptionBase& error) {
         EndWithFailure(wxString(CGenericException::Describe(error).GetString()));
         return m_frame != nullptr;   // a window left to close runs the loop until it is gone
     }
     return true;
+}
+
+void COrvelstrandApp::ReportFirstPage()
+{
+    m_firstPageWatch.Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
+        auto* pages = m_frame ? dynamic_cast<CViewPagesWindow*>(m_frame->GetPanes().PagesWindow()) : nullptr;
+        if (!pages || pages->GetHtmlView().GetLoadedSerial() == 0)
+            return;
+        m_firstPageWatch.Stop();
+        std::puts("page");
+        std::fflush(stdout);
+    });
+    m_firstPageWatch.Start(2);
 }
 
 int COrvelstrandApp::OnRun()

@@ -10,6 +10,7 @@
 
 // wx
 #include <wx/app.h>
+#include <wx/timer.h>
 #include <wx/weakref.h>
 
 // Ours
@@ -29,6 +30,12 @@ public:
 private:
     // Shows the failure, closes the main window and marks the run failed.
     void EndWithFailure(const wxString& text);
+    // With ORV_REPORT_FIRST_PAGE in the environment (the start-up
+    // benchmark), writes "page" to standard output once the pages view has
+    // shown its first page.
+    void ReportFirstPage();
+
+    wxTimer m_firstPageWatch;
 
     wxWeakRef<CMainFrame> m_frame;
     CThemePictureMenuImages m_menuImages;

@@ -12,6 +12,7 @@
 
 // Ours
 #include "app/ScriptBridge.h"
+#include "app/WebKitNative.h"
 #include "core/Exceptions.h"
 #include "core/FormattedString.h"
 #include "core/TempFolder.h"
@@ -29,10 +30,14 @@ CHTMLView::CHTMLView(wxWindow* parent, wxWindowID id, bool allowContextMenu)
     : wxPanel(parent, id, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxNO_BORDER),
       m_baseAddress(BaseAddress()), m_ownAddress(kBlank)
 {
+    DisableAcceleratedCompositing();
     m_webView = wxWebView::New(this, wxID_ANY, kBlank, wxDefaultPosition, wxDefaultSize, wxWebViewBackendWebKit);
     m_webView->EnableContextMenu(allowContextMenu);
     m_webView->EnableHistory(false);
-    m_webView->AddScriptMessageHandler(kBridgeHandlerName);
+    // Registered on the content manager directly: nothing waits for the
+    // view's web process, so the three views' processes start side by side.
+    m_messages = std::make_unique<CScriptMessageHandler>(*m_webView, kBridgeHandlerName,
+                                                         [this](const std::string& json) { HandleMessage(json); });
 
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     sizer->Add(m_webView, wxSizerFlags(1).Expand());
@@ -40,12 +45,12 @@ CHTMLView::CHTMLView(wxWindow* parent, wxWindowID id, bool allowContextMenu)
 
     m_webView->Bind(wxEVT_WEBVIEW_NAVIGATING, &CHTMLView::OnNavigating, this);
     m_webView->Bind(wxEVT_WEBVIEW_NEWWINDOW, &CHTMLView::OnNewWindow, this);
-    m_webView->Bind(wxEVT_WEBVIEW_SCRIPT_MESSAGE_RECEIVED, &CHTMLView::OnScriptMessage, this);
 }
 
 CHTMLView::~CHTMLView()
 {
     // Messages still queued by the page must find nobody to call.
+    m_messages.reset();
     m_loader = nullptr;
     m_dispatch = nullptr;
 }
@@ -59,10 +64,12 @@ wxString CHTMLView::BaseAddress()
 void CHTMLView::Load(const std::string& utf8Html)
 {
     ++m_pageSerial;
-    // The serial is baked into the script of the new document; the previous
-    // document keeps the script it was given and so its old serial.
+    m_pageKey = NewBridgeKey();
+    // Serial and key are baked into the script of the new document; the
+    // previous document keeps the script it was given and so its own.
     m_webView->RemoveAllUserScripts();
-    m_webView->AddUserScript(wxString::FromUTF8(BridgeUserScript(m_pageSerial)), wxWEBVIEW_INJECT_AT_DOCUMENT_START);
+    m_webView->AddUserScript(wxString::FromUTF8(BridgeUserScript(m_pageSerial, m_pageKey)),
+                             wxWEBVIEW_INJECT_AT_DOCUMENT_START);
     if (m_ownAddress != m_baseAddress)
     {
         m_ownAddress = m_baseAddress;
@@ -90,11 +97,6 @@ void CHTMLView::OnNewWindow(wxWebViewEvent& event)
     event.Veto();
 }
 
-void CHTMLView::OnScriptMessage(wxWebViewEvent& event)
-{
-    HandleMessage(event.GetString().utf8_string());
-}
-
 void CHTMLView::HandleMessage(const std::string& json)
 {
     CString error;
@@ -108,6 +110,23 @@ void CHTMLView::HandleMessage(const std::string& json)
     // its element ids and links mean nothing to the view now.
     if (message->serial != m_pageSerial)
         return;
+    // Posted to the handler by a script of the page itself, not through the
+    // bridge: only the bridge's script knows the page's key.
+    if (message->key != m_pageKey)
+    {
+        Trace(L"Preview page message without the page's key ignored.");
+        return;
+    }
+    // A page's text is HTML and may hold scripts; what they ask is not what
+    // the user asked.
+    if (message->kind != CBridgeMessage::Kind::Loaded && !message->byUser)
+    {
+        Trace(message->kind == CBridgeMessage::Kind::Call
+                  ? CFormattedString(L"window.external.%s refused: not asked for by a click or key press.",
+                                     message->name.GetString())
+                  : CFormattedString(L"Link \"%s\" refused: not followed by a click.", message->href.GetString()));
+        return;
+    }
     try
     {
         if (message->kind == CBridgeMessage::Kind::Loaded)

@@ -15,11 +15,17 @@
 //   that is no longer the one shown, and from frames inside the page, are
 //   dropped; malformed or refused calls are written to the trace. The page
 //   never gets a result.
+// - The page acts only for the user: a call or link is taken only when the
+//   user's own click or key press was being dispatched in the page when it
+//   was made (see ScriptBridge.h); what the page's scripts do by themselves
+//   (on load, on a timer, on a picture's error) is refused with a trace
+//   line, and so is anything posted past the bridge.
 // Loader and dispatcher are not owned; they must outlive the view or be
 // replaced by nullptr first. Everything runs on the UI thread.
 
 // Standard headers
 #include <cstdint>
+#include <memory>
 #include <string>
 
 // wx
@@ -32,6 +38,7 @@ class wxWebView;
 class wxWebViewEvent;
 class CContentURLLoader;
 class CExternalDispatch;
+class CScriptMessageHandler;
 
 class CHTMLView : public wxPanel, public CHTMLPageHost
 {
@@ -59,14 +66,15 @@ public:
 private:
     void OnNavigating(wxWebViewEvent& event);
     void OnNewWindow(wxWebViewEvent& event);
-    void OnScriptMessage(wxWebViewEvent& event);
     void HandleMessage(const std::string& json);
 
     wxWebView* m_webView = nullptr;
+    std::unique_ptr<CScriptMessageHandler> m_messages;
     CContentURLLoader* m_loader = nullptr;
     CExternalDispatch* m_dispatch = nullptr;
     wxString m_baseAddress;
     std::uint64_t m_pageSerial = 0;
+    std::string m_pageKey;
     std::uint64_t m_loadedSerial = 0;
     // Navigations the view started itself and has not yet seen asked for:
     // the first address about:blank, then one for each SetPage.

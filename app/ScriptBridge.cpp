@@ -5,6 +5,10 @@
 
 // Third-party
 #include <nlohmann/json.hpp>
+#include <sodium.h>
+
+// Ours
+#include "generation/HtmlText.h"
 
 namespace
 {
@@ -13,6 +17,7 @@ namespace
 // (what the page would show of it), so the only object in "args" is the
 // undefined marker.
 constexpr const char* kScript = R"JS((function () {
+  'use strict';
   // In every frame: no page opens a window (this WebKit aborts the whole
   // program when a script's new window is refused) or submits a form.
   Object.defineProperty(window, 'open', { value: function () { return null; }, writable: false, configurable: false });
@@ -26,23 +31,59 @@ constexpr const char* kScript = R"JS((function () {
   }
   var handler = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.@HANDLER@;
   if (!handler) return;
+  // Everything the bridge uses later is taken now, before any script of the
+  // page runs, so that a page cannot replace it and see a message (and the
+  // key in it) on its way out. The key lives only in this closure: strict
+  // mode keeps its functions from being reached through a caller chain.
   var post = handler.postMessage.bind(handler);
-  var serial = @SERIAL@;
-  function send(message) {
-    message.serial = serial;
-    post(JSON.stringify(message));
+  var stringify = JSON.stringify;
+  var apply = Reflect.apply;
+  var map = Array.prototype.map;
+  var toText = String;
+  var finite = isFinite;
+  var later = setTimeout;
+  var createRecord = Object.create;
+  var addListener = EventTarget.prototype.addEventListener;
+  var phaseOf = Object.getOwnPropertyDescriptor(Event.prototype, 'eventPhase').get;
+  var head = '{"key":"@KEY@","serial":@SERIAL@,"user":';
+  function send(message, byUser) {
+    post(head + (byUser ? 'true' : 'false') + ',"message":' + stringify(message) + '}');
+  }
+  function record(kind) {
+    var message = createRecord(null);
+    message.kind = kind;
+    return message;
   }
   function encode(value) {
-    if (value === undefined) return { undefined: true };
+    if (value === undefined) { var marker = createRecord(null); marker.undefined = true; return marker; }
     if (value === null || typeof value === 'boolean' || typeof value === 'string') return value;
-    if (typeof value === 'number' && isFinite(value)) return value;
-    return String(value);
+    if (typeof value === 'number' && finite(value)) return value;
+    return toText(value);
   }
+  function listen(type, listener, capture) {
+    apply(addListener, window, [type, listener, capture]);
+  }
+
+  // The bridge acts for the user only: a call counts as the user's while a
+  // click or key press that the browser itself delivered (isTrusted) is
+  // being dispatched. The window's capture listeners run before any other
+  // listener of the event, and this one was added before the page's own.
+  var userEvent = null;
+  function userActs() {
+    return userEvent !== null && apply(phaseOf, userEvent, []) !== 0;
+  }
+  var userTypes = ['click', 'dblclick', 'auxclick', 'mousedown', 'mouseup', 'keydown', 'keypress', 'keyup'];
+  for (var i = 0; i < userTypes.length; ++i)
+    listen(userTypes[i], function (event) { if (event.isTrusted) userEvent = event; }, true);
+
   var external = new Proxy({}, {
     get: function (target, name) {
       if (typeof name !== 'string') return undefined;
       return function () {
-        send({ kind: 'call', name: name, args: Array.prototype.map.call(arguments, encode) });
+        var message = record('call');
+        message.name = name;
+        message.args = apply(map, arguments, [encode]);
+        send(message, userActs());
       };
     }
   });
@@ -58,40 +99,38 @@ constexpr const char* kScript = R"JS((function () {
   var pending = null;
   // Capture phase, before any listener of the page: note the link. Whether
   // the page cancels the click is known only when the dispatch has ended.
-  window.addEventListener('click', function (event) {
+  listen('click', function (event) {
     pending = null;
     var link = linkOf(event.target);
     if (!link) return;
     var href = link.getAttribute('href');
     // A script address runs in the page; it is no link to follow.
     if (/^\s*javascript:/i.test(href)) return;
-    var record = { event: event, cancelledByUs: false };
-    pending = record;
-    setTimeout(function () {
-      if (!event.defaultPrevented || record.cancelledByUs) send({ kind: 'link', href: href });
+    var state = { event: event, cancelledByUs: false, byUser: event.isTrusted };
+    pending = state;
+    later(function () {
+      if (!event.defaultPrevented || state.cancelledByUs) {
+        var message = record('link');
+        message.href = href;
+        send(message, state.byUser);
+      }
     }, 0);
   }, true);
   // Bubble phase: a click the page left alone must not navigate.
-  window.addEventListener('click', function (event) {
+  listen('click', function (event) {
     if (pending && pending.event === event && !event.defaultPrevented) {
       pending.cancelledByUs = true;
       event.preventDefault();
     }
     pending = null;
   }, false);
-  window.addEventListener('load', function () { send({ kind: 'loaded' }); });
+  listen('load', function () { send(record('loaded'), false); }, false);
   // A middle click would open the link in a new window.
-  window.addEventListener('auxclick', function (event) {
+  listen('auxclick', function (event) {
     if (linkOf(event.target)) event.preventDefault();
   }, true);
 })();
 )JS";
-
-void ReplaceAll(std::string& text, const std::string& from, const std::string& to)
-{
-    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-        text.replace(at, from.size(), to);
-}
 
 std::optional<CVariant> ArgumentFromJson(const nlohmann::json& value)
 {
@@ -119,30 +158,47 @@ std::optional<CVariant> ArgumentFromJson(const nlohmann::json& value)
 }
 } // namespace
 
-std::string BridgeUserScript(std::uint64_t pageSerial)
+std::string NewBridgeKey()
+{
+    unsigned char bytes[16];
+    randombytes_buf(bytes, sizeof bytes);
+    char hex[sizeof bytes * 2 + 1];
+    sodium_bin2hex(hex, sizeof hex, bytes, sizeof bytes);
+    return hex;
+}
+
+std::string BridgeUserScript(std::uint64_t pageSerial, const std::string& pageKey)
 {
     std::string script = kScript;
     ReplaceAll(script, "@HANDLER@", kBridgeHandlerName);
     ReplaceAll(script, "@SERIAL@", std::to_string(pageSerial));
+    ReplaceAll(script, "@KEY@", pageKey);
     return script;
 }
 
 std::optional<CBridgeMessage> ParseBridgeMessage(const std::string& json, CString& error)
 {
-    const nlohmann::json message = nlohmann::json::parse(json, nullptr, false);
-    if (message.is_discarded() || !message.is_object())
+    const nlohmann::json envelope = nlohmann::json::parse(json, nullptr, false);
+    if (envelope.is_discarded() || !envelope.is_object())
     {
         error = L"the message is not a JSON object";
         return std::nullopt;
     }
     CBridgeMessage result;
-    const auto serial = message.find("serial");
-    if (serial == message.end() || !serial->is_number_unsigned())
+    const auto key = envelope.find("key");
+    const auto serial = envelope.find("serial");
+    const auto user = envelope.find("user");
+    const auto body = envelope.find("message");
+    if (key == envelope.end() || !key->is_string() || serial == envelope.end() || !serial->is_number_unsigned() ||
+        user == envelope.end() || !user->is_boolean() || body == envelope.end() || !body->is_object())
     {
-        error = L"the message has no page serial";
+        error = L"the message has no page key, page serial, user flag or content";
         return std::nullopt;
     }
+    result.key = key->get<std::string>();
     result.serial = serial->get<std::uint64_t>();
+    result.byUser = user->get<bool>();
+    const nlohmann::json& message = *body;
     const auto kind = message.find("kind");
     if (kind == message.end() || !kind->is_string())
     {

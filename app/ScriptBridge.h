@@ -4,15 +4,23 @@
 // reading of the messages it posts.
 //
 // The script runs at document start in the top frame only (frames return at
-// once). It defines window.external as an object whose every method posts
-//   {"serial": n, "kind": "call", "name": "<method>", "args": [...]}
-// and a capture-phase click listener that posts
-//   {"serial": n, "kind": "link", "href": "<the href attribute as written>"}
-// for a link click the page did not cancel, and keeps the click from
-// navigating; and, when the document has loaded, {"serial": n, "kind":
-// "loaded"}. Messages are JSON text posted to the script message handler
-// named kBridgeHandlerName. n is the serial of the page the script was
-// injected into, so the host can drop calls from a page it no longer shows.
+// once). It defines window.external as an object whose every method posts a
+// call, and a capture-phase click listener that posts a link for a link
+// click the page did not cancel (and keeps the click from navigating); when
+// the document has loaded, it posts that. Every message is JSON text posted
+// to the script message handler named kBridgeHandlerName:
+//   {"key": "<page key>", "serial": n, "user": true|false, "message": M}
+// with M one of
+//   {"kind": "call", "name": "<method>", "args": [...]}
+//   {"kind": "link", "href": "<the href attribute as written>"}
+//   {"kind": "loaded"}
+// n is the serial of the page the script was injected into, so the host can
+// drop what a page it no longer shows sends. The key is a secret of that
+// page's script, never in the page's DOM or globals: the page's own scripts
+// can post to the handler too, but only the bridge knows the key. "user" is
+// true when a click or key press that the browser delivered (not one a
+// script made) was being dispatched when the call was made, or, for a link,
+// when the link was clicked so.
 
 // Standard headers
 #include <cstdint>
@@ -27,8 +35,11 @@
 // shadow the object the script defines.
 inline constexpr const char* kBridgeHandlerName = "orvelstrandBridge";
 
-// The user script for the page with this serial.
-std::string BridgeUserScript(std::uint64_t pageSerial);
+// A new page key: 128 random bits as hexadecimal text.
+std::string NewBridgeKey();
+
+// The user script for the page with this serial and key.
+std::string BridgeUserScript(std::uint64_t pageSerial, const std::string& pageKey);
 
 struct CBridgeMessage
 {
@@ -39,7 +50,9 @@ struct CBridgeMessage
         Loaded
     };
     Kind kind = Kind::Call;
+    std::string key;
     std::uint64_t serial = 0;
+    bool byUser = false;
     CString name;               // Call: the method name
     CScriptArguments arguments; // Call: in the script's order
     CString href;               // Link: the attribute as written

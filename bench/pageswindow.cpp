@@ -1,7 +1,8 @@
 // The pages view in its window after a rotation in a gallery of 100
 // photographs: the view's render (as bench_pagesview measures it) beside
 // the time until WebKit reports the new page loaded, its pictures
-// included. Needs a display; run it as
+// included; then the same rendered page shown by the view and by a bare
+// wxWebView given it with SetPage. Needs a display; run it as
 //
 //   xvfb-run -a -s "-screen 0 1600x1000x24" bench_pageswindow [picture count]
 
@@ -9,6 +10,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -18,6 +20,7 @@
 #include <wx/evtloop.h>
 #include <wx/frame.h>
 #include <wx/init.h>
+#include <wx/webview.h>
 
 // Ours
 #include "app/DisplayCheck.h"
@@ -47,13 +50,13 @@ public:
     CGalleryProject* project = nullptr;
 };
 
-// Processes events until the view shows the last page it was given.
-bool WaitLoaded(CHTMLView& view)
+// Processes events until done holds (false after 30 s).
+bool WaitUntil(const std::function<bool()>& done)
 {
     const Clock::time_point end = Clock::now() + std::chrono::seconds(30);
     wxEventLoop loop;
     wxEventLoopActivator active(&loop);
-    while (view.GetLoadedSerial() != view.GetPageSerial())
+    while (!done())
     {
         if (Clock::now() > end) return false;
         bool busy = false;
@@ -67,6 +70,12 @@ bool WaitLoaded(CHTMLView& view)
         if (!busy) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return true;
+}
+
+// Processes events until the view shows the last page it was given.
+bool WaitLoaded(CHTMLView& view)
+{
+    return WaitUntil([&] { return view.GetLoadedSerial() == view.GetPageSerial(); });
 }
 
 double Ms(Clock::duration d)
@@ -124,6 +133,37 @@ int Run(int count)
     std::printf("pictures: %d\n", count);
     std::printf("render after a rotation (median of 9): %.1f ms   [target: under 150 ms]\n", Median(render));
     std::printf("until WebKit reports the page loaded (median of 9): %.1f ms\n", Median(loaded));
+
+    // The same rendered page shown by our view and by a bare wxWebView
+    // beside it, in turns: the view's own cost over WebKit's.
+    CHTMLView& ours = window->GetHtmlView();
+    wxString page;
+    ours.GetWebView()->RunScript("'<!DOCTYPE html>' + document.documentElement.outerHTML", &page);
+    const std::string html = page.utf8_string();
+    // As large as our view, over it, so that both lay out and paint the same.
+    wxWebView* bare = wxWebView::New(frame, wxID_ANY, "about:blank",
+                                     frame->ScreenToClient(ours.GetScreenPosition()), ours.GetSize());
+    int bareLoads = 0;
+    bare->Bind(wxEVT_WEBVIEW_LOADED, [&](wxWebViewEvent& event) {
+        if (event.GetURL() == CHTMLView::BaseAddress()) ++bareLoads;
+    });
+    std::vector<double> ourShow;
+    std::vector<double> bareShow;
+    for (int round = 0; round < 10; ++round)
+    {
+        Clock::time_point start = Clock::now();
+        ours.Load(html);
+        if (!WaitLoaded(ours)) return 1;
+        if (round > 0) ourShow.push_back(Ms(Clock::now() - start));
+        const int before = bareLoads;
+        start = Clock::now();
+        bare->SetPage(page, CHTMLView::BaseAddress());
+        if (!WaitUntil([&] { return bareLoads > before; })) return 1;
+        if (round > 0) bareShow.push_back(Ms(Clock::now() - start));
+    }
+    std::printf("showing the same rendered page (median of 9): ours %.1f ms, bare wxWebView %.1f ms, ratio %.2f"
+                "   [target: within 2x]\n",
+                Median(ourShow), Median(bareShow), Median(ourShow) / Median(bareShow));
     standIn.window = nullptr;
     frame->Destroy();
     return 0;
@@ -146,8 +186,10 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "%s\n", missing.c_str());
         return 1;
     }
-    setenv("WEBKIT_DISABLE_COMPOSITING_MODE", "1", 0);
-    if (!wxEntryStart(argc, argv) || !wxTheApp || !wxTheApp->CallOnInit()) return 1;
+    // The picture count is ours: wx is given the program's name alone, or it
+    // would refuse the count as a parameter it does not know.
+    int wxArgc = 1;
+    if (!wxEntryStart(wxArgc, argv) || !wxTheApp || !wxTheApp->CallOnInit()) return 1;
     int result = 1;
     try
     {

@@ -17,6 +17,7 @@
 
 #include "ChildRun.h"
 #include "Photographs.h"
+#include "ProjectFiles.h"
 #include "core/Exceptions.h"
 #include "core/FileContent.h"
 #include "core/Paths.h"
@@ -50,26 +51,6 @@ int Load(const CString& projectFile, int galleries)
         std::fprintf(stderr, "%s\n", CGenericException::Describe(e).ToUtf8().c_str());
         return 1;
     }
-}
-
-// A project file as the program writes it: gallery i > 0 is a sub-gallery
-// of gallery (i - 1) / 10, and each gallery holds the ten pictures (turned
-// differently from gallery to gallery, so that covers differ) and then the
-// items of its sub-galleries.
-std::string ProjectText(int galleries, const std::vector<std::string>& pictures)
-{
-    std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                       "<project version=\"2.0\" root_gallery_index=\"0\" current_gallery_index=\"0\">\n";
-    for (int g = 0; g < galleries; ++g)
-    {
-        text += "<gallery index=\"" + std::to_string(g) + "\">\n<picture_list>\n";
-        for (size_t p = 0; p < pictures.size(); ++p)
-            text += "<picture path=\"" + pictures[p] + "\" angle=\"" + std::to_string((g + p) % 4) + "\" />\n";
-        for (int child = 10 * g + 1; child <= 10 * g + 10 && child < galleries; ++child)
-            text += "<picture index=\"" + std::to_string(child) + "\" />\n";
-        text += "</picture_list>\n</gallery>\n";
-    }
-    return text + "</project>\n";
 }
 
 } // namespace
@@ -119,7 +100,7 @@ int main(int argc, char** argv)
     for (const int galleries : {30, 100, 300})
     {
         const std::string file = folder + "project" + std::to_string(galleries) + ".gallery";
-        if (WriteFileAtomically(CString::FromUtf8(file), ProjectText(galleries, pictures)) != 0) return 1;
+        if (WriteFileAtomically(CString::FromUtf8(file), bench::ProjectText(galleries, pictures)) != 0) return 1;
         ok = Run({self, "--load", file, std::to_string(galleries)}).ok && ok;
     }
     std::printf("\nTarget: the second load under 1 s for 300 galleries, and linear in the galleries.\n");

@@ -336,7 +336,14 @@ CString CGallery::GetName() const
 {
     CVariant name;
     if (!m_variables.GetVariable(L"display_name", name) && !m_variables.GetVariable(L"name", name))
-        return m_manager->GetTitle();
+    {
+        // A name is HTML, as the user typed it; the project's file name is
+        // plain text that stands in for one. Blanks stay blanks (the name
+        // wraps, and the text dialog shows the name as the file has it).
+        std::string title = m_manager->GetTitle().ToUtf8();
+        EscapeHtmlAttribute(title);
+        return CString::FromUtf8(title);
+    }
     return name.ToText();
 }
 

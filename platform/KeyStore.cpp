@@ -19,6 +19,7 @@
 #include <pugixml.hpp>
 
 #include "core/FileContent.h"
+#include "platform/FileDescriptor.h"
 
 struct CKeyStore::Tree
 {

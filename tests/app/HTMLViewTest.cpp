@@ -4,6 +4,7 @@
 // after it was replaced).
 
 // Standard headers
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -13,6 +14,8 @@
 #include <gtest/gtest.h>
 
 // wx
+#include <wx/dialog.h>
+#include <wx/uiaction.h>
 #include <wx/webview.h>
 
 // Ours
@@ -206,8 +209,8 @@ TEST_F(HTMLViewTest, FramesNeverReachTheBridge)
 {
     const std::string framePath = GetProcessTempFolder().GetPath().ToUtf8() + "frame.html";
     const char* const attempts =
-        "try { window.webkit.messageHandlers.orvelstrandBridge.postMessage(JSON.stringify("
-        "{serial: 1, kind: 'call', name: 'MoveImageUp', args: ['forged']})); } catch (e) {}"
+        "try { window.webkit.messageHandlers.orvelstrandBridge.postMessage(JSON.stringify({key: '', serial: 1,"
+        " user: true, message: {kind: 'call', name: 'MoveImageUp', args: ['forged']}})); } catch (e) {}"
         "try { parent.external.MoveImageUp('through the parent'); } catch (e) {}"
         "try { window.external.MoveImageUp('own external'); } catch (e) {}"
         "try { window.top.postMessage('x', '*'); parent.__frameRan = (parent.__frameRan || 0) + 1; } catch (e) {}";
@@ -219,7 +222,9 @@ TEST_F(HTMLViewTest, FramesNeverReachTheBridge)
     for (const char c : std::string("<script>") + attempts + "</script>")
         escaped += c == '"' ? std::string("&quot;") : c == '<' ? std::string("&lt;") : std::string(1, c);
     const std::string page = "<!DOCTYPE html><html><body><iframe id=\"f1\" src=\"frame.html\"></iframe>"
-                             "<iframe id=\"f2\" srcdoc=\"" + escaped + "\"></iframe></body></html>";
+                             "<iframe id=\"f2\" srcdoc=\"" + escaped + "\"></iframe>"
+                             "<button id=\"top\" onclick=\"window.external.MoveImageUp('top')\">top</button>"
+                             "</body></html>";
     ASSERT_TRUE(LoadPage(*m_view, page));
     RunFor(std::chrono::milliseconds(300));
     Settle();
@@ -229,10 +234,76 @@ TEST_F(HTMLViewTest, FramesNeverReachTheBridge)
     // with no more reach than the page's other scripts.)
     EXPECT_EQ(EvalScript(*m_view, "String(window.__frameRan)"), "undefined");
     // The page itself still reaches the bridge.
-    EvalScript(*m_view, "window.external.MoveImageUp('top'); 1");
+    ASSERT_TRUE(ClickElement(*m_view, "top"));
     ASSERT_TRUE(RunUntil([&] { return !m_recorder.calls.empty(); }));
     EXPECT_EQ(m_recorder.calls, std::vector<std::string>{"MoveImageUp(top)"});
     std::remove(framePath.c_str());
+}
+
+// Page text is HTML and may carry scripts: a title, a caption or a link text
+// that calls the bridge by itself (on a picture's error, on load, inline, on
+// a timer, by posting past window.external, by a scripted click) must reach
+// nothing; the user's own clicks on the same calls reach every one.
+TEST_F(HTMLViewTest, OnlyTheUsersClicksAndKeysReachTheBridge)
+{
+    const char* const allCalls =
+        "external.ChangeVisibility('v'); external.RotateImageRight('p1'); external.RotateImageLeft('p1');"
+        " external.MoveImageUp('p2'); external.MoveImageDown('p2'); external.DeleteImage('p1');"
+        " external.EditText('page.title', 't', '', 1, 2, false); external.EditReference('t', 'u', 'x');";
+    const std::string calls = allCalls;
+    const std::string page = R"HTML(<!DOCTYPE html><html><head><meta charset="utf-8">
+<title>Title <img src=x onerror="window.__ran = 1; )HTML" + calls + R"HTML("></title></head>
+<body onload=")HTML" + calls + R"HTML(" style="font: 16px sans-serif">
+<h1>Trip <img src=missing.png onerror=")HTML" + calls + R"HTML("><svg onload=")HTML" + calls + R"HTML("></svg></h1>
+<p class="caption">Caption<script>)HTML" + calls + R"HTML(
+  setTimeout(function () { )HTML" + calls + R"HTML( }, 50);
+  var ticks = setInterval(function () { )HTML" + calls + R"HTML( }, 40);
+  setTimeout(function () { clearInterval(ticks); window.__timersDone = true; }, 400);
+  Promise.resolve().then(function () { )HTML" + calls + R"HTML( });
+  document.addEventListener('DOMContentLoaded', function () {
+    // Past the bridge, with every key and serial a page could guess.
+    for (var serial = 0; serial < 20; ++serial)
+      window.webkit.messageHandlers.orvelstrandBridge.postMessage(JSON.stringify({key: '', serial: serial,
+        user: true, message: {kind: 'call', name: 'DeleteImage', args: ['p3']}}));
+    // Clicks a script makes are no user's clicks.
+    document.getElementById('delete').click();
+    document.getElementById('home').dispatchEvent(new MouseEvent('click', {bubbles: true, cancelable: true}));
+    document.getElementById('delete').dispatchEvent(new KeyboardEvent('keydown', {key: 'Enter', bubbles: true}));
+  });
+</script></p>
+<p><a id="home" href="index.html">Home <img src=nothing.png onerror=")HTML" + calls + R"HTML("></a></p>
+<button id="visibility" onclick="external.ChangeVisibility('v')">Visibility</button>
+<button id="right" onclick="external.RotateImageRight('p1')">Right</button>
+<button id="left" onclick="external.RotateImageLeft('p1')">Left</button>
+<button id="up" onclick="external.MoveImageUp('p2')">Up</button>
+<button id="down" onclick="external.MoveImageDown('p2')">Down</button>
+<button id="delete" onclick="external.DeleteImage('p1')">Delete</button>
+<button id="edit" onclick="external.EditText('page.title', 't', '', 1, 2, false)">Edit</button>
+<button id="reference" onclick="external.EditReference('t', 'u', 'x')">Reference</button>
+</body></html>)HTML";
+    ASSERT_TRUE(LoadPage(*m_view, page));
+    ASSERT_TRUE(RunUntil([&] { return EvalScript(*m_view, "String(window.__timersDone)") == "true"; }));
+    Settle();
+    EXPECT_EQ(EvalScript(*m_view, "String(window.__ran)"), "undefined") << "a title's markup is text";
+    EXPECT_TRUE(m_recorder.calls.empty()) << ::testing::PrintToString(m_recorder.calls);
+    EXPECT_TRUE(m_recorder.links.empty()) << ::testing::PrintToString(m_recorder.links);
+
+    for (const char* id : {"visibility", "right", "left", "up", "down", "delete", "edit", "reference", "home"})
+        ASSERT_TRUE(ClickElement(*m_view, id)) << id;
+    ASSERT_TRUE(RunUntil([&] { return m_recorder.calls.size() >= 8 && !m_recorder.links.empty(); }));
+    Settle();
+    const std::vector<std::string> expected = {
+        "ChangeVisibility(v)", "RotateImageRight(p1)",        "RotateImageLeft(p1)",
+        "MoveImageUp(p2)",     "MoveImageDown(p2)",           "DeleteImage(p1)",
+        "EditText(page.title|t||1|2|false)",                  "EditReference(t|u|x)"};
+    EXPECT_EQ(m_recorder.calls, expected);
+    EXPECT_EQ(m_recorder.links, std::vector<std::string>{"index.html"});
+
+    // A key press is the user's too: Enter on a focused button clicks it.
+    EvalScript(*m_view, "document.getElementById('up').focus(); 1");
+    wxUIActionSimulator().Char(WXK_RETURN);
+    ASSERT_TRUE(RunUntil([&] { return m_recorder.calls.size() >= 9; }));
+    EXPECT_EQ(m_recorder.calls.back(), "MoveImageUp(p2)");
 }
 
 TEST_F(HTMLViewTest, CallsFromAReplacedPageAreDropped)
@@ -250,6 +321,43 @@ window.addEventListener('pagehide', function () { window.external.DeleteImage('f
     ASSERT_TRUE(RunUntil([&] { return !m_recorder.calls.empty(); }));
     Settle();
     EXPECT_EQ(m_recorder.calls, std::vector<std::string>{"DeleteImage(from the new page)"});
+}
+
+// The pane as the program runs it, with WebKit's own choice of compositing:
+// where a dialog lay over the page, the page shows again once the dialog
+// has gone, with no rectangle of another colour left behind.
+TEST_F(HTMLViewTest, ThePageShowsAgainWhereADialogLay)
+{
+    const std::string page = R"HTML(<!DOCTYPE html><html><body style="margin: 0; background: rgb(40, 150, 90)">
+<div style="position: fixed; inset: 0; background: rgb(40, 150, 90); will-change: transform"></div>
+</body></html>)HTML";
+    ASSERT_TRUE(LoadPage(*m_view, page));
+    RunFor(std::chrono::milliseconds(300));
+
+    const wxRect pane = m_view->GetScreenRect();
+    const wxRect over(pane.x + pane.width / 4, pane.y + pane.height / 4, pane.width / 2, pane.height / 2);
+    {
+        wxDialog dialog(m_frame.Frame(), wxID_ANY, "Over the page", over.GetPosition(), over.GetSize());
+        dialog.Show();
+        ASSERT_TRUE(RunUntil([&] { return dialog.IsShownOnScreen(); }));
+        RunFor(std::chrono::milliseconds(400));
+        dialog.Hide();
+    }
+    RunFor(std::chrono::milliseconds(600));
+
+    const char* folder = std::getenv("ORV_SHOTS_DIR");
+    const std::string path = folder && *folder ? std::string(folder) + "/htmlview-after-dialog.png"
+                                               : GetProcessTempFolder().GetPath().ToUtf8() + "after-dialog.png";
+    const wxImage shot = ScreenImage(m_view, path);
+    ASSERT_TRUE(shot.IsOk());
+    int stale = 0;
+    for (int y = over.y - pane.y; y < over.GetBottom() - pane.y; y += 4)
+        for (int x = over.x - pane.x; x < over.GetRight() - pane.x; x += 4)
+            if (std::abs(shot.GetRed(x, y) - 40) + std::abs(shot.GetGreen(x, y) - 150) + std::abs(shot.GetBlue(x, y) - 90) > 30)
+                ++stale;
+    EXPECT_EQ(stale, 0) << "points where the dialog lay that do not show the page; see " << path;
+    if (!folder || !*folder)
+        std::remove(path.c_str());
 }
 
 TEST_F(HTMLViewTest, PicturesInTheTemporaryFolderShowByRelativePath)

@@ -329,3 +329,40 @@ TEST_F(ViewPagesWindowTest, ABrokenTemplateShowsTheErrorPageWithoutBridgeCalls)
     EXPECT_EQ(project.GetCurrentGallery()->GetPictureCount(), 12);
     SaveShot(m_frame->Frame(), "pages-error");
 }
+
+// A gallery's title, a caption and the footer's link text are HTML by
+// design and may come in a project file from anyone. What their scripts do
+// by themselves changes nothing, however often the page is rendered; the
+// user's click on the same command does what it says.
+TEST_F(ViewPagesWindowTest, ScriptsInPageTextDoNotActForTheUser)
+{
+    CGalleryProject project;
+    MakeProject(project);
+    CGallery& gallery = *project.GetCurrentGallery();
+    const CString calls = L"external.DeleteImage('p1'); external.MoveImageUp('p2'); external.RotateImageLeft('p3');";
+    gallery.SetVariable(L"gallery", L"display_name",
+                        CVariant(CString(L"Trip <img src=x onerror=\"" + calls + L"\">")));
+    gallery.SetVariable(L"gallery", L"footer_text",
+                        CVariant(CString(L"Home <img src=y onerror=\"setTimeout(function () {" + calls + L"}, 50)\">")));
+    gallery.GetPicture(0)->SetVariable(
+        L"caption", CVariant(CString(L"Sea<script>" + calls + L" setInterval(function () {" + calls + L"}, 40);</script>")));
+    OpenWindow(project);
+    RunFor(std::chrono::milliseconds(800));
+    // Rendered again, as after any edit: the scripts run again.
+    m_window->GetLogic().UpdateView(HINT_PROJECT_LOADED, &project);
+    ASSERT_TRUE(WaitForPage(Html()));
+    RunFor(std::chrono::milliseconds(500));
+
+    EXPECT_EQ(gallery.GetPictureCount(), 12);
+    std::vector<CString> order = m_pictures;
+    if (gallery.IsAddToFront()) std::reverse(order.begin(), order.end());
+    EXPECT_EQ(Order(project), order);
+    EXPECT_EQ(gallery.GetPicture(2)->GetRotation(), 0);
+    EXPECT_EQ(m_standIn.Count(HINT_PICTURE_DELETED) + m_standIn.Count(HINT_PICTURE_MOVED_UP) +
+                  m_standIn.Count(HINT_PICTURE_ROTATED_LEFT),
+              0);
+
+    ClickMenu(MenuButton("DeleteImage('p1')"), HINT_PICTURE_DELETED);
+    EXPECT_EQ(gallery.GetPictureCount(), 11) << "the user's click deletes one picture";
+    SaveShot(m_frame->Frame(), "pages-hostile-text");
+}

@@ -46,9 +46,6 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "%s\n", missing.c_str());
         return 1;
     }
-    // Xvfb has no GPU: WebKit's accelerated compositing would draw where a
-    // screenshot of the window does not see it.
-    setenv("WEBKIT_DISABLE_COMPOSITING_MODE", "1", 0);
     if (!wxEntryStart(argc, argv) || !wxTheApp || !wxTheApp->CallOnInit())
     {
         std::fprintf(stderr, "the test program's wxApp did not start\n");

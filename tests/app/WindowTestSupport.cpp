@@ -19,8 +19,8 @@
 #include <wx/dcscreen.h>
 #include <wx/evtloop.h>
 #include <wx/image.h>
-#include <wx/uiaction.h>
 #include <wx/sizer.h>
+#include <wx/uiaction.h>
 #include <wx/utils.h>
 #include <wx/webview.h>
 
@@ -96,45 +96,128 @@ std::string QuotedId(const std::string& elementId)
 }
 } // namespace
 
-bool ClickElement(CHTMLView& view, const std::string& elementId)
-{
-    const std::string quoted = QuotedId(elementId);
-    const std::string script =
-        "(function () { var e = document.getElementById(" + quoted + "); if (!e) return 'missing';"
-        " var r = e.getBoundingClientRect(); var x = r.left + r.width / 2, y = r.top + r.height / 2;"
-        " var init = { bubbles: true, cancelable: true, view: window, clientX: x, clientY: y,"
-        "   screenX: window.screenX + x, screenY: window.screenY + y, button: 0 };"
-        " e.dispatchEvent(new MouseEvent('mouseover', init));"
-        " e.dispatchEvent(new MouseEvent('mousedown', init));"
-        " e.dispatchEvent(new MouseEvent('mouseup', init));"
-        " e.dispatchEvent(new MouseEvent('click', init));"
-        " return 'clicked'; })()";
-    return EvalScript(view, script) == "clicked";
-}
-
 namespace
 {
-std::string DispatchAt(CHTMLView& view, int x, int y, const char* types)
+// How many events of that type the browser itself has delivered to the page
+// (isTrusted) since the page's first count; the counters are installed on
+// first use. -1 when the page has changed under the count.
+int TrustedInputCount(CHTMLView& view, const char* type)
 {
-    const std::string script =
-        "(function () { var x = " + std::to_string(x) + ", y = " + std::to_string(y) + ";"
-        " var e = document.elementFromPoint(x, y); if (!e) return 'none';"
-        " var init = { bubbles: true, cancelable: true, view: window, clientX: x, clientY: y,"
-        "   screenX: window.screenX + x, screenY: window.screenY + y, button: 0 };"
-        " '" + std::string(types) + "'.split(' ').forEach(function (type) { e.dispatchEvent(new MouseEvent(type, init)); });"
-        " return e.id; })()";
-    return EvalScript(view, script);
+    const std::string count = EvalScript(
+        view, std::string("(function () { if (!window.__orvInput) { window.__orvInput = {};"
+                          " ['mousemove', 'mousedown', 'mouseup', 'click'].forEach(function (t) {"
+                          " window.__orvInput[t] = 0; window.addEventListener(t, function (e) {"
+                          " if (e.isTrusted) ++window.__orvInput[t]; }, true); }); }"
+                          " return String(window.__orvInput['") +
+                  type + "']); })()");
+    return std::atoi(count.c_str());
+}
+
+// Acts on the display's input and waits until the
+// page has been given the event (or has been replaced, as a click may do).
+bool ActAndWait(CHTMLView& view, const char* type, const std::function<void(wxUIActionSimulator&)>& act)
+{
+    const std::uint64_t serial = view.GetPageSerial();
+    const int before = TrustedInputCount(view, type);
+    wxUIActionSimulator input;
+    act(input);
+    return RunUntil([&] {
+        return view.GetPageSerial() != serial || view.GetLoadedSerial() != serial ||
+               TrustedInputCount(view, type) != before;
+    });
+}
+
+std::string ElementIdAt(CHTMLView& view, int x, int y)
+{
+    return EvalScript(view, "(function () { var e = document.elementFromPoint(" + std::to_string(x) + ", " +
+                                std::to_string(y) + "); return e ? e.id : 'none'; })()");
+}
+
+bool MovePointer(CHTMLView& view, int x, int y)
+{
+    const wxPoint screen = view.GetWebView()->ClientToScreen(wxPoint(x, y));
+    // A pointer already there makes no motion: step aside first.
+    if (wxGetMousePosition() == screen)
+        wxUIActionSimulator().MouseMove(screen + wxPoint(1, 1));
+    return ActAndWait(view, "mousemove", [&](wxUIActionSimulator& input) { input.MouseMove(screen); });
+}
+
+bool ClickPointer(CHTMLView& view, int x, int y)
+{
+    return MovePointer(view, x, y) &&
+           ActAndWait(view, "click", [](wxUIActionSimulator& input) { input.MouseClick(wxMOUSE_BTN_LEFT); });
 }
 } // namespace
 
+namespace
+{
+// The place on its menu's strip of a menu button "<menu>_<n>" (n from 1),
+// which shows only while the pointer is there: the pointer goes onto the
+// element that names the menu (its strip shows), then onto the button's
+// place, which is given in x and y (the button's picture is the whole strip
+// drawn with that button lit, so its centre is not the button). False when
+// the element is no such button or its strip stays hidden.
+bool HoverMenuButton(CHTMLView& view, const std::string& elementId, int& x, int& y)
+{
+    const size_t cut = elementId.rfind('_');
+    if (cut == std::string::npos)
+        return false;
+    const std::string menu = elementId.substr(0, cut);
+    const std::string place = EvalScript(
+        view, "(function () { var owner = document.querySelector('[data-orv-menu=\"' + " + QuotedId(menu) +
+                  " + '\"]'); if (!owner) return ''; owner.scrollIntoView({block: 'center', inline: 'center'});"
+                  " var r = owner.getBoundingClientRect(); return Math.round(r.left + r.width / 2) + ' ' +"
+                  " Math.round(r.top + r.height / 2); })()");
+    if (std::sscanf(place.c_str(), "%d %d", &x, &y) != 2 || !MovePointer(view, x, y))
+        return false;
+    const std::string strip = menu + "_0";
+    if (!RunUntil([&] { return ElementCentre(view, strip, x, y); }, std::chrono::seconds(5)))
+        return false;
+    const std::string spot = EvalScript(
+        view, "(function () { var buttons = 0; while (document.getElementById(" + QuotedId(menu) +
+                  " + '_' + (buttons + 1))) ++buttons; var n = Number(" + QuotedId(elementId.substr(cut + 1)) +
+                  "); var r = document.getElementById(" + QuotedId(strip) +
+                  ").getBoundingClientRect(); if (!buttons || !(n >= 1)) return '';"
+                  " return Math.round(r.left + (n - 0.5) * r.width / buttons) + ' ' + Math.round(r.top + r.height / 2);"
+                  " })()");
+    int spotX = 0;
+    int spotY = 0;
+    if (std::sscanf(spot.c_str(), "%d %d", &spotX, &spotY) != 2 || !MovePointer(view, spotX, spotY) ||
+        !RunUntil([&] { return ElementCentre(view, elementId, x, y); }, std::chrono::seconds(5)))
+        return false;
+    x = spotX;
+    y = spotY;
+    return true;
+}
+} // namespace
+
+bool ClickElement(CHTMLView& view, const std::string& elementId)
+{
+    if (EvalScript(view, "(function () { var e = document.getElementById(" + QuotedId(elementId) +
+                             "); if (!e) return 'missing'; e.scrollIntoView({block: 'nearest', inline: 'nearest'});"
+                             " return 'shown'; })()") != "shown")
+        return false;
+    int x = 0;
+    int y = 0;
+    if (!ElementCentre(view, elementId, x, y) && !HoverMenuButton(view, elementId, x, y))
+        return false;
+    return ClickPointer(view, x, y);
+}
+
 std::string PointerMove(CHTMLView& view, int x, int y)
 {
-    return DispatchAt(view, x, y, "mouseover mousemove");
+    const std::string id = ElementIdAt(view, x, y);
+    if (!MovePointer(view, x, y))
+        ADD_FAILURE() << "the page saw no pointer move to " << x << ", " << y;
+    return id;
 }
 
 std::string PointerClick(CHTMLView& view, int x, int y)
 {
-    return DispatchAt(view, x, y, "mouseover mousemove mousedown mouseup click");
+    const std::string id = ElementIdAt(view, x, y);
+    if (!ClickPointer(view, x, y))
+        ADD_FAILURE() << "the page saw no click at " << x << ", " << y;
+    return id;
 }
 
 bool ElementCentre(CHTMLView& view, const std::string& elementId, int& x, int& y)
@@ -171,30 +254,9 @@ void RealDoubleClickAt(CHTMLView& view, int x, int y)
     RunFor(std::chrono::milliseconds(100));
 }
 
-void SaveShot(wxWindow* window, const std::string& name, const std::function<void()>& restore)
+wxImage ScreenImage(wxWindow* window, const std::string& path)
 {
-    const char* folder = std::getenv("ORV_SHOTS_DIR");
-    if (!folder || !*folder || !window)
-        return;
-    // Raised so that the screen shows this window and not one of an
-    // earlier test.
-    if (wxWindow* top = wxGetTopLevelParent(window))
-    {
-        top->Hide();
-        top->Show();
-        top->Raise();
-        RunUntil([top] { return top->IsShownOnScreen(); }, std::chrono::seconds(5));
-    }
-    window->Refresh();
-    RunFor(std::chrono::milliseconds(300));
-    if (restore)
-    {
-        restore();
-        RunFor(std::chrono::milliseconds(300));
-    }
-
     const wxRect rect = window->GetScreenRect();
-    const std::string path = std::string(folder) + "/" + name + ".png";
     // Reading the screen back through wxScreenDC gives the first picture
     // again once a window has been captured (GTK 3 on the virtual display),
     // so the display itself is read with ImageMagick's import where it is
@@ -221,6 +283,33 @@ void SaveShot(wxWindow* window, const std::string& name, const std::function<voi
         if (image.IsOk())
             image.SaveFile(wxString::FromUTF8(path), wxBITMAP_TYPE_PNG);
     }
+    return image;
+}
+
+void SaveShot(wxWindow* window, const std::string& name, const std::function<void()>& restore)
+{
+    const char* folder = std::getenv("ORV_SHOTS_DIR");
+    if (!folder || !*folder || !window)
+        return;
+    // Raised so that the screen shows this window and not one of an
+    // earlier test.
+    if (wxWindow* top = wxGetTopLevelParent(window))
+    {
+        top->Hide();
+        top->Show();
+        top->Raise();
+        RunUntil([top] { return top->IsShownOnScreen(); }, std::chrono::seconds(5));
+    }
+    window->Refresh();
+    RunFor(std::chrono::milliseconds(300));
+    if (restore)
+    {
+        restore();
+        RunFor(std::chrono::milliseconds(300));
+    }
+
+    const std::string path = std::string(folder) + "/" + name + ".png";
+    const wxImage image = ScreenImage(window, path);
     if (!image.IsOk())
     {
         ADD_FAILURE() << "could not save " << path;

@@ -12,7 +12,7 @@
 //   frame.Fill(view);                                // the view fills the frame
 //   ASSERT_TRUE(LoadPage(*view, html));              // SetPage and wait for its load event
 //   EXPECT_EQ(EvalScript(*view, "document.title"), "Title");
-//   ClickElement(*view, "p1_menu");                  // a real click event on an element
+//   ClickElement(*view, "p1_menu");                  // the user's click on an element
 //   ASSERT_TRUE(RunUntil([&] { return !recorder.calls.empty(); }));
 //   SaveShot(frame, "pages-after-click");            // PNG into $ORV_SHOTS_DIR, when set
 //
@@ -31,6 +31,7 @@
 // wx
 #include <wx/dialog.h>
 #include <wx/frame.h>
+#include <wx/image.h>
 #include <wx/panel.h>
 #include <wx/testing.h>
 
@@ -68,14 +69,18 @@ bool WaitForPage(CHTMLView& view, std::chrono::milliseconds limit = kWaitLimit);
 // objects and arrays, String(value) otherwise). A script that throws fails
 // the current test and gives "".
 std::string EvalScript(CHTMLView& view, const std::string& script);
-// Dispatches mouseover and then a click (as a user's would arrive) on the
-// element with that id. False when there is no such element.
+// Moves the pointer to the centre of the element with that id (scrolled
+// into view first) and clicks there, through the display's own input
+// (wxUIActionSimulator), so the page gets the user's events with their
+// hit-testing; waits until the page has had the click. False when there is
+// no such element or the click did not arrive.
 bool ClickElement(CHTMLView& view, const std::string& elementId);
 
-// Pointer events as a user's would arrive, at a point of the page (client
-// coordinates): PointerMove dispatches mouseover and mousemove to the
-// element there, PointerClick adds mousedown, mouseup and click. Both give
-// the id of that element ("" for one without id, "none" for no element).
+// The user's pointer at a point of the page (client coordinates), through
+// the display's own input: PointerMove moves it there (the page sees
+// mouseover and mousemove), PointerClick moves and clicks. Both wait until
+// the page has had the events and give the id of the element that was
+// there ("" for one without id, "none" for no element).
 std::string PointerMove(CHTMLView& view, int x, int y);
 std::string PointerClick(CHTMLView& view, int x, int y);
 // The centre of the element with that id in client coordinates; false when
@@ -99,6 +104,10 @@ void RealDoubleClickAt(CHTMLView& view, int x, int y);
 // sees as the pointer leaving it (hover menus close): restore, when given,
 // is called after the raise to bring such a state back before the shot.
 void SaveShot(wxWindow* window, const std::string& name, const std::function<void()>& restore = {});
+
+// The window as it is on the display now, also saved as a PNG file at path
+// (a file the caller owns). Not ok when the display could not be read.
+wxImage ScreenImage(wxWindow* window, const std::string& path);
 
 // A shown top-level window for one test, destroyed at the end of the test.
 class CTestFrame

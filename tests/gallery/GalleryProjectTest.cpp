@@ -79,6 +79,24 @@ TEST_F(GalleryProjectTest, TitleFromTheFileName)
     }
 }
 
+// A gallery's name is HTML (the layouts write it as it is); the file name
+// that stands in for the root gallery's name is plain text and shows as
+// written, whatever it holds.
+TEST_F(GalleryProjectTest, TheFileNameStandsInForTheRootNameAsText)
+{
+    CGalleryProject project;
+    project.New();
+    project.SetPath(L"/docs/Tom's <img src=x onerror=alert('p1')> & \"Sea\".gallery");
+    EXPECT_EQ(project.GetTitle(), L"Tom's <img src=x onerror=alert('p1')> & \"Sea\"");
+    EXPECT_EQ(project.GetCurrentGallery()->GetName(),
+              L"Tom&#39;s &lt;img src=x onerror=alert(&#39;p1&#39;)&gt; &amp; &quot;Sea&quot;");
+    project.AddSubGallery(project.GetRootGalleryIndex());
+    ASSERT_NE(project.GetGalleryAt(1), nullptr);
+    CVariant parent;
+    ASSERT_TRUE(project.GetGalleryAt(1)->GetVariable(L"gallery", L"parent_name", parent));
+    EXPECT_EQ(parent.ToText(), project.GetCurrentGallery()->GetName()) << "the child's link to it too";
+}
+
 TEST_F(GalleryProjectTest, ANewGalleryTakesTheLargestIndexPlusOne)
 {
     CGalleryProject project;

@@ -1,0 +1,46 @@
+#pragma once
+// The few WebKitGTK calls that wxWebView does not offer, made on the native
+// view behind it (wxWebView::GetNativeBackend). WebKit's development headers
+// are not needed: the calls are declared here by hand and the library is
+// the one wxWebView itself runs on.
+
+// Standard headers
+#include <functional>
+#include <string>
+
+class wxWebView;
+
+// Has WebKit draw every view of the process without accelerated
+// compositing: the previews are plain pages, and a composited layer left
+// behind after a menu or a dialog closes stays as a grey rectangle until
+// the page is loaded again. Takes effect for the views made after the first
+// call; the first view must be made after it. A switch the user set in the
+// environment (WEBKIT_DISABLE_COMPOSITING_MODE) stays as it is.
+// (The per-view hardware-acceleration policy of WebKit's settings would do
+// the same, but changing it on a view that is already loading its first
+// page leaves views that were made in a hidden window without their page.)
+void DisableAcceleratedCompositing();
+
+// Registers a script message handler named name on the view's content
+// manager, so that page scripts reach it as
+// window.webkit.messageHandlers.<name>.postMessage(text); each message's
+// text (String() of the posted value) is given to receive on the UI thread.
+// Unlike wxWebView::AddScriptMessageHandler this runs no script and waits
+// for nothing, so the view's web process may still be starting. The
+// registration lasts as long as the view; receive must stay callable until
+// UnregisterMessageHandler.
+class CScriptMessageHandler
+{
+public:
+    using Receiver = std::function<void(const std::string& text)>;
+    CScriptMessageHandler(wxWebView& view, const char* name, Receiver receive);
+    ~CScriptMessageHandler();
+    CScriptMessageHandler(const CScriptMessageHandler&) = delete;
+    CScriptMessageHandler& operator=(const CScriptMessageHandler&) = delete;
+
+private:
+    void* m_manager = nullptr;
+    unsigned long m_connection = 0;
+    std::string m_name;
+    Receiver m_receive;
+};
