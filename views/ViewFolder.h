@@ -75,8 +75,10 @@ public:
     void Create();
 
     // The pane's client width and the width of a vertical scroll bar: the
-    // next scan makes thumbnails for them. Once a folder is shown or being
-    // scanned, a width that changes the thumbnails' size scans it again.
+    // next scan makes thumbnails for them. A pane that needs no larger
+    // thumbnails than those at hand changes nothing here (the page scales
+    // them); one that needs larger ones has them made in the background
+    // while the folder page stays, or begins a running scan again.
     void SetPaneWidth(int clientWidth, int scrollBarWidth);
 
     // --- CGalleryProjectConsumer ---------------------------------------------
@@ -118,7 +120,19 @@ private:
     void Reload(int hint, CGalleryProject* project);
     void UpdateFoldersMenu(const CGalleryProject& project);
     void StartLoading();
-    void FillPicturesCollection(std::uint64_t scan);
+    // One picture of a scan: its thumbnail, or why it has none.
+    struct CFolderPicture
+    {
+        CString path;
+        CString thumbnail;
+        CString error;
+    };
+    // The pictures of the folder, in the order found, with their thumbnails
+    // (worker thread, without the lock).
+    std::vector<CFolderPicture> ScanFolder(CString folder, std::uint64_t scan);
+    // Scans the folder shown again for the pane's width, without the
+    // loading page.
+    void RemakeThumbnails();
     void DisplayFolder();
     void WriteFolderPage(std::ostream& out);
     void ChangeFolder(const CString& folder);
@@ -143,5 +157,6 @@ private:
     CViewFolderImageIterator m_iterator;     // UI thread; Attach reads the pictures under m_lock
 
     std::atomic<int> m_paneWidth{600};
+    int m_scanWidth = 0; // the thumbnails' width of the last scan requested (UI thread)
     std::atomic<int> m_scrollBarWidth{0};
 };
