@@ -14,8 +14,8 @@
 // folder page is written; its UI thread runs a 10 ms timer and handles the
 // scan's progress reports meanwhile, and the timer's lateness is recorded.
 // The reference: "vipsthumbnail --size 555x416" over the same files through
-// "xargs -P <cores> -n 1", as many processes as the view has picture workers
-// (quality 100, no metadata, as the chain saves). Without photographs under
+// "xargs -P <cores>", as many processes as the view has picture workers, each
+// given an equal share of the files (quality 100, no metadata, as the chain saves). Without photographs under
 // the folder, eight of 16 MP are made first. The page cache is warmed by an
 // untimed reference run first; each side starts with an empty thumbnail
 // folder.
@@ -203,7 +203,8 @@ int main(int argc, char** argv)
     const int workers = GetPictureWorkerCount();
     const std::vector<std::string> reference{
         "sh", "-c",
-        "ls " + input + "*.jpg | xargs -P " + std::to_string(workers) + " -n 1 vipsthumbnail --size 555x416 -o '" +
+        "ls " + input + "*.jpg | xargs -P " + std::to_string(workers) + " -n " +
+            std::to_string((pictures + workers - 1) / workers) + " vipsthumbnail --size 555x416 -o '" +
             output + "vt_%s.jpg[Q=100,strip]'"};
     Run(reference, true); // warms the page cache
 

@@ -14,9 +14,11 @@
 // thumbnail and a 1280 × 960 picture of every photograph, the pages and the
 // style folders) into a new folder with that many picture workers, once
 // with one worker too; the anchor runs "vipsthumbnail -s 190x190" and then
-// "vipsthumbnail -s 1280x960" over the files through "xargs -P <workers>
-// -n 1" (quality 100, no metadata, as ours saves). Peak memory is the
-// largest single process's (for the anchor, one vipsthumbnail).
+// "vipsthumbnail -s 1280x960" over the files through "xargs -P <workers>",
+// each process given an equal share of the files (quality 100, no metadata,
+// as ours saves). Peak memory is ours only: a spawned child starts with its
+// parent's peak, and the anchor's processes are smaller than this program
+// after it made the photographs.
 
 #include <sys/stat.h>
 
@@ -77,18 +79,25 @@ int Generate(const CString& pictureFolder, const CString& siteFolder, int worker
     }
 }
 
-// Both sizes of every file through vipsthumbnail, workers processes at once.
-std::vector<std::string> AnchorCommand(const std::string& input, const std::string& output, int workers)
+// Both sizes of every file through vipsthumbnail, workers processes at once,
+// each given an equal share of the files (one start a process).
+std::vector<std::string> AnchorCommand(const std::string& input, const std::string& output, int pictures,
+                                       int workers)
 {
-    const std::string each = "ls " + input + "*.jpg | xargs -P " + std::to_string(workers) + " -n 1 vipsthumbnail ";
+    const int share = (pictures + workers - 1) / workers;
+    const std::string each = "ls " + input + "*.jpg | xargs -P " + std::to_string(workers) + " -n " +
+                             std::to_string(share) + " vipsthumbnail ";
     return {"sh", "-c",
             each + "-s 190x190 -o '" + output + "%s_t.jpg[Q=100,strip]' && " + each + "-s 1280x960 -o '" + output +
                 "%s_p.jpg[Q=100,strip]'"};
 }
 
-void Report(const char* name, const ChildRun& run)
+void Report(const char* name, const ChildRun& run, bool withMemory)
 {
-    std::printf("%-34s %10.2f %10.1f\n", name, run.seconds, run.peakKiB / 1024.0);
+    if (withMemory)
+        std::printf("%-34s %10.2f %10.1f\n", name, run.seconds, run.peakKiB / 1024.0);
+    else
+        std::printf("%-34s %10.2f %10s\n", name, run.seconds, "-");
 }
 
 } // namespace
@@ -124,7 +133,7 @@ int main(int argc, char** argv)
     };
     const auto anchor = [&](int count, const std::string& output) {
         CreateDirectoryRecursive(CString::FromUtf8(folder + output));
-        return Run(AnchorCommand(input, folder + output, count), true);
+        return Run(AnchorCommand(input, folder + output, pictures, count), true);
     };
     // Untimed rounds first: they fill the page cache.
     ours(workers, "warm-ours");
@@ -144,10 +153,10 @@ int main(int argc, char** argv)
     std::printf("%-34s %10s %10s\n", "", "seconds", "peak MiB");
     const std::string manyOurs = "ours, " + std::to_string(workers) + " workers";
     const std::string manyAnchor = "vipsthumbnail, xargs -P " + std::to_string(workers);
-    Report(manyOurs.c_str(), oursMany);
-    Report(manyAnchor.c_str(), anchorMany);
-    Report("ours, 1 worker", oursOne);
-    Report("vipsthumbnail, xargs -P 1", anchorOne);
+    Report(manyOurs.c_str(), oursMany, true);
+    Report(manyAnchor.c_str(), anchorMany, false);
+    Report("ours, 1 worker", oursOne, true);
+    Report("vipsthumbnail, xargs -P 1", anchorOne, false);
     std::printf("\nratio ours / anchor: %.2f with %d workers, %.2f with 1\n", oursMany.seconds / anchorMany.seconds,
                 workers, oursOne.seconds / anchorOne.seconds);
     std::printf("Targets: at most 1.2 with %d workers; under 600 MiB at 8 workers on 15 MP photographs.\n", workers);
