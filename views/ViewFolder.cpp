@@ -168,8 +168,7 @@ CString CViewFolder::GetButtonText()
 
 CString CViewFolder::GetCurrentFolder() const
 {
-    // Only the UI thread writes the folder, so it reads it without the lock,
-    // which a scan holds until it ends.
+    // Only the UI thread writes the folder, so it reads it without the lock.
     return m_currentFolder;
 }
 
@@ -199,8 +198,8 @@ void CViewFolder::UpdateView(int hint, CGalleryProject* project)
 
 void CViewFolder::Reload(int hint, CGalleryProject* project)
 {
-    // The scan is stopped before anything it uses changes, and before the
-    // lock is taken: the worker holds the lock for a whole scan.
+    // The scan is stopped before anything it uses changes, so that it
+    // publishes nothing of the old state.
     WaitIdle();
     m_iterator.Detach();
     if (hint == HINT_PROJECT_LOADED)
@@ -312,8 +311,7 @@ void CViewFolder::ChooseRecentFolder(int id)
 void CViewFolder::ChangeFolder(const CString& folder)
 {
     if (folder.IsEmpty() || folder == GetCurrentFolder()) return;
-    // A running scan holds the lock until it ends: stop it first, so the
-    // window answers at once.
+    // A running scan of the old folder is of no use any more: stop it first.
     WaitIdle();
     {
         std::lock_guard lock(m_lock);
@@ -475,9 +473,9 @@ void CViewFolder::DisplayFolder()
     CTraceScope scope(L"\"DisplayFolder\"");
     std::ostringstream page;
     {
-        // Held by a scan: this notice is late and the running scan sends
-        // its own. A scan that is not the one the loading page waits for
-        // (cancelled meanwhile) is never shown.
+        // Held by a scan that is publishing: this notice is late and that
+        // scan sends its own. A scan that is not the one the loading page
+        // waits for (cancelled meanwhile) is never shown.
         std::unique_lock lock(m_lock, std::try_to_lock);
         if (!lock.owns_lock() || m_completedScan != m_requestedScan)
         {

@@ -11,10 +11,11 @@
 // it gives the pane's width, shows the recent-folders drop-down built from
 // GetRecentFolders, and moves progress reports to the UI thread.
 //
-// Threads: everything here runs on the UI thread except DoWork. The lock
-// guards the current folder, the pictures and the scan's results; the UI
-// thread never waits for it while a scan runs (a reload cancels and waits
-// for the worker first, WaitIdle, and only then takes the lock).
+// Threads: everything here runs on the UI thread except DoWork, which makes
+// the thumbnails on the picture workers. The lock guards the current folder,
+// the pictures and the scan's results; a scan takes it only to read its
+// request and to publish what it found, so a page shown meanwhile stays
+// usable.
 
 #include <atomic>
 #include <cstdint>
