@@ -5,8 +5,12 @@
 #include <cwchar>
 
 // wx
+#include <wx/bitmap.h>
 #include <wx/button.h>
+#include <wx/checkbox.h>
 #include <wx/choice.h>
+#include <wx/colordlg.h>
+#include <wx/dcmemory.h>
 #include <wx/filedlg.h>
 #include <wx/fontdlg.h>
 #include <wx/image.h>
@@ -117,7 +121,8 @@ void CDlgStampImpl::Build(wxSizer* ownGroup)
     m_sizeClasses->Bind(wxEVT_CHOICE, [this](wxCommandEvent&) { OnSizeClassChosen(); });
     m_margin->Bind(wxEVT_TEXT, [this](wxCommandEvent& event) { OnMarginText(event.GetString()); });
     m_margin->Bind(wxEVT_SPINCTRL, [this](wxSpinEvent& event) { OnMarginText(wxString::Format("%d", event.GetPosition())); });
-    m_timer.GetTimer().Bind(wxEVT_TIMER, [this](wxTimerEvent&) { OnSampleTimer(); });
+    // The timer reports to its owner, the dialog.
+    Bind(wxEVT_TIMER, [this](wxTimerEvent&) { OnSampleTimer(); }, m_timer.GetTimer().GetId());
     Bind(wxEVT_BUTTON, [this](wxCommandEvent& event) {
         if (event.GetId() == wxID_CANCEL) Logic().Close();
         event.Skip();
@@ -293,8 +298,18 @@ CDlgTextStamp::CDlgTextStamp(wxWindow* parent, CTextStampSettings* settings, int
     m_text = new wxTextCtrl(box, wxID_ANY, wxEmptyString, wxDefaultPosition, FromDIP(wxSize(300, 70)),
                             wxTE_MULTILINE);
     group->Add(m_text, wxSizerFlags(1).Expand().Border(wxALL));
+    auto* fontRow = new wxBoxSizer(wxHORIZONTAL);
     m_font = new wxButton(box, wxID_ANY, "&Font...");
-    group->Add(m_font, wxSizerFlags().Border(wxALL));
+    fontRow->Add(m_font);
+    m_colour = new wxButton(box, wxID_ANY, "C&olour...");
+    m_colour->SetToolTip("Black lets each picture choose black or white, whichever shows better");
+    fontRow->Add(m_colour, wxSizerFlags().Border(wxLEFT));
+    m_underline = new wxCheckBox(box, wxID_ANY, "&Underline");
+    fontRow->Add(m_underline, wxSizerFlags().CentreVertical().Border(wxLEFT));
+    m_strikeOut = new wxCheckBox(box, wxID_ANY, "&Strike out");
+    fontRow->Add(m_strikeOut, wxSizerFlags().CentreVertical().Border(wxLEFT));
+    group->Add(fontRow, wxSizerFlags().Border(wxALL));
+    ShowColourSwatch();
     Build(group);
 
     m_text->Bind(wxEVT_TEXT, [this](wxCommandEvent&) {
@@ -302,14 +317,45 @@ CDlgTextStamp::CDlgTextStamp(wxWindow* parent, CTextStampSettings* settings, int
         RefreshControls();
     });
     m_font->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnChooseFont(); });
+    m_colour->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnChooseColour(); });
+    const auto effects = [this](wxCommandEvent&) {
+        m_logic.OnEffectsChanged(m_underline->GetValue(), m_strikeOut->GetValue());
+        RefreshControls();
+    };
+    m_underline->Bind(wxEVT_CHECKBOX, effects);
+    m_strikeOut->Bind(wxEVT_CHECKBOX, effects);
 }
 
 void CDlgTextStamp::RefreshControls()
 {
     const wxString text = LinesToControl(m_logic.GetText());
     if (m_text->GetValue() != text) m_text->ChangeValue(text);
-    m_font->Enable(m_logic.IsFontEnabled());
+    const bool enabled = m_logic.IsFontEnabled();
+    m_font->Enable(enabled);
+    m_colour->Enable(enabled);
+    m_underline->Enable(enabled);
+    m_strikeOut->Enable(enabled);
+    m_underline->SetValue(m_logic.IsUnderlined());
+    m_strikeOut->SetValue(m_logic.IsStruckOut());
+    ShowColourSwatch();
     CDlgStampImpl::RefreshControls();
+}
+
+void CDlgTextStamp::ShowColourSwatch()
+{
+    // A swatch of the colour on the button; automatic shows as black. It
+    // is there before the dialog is first laid out, so the button's size
+    // never changes afterwards (a row grown after the layout squeezes the
+    // check boxes beside it below their size).
+    const wxSize swatchSize = FromDIP(wxSize(14, 14));
+    wxBitmap swatch(swatchSize);
+    {
+        wxMemoryDC dc(swatch);
+        dc.SetBrush(wxBrush(ToWxColour(m_logic.GetColor())));
+        dc.SetPen(*wxGREY_PEN);
+        dc.DrawRectangle(wxPoint(0, 0), swatchSize);
+    }
+    m_colour->SetBitmap(swatch);
 }
 
 void CDlgTextStamp::OnChooseFont()
@@ -323,9 +369,25 @@ void CDlgTextStamp::OnChooseFont()
     OnFontChosen(dialog.GetFontData().GetChosenFont(), dialog.GetFontData().GetColour());
 }
 
+void CDlgTextStamp::OnChooseColour()
+{
+    wxColourData data;
+    data.SetColour(ToWxColour(m_logic.GetColor()));
+    wxColourDialog dialog(this, &data);
+    dialog.SetTitle("Signature colour");
+    if (dialog.ShowModal() != wxID_OK) return;
+    m_logic.OnColorChosen(FromWxColour(dialog.GetColourData().GetColour()));
+    RefreshControls();
+}
+
 void CDlgTextStamp::OnFontChosen(const wxFont& font, const wxColour& colour)
 {
-    m_logic.OnFontChosen(FromWxFont(font), FromWxColour(colour));
+    CLogFont chosen = FromWxFont(font);
+    // The desktop's font dialog has no underline or strike-out: a font
+    // that comes back without them keeps the boxes' choice.
+    if (!chosen.lfUnderline) chosen.lfUnderline = m_logic.IsUnderlined() ? 1 : 0;
+    if (!chosen.lfStrikeOut) chosen.lfStrikeOut = m_logic.IsStruckOut() ? 1 : 0;
+    m_logic.OnFontChosen(chosen, FromWxColour(colour));
     RefreshControls();
 }
 

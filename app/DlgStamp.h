@@ -21,6 +21,7 @@
 
 class wxBoxSizer;
 class wxButton;
+class wxCheckBox;
 class wxChoice;
 class wxPanel;
 class wxRadioButton;
@@ -125,6 +126,9 @@ public:
     CDlgTextStampLogic& GetLogic() { return m_logic; }
     wxTextCtrl* GetTextCtrl() const { return m_text; }
     wxButton* GetFontButton() const { return m_font; }
+    wxButton* GetColourButton() const { return m_colour; }
+    wxCheckBox* GetUnderlineBox() const { return m_underline; }
+    wxCheckBox* GetStrikeOutBox() const { return m_strikeOut; }
 
     // The font dialog's result.
     void OnFontChosen(const wxFont& font, const wxColour& colour);
@@ -142,8 +146,15 @@ protected:
 
 private:
     void OnChooseFont();
+    void OnChooseColour();
+    void ShowColourSwatch();
 
     CDlgTextStampLogic m_logic;
     wxTextCtrl* m_text = nullptr;
     wxButton* m_font = nullptr;
+    // The desktop's font dialog chooses family, style and size only; the
+    // colour and the effects have their own controls.
+    wxButton* m_colour = nullptr;
+    wxCheckBox* m_underline = nullptr;
+    wxCheckBox* m_strikeOut = nullptr;
 };

@@ -129,13 +129,17 @@ CFTPEngineResLibDlgBrowseFolder::CFTPEngineResLibDlgBrowseFolder(wxWindow* paren
     m_ok->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { EndModal(wxID_OK); });
     Bind(wxEVT_TIMER, [this](wxTimerEvent&) { m_logic->OnTimer(); }, kTimerId);
     m_list->Bind(wxEVT_LIST_ITEM_ACTIVATED, [this](wxListEvent& e) { m_logic->OpenItem(static_cast<int>(e.GetIndex())); });
-    m_list->Bind(wxEVT_LIST_ITEM_SELECTED, [this](wxListEvent& e) { m_logic->Select(static_cast<int>(e.GetIndex())); });
+    m_list->Bind(wxEVT_LIST_ITEM_SELECTED, [this](wxListEvent& e) {
+        m_logic->Select(static_cast<int>(e.GetIndex()));
+        // Only the path line follows: rebuilding the list would select again.
+        m_address->ChangeValue(wxString(m_logic->GetAddress().str()));
+    });
     m_list->Bind(wxEVT_LIST_BEGIN_LABEL_EDIT, &CFTPEngineResLibDlgBrowseFolder::OnBeginLabelEdit, this);
     m_list->Bind(wxEVT_LIST_END_LABEL_EDIT, &CFTPEngineResLibDlgBrowseFolder::OnEndLabelEdit, this);
     m_list->Bind(wxEVT_LIST_KEY_DOWN, &CFTPEngineResLibDlgBrowseFolder::OnKeyDown, this);
 
     m_logic->SetView(this);
-    Refresh();
+    ShowListing();
     m_logic->Start();
 }
 
@@ -146,7 +150,7 @@ CFTPEngineResLibDlgBrowseFolder::~CFTPEngineResLibDlgBrowseFolder()
     m_logic->SetView(nullptr);
 }
 
-void CFTPEngineResLibDlgBrowseFolder::Refresh()
+void CFTPEngineResLibDlgBrowseFolder::ShowListing()
 {
     const auto& items = m_logic->GetItems();
     m_list->DeleteAllItems();

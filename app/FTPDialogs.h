@@ -57,12 +57,12 @@ public:
                                     CWizardDialogs& dialogs, const CFTPEngineFactory& engineFactory);
     ~CFTPEngineResLibDlgBrowseFolder() override;
 
-    const CFTPConnectionSettings& GetSettings() const { return m_logic->GetSettings(); }
+    CFTPConnectionSettings GetSettings() const { return m_logic->GetChosenSettings(); }
     CFTPBrowseFolderLogic& Logic() { return *m_logic; }
     wxListCtrl* List() const { return m_list; }
 
 private:
-    void Refresh() override;
+    void ShowListing() override;
     void EditLabel(int index) override;
     void SetTimer(bool on) override;
 

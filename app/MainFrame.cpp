@@ -1,3 +1,5 @@
+#include "app/DlgWxText.h"
+#include "views/MainFrameLogic.h"
 #include "app/MainFrame.h"
 
 // wx
@@ -8,9 +10,11 @@
 
 // Ours
 #include "app/DlgEditing.h"
+#include "app/DlgSaveFailed.h"
 #include "app/DlgStamp.h"
 #include "app/MainFramePanes.h"
 #include "app/StaticSplitter.h"
+#include "app/ThemeIcons.h"
 #include "app/ViewNotificationEvent.h"
 #include "core/Exceptions.h"
 #include "core/FileSystem.h"
@@ -18,28 +22,27 @@
 #include "views/DlgEditingLogic.h"
 #include "core/FormattedString.h"
 #include "core/Paths.h"
+#include "core/TraceLog.h"
 #include "views/MainFrameCommands.h"
+#include "views/ViewPagesMenus.h"
 #include "views/SplitterLayout.h"
 
 namespace {
 
-constexpr unsigned IDS_APP_TITLE = 128;
 constexpr unsigned IDS_GALLERY_FILTER = 162;
-constexpr unsigned IDS_SAVE_FAILED_AT_CLOSE = 22002;
 
-wxString Wx(const CString& text) { return wxString(text.GetString()); }
-CString FromWx(const wxString& text) { return CString(text.wc_str()); }
 
 } // namespace
 
 CMainFrame::CMainFrame(CMainFrameSettings& settings, const CString& commandLinePath)
-    : wxFrame(nullptr, wxID_ANY, Wx(LoadStringText(IDS_APP_TITLE)))
+    : wxFrame(nullptr, wxID_ANY, ToWx(LoadStringText(IDS_APP_TITLE)))
 {
     if (!settings.IsOpen())
         settings.Open();
     m_panes = MakeMainFramePanes(settings.GetDWORDValue(L"EnableExplorerPopupMenu") != 0);
     CMainFrameShell& shell = *this;
     m_logic = std::make_unique<CMainFrameLogic>(*m_panes, shell, settings, commandLinePath);
+    SetIcons(CThemeIcons::GetProgramIcons());
     CreateMenus();
     CreatePanes();
     // The work area of the screen the window opens on, then maximized where
@@ -81,6 +84,9 @@ void CMainFrame::CreateMenus()
     gallery->AppendSeparator();
     gallery->AppendSubMenu(layout, "&Layout");
     gallery->AppendSubMenu(style, "&Style");
+    // Every tool of the pages toolbar has a menu entry, so none is lost
+    // when a narrow window cuts the toolbar off.
+    gallery->Append(ToWindowId(ID_PAGE_VISIBILITY), "&Visibility...");
 
     auto* effects = new wxMenu;
     effects->Append(ToWindowId(ID_FRAME_WATERMARK), "&Image watermark...");
@@ -128,37 +134,54 @@ void CMainFrame::OnViewNotification(CViewNotificationEvent& event)
     m_logic->OnNotification({received.controlId, received.code, event.TakeArgument()});
 }
 
-void CMainFrame::OnClose(wxCloseEvent&)
+void CMainFrame::OnClose(wxCloseEvent& event)
 {
     if (!m_shutDown) {
-        m_shutDown = true;
-        try {
-            m_logic->Shutdown();
-        } catch (const CExceptionBase& error) {
-            // The window closes all the same; the user learns what was not
-            // saved.
-            ShowMessage(CFormattedString(IDS_SAVE_FAILED_AT_CLOSE, CGenericException::Describe(error).GetString()));
+        // A close that can be refused waits for the user's choice when the
+        // project cannot be saved; one that cannot (the session ends, or a
+        // failure ends the program) keeps a recovery copy instead.
+        if (event.CanVeto()) {
+            if (!m_logic->Shutdown(true)) {
+                event.Veto();
+                return;
+            }
+        } else {
+            m_shutDown = true;
+            try {
+                m_logic->Shutdown(false);
+            } catch (const CExceptionBase& error) {
+                // Not even the copy could be written, and nobody is left to
+                // ask.
+                Trace(CString(L"Nothing of the project could be saved: ") + CGenericException::Describe(error));
+            }
         }
+        m_shutDown = true;
     }
     Destroy();
 }
 
+ESaveFailureChoice CMainFrame::AskAfterFailedSave(const CString& text, bool closing)
+{
+    CDlgSaveFailed dialog(this, text, closing);
+    return CDlgSaveFailed::ChoiceOf(dialog.ShowModal());
+}
+
 void CMainFrame::ShowTitle(const CString& title)
 {
-    wxFrame::SetTitle(Wx(title));
+    wxFrame::SetTitle(ToWx(title));
 }
 
 void CMainFrame::ShowMessage(const CString& text)
 {
-    wxMessageBox(Wx(text), Wx(LoadStringText(IDS_APP_TITLE)), wxOK | wxICON_WARNING, this);
+    wxMessageBox(ToWx(text), ToWx(LoadStringText(IDS_APP_TITLE)), wxOK | wxICON_WARNING, this);
 }
 
 std::optional<CString> CMainFrame::ChooseProjectFile(bool save, const CString& currentPath)
 {
-    const wxString filter = Wx(LoadStringText(IDS_GALLERY_FILTER)) + " (*.gallery)|*.gallery";
+    const wxString filter = ToWx(LoadStringText(IDS_GALLERY_FILTER)) + " (*.gallery)|*.gallery";
     const long style = save ? wxFD_SAVE | wxFD_OVERWRITE_PROMPT : wxFD_OPEN | wxFD_FILE_MUST_EXIST;
-    wxFileDialog dialog(this, wxFileSelectorPromptStr, Wx(GetParentFolder(currentPath)),
-                        Wx(ExtractLastName(currentPath)), filter, style);
+    wxFileDialog dialog(this, wxFileSelectorPromptStr, ToWx(GetParentFolder(currentPath)),
+                        ToWx(ExtractLastName(currentPath)), filter, style);
     if (dialog.ShowModal() != wxID_OK)
         return std::nullopt;
     return FromWx(dialog.GetPath());

@@ -8,7 +8,8 @@
 // Creating the frame builds everything but opens no project: Start (called
 // once the frame is shown) opens the command line's project or the last
 // one. Closing the window saves the project and the recent list, then
-// destroys the window. Failures of Start and of event handlers pass on to
+// destroys the window; when the save fails the user chooses whether the
+// window stays (see CMainFrameLogic::Shutdown). Failures of Start and of event handlers pass on to
 // the application (its exception hooks), except those the logic handles.
 
 // Standard headers
@@ -52,6 +53,7 @@ private:
     bool EditSignature(CGallery& gallery) override;
     void EditAds(CGallery& gallery) override;
     void CloseWindow() override;
+    ESaveFailureChoice AskAfterFailedSave(const CString& text, bool closing) override;
 
     void CreateMenus();
     void CreatePanes();

@@ -11,6 +11,7 @@
 #include "app/ViewGalleriesWindow.h"
 #include "app/ViewNotificationEvent.h"
 #include "app/ViewPages.h"
+#include "views/ViewPagesMenus.h"
 #include "app/WizardDeploy.h"
 #include "views/MainFrameCommands.h"
 
@@ -51,7 +52,13 @@ public:
         m_galleries->GetLogic().UpdateProject(code, argument, project);
     }
     // The pages view numbers its Layout and Style items as window ids.
-    bool HandleMenuCommand(int id) override { return m_pages->GetLogic().HandleMenuCommand(ToWindowId(id)); }
+    bool HandleMenuCommand(int id) override
+    {
+        // The menu's way to the pages toolbar's Visibility, which a narrow
+        // window may have cut off.
+        if (id == ID_PAGE_VISIBILITY) return m_pages->GetLogic().OnToolbarCommand(id);
+        return m_pages->GetLogic().HandleMenuCommand(ToWindowId(id));
+    }
     void UpdateRecentProjects(const std::vector<CString>& list) override
     {
         m_pages->GetLogic().UpdateRecentProjects(list);

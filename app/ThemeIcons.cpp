@@ -43,6 +43,10 @@ wxImage FromTheme(const std::vector<std::string>& names, int size)
     return {};
 }
 
+// The window icon's theme names, the program's own first.
+const std::vector<std::string> kProgramIconNames = {"orvelstrand", "applications-graphics", "emblem-photos",
+                                                    "camera-photo", "image-x-generic"};
+
 // Written beside and renamed, so a reader never sees half a file.
 void WritePng(const wxImage& image, const CString& path)
 {
@@ -129,4 +133,18 @@ wxBitmap CThemeIcons::GetBitmap(int iconId, int size)
     if (!image.IsOk())
         image = DrawFallback(iconId, size);
     return wxBitmap(image);
+}
+
+wxIconBundle CThemeIcons::GetProgramIcons()
+{
+    wxIconBundle icons;
+    for (const int size : {16, 24, 32, 48, 64}) {
+        const wxImage image = FromTheme(kProgramIconNames, size);
+        if (!image.IsOk())
+            continue;
+        wxIcon icon;
+        icon.CopyFromBitmap(wxBitmap(image));
+        icons.AddIcon(icon);
+    }
+    return icons;
 }

@@ -7,6 +7,7 @@
 
 // wx
 #include <wx/bitmap.h>
+#include <wx/iconbndl.h>
 
 // Ours
 #include "core/String.h"
@@ -22,6 +23,10 @@ public:
     static wxBitmap GetBitmap(int iconId, int size = 24);
     // The drawn stand-in (also used directly by tests).
     static wxImage DrawFallback(int iconId, int size);
+    // The program's window icon in the usual sizes: its own theme icon
+    // when installed, else the theme's graphics program or photo icon.
+    // Empty only when the theme has none of them.
+    static wxIconBundle GetProgramIcons();
 };
 
 // The preview menus' button pictures from the desktop's icon theme (see

@@ -14,9 +14,10 @@ constexpr int kIconSize = 24;
 
 wxItemKind ItemKind(std::int32_t kind)
 {
-    // GTK has no button that is wholly a drop-down; a plain button whose
-    // click is turned into a drop-down request behaves as one.
-    return kind == TOOLBAR_DROPDOWN ? wxITEM_DROPDOWN : wxITEM_NORMAL;
+    // GTK has no button that is wholly a drop-down: it gets a button with
+    // the drop-down arrow, so the user sees that a menu comes, and a click
+    // on its main part is turned into the drop-down request (OnTool).
+    return kind == TOOLBAR_DROPDOWN || kind == TOOLBAR_WHOLE_DROPDOWN ? wxITEM_DROPDOWN : wxITEM_NORMAL;
 }
 
 } // namespace
@@ -28,7 +29,10 @@ CToolBarWithCombo::CToolBarWithCombo(wxWindow* parent, const CToolBarDescriptor&
     SetToolBitmapSize(wxSize(kIconSize, kIconSize));
     for (const SToolBarRow& row : m_descriptor.GetDescription()) {
         const wxString text(LoadStringText(static_cast<unsigned>(row.stringId)).GetString());
-        AddTool(ToWindowId(row.commandId), text, CThemeIcons::GetBitmap(row.iconId, kIconSize), text, ItemKind(row.kind));
+        // The tip goes in with the tool: GTK keeps the one a tool was made with.
+        const wxString tip =
+            row.tipId != 0 ? wxString(LoadStringText(static_cast<unsigned>(row.tipId)).GetString()) : text;
+        AddTool(ToWindowId(row.commandId), text, CThemeIcons::GetBitmap(row.iconId, kIconSize), tip, ItemKind(row.kind));
     }
     Realize();
     Bind(wxEVT_TOOL, &CToolBarWithCombo::OnTool, this);

@@ -26,8 +26,7 @@ wxString ToWx(const CString& text)
 CViewFolderWindow::CViewFolderWindow(wxWindow* parent, wxWindowID id, bool allowContextMenu)
     : CPanel(parent, id)
 {
-    CToolBarWithCombo* toolBar = CreateToolBar(kToolBar);
-    toolBar->SetToolShortHelp(ID_FOLDER_OPEN, ToWx(CViewFolder::GetToolTip()));
+    CreateToolBar(kToolBar);
     m_html = new CHTMLView(this, wxID_ANY, allowContextMenu);
     SetClient(m_html);
 
@@ -37,6 +36,7 @@ CViewFolderWindow::CViewFolderWindow(wxWindow* parent, wxWindowID id, bool allow
     m_html->SetExternalDispatch(m_dispatch.get());
     m_html->InstallLinkHandler(m_logic.get());
     m_logic->SetPaneWidth(FromDIP(300), wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, this));
+    m_logic->SetBusyIndicator(&m_busy);
     m_logic->Create();
 
     Bind(wxEVT_TOOL, &CViewFolderWindow::OnTool, this, ID_FOLDER_OPEN);

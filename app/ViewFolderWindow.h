@@ -14,6 +14,7 @@
 #include <wx/panel.h>
 
 // Ours
+#include "app/BusyCursor.h"
 #include "app/Panel.h"
 #include "views/ToolBarDescriptor.h"
 #include "views/ViewFolder.h"
@@ -51,6 +52,7 @@ private:
     void OnSize(wxSizeEvent& event);
 
     CHTMLView* m_html = nullptr;
+    CBusyCursor m_busy;
     std::unique_ptr<CWindowViewNotifier> m_notifier;
     std::unique_ptr<CViewFolder> m_logic;
     std::unique_ptr<CViewFolderExternalDispatch> m_dispatch;

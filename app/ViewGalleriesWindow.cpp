@@ -22,6 +22,7 @@ CViewGalleriesWindow::CViewGalleriesWindow(wxWindow* parent, wxWindowID id, bool
     m_dispatch = std::make_unique<CViewGalleriesExternalDispatch>(*m_logic);
     m_html->SetExternalDispatch(m_dispatch.get());
     m_html->InstallLinkHandler(m_logic.get());
+    m_logic->SetBusyIndicator(&m_busy);
     m_logic->Create();
 
     m_html->Bind(wxEVT_SIZE, &CViewGalleriesWindow::OnSize, this);

@@ -11,6 +11,7 @@
 #include <wx/panel.h>
 
 // Ours
+#include "app/BusyCursor.h"
 #include "views/ViewGalleries.h"
 
 class CHTMLView;
@@ -30,6 +31,7 @@ private:
     void OnSize(wxSizeEvent& event);
 
     CHTMLView* m_html = nullptr;
+    CBusyCursor m_busy;
     std::unique_ptr<CWindowViewNotifier> m_notifier;
     std::unique_ptr<CViewGalleries> m_logic;
     std::unique_ptr<CViewGalleriesExternalDispatch> m_dispatch;

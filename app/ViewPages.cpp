@@ -5,6 +5,7 @@
 #include <wx/utils.h>
 
 // Ours
+#include "app/BusyCursor.h"
 #include "app/DlgEditing.h"
 #include "app/DlgWxText.h"
 #include "app/HTMLView.h"
@@ -115,8 +116,5 @@ bool CViewPagesWindow::ChangeVisibility(CDlgVisibilityLogic& dialog)
 
 void CViewPagesWindow::ShowBusy(bool busy)
 {
-    if (busy)
-        wxBeginBusyCursor();
-    else
-        wxEndBusyCursor();
+    CBusyCursor().ShowBusy(busy);
 }

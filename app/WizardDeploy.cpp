@@ -1,3 +1,4 @@
+#include "app/DlgWxText.h"
 #include "app/WizardDeploy.h"
 
 #include <wx/app.h>
@@ -27,15 +28,7 @@
 
 namespace {
 
-wxString Wx(const CString& text)
-{
-    return wxString(text.str());
-}
 
-CString FromWx(const wxString& text)
-{
-    return CString(text.ToStdWstring());
-}
 
 // Sets a text control's value without firing its change event, and only
 // when it differs, so that the caret stays where the user typed.
@@ -48,7 +41,7 @@ void SetText(wxTextCtrl* control, const CString& text)
 // A text shown as it stands: no mnemonics, no markup (server texts go here).
 void SetStatic(wxStaticText* control, const CString& text)
 {
-    const wxString value = Wx(text);
+    const wxString value = ToWx(text);
     if (control->GetLabelText() != value) control->SetLabelText(value);
 }
 
@@ -83,17 +76,17 @@ public:
 
     bool AskYesNo(const CString& text, const CString& caption) override
     {
-        wxMessageDialog dialog(m_owner, Wx(text), Wx(caption), wxYES_NO | wxICON_INFORMATION);
+        wxMessageDialog dialog(m_owner, ToWx(text), ToWx(caption), wxYES_NO | wxICON_INFORMATION);
         return dialog.ShowModal() == wxID_YES;
     }
     void ShowWarning(const CString& text, const CString& caption) override
     {
-        wxMessageDialog dialog(m_owner, Wx(text), Wx(caption), wxOK | wxICON_EXCLAMATION);
+        wxMessageDialog dialog(m_owner, ToWx(text), ToWx(caption), wxOK | wxICON_EXCLAMATION);
         dialog.ShowModal();
     }
     bool ChooseLocalFolder(CString& folder) override
     {
-        wxDirDialog dialog(m_owner, wxT("Choose the folder that receives the gallery's site:"), Wx(folder),
+        wxDirDialog dialog(m_owner, wxT("Choose the folder that receives the gallery's site:"), ToWx(folder),
                            wxDD_DEFAULT_STYLE);
         if (dialog.ShowModal() != wxID_OK) return false;
         folder = FromWx(dialog.GetPath());
@@ -111,7 +104,7 @@ public:
         CFTPEngineResLibDlgTaskResult dialog(wxGetActiveWindow() ? wxGetActiveWindow() : m_owner, result);
         dialog.ShowModal();
     }
-    void OpenInBrowser(const CString& file, const CString& folder) override { ShellOpen(file, folder, true); }
+    bool OpenInBrowser(const CString& file, const CString& folder) override { return ShellOpen(file, folder, true); }
 
 private:
     wxWindow* m_owner;
@@ -189,7 +182,7 @@ public:
         if (m_internet->GetValue() != m_page.IsInternetChecked() && m_page.IsInternetChecked())
             m_internet->SetValue(true);
         wxArrayString texts;
-        for (const auto& item : m_page.GetItems()) texts.Add(Wx(item.text));
+        for (const auto& item : m_page.GetItems()) texts.Add(ToWx(item.text));
         if (texts != m_connections->GetStrings())
         {
             m_connections->Clear();
@@ -526,6 +519,16 @@ CWizardPropSheetDeployDialog::CWizardPropSheetDeployDialog(wxWindow* parent, CDe
     m_next->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { m_logic->Sheet().Next(); });
     m_finish->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { m_logic->Sheet().Finish(); });
     m_cancel->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { m_logic->Sheet().Cancel(); });
+    // Escape is the Cancel button, under the same rules: nothing while
+    // Cancel is disabled (a cancel already winding down).
+    Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& event) {
+        if (event.GetKeyCode() != WXK_ESCAPE || event.HasAnyModifiers())
+        {
+            event.Skip();
+            return;
+        }
+        if (m_cancel->IsEnabled()) m_logic->Sheet().Cancel();
+    });
     Bind(wxEVT_CLOSE_WINDOW, &CWizardPropSheetDeployDialog::OnClose, this);
     m_logic->Sheet().SetView(this);
 }

@@ -1,17 +1,21 @@
 // How fast a generated 90-picture site is uploaded over loopback FTP by the
 // deploy page's engine, beside lftp's "mirror -R" with one connection
-// uploading the same staging folder to the same server (pyftpdlib, the
-// tests' server script).
+// uploading the same staging folder to the same server: pure-ftpd (Debian
+// package pure-ftpd, started here with a virtual user; needs root) or
+// pyftpdlib (the tests' server).
 //
-//   bench_deployupload [photograph folder]   (/usr/share/wallpapers by default)
+//   bench_deployupload [photograph folder] [pure-ftpd|pyftpdlib]
+//        (/usr/share/wallpapers, pure-ftpd when it can run)
 //
 // The site is generated once, as an FTP deployment generates it, into a
-// staging folder; then each side uploads it three times into a fresh remote
-// folder, alternating, and the best time of each is reported.
+// staging folder, and its upload list written to a file. Then each side
+// uploads it five times into a fresh remote folder, alternating, each as a
+// whole process with its start and login: ours is this program again,
+// reading the list and uploading it with CFTPEngine as the deploy page does.
+// The best time of each is reported.
 
 #include "BuildPaths.h"
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -20,11 +24,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <string>
 #include <vector>
 
 #include "ChildRun.h"
+#include "FtpServers.h"
 #include "Photographs.h"
 #include "core/Exceptions.h"
 #include "core/FileSystem.h"
@@ -41,49 +47,8 @@ namespace fs = std::filesystem;
 using bench::Now;
 using bench::Run;
 
-constexpr char kUser[] = "bench";
-constexpr char kPassword[] = "bench-pw";
-
-// The tests' FTP server on loopback, for as long as the object lives.
-class CServer
-{
-public:
-    explicit CServer(const std::string& root)
-    {
-        int toChild[2];
-        int fromChild[2];
-        if (pipe(toChild) != 0 || pipe(fromChild) != 0) return;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, toChild[0], 0);
-        posix_spawn_file_actions_adddup2(&actions, fromChild[1], 1);
-        posix_spawn_file_actions_addclose(&actions, toChild[1]);
-        posix_spawn_file_actions_addclose(&actions, fromChild[0]);
-        const std::string script = std::string(ORV_SOURCE_DIR) + "/tests/ftpengine/ftp_server.py";
-        const char* argv[] = {"/usr/bin/python3", script.c_str(), root.c_str(), kUser, kPassword, nullptr};
-        posix_spawn(&m_pid, argv[0], &actions, nullptr, const_cast<char* const*>(argv), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        close(toChild[0]);
-        close(fromChild[1]);
-        m_stdin = toChild[1];
-        std::string line;
-        char c = 0;
-        while (read(fromChild[0], &c, 1) == 1 && c != '\n') line += c;
-        close(fromChild[0]);
-        if (line.rfind("PORT ", 0) == 0) m_port = static_cast<uint16_t>(std::stoi(line.substr(5)));
-    }
-    ~CServer()
-    {
-        if (m_stdin >= 0) close(m_stdin);
-        if (m_pid > 0) waitpid(m_pid, nullptr, 0);
-    }
-    uint16_t Port() const { return m_port; }
-
-private:
-    pid_t m_pid = -1;
-    int m_stdin = -1;
-    uint16_t m_port = 0;
-};
+using bench::kFtpPassword;
+using bench::kFtpUser;
 
 // Waits for the end of an upload.
 class CUploadWaiter : public CFTPNotifyWindow
@@ -133,11 +98,68 @@ bool GenerateStaging(const std::vector<std::string>& pictures, const CString& st
     return true;
 }
 
+// The upload list as lines of local path, remote folder and file name,
+// separated by tabs.
+bool WriteUploadList(const CFTPUploadList& items, const std::string& path)
+{
+    std::ofstream out(path, std::ios::binary);
+    for (const auto& [local, item] : items)
+        out << local.ToUtf8() << '\t' << item.GetRemoteFolder().ToUtf8() << '\t' << item.GetFileName().ToUtf8()
+            << '\n';
+    return static_cast<bool>(out);
+}
+
+CFTPUploadList ReadUploadList(const std::string& path)
+{
+    CFTPUploadList items;
+    std::ifstream in(path, std::ios::binary);
+    for (std::string line; std::getline(in, line);)
+    {
+        const size_t first = line.find('\t');
+        const size_t second = line.find('\t', first + 1);
+        if (first == std::string::npos || second == std::string::npos) continue;
+        const CString local = CString::FromUtf8(line.substr(0, first));
+        items.emplace(local, CFTPUploadItem(local, CString::FromUtf8(line.substr(second + 1)),
+                                            CString::FromUtf8(line.substr(first + 1, second - first - 1))));
+    }
+    return items;
+}
+
+// The child's side: the list into `remote` (which exists), as the deploy
+// page sends it.
+int UploadList(uint16_t port, const std::string& listPath, const std::string& remote)
+{
+    CFTPConnectionSettings settings;
+    settings.SetServer(L"127.0.0.1");
+    settings.SetPort(port);
+    settings.SetUserName(CString(kFtpUser));
+    settings.SetPassword(CString(kFtpPassword));
+    settings.SetDirectory(CString::FromUtf8(remote));
+    auto waiter = std::make_shared<CUploadWaiter>();
+    CFTPEngine engine;
+    engine.Upload(settings, L"1", ReadUploadList(listPath), waiter);
+    return waiter->Wait() == 0 ? 0 : 1;
+}
+
+// The bytes of the regular files below `folder`.
+std::uintmax_t BytesBelow(const fs::path& folder)
+{
+    std::uintmax_t bytes = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(folder))
+        if (entry.is_regular_file()) bytes += entry.file_size();
+    return bytes;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    if (argc == 5 && std::string(argv[1]) == "--upload")
+        return UploadList(static_cast<uint16_t>(std::atoi(argv[2])), argv[3], argv[4]);
+
     const std::string source = argc > 1 ? argv[1] : "/usr/share/wallpapers";
+    const std::string serverKind =
+        argc > 2 ? argv[2] : (geteuid() == 0 && access("/usr/sbin/pure-ftpd", X_OK) == 0 ? "pure-ftpd" : "pyftpdlib");
     const std::vector<std::string> photographs = bench::FindPhotographs(source);
     if (photographs.empty())
     {
@@ -165,58 +187,60 @@ int main(int argc, char** argv)
     CreateDirectoryRecursive(CString::FromUtf8(staging));
     CFTPUploadList items;
     if (!GenerateStaging(pictures, CString::FromUtf8(staging), items)) return 1;
-    std::uintmax_t bytes = 0;
-    for (const auto& entry : fs::recursive_directory_iterator(staging))
-        if (entry.is_regular_file()) bytes += entry.file_size();
+    const std::uintmax_t bytes = BytesBelow(staging);
+
+    const std::string listPath = folder + "upload-list.txt";
+    if (!WriteUploadList(items, listPath)) return 1;
 
     const std::string root = folder + "ftproot";
     CreateDirectoryRecursive(CString::FromUtf8(root));
-    CServer server(root);
-    if (server.Port() == 0)
-    {
-        std::fprintf(stderr, "the FTP server did not start (python3-pyftpdlib)\n");
-        return 1;
-    }
-    std::printf("%zu files, %.1f MiB, uploaded over loopback to pyftpdlib; best of 3 rounds\n\n", items.size(),
-                static_cast<double>(bytes) / (1024.0 * 1024.0));
+    const bench::CBenchFtpServer server(root, serverKind);
+    if (server.GetPort() == 0) return 1;
+    const std::string port = std::to_string(server.GetPort());
+    const std::string self = fs::read_symlink("/proc/self/exe").string();
+    std::printf("%zu files, %.1f MiB, uploaded over loopback to %s; whole processes, best of 5 rounds\n\n",
+                items.size(), static_cast<double>(bytes) / (1024.0 * 1024.0), serverKind.c_str());
 
     double ours = 1e9;
     double theirs = 1e9;
-    CFTPEngine engine;
-    for (int round = 0; round < 3; ++round)
+    // Each round takes the two in the other order, so that neither always
+    // runs right after the other's writes.
+    for (int round = 0; round < 5; ++round)
     {
-        const std::string ourFolder = "ours" + std::to_string(round);
-        CFTPConnectionSettings settings;
-        settings.SetServer(L"127.0.0.1");
-        settings.SetPort(server.Port());
-        settings.SetUserName(CString(kUser));
-        settings.SetPassword(CString(kPassword));
-        CreateDirectoryRecursive(CString::FromUtf8(root + "/" + ourFolder));
-        settings.SetDirectory(CString::FromUtf8(ourFolder));
-        auto waiter = std::make_shared<CUploadWaiter>();
-        const double start = Now();
-        engine.Upload(settings, L"1", items, waiter);
-        if (waiter->Wait() != 0)
+        for (int turn = 0; turn < 2; ++turn)
         {
-            std::fprintf(stderr, "our upload failed\n");
-            return 1;
+            // What the previous client left for the disk is written first,
+            // so that no client pays for another's writes.
+            sync();
+            if ((turn + round) % 2 == 0)
+            {
+                const std::string ourFolder = "ours" + std::to_string(round);
+                bench::CBenchFtpServer::MakeWritableFolder(root + "/" + ourFolder);
+                const bench::ChildRun run = Run({self, "--upload", port, listPath, ourFolder});
+                if (!run.ok || BytesBelow(root + "/" + ourFolder) != bytes)
+                {
+                    std::fprintf(stderr, "our upload failed\n");
+                    return 1;
+                }
+                ours = std::min(ours, run.seconds);
+                continue;
+            }
+            const std::string theirFolder = "lftp" + std::to_string(round);
+            const std::string script = "set net:connection-limit 1; set ftp:passive-mode on; set ftp:ssl-allow no; "
+                                       "set cmd:fail-exit yes; mirror -R --parallel=1 " + staging + " " +
+                                       theirFolder + "; quit";
+            const bench::ChildRun lftp =
+                Run({"lftp", "-u", std::string(kFtpUser) + "," + kFtpPassword, "-p", port, "-e", script, "127.0.0.1"},
+                    true);
+            if (!lftp.ok || BytesBelow(root + "/" + theirFolder) != bytes)
+            {
+                std::fprintf(stderr, "lftp failed\n");
+                return 1;
+            }
+            theirs = std::min(theirs, lftp.seconds);
         }
-        ours = std::min(ours, Now() - start);
-
-        const std::string theirFolder = "lftp" + std::to_string(round);
-        const std::string script = "set net:connection-limit 1; set ftp:passive-mode on; set ftp:ssl-allow no; "
-                                   "mirror -R --parallel=1 " + staging + " " + theirFolder + "; quit";
-        const bench::ChildRun lftp = Run({"lftp", "-u", std::string(kUser) + "," + kPassword, "-p",
-                                          std::to_string(server.Port()), "-e", script, "127.0.0.1"},
-                                         true);
-        if (!lftp.ok)
-        {
-            std::fprintf(stderr, "lftp failed\n");
-            return 1;
-        }
-        theirs = std::min(theirs, lftp.seconds);
     }
-    std::printf("%12s %12s %8s\n", "ours s", "lftp s", "ratio");
+    std::printf("%12s %12s %8s\n", "ours s", "lftp s", "ours/lftp");
     std::printf("%12.3f %12.3f %8.2f\n", ours, theirs, ours / theirs);
     return 0;
 }

@@ -1,14 +1,17 @@
 // How fast the FTP engine uploads, beside lftp ("mirror -R", one
-// connection) and curl ("-T"), all three to the same real FTP server
-// (pyftpdlib, as the tests run it) on 127.0.0.1:
+// connection) and, on pyftpdlib, curl ("-T"), all to the same real FTP server on
+// 127.0.0.1: pure-ftpd (Debian package pure-ftpd, started here with a virtual
+// user; needs root) or pyftpdlib (the tests' server):
 //
-//   bench_ftpupload [MiB of the large file] [runs]     (500 and 3 by default)
+//   bench_ftpupload [MiB of the large file] [runs] [pure-ftpd|pyftpdlib]
+//                                        (500, 3, pure-ftpd when it can run)
 //
 // Two inputs: one large file, and a tree of 300 files of 200 KiB (10
 // folders of 30). Each client runs in a child process of its own (ours is
 // this program again, uploading with CFTPEngine as the deployment wizard
-// does) into a new remote folder; the best of the runs counts. The last
-// column is our time over the faster of lftp and curl.
+// does) into a new remote folder, so each is timed whole, with its start
+// and login; the best of the runs counts. The last column is our time over
+// lftp's.
 
 #include "BuildPaths.h"
 #include <fcntl.h>
@@ -28,6 +31,7 @@
 #include <vector>
 
 #include "ChildRun.h"
+#include "FtpServers.h"
 #include "core/TempFolder.h"
 #include "ftpengine/FTPEngine.h"
 
@@ -37,8 +41,8 @@ namespace fs = std::filesystem;
 using bench::ChildRun;
 using bench::Run;
 
-const char* const kUser = "joe";
-const char* const kPassword = "s3cret";
+using bench::kFtpPassword;
+using bench::kFtpUser;
 
 // The upload's done report, awaited by the child.
 class CDoneWindow : public CFTPNotifyWindow
@@ -82,59 +86,14 @@ int Upload(uint16_t port, const fs::path& stage, const std::string& remote)
     CFTPConnectionSettings settings;
     settings.SetServer(L"127.0.0.1");
     settings.SetPort(port);
-    settings.SetUserName(CString::FromUtf8(kUser));
-    settings.SetPassword(CString::FromUtf8(kPassword));
+    settings.SetUserName(CString::FromUtf8(kFtpUser));
+    settings.SetPassword(CString::FromUtf8(kFtpPassword));
     settings.SetDirectory(CString::FromUtf8(remote));
     auto window = std::make_shared<CDoneWindow>();
     CFTPEngine engine;
     engine.Upload(settings, L"bench", list, window);
     return window->WaitForStatus() == 0 ? 0 : 1;
 }
-
-// pyftpdlib serving `root`, as the tests start it; stops with the object.
-class CServer
-{
-public:
-    explicit CServer(const fs::path& root)
-    {
-        int in[2];
-        int out[2];
-        if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) return;
-        const std::string script = std::string(ORV_SOURCE_DIR) + "/tests/ftpengine/ftp_server.py";
-        m_pid = fork();
-        if (m_pid == 0)
-        {
-            dup2(in[0], 0);
-            dup2(out[1], 1);
-            execl("/usr/bin/python3", "python3", script.c_str(), root.c_str(), kUser, kPassword, nullptr);
-            _exit(127);
-        }
-        close(in[0]);
-        close(out[1]);
-        m_stdin = in[1];
-        std::string line;
-        char c;
-        pollfd p{out[0], POLLIN, 0};
-        while (line.find('\n') == std::string::npos && poll(&p, 1, 20000) > 0 && read(out[0], &c, 1) == 1) line += c;
-        close(out[0]);
-        if (line.rfind("PORT ", 0) == 0) m_port = static_cast<uint16_t>(std::atoi(line.c_str() + 5));
-    }
-    ~CServer()
-    {
-        if (m_stdin >= 0) close(m_stdin);
-        if (m_pid > 0)
-        {
-            kill(m_pid, SIGTERM);
-            waitpid(m_pid, nullptr, 0);
-        }
-    }
-    uint16_t GetPort() const { return m_port; }
-
-private:
-    pid_t m_pid = -1;
-    int m_stdin = -1;
-    uint16_t m_port = 0;
-};
 
 void WriteFile(const fs::path& path, size_t size, unsigned seed)
 {
@@ -173,6 +132,8 @@ int main(int argc, char** argv)
 
     const size_t largeMiB = argc > 1 ? static_cast<size_t>(std::atol(argv[1])) : 500;
     const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
+    const std::string serverKind =
+        argc > 3 ? argv[3] : (geteuid() == 0 && access("/usr/sbin/pure-ftpd", X_OK) == 0 ? "pure-ftpd" : "pyftpdlib");
     const CTempFolder temp;
     const fs::path base = temp.GetPath().ToUtf8();
     const fs::path root = base / "server";
@@ -191,19 +152,19 @@ int main(int argc, char** argv)
         }
     }
 
-    const CServer server(root);
-    if (server.GetPort() == 0)
-    {
-        std::fprintf(stderr, "the FTP server (python3-pyftpdlib) did not start\n");
-        return 1;
-    }
+    const bench::CBenchFtpServer server(root, serverKind);
+    if (server.GetPort() == 0) return 1;
     const std::string port = std::to_string(server.GetPort());
     const std::string self = fs::read_symlink("/proc/self/exe").string();
     const std::string url = "ftp://127.0.0.1:" + port + "/";
 
-    std::printf("%s MiB file and 300 x 200 KiB files to pyftpdlib on 127.0.0.1; best of %d runs, seconds\n\n",
-                std::to_string(largeMiB).c_str(), runs);
-    std::printf("%-16s %10s %10s %10s %12s\n", "input", "ours", "lftp", "curl", "ours/faster");
+    std::printf("%s MiB file and 300 x 200 KiB files to %s on 127.0.0.1; best of %d runs, seconds, whole "
+                "processes\n\n",
+                std::to_string(largeMiB).c_str(), serverKind.c_str(), runs);
+    std::printf("%-16s %10s %10s %10s %12s\n", "input", "ours", "lftp", "curl", "ours/lftp");
+    // curl waits about 0.4 s after each file on pure-ftpd, which would only
+    // lengthen the run; it is a second anchor on pyftpdlib alone.
+    const int clients = serverKind == "pure-ftpd" ? 2 : 3;
     int failures = 0;
     int upload = 0;
     for (const CInput& input : inputs)
@@ -211,25 +172,28 @@ int main(int argc, char** argv)
         double best[3] = {1e30, 1e30, 1e30};
         for (int run = 0; run < runs; ++run)
         {
-            for (int client = 0; client < 3; ++client)
+            // Each run takes the clients in the other order, so that neither
+            // always runs right after the other's writes.
+            for (int turn = 0; turn < clients; ++turn)
             {
+                const int client = run % 2 == 0 ? turn : clients - 1 - turn;
                 const std::string remote = "up" + std::to_string(++upload);
                 std::vector<std::string> command;
                 if (client == 0)
                 {
-                    fs::create_directories(root / remote);
+                    bench::CBenchFtpServer::MakeWritableFolder(root / remote);
                     command = {self, "--upload", port, input.stage.string(), remote};
                 }
                 else if (client == 1)
                 {
-                    command = {"lftp", "-u", std::string(kUser) + "," + kPassword, "-p", port, "-e",
+                    command = {"lftp", "-u", std::string(kFtpUser) + "," + kFtpPassword, "-p", port, "-e",
                                "set cmd:fail-exit yes; set ftp:ssl-allow no; set ftp:passive-mode on; "
                                "mirror -R --parallel=1 " + input.stage.string() + " " + remote + "; quit",
                                "127.0.0.1"};
                 }
                 else
                 {
-                    command = {"curl", "-s", "-S", "--ftp-create-dirs", "--user", std::string(kUser) + ":" + kPassword};
+                    command = {"curl", "-s", "-S", "--ftp-create-dirs", "--user", std::string(kFtpUser) + ":" + kFtpPassword};
                     for (const fs::path& file : input.files)
                     {
                         command.push_back("-T");
@@ -238,6 +202,9 @@ int main(int argc, char** argv)
                                           (file.has_parent_path() ? "/" : ""));
                     }
                 }
+                // What the previous client left for the disk is written
+                // first, so that no client pays for another's writes.
+                sync();
                 const ChildRun result = Run(command, client != 0);
                 if (!result.ok || !SameTree(input.stage, root / remote))
                 {
@@ -248,8 +215,8 @@ int main(int argc, char** argv)
                 fs::remove_all(root / remote);
             }
         }
-        std::printf("%-16s %10.3f %10.3f %10.3f %12.2f\n", input.name, best[0], best[1], best[2],
-                    best[0] / std::min(best[1], best[2]));
+        const std::string curl = clients > 2 ? std::to_string(best[2]).substr(0, 6) : "-";
+        std::printf("%-16s %10.3f %10.3f %10s %12.2f\n", input.name, best[0], best[1], curl.c_str(), best[0] / best[1]);
     }
     return failures == 0 ? 0 : 1;
 }

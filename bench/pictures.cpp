@@ -90,7 +90,8 @@ void MakeWatermark(const CString& path)
     CPictureCanvas canvas(160, 60, 0x00FFFFFF);
     canvas.FillRectangle(0x80FFFFFF, {0, 0, 160, 60});
     canvas.FillRectangle(0xFF2050A0, {10, 10, 40, 40});
-    canvas.DrawString(L"Orvelstrand", CPictureFont(L"DejaVu Sans", 12.0f, 1), {56, 18, 100, 30}, 0xFF2050A0);
+    canvas.DrawString(L"Orvelstrand", CPictureFont(L"DejaVu Sans", 12.0f, 1), {56, 18, 100, 30}, {56, 18, 100, 30},
+                      0xFF2050A0);
     canvas.GetPicture().Save(path, CPictureEncoderId::Png);
 }
 

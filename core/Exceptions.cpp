@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "core/Paths.h"
+
 CString CGenericException::Describe(const CExceptionBase& e)
 {
     return CString(L"what:") + e.GetWhat() + L"\nwhy:" + e.GetWhy() + L"\ntodo:" + e.GetTodo();
@@ -55,8 +57,8 @@ CWin32Exception::CWin32Exception(unsigned errorCode, const CString& context)
 
 CUnexpectedException::CUnexpectedException(const char* sourceFile, int line, unsigned titleId, const CString& text,
                                            unsigned hintId)
-    : CGenericException(CFormattedString(L"%s\nSource file: %hs(%d)", LoadStringText(titleId),
-                                         sourceFile ? sourceFile : "", line),
+    : CGenericException(CFormattedString(L"%s\nSource file: %s(%d)", LoadStringText(titleId),
+                                         SourceFileForDisplay(sourceFile).GetString(), line),
                         text, LoadStringText(hintId))
 {
 }

@@ -111,6 +111,7 @@ public:
 };
 
 inline constexpr unsigned IDS_UNEXPECTED_ERROR = 222;
+inline constexpr unsigned IDS_CREATE_DIRECTORY_FAILED = 12546;
 inline constexpr unsigned IDS_CONTACT_SUPPORT = 135;
 inline constexpr unsigned IDS_TEMPLATE_PARSING_ERROR = 136;
 inline constexpr unsigned IDS_CONTACT_TEMPLATE_DEVELOPER = 137;

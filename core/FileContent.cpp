@@ -8,6 +8,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <vector>
+
 #include "core/Random.h"
 
 namespace {
@@ -41,6 +43,52 @@ bool IsTemporarySuffix(std::string_view suffix, ETemporaryNames names)
            all(suffix.substr(0, suffix.size() - kTmp.size()), isxdigit);
 }
 
+// The file a path names in the end, through any symbolic links (also one
+// whose target does not exist yet): saving through a link must change the
+// file it points to and keep the link. errno ELOOP after too many links.
+int ResolveFileLinks(std::string& target)
+{
+    // As many as the system itself follows before it gives up.
+    constexpr int kMaxLinks = 40;
+    for (int hop = 0; hop < kMaxLinks; ++hop)
+    {
+        struct stat info{};
+        if (lstat(target.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return 0;
+        std::vector<char> buffer(static_cast<size_t>(info.st_size > 0 ? info.st_size : 255) + 1);
+        const ssize_t length = readlink(target.c_str(), buffer.data(), buffer.size());
+        if (length < 0) return errno;
+        if (static_cast<size_t>(length) >= buffer.size()) return ENAMETOOLONG;
+        std::string next(buffer.data(), static_cast<size_t>(length));
+        const size_t slash = target.rfind('/');
+        if (!next.empty() && next[0] != '/' && slash != std::string::npos) next = target.substr(0, slash + 1) + next;
+        target = std::move(next);
+    }
+    return ELOOP;
+}
+
+bool InCallersGroups(gid_t group)
+{
+    if (group == getegid()) return true;
+    const int count = getgroups(0, nullptr);
+    if (count <= 0) return false;
+    std::vector<gid_t> groups(static_cast<size_t>(count));
+    const int filled = getgroups(count, groups.data());
+    for (int i = 0; i < filled; ++i)
+        if (groups[static_cast<size_t>(i)] == group) return true;
+    return false;
+}
+
+// The rename that replaces a file needs only the folder's write right, so a
+// file the user made read-only (or another user's file) would be replaced
+// without a word. Its mode bits decide, as the file manager shows them, and
+// they decide for root too, who could write anything.
+bool IsWriteProtected(const struct stat& info)
+{
+    if (info.st_uid == geteuid()) return (info.st_mode & S_IWUSR) == 0;
+    if (InCallersGroups(info.st_gid)) return (info.st_mode & S_IWGRP) == 0;
+    return (info.st_mode & S_IWOTH) == 0;
+}
+
 } // namespace
 
 void RemoveStaleTemporaryFiles(const CString& path, ETemporaryNames names)
@@ -67,7 +115,12 @@ void RemoveStaleTemporaryFiles(const CString& path, ETemporaryNames names)
 
 int WriteFileAtomically(const CString& path, std::string_view content)
 {
-    const std::string target = path.ToUtf8();
+    std::string target = path.ToUtf8();
+    // The temporary file goes beside the real file, so the rename stays in
+    // one file system and replaces that file, not the link.
+    if (const int error = ResolveFileLinks(target)) return error;
+    struct stat existing{};
+    if (stat(target.c_str(), &existing) == 0 && S_ISREG(existing.st_mode) && IsWriteProtected(existing)) return EACCES;
     std::string temporary;
     int fd = -1;
     for (int attempt = 0; attempt < 16 && fd < 0; ++attempt)

@@ -9,7 +9,10 @@
 #include "core/String.h"
 
 // 0 on success, else the errno of the step that failed (the target is then
-// unchanged and no stray file is left behind).
+// unchanged and no stray file is left behind). A symbolic link is followed:
+// the file it points to gets the content and the link stays. A file whose
+// mode bits do not let this user write it (read-only, or another user's) is
+// refused with EACCES, for root as for anyone.
 int WriteFileAtomically(const CString& path, std::string_view content);
 
 // 0 and the file's bytes in content, else the errno of the failure.

@@ -3,18 +3,21 @@
 #include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
+#include "core/ConfinedPath.h"
 #include "core/Exceptions.h"
+#include "core/FileSystemPath.h"
 #include "core/Paths.h"
 
 namespace {
 
 constexpr unsigned IDS_COPY_FAILED = 12545;
-constexpr unsigned IDS_CREATE_DIRECTORY_FAILED = 12546;
 constexpr unsigned IDS_CLEAR_READONLY_FAILED = 12547;
 
 enum class EEntryKind
@@ -120,49 +123,44 @@ bool IsFolder(const std::string& path)
     return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-void CopyLink(const CString& source, const CString& target)
-{
-    std::string linkText(4096, '\0');
-    const ssize_t length = readlink(Utf8(source).c_str(), linkText.data(), linkText.size());
-    int error = length < 0 ? errno : 0;
-    if (!error)
-    {
-        linkText.resize(static_cast<size_t>(length));
-        const std::string to = Utf8(target);
-        struct stat st{};
-        if (lstat(to.c_str(), &st) == 0 && !S_ISDIR(st.st_mode) && unlink(to.c_str()) != 0) error = errno;
-        if (!error && symlink(linkText.c_str(), to.c_str()) != 0) error = errno;
-    }
-    if (error) throw CWin32Exception(static_cast<unsigned>(error), CFormattedString(IDS_COPY_FAILED, source, target));
-}
-
-void CopyTree(const CString& source, const CString& destination, bool followLink)
+// Copies the real folder root + relative (relative is empty or ends with
+// "/") into destination. Entries below a real folder listed without
+// following links are real themselves; a link is resolved under the rule
+// for the files a style names, and copied as the content of the file it
+// reaches.
+void CopyTree(const CString& root, const CString& relative, const CString& destination)
 {
     CreateDirectoryRecursive(destination);
     std::vector<CEntry> entries;
-    if (!ListFolder(source, followLink, entries)) return;
+    if (!ListFolder(root + relative, false, entries)) return;
     for (const CEntry& entry : entries)
     {
         if (entry.attributes & FILE_ATTRIBUTE_HIDDEN) continue;
-        const CString from = Join(source, entry.name);
+        const CString name = CString::FromUtf8(entry.name);
+        CString from = root + relative + name;
         const CString to = Join(destination, entry.name);
         switch (entry.kind)
         {
-        case EEntryKind::Folder: CopyTree(from, to, false); break;
-        case EEntryKind::Link: CopyLink(from, to); break;
-        case EEntryKind::Other: break;
-        case EEntryKind::File:
+        case EEntryKind::Folder: CopyTree(root, relative + name + L"/", to); continue;
+        case EEntryKind::Other: continue;
+        case EEntryKind::Link:
         {
-            const std::string target = Utf8(to);
-            struct stat st{};
-            if (lstat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode) && !(st.st_mode & S_IWUSR) &&
-                chmod(target.c_str(), (st.st_mode & 07777) | S_IWUSR) != 0)
-                throw CWin32Exception(static_cast<unsigned>(errno), CFormattedString(IDS_CLEAR_READONLY_FAILED, to));
-            if (const int error = CopyFile(from, to, false))
-                throw CWin32Exception(static_cast<unsigned>(error), CFormattedString(IDS_COPY_FAILED, from, to));
+            // A link to a folder is passed over too: the folder's own files
+            // are copied where they are, and a link up the tree would never end.
+            const std::filesystem::path target = ResolveConfined(root, relative + name, EConfinedEntry::File);
+            if (target.empty()) continue;
+            from = FromFileSystemPath(target);
             break;
         }
+        case EEntryKind::File: break;
         }
+        const std::string targetPath = Utf8(to);
+        struct stat st{};
+        if (lstat(targetPath.c_str(), &st) == 0 && S_ISREG(st.st_mode) && !(st.st_mode & S_IWUSR) &&
+            chmod(targetPath.c_str(), (st.st_mode & 07777) | S_IWUSR) != 0)
+            throw CWin32Exception(static_cast<unsigned>(errno), CFormattedString(IDS_CLEAR_READONLY_FAILED, to));
+        if (const int error = CopyFile(from, to, false))
+            throw CWin32Exception(static_cast<unsigned>(error), CFormattedString(IDS_COPY_FAILED, from, to));
     }
 }
 
@@ -204,6 +202,12 @@ bool FileExists(const CString& path)
     return !path.IsEmpty() && lstat(Utf8(path).c_str(), &st) == 0;
 }
 
+bool IsPlainFile(const CString& path)
+{
+    struct stat st{};
+    return lstat(Utf8(path).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
 bool IsDirectoryEmpty(const CString& folder)
 {
     std::vector<CEntry> entries;
@@ -239,7 +243,20 @@ bool RemoveDirectoryTree(const CString& folder)
     return rmdir(path.c_str()) == 0;
 }
 
-void CopyDirectoryTree(const CString& source, const CString& destination) { CopyTree(source, destination, true); }
+void CopyDirectoryTree(const CString& source, const CString& destination)
+{
+    std::error_code error;
+    const std::filesystem::path realSource = std::filesystem::canonical(ToFileSystemPath(source), error);
+    if (error)
+    {
+        // A source that cannot be listed copies nothing.
+        CreateDirectoryRecursive(destination);
+        return;
+    }
+    CString root = FromFileSystemPath(realSource);
+    AddTrailingBackslash(root);
+    CopyTree(root, CString(), destination);
+}
 
 int CopyFile(const CString& source, const CString& target, bool failIfExists)
 {

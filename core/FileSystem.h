@@ -2,10 +2,11 @@
 // Files and folder trees on disk. Paths are CString with "/" separators,
 // handed to the system as UTF-8.
 //
-// Symbolic links are never followed inside a tree: a walk reports a link as
+// Symbolic links are never followed out of a tree: a walk reports a link as
 // a file entry (with FILE_ATTRIBUTE_REPARSE_POINT), a removal deletes the
-// link and not what it points to, and a copy makes the same link again. So
-// neither a removal nor a copy can reach outside the tree it was given.
+// link and not what it points to, and a copy takes a link only as the file
+// it reaches inside the tree. So neither a removal nor a copy can reach
+// outside the tree it was given.
 
 #include <cstdint>
 
@@ -72,9 +73,19 @@ bool RemoveDirectoryTree(const CString& folder);
 // time. The first failure ends the copy with CWin32Exception: "Could not
 // clear readonly attribute for file %s." (12547) or "Could not copy file %s
 // to %s." (12545); files copied before it stay. A source folder that cannot
-// be listed copies nothing. Entries that are neither files, folders nor
-// links (pipes, sockets, devices) are passed over.
+// be listed copies nothing.
+//
+// Only regular files are copied, and only from inside the source's real
+// folder (the source itself may be a link): a link whose real path is a
+// file inside it is copied as that file's content; any other link (to a
+// file elsewhere, to a folder, a broken one) and entries that are neither
+// files nor folders (pipes, sockets, devices) are passed over. So a folder
+// that someone else made, a style that came with a project, cannot bring
+// the user's other files into a copy.
 void CopyDirectoryTree(const CString& source, const CString& destination);
+
+// True when the path is a regular file itself, not a link to one.
+bool IsPlainFile(const CString& path);
 
 // Copies one file to target (replacing it unless failIfExists); 0 or the
 // errno of the failure. The target keeps the source's permission bits and

@@ -3,7 +3,9 @@
 #include "BuildPaths.h"
 
 #include <climits>
+#include <cstdlib>
 #include <string>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -128,4 +130,35 @@ CString GetProgramFolderPath(const CString& name)
     }
 #endif
     return besideProgram;
+}
+
+CString SourceFileForDisplay(const char* sourceFile)
+{
+    std::string_view file = sourceFile ? sourceFile : "";
+    const std::string_view tree = ORV_SOURCE_DIR "/";
+    if (file.substr(0, tree.size()) == tree) file.remove_prefix(tree.size());
+    for (;;)
+    {
+        if (file.substr(0, 2) == "./") file.remove_prefix(2);
+        else if (file.substr(0, 3) == "../") file.remove_prefix(3);
+        else break;
+    }
+    return CString::FromUtf8(std::string(file));
+}
+
+CString GetUserBaseFolder(const char* variable, const CString& underHome)
+{
+    CString folder;
+    const char* value = std::getenv(variable);
+    if (value && *value == '/')
+    {
+        folder = CString::FromUtf8(value);
+    }
+    else
+    {
+        const char* home = std::getenv("HOME");
+        folder = CString::FromUtf8(home ? home : "") + L"/" + underHome;
+    }
+    AddTrailingBackslash(folder);
+    return folder;
 }

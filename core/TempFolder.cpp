@@ -12,7 +12,6 @@
 
 namespace {
 
-constexpr unsigned IDS_CREATE_DIRECTORY_FAILED = 12546;
 
 } // namespace
 

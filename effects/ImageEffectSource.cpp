@@ -7,7 +7,6 @@ namespace {
 constexpr unsigned IDS_NO_ENCODER = 168;
 constexpr unsigned IDS_SAVE_FAILED = 169;
 constexpr int kJpegQuality = 100;
-constexpr ARGB kTransparentWhite = 0x00FFFFFF;
 } // namespace
 
 CImageEffectSource::CImageEffectSource() = default;

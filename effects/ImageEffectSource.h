@@ -8,6 +8,10 @@
 #include "core/String.h"
 #include "platform/Picture.h"
 
+// What a blank picture starts as, and what is left where a picture is
+// rotated or shrunk within its frame.
+inline constexpr ARGB kTransparentWhite = 0x00FFFFFF;
+
 class CImageEffectSource
 {
 public:

@@ -11,7 +11,6 @@
 
 namespace {
 
-constexpr ARGB kTransparentWhite = 0x00FFFFFF;
 constexpr ARGB kThumbnailGrey = 0xFFCFCFCF;
 constexpr ARGB kCardGrey = 0xFFF5F5F5;
 constexpr ARGB kOutlineGrey = 0xFF808080;

@@ -154,5 +154,7 @@ ARGB CImageEffectTextStamp::ChooseColor(const CPictureCanvas& canvas, const CPic
 
 void CImageEffectTextStamp::Draw(CPictureCanvas& canvas, const CPictureRect& rect) const
 {
-    canvas.DrawString(m_settings.m_text, m_font, rect, ChooseColor(canvas, rect));
+    // Laid out in the same box as GetSize measured it, so it fills the
+    // rectangle with the same lines.
+    canvas.DrawString(m_settings.m_text, m_font, canvas.GetClipBounds(), rect, ChooseColor(canvas, rect));
 }

@@ -1,5 +1,7 @@
 #include "ftpengine/CommandSequence.h"
 
+#include <optional>
+
 #include "core/TraceLog.h"
 #include "ftpengine/DataTransfer.h"
 #include "ftpengine/FTPCommand.h"
@@ -269,15 +271,17 @@ FTPReply& CFTPCommandSequenceList::ExecuteListing(FTPReply& out, CString& text, 
 }
 
 FTPReply& CFTPCommandSequenceStor::Execute(FTPReply& out, const CString& localPath, const std::string& remoteName,
-                                           std::shared_ptr<CFTPNotifyWindow> notifyWindow)
+                                           std::shared_ptr<CFTPNotifyWindow> notifyWindow, CFTPDataThread* dataThread)
 {
     CFTPCommand pasv("PASV");
     AddCommand(pasv);
     FTPReply pasvReply;
     ExecuteCurrentSequence(pasvReply);
 
+    std::optional<CFTPDataThread> ownThread;
+    if (!dataThread) dataThread = &ownThread.emplace();
     CFTPCommandSTOR stor(localPath, remoteName, std::move(notifyWindow), m_abort,
-                         DataAddressFromPasv(pasvReply, m_stream));
+                         DataAddressFromPasv(pasvReply, m_stream), *dataThread);
     AddCommand(stor);
     return ExecuteCurrentSequence(out);
 }

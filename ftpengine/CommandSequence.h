@@ -17,6 +17,7 @@
 #include "platform/Socket.h"
 
 class CFTPCommand;
+class CFTPDataThread;
 class CFTPNotifyWindow;
 class CSocketStream;
 
@@ -138,13 +139,15 @@ public:
     FTPReply& Execute(FTPReply& out, CString& text);
 };
 
-// PASV, then STOR of the local file under `remoteName`.
+// PASV, then STOR of the local file under `remoteName`. The data connection
+// runs on `dataThread`, which an upload keeps for all its files; without one
+// the sequence starts a thread of its own.
 class CFTPCommandSequenceStor : public CFTPCommandSequence
 {
 public:
     using CFTPCommandSequence::CFTPCommandSequence;
     FTPReply& Execute(FTPReply& out, const CString& localPath, const std::string& remoteName,
-                      std::shared_ptr<CFTPNotifyWindow> notifyWindow);
+                      std::shared_ptr<CFTPNotifyWindow> notifyWindow, CFTPDataThread* dataThread = nullptr);
 };
 
 // The six numbers of a PASV reply, "(h1,h2,h3,h4,p1,p2)" after the last "(":

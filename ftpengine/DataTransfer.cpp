@@ -14,27 +14,29 @@
 
 namespace {
 
-// The control side of a transfer whose data thread runs: `exchange` sends the
-// command and reads the final reply. The data thread has ended before this
-// returns or throws. Returns true when it had to be cancelled.
-template <typename Exchange>
-bool FinishTransfer(Exchange exchange, const FTPReply& reply, const CEventHandle& abort, CThreadDriver& dataThread,
+// The control side of a transfer whose data connection runs on another
+// thread: `exchange` sends the command and reads the final reply, and
+// `endDataSide` waits until the data connection has ended (true when it had
+// to be cancelled). The data side has ended before this returns or throws.
+template <typename Exchange, typename EndDataSide>
+bool FinishTransfer(Exchange exchange, const FTPReply& reply, const CEventHandle& abort, EndDataSide endDataSide,
                     const int& dataError)
 {
     try
     {
         exchange();
     }
-    catch (int error)
+    catch (...)
     {
         abort.Set();
-        dataThread.Stop();
+        endDataSide();
         // The data thread's own failure is what ended the exchange (it set the
         // abort event), and it says more than the abort does.
-        throw dataError != 0 ? dataError : error;
+        if (dataError != 0) throw dataError;
+        throw;
     }
     if (reply.GetClass() != 2) abort.Set();
-    const bool timedOut = dataThread.Stop();
+    const bool timedOut = endDataSide();
     if (dataError != 0 && reply.GetClass() == 2)
     {
         // The server confirmed a transfer that failed on our side.
@@ -63,8 +65,8 @@ FTPReply& CFTPCommandList::Execute(FTPReply& reply, CSocketStream& stream, const
     m_dataError = 0;
     PostJob(const_cast<CEventHandle*>(&abort), true);
     const bool timedOut = FinishTransfer(
-        [&] { CFTPCommand::Execute(reply, stream, abort, sendTimeoutMs, receiveTimeoutMs); }, reply, abort, *this,
-        m_dataError);
+        [&] { CFTPCommand::Execute(reply, stream, abort, sendTimeoutMs, receiveTimeoutMs); }, reply, abort,
+        [this] { return Stop(); }, m_dataError);
     if (timedOut) reply = FTPReply(kErrorTimedOut, CString());
     return reply;
 }
@@ -93,6 +95,7 @@ void CFTPCommandList::ThreadProc(void* job)
             TraceQuoted(L"List, WSAConnect throws: ", error);
             throw;
         }
+        unsigned lines = 0;
         for (;;)
         {
             if (WaitForAny({CWaitItem::Readable(socket), abort}, kInfiniteWait) == 1)
@@ -120,7 +123,14 @@ void CFTPCommandList::ThreadProc(void* job)
                 throw;
             }
             if (n == 0) break;
-            if (n > 0) m_data.Commit(static_cast<unsigned>(n));
+            if (n < 0) continue;
+            lines += static_cast<unsigned>(std::count(m_data.GetReadPosition(), m_data.GetReadPosition() + n, '\n'));
+            m_data.Commit(static_cast<unsigned>(n));
+            if (lines > kMaxListingEntries)
+            {
+                TraceQuoted(L"List, listing exceeds the entries limit: ", lines);
+                throw kErrorNoBuffers;
+            }
         }
     }
     catch (...)
@@ -131,19 +141,67 @@ void CFTPCommandList::ThreadProc(void* job)
     }
 }
 
+CFTPDataThread::CFTPDataThread() : CThreadDriver(kInfiniteWait) {}
+
+CFTPDataThread::~CFTPDataThread()
+{
+    {
+        std::lock_guard lock(m_lock);
+        m_quit = true;
+    }
+    m_changed.notify_all();
+    Stop();
+}
+
+void CFTPDataThread::Start(std::function<void()> transfer)
+{
+    {
+        std::lock_guard lock(m_lock);
+        m_next = std::move(transfer);
+        m_busy = true;
+    }
+    m_changed.notify_all();
+    // Starts the thread the first time; later it is waiting for this one.
+    PostJob(nullptr, false);
+}
+
+void CFTPDataThread::Wait()
+{
+    std::unique_lock lock(m_lock);
+    m_changed.wait(lock, [this] { return !m_busy; });
+}
+
+void CFTPDataThread::ThreadProc(void*)
+{
+    for (;;)
+    {
+        std::function<void()> transfer;
+        {
+            std::unique_lock lock(m_lock);
+            m_changed.wait(lock, [this] { return m_next || m_quit; });
+            if (!m_next) return;
+            transfer.swap(m_next);
+        }
+        transfer();
+        {
+            std::lock_guard lock(m_lock);
+            m_busy = false;
+        }
+        m_changed.notify_all();
+    }
+}
+
 CFTPCommandSTOR::CFTPCommandSTOR(const CString& localPath, const std::string& remoteName,
                                  std::shared_ptr<CFTPNotifyWindow> notifyWindow, const CEventHandle& abort,
-                                 const CSocketAddress& dataAddress)
+                                 const CSocketAddress& dataAddress, CFTPDataThread& dataThread)
     : CFTPCommand("STOR", remoteName),
-      CThreadDriver(kInfiniteWait),
       m_localPath(localPath),
       m_abort(abort),
       m_dataAddress(dataAddress),
-      m_notifyWindow(std::move(notifyWindow))
+      m_notifyWindow(std::move(notifyWindow)),
+      m_dataThread(dataThread)
 {
 }
-
-CFTPCommandSTOR::~CFTPCommandSTOR() { Stop(); }
 
 FTPReply& CFTPCommandSTOR::Execute(FTPReply& reply, CSocketStream& stream, const CEventHandle& abort,
                                    unsigned sendTimeoutMs, unsigned receiveTimeoutMs)
@@ -160,7 +218,8 @@ FTPReply& CFTPCommandSTOR::Execute(FTPReply& reply, CSocketStream& stream, const
     }
     m_dataError = 0;
     m_transferAccepted.Reset();
-    PostJob(nullptr, true);
+    m_transferEnded.Reset();
+    m_dataThread.Start([this] { Transfer(); });
     FinishTransfer(
         [&] {
             CFTPCommand::Execute(reply, stream, abort, sendTimeoutMs, receiveTimeoutMs);
@@ -169,11 +228,25 @@ FTPReply& CFTPCommandSTOR::Execute(FTPReply& reply, CSocketStream& stream, const
             if (reply.GetClass() != 2) m_abort.Set();
             m_transferAccepted.Set();
         },
-        reply, m_abort, *this, m_dataError);
+        reply, m_abort,
+        [this] {
+            m_dataThread.Wait();
+            return false;
+        },
+        m_dataError);
     return reply;
 }
 
-void CFTPCommandSTOR::ThreadProc(void*)
+void CFTPCommandSTOR::OnPreliminaryReply(CSocketStream& stream)
+{
+    m_transferAccepted.Set();
+    // The final reply comes when the data has gone, which takes as long as
+    // the file needs; its time-out starts once the data connection has ended
+    // or the server answers early (a refusal while the data still flows).
+    stream.WaitForReplyOr(m_transferEnded);
+}
+
+void CFTPCommandSTOR::Transfer()
 {
     CTraceScope scope(L"CFTPCommandSTOR::ThreadProc");
     const CFTPTimeouts timeouts = GetFTPTimeouts();
@@ -185,22 +258,7 @@ void CFTPCommandSTOR::ThreadProc(void*)
         const int accepted = WaitForAny({m_transferAccepted, m_abort}, timeouts.receiveMs);
         if (accepted == kWaitTimedOut) throw kErrorTimedOut;
         if (accepted == 1) throw kErrorAborted;
-        std::vector<char> block(kBlockBytes);
-        for (;;)
-        {
-            // A reset, not an orderly end: the server must not take the part
-            // it has for the whole file. Looking costs no system call; the
-            // event itself is waited on only where a send would block.
-            if (m_abort.IsSet())
-            {
-                socket.CloseWithReset();
-                break;
-            }
-            const size_t n = m_file.Read(block.data(), block.size());
-            if (n == 0) break;
-            socket.SendAll(block.data(), n, timeouts.sendMs, m_abort);
-            if (m_notifyWindow) m_notifyWindow->PostFileProgress(m_localPath, static_cast<unsigned>(n));
-        }
+        SendFile(socket, timeouts);
     }
     catch (...)
     {
@@ -213,4 +271,50 @@ void CFTPCommandSTOR::ThreadProc(void*)
         m_abort.Set();
     }
     m_file = CInputFile();
+    m_transferEnded.Set();
+}
+
+void CFTPCommandSTOR::SendFile(CSocket& socket, const CFTPTimeouts& timeouts)
+{
+    std::vector<char> block(kBlockBytes);
+    for (;;)
+    {
+        // A reset, not an orderly end: the server must not take the part it
+        // has for the whole file. Looking costs no system call; the event
+        // itself is waited on only where a send would block.
+        if (m_abort.IsSet())
+        {
+            socket.CloseWithReset();
+            return;
+        }
+        const size_t n = m_file.Read(block.data(), block.size());
+        if (n == 0) break;
+        socket.SendAll(block.data(), n, timeouts.sendMs, m_abort);
+        for (size_t reported = 0; m_notifyWindow && reported < n && !m_abort.IsSet(); reported += kProgressBytes)
+            m_notifyWindow->PostFileProgress(m_localPath,
+                                             static_cast<unsigned>(std::min<size_t>(kProgressBytes, n - reported)));
+    }
+
+    // The end of the file, then the server's end: a server that closes the
+    // data connection before it has read everything resets it, and only a
+    // read sees that. Closing without reading would take the server's
+    // confirmation of a part for the whole file.
+    // The server may still be reading what the connection holds; it has to
+    // take some of it, or end, within each receive time-out.
+    socket.ShutdownSend();
+    size_t unacknowledged = socket.GetUnacknowledgedBytes();
+    char rest[512];
+    for (;;)
+    {
+        const int which = WaitForAny({CWaitItem::Readable(socket), m_abort}, timeouts.receiveMs);
+        if (which == kWaitTimedOut)
+        {
+            const size_t now = socket.GetUnacknowledgedBytes();
+            if (now >= unacknowledged) throw kErrorTimedOut;
+            unacknowledged = now;
+            continue;
+        }
+        if (which == 1) throw kErrorAborted;
+        if (socket.ReceiveSome(rest, sizeof rest) == 0) return;
+    }
 }

@@ -11,22 +11,29 @@ long ReadNumber(const CString& word)
     return value;
 }
 
+// Calls `onLine` with each line of `text` cut at CR LF, without the
+// separator; text after the last CR LF is not a line.
+template <typename OnLine> void ForEachListingLine(const CString& text, OnLine onLine)
+{
+    int start = 0;
+    for (int end = text.Find(L"\r\n", start); end >= 0; end = text.Find(L"\r\n", start))
+    {
+        onLine(text.Mid(start, end - start));
+        start = end + 2;
+    }
+}
+
 } // namespace
 
-CFTPDirectoryListing::CFTPDirectoryListing(const CString& directory, const CString& text)
-    : m_directory(directory), m_text(text), m_entries(ParseListing(text))
+CFTPDirectoryListing::CFTPDirectoryListing(const CString& directory, CString text)
+    : m_directory(directory), m_text(std::move(text)), m_entries(ParseListing(m_text))
 {
 }
 
 std::vector<CString> SplitLines(const CString& text)
 {
     std::vector<CString> lines;
-    int start = 0;
-    for (int end = text.Find(L"\r\n", start); end >= 0; end = text.Find(L"\r\n", start))
-    {
-        lines.push_back(text.Mid(start, end - start));
-        start = end + 2;
-    }
+    ForEachListingLine(text, [&](CString line) { lines.push_back(std::move(line)); });
     return lines;
 }
 
@@ -86,11 +93,11 @@ bool ParseListLine(CFTPDirectoryEntry& entry, const CString& line)
 
 std::vector<CFTPDirectoryEntry> ParseListing(const CString& text)
 {
+    // Line by line, without holding all the lines at once beside the text.
     std::vector<CFTPDirectoryEntry> entries;
-    for (const CString& line : SplitLines(text))
-    {
+    ForEachListingLine(text, [&](const CString& line) {
         CFTPDirectoryEntry entry;
         if (ParseListLine(entry, line)) entries.push_back(std::move(entry));
-    }
+    });
     return entries;
 }

@@ -20,8 +20,9 @@ struct CFTPDirectoryEntry
 class CFTPDirectoryListing
 {
 public:
-    // Keeps the folder and the raw text and parses the text.
-    CFTPDirectoryListing(const CString& directory, const CString& text);
+    // Keeps the folder and the raw text (taken over, not copied: a listing
+    // may be large) and parses the text.
+    CFTPDirectoryListing(const CString& directory, CString text);
     virtual ~CFTPDirectoryListing() = default;
 
     const CString& GetDirectory() const { return m_directory; }

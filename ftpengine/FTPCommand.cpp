@@ -4,6 +4,7 @@
 #include "ftpengine/ReceiveBuffer.h"
 #include "ftpengine/SocketStream.h"
 #include "platform/ErrorNumbers.h"
+#include "platform/Wait.h"
 
 namespace {
 
@@ -58,18 +59,21 @@ std::string_view LineContent(std::string_view line)
 
 // Reads one reply to the end of its last line: a single line, or the lines
 // of a multi-line reply up to its closing line, however the server or the
-// network split them. The reply's text is its last line, or every line when
-// `wholeText` is set. `total` counts the bytes of the command's replies
+// network split them. The whole reply must come within `timeoutMs` (10060
+// otherwise): a server that trickles it a byte at a time would otherwise
+// restart the wait with every byte. The reply's text is its last line, or
+// every line when `wholeText` is set. `total` counts the bytes of the command's replies
 // against kMaxReplyBytes. When the server closed the connection: a line cut
 // off by the end counts as the last line, and a reply broken off (nothing
 // at all, or an open multi-line reply) is the empty reply, code 0.
 FTPReply ReadReply(CSocketStream& stream, unsigned timeoutMs, bool wholeText, unsigned long long& total)
 {
+    const CWaitDeadline deadline(timeoutMs);
     CMultiLineState multiLine;
     std::string text;
     for (;;)
     {
-        const std::string line = stream.ReceiveLine(timeoutMs);
+        const std::string line = stream.ReceiveLine(deadline.Remaining());
         total += line.size();
         if (total > CFTPCommand::kMaxReplyBytes)
         {
@@ -134,7 +138,7 @@ FTPReply& CFTPCommand::Execute(FTPReply& reply, CSocketStream& stream, const CEv
     {
         reply = ReadReply(stream, receiveTimeoutMs, false, total);
         if (reply.GetClass() != 1) break;
-        OnPreliminaryReply();
+        OnPreliminaryReply(stream);
     }
     return reply;
 }

@@ -3,10 +3,10 @@
 // connection, then the reading of the server's reply. A reply is complete at
 // the line break of its last line: a single line, or for a multi-line reply
 // ("ddd-" first) the line that starts with the same code and a blank. The
-// bytes may arrive split anywhere; they are read on until then. The reply's
-// code and text come from that last line; a preliminary reply (class 1) reads
-// on for the final one. Send and receive failures are thrown as error
-// numbers (int).
+// bytes may arrive split anywhere; they are read on until then, but each
+// whole reply must arrive within the receive time-out. The reply's code and
+// text come from that last line; a preliminary reply (class 1) reads on for
+// the final one. Send and receive failures are thrown as error numbers (int).
 
 #include <string>
 #include <string_view>
@@ -49,7 +49,7 @@ public:
 protected:
     // Called by Execute when a preliminary reply (class 1) was read, before
     // it reads on for the final one.
-    virtual void OnPreliminaryReply() {}
+    virtual void OnPreliminaryReply(CSocketStream&) {}
     // keyword, a blank, the argument, CR LF; the argument is checked as above.
     CFTPCommand(std::string_view keyword, std::string_view argument);
     // Takes a text that already ends with its line break.

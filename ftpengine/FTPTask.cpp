@@ -1,6 +1,7 @@
 #include "ftpengine/FTPTask.h"
 
 #include "ftpengine/CommandSequence.h"
+#include "ftpengine/DataTransfer.h"
 #include "ftpengine/ExceptionError.h"
 #include "ftpengine/FTPTrace.h"
 #include "ftpengine/NotifyWindow.h"
@@ -155,7 +156,7 @@ void CFTPTaskGetDirectoryContent::Operate(CSession& session)
 {
     CString text;
     CFTPCommandSequenceList(session.stream, m_abort, session.transcript).Execute(session.reply, text);
-    m_listing = std::make_unique<CFTPDirectoryListing>(m_settings.GetDirectory(), text);
+    m_listing = std::make_unique<CFTPDirectoryListing>(m_settings.GetDirectory(), std::move(text));
 }
 
 CFTPTaskCreateDirectory::CFTPTaskCreateDirectory(const CFTPConnectionSettings& settings, const CString& path,
@@ -214,6 +215,7 @@ void CFTPTaskUpload::Operate(CSession& session)
     // with the reply that reached the base folder.
     FTPReply ignored;
     CFTPCommandSequenceTypeI(session.stream, m_abort, session.transcript).Execute(ignored);
+    CFTPDataThread dataThread;
     CString current;
     for (const auto& [localPath, item] : m_items)
     {
@@ -231,7 +233,7 @@ void CFTPTaskUpload::Operate(CSession& session)
             CFTPCommandSequenceOpenDir(session.stream, m_abort, session.transcript).Execute(ignored, folder.ToUtf8());
         }
         CFTPCommandSequenceStor(session.stream, m_abort, session.transcript)
-            .Execute(ignored, localPath, item.GetFileName().ToUtf8(), m_notifyWindow);
+            .Execute(ignored, localPath, item.GetFileName().ToUtf8(), m_notifyWindow, &dataThread);
         current = folder;
         m_notifyWindow->PostFileDone(localPath, m_taskName);
     }

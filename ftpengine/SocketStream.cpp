@@ -118,6 +118,7 @@ void CSocketStream::Receive(unsigned timeoutMs, CReceiveBuffer& out)
 
 std::string CSocketStream::ReceiveLine(unsigned timeoutMs)
 {
+    const CWaitDeadline deadline(timeoutMs);
     size_t scanned = m_pendingStart;
     for (;;)
     {
@@ -140,7 +141,7 @@ std::string CSocketStream::ReceiveLine(unsigned timeoutMs)
         scanned = m_pending.size();
 
         CReceiveBuffer chunk;
-        ReceiveChunk(timeoutMs, chunk);
+        ReceiveChunk(deadline.Remaining(), chunk);
         if (chunk.IsEmpty())
         {
             // The end of the stream ends the last line too.
@@ -150,6 +151,18 @@ std::string CSocketStream::ReceiveLine(unsigned timeoutMs)
         }
         m_pending.append(chunk.View());
     }
+}
+
+bool CSocketStream::WaitForReplyOr(const CEventHandle& wake)
+{
+    if (m_pendingStart < m_pending.size()) return true;
+    const int which = WaitForAny({m_dataEvent, wake, m_abort}, kInfiniteWait);
+    if (which == 2)
+    {
+        TraceLiteral(L"Receive, WaitForMultipleObjects aborted");
+        throw kErrorAborted;
+    }
+    return which == 0;
 }
 
 void CSocketStream::ReceiveChunk(unsigned timeoutMs, CReceiveBuffer& out)

@@ -53,12 +53,18 @@ public:
     void Receive(unsigned timeoutMs, CReceiveBuffer& out);
 
     // Hands out the next line with its line break (a LF, most often after a
-    // CR), however the bytes were split on the way: it waits up to
-    // `timeoutMs` for each further chunk, and keeps the bytes after the line
-    // for the next call. At the end of the stream it gives what is left
-    // without a line break, then empty lines. Throws as Receive does, and
-    // kErrorNoBuffers for a line longer than kMaxLineBytes.
+    // CR), however the bytes were split on the way: the whole line must come
+    // within `timeoutMs`, so that a server trickling its bytes cannot keep
+    // the wait going. The bytes after the line are kept for the next call.
+    // At the end of the stream it gives what is left without a line break,
+    // then empty lines. Throws as Receive does, and kErrorNoBuffers for a
+    // line longer than kMaxLineBytes.
     std::string ReceiveLine(unsigned timeoutMs);
+
+    // Waits until a reply has begun to arrive (bytes, the end of the stream
+    // or a failure; true) or `wake` is set (false), without a time-out.
+    // Throws 995 on abort.
+    bool WaitForReplyOr(const CEventHandle& wake);
 
     // The server's address, where the data connections go.
     CSocketAddress GetPeerAddress() const { return m_peer; }

@@ -10,6 +10,7 @@
 #include "core/TempFolder.h"
 #include "gallery/GalleryManager.h"
 #include "gallery/GalleryPictureInfo.h"
+#include "generation/HtmlText.h"
 
 namespace {
 
@@ -54,8 +55,9 @@ CGallery::~CGallery() = default;
 
 int CGallery::GetCurrentPage(CString& base, CString& extension) const
 {
-    base = m_pageBase;
-    extension = m_pageExtension;
+    // A gallery whose pages nobody has followed yet shows its layout's first
+    // page; the page links are built from its name, so they work from the start.
+    GetLinkedPage(base, extension);
     return m_currentPage;
 }
 
@@ -141,15 +143,27 @@ CString CGallery::MakeNewGalleryCover() const
 
 // --- Style folders and moved pictures ----------------------------------------
 
-void CGallery::GetStyleFolders(CPathList& folders) const
+void CGallery::GetStyleFolders(std::vector<CStyleFolder>& folders) const
 {
+    const auto add = [&folders](const CStyleFolder& folder) {
+        for (const CStyleFolder& known : folders)
+            if (known.GetPath() == folder.GetPath()) return;
+        folders.push_back(folder);
+    };
     for (const auto& [pageBase, styleKey] : m_pageStyles)
     {
         const auto style = FindCatalogKey(*m_styles, styleKey);
-        if (style != m_styles->end()) folders.AddUnique(style->second.GetFolderPath());
+        if (style != m_styles->end()) add(style->second.GetStyleFolder());
     }
-    folders.AddUnique(GetCurrentStyle().GetFolderPath());
-    folders.AddUnique(GetProgramFolderPath(L"Styles") + L"/Common");
+    add(GetCurrentStyle().GetStyleFolder());
+    add({GetProgramFolderPath(L"Styles") + L"/", L"Common"});
+}
+
+void CGallery::GetStyleFolders(CPathList& folders) const
+{
+    std::vector<CStyleFolder> styleFolders;
+    GetStyleFolders(styleFolders);
+    for (const CStyleFolder& folder : styleFolders) folders.AddUnique(folder.GetPath());
 }
 
 namespace {
@@ -223,17 +237,19 @@ const CGalleryStyle& CGallery::GetPageStyle(const CString& pageBase) const
 bool CGallery::GetStyleVariable(const CGalleryStyle& style, const CString& name, bool withCommon,
                                 CVariant& out) const
 {
-    // While idle the previews load the style files where they lie; while
-    // generating, the pages refer to the copies the run puts beside them.
+    // While idle the previews load the style files where they lie, by their
+    // file:// addresses; while generating, the pages refer to the copies the
+    // run puts beside them.
     const bool idle = m_manager->IsIdle();
     if (IsName(name, L"css"))
         out = CVariant(style.GetCss());
     else if (IsName(name, L"styledir"))
-        out = CVariant((idle ? style.GetFolderPath() : style.GetFolder()) + L"/");
+        out = CVariant(idle ? CString::FromUtf8(LocalFileAddress(style.GetFolderPath() + L"/")) : style.GetFolder() + L"/");
     else if (IsName(name, L"stylesubdir"))
         out = CVariant(style.GetFolder());
     else if (withCommon && IsName(name, L"common_styledir"))
-        out = CVariant(idle ? GetProgramFolderPath(L"Styles") + L"/Common/" : CString(L"Common/"));
+        out = CVariant(idle ? CString::FromUtf8(LocalFileAddress(GetProgramFolderPath(L"Styles") + L"/Common/"))
+                            : CString(L"Common/"));
     else
         return false;
     return true;

@@ -25,6 +25,7 @@
 #include <memory>
 #include <set>
 #include <utility>
+#include <vector>
 
 #include "core/String.h"
 #include "core/Utf16Order.h"
@@ -234,8 +235,10 @@ public:
 
     // The style folders the gallery's pages use: those of the page styles
     // still in the catalog, the gallery's style, and the program's common
-    // style folder.
+    // style folder, each once. The paths alone, or each with the folder it
+    // must stay in (the program's Styles folder for the common one).
     void GetStyleFolders(CPathList& folders) const;
+    void GetStyleFolders(std::vector<CStyleFolder>& folders) const;
     // The picture slots of one page of that template page, counted once by a
     // binding pass and cached in the page record. A page that fails to
     // parse counts 0 (not cached); a page file that cannot be opened raises

@@ -18,5 +18,6 @@ CGalleryStyle::CGalleryStyle(const CString& descriptorPath)
     m_group = GetAttributeString(root, L"group");
     m_default = GetAttributeInt(root, L"default") != 0;
     CheckDescriptorRelativePath(descriptorPath, m_folder);
-    m_folderPath = descriptorPath.Left(descriptorPath.ReverseFind(L'/') + 1) + m_folder;
+    m_descriptorFolder = descriptorPath.Left(descriptorPath.ReverseFind(L'/') + 1);
+    m_folderPath = m_descriptorFolder + m_folder;
 }

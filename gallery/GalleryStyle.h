@@ -8,6 +8,16 @@
 
 #include "core/String.h"
 
+// A folder of style files that a site gets a copy of: the folder name
+// inside within (ending with "/"), out of which its files must not come.
+struct CStyleFolder
+{
+    CString within;
+    CString name;
+
+    CString GetPath() const { return within + name; }
+};
+
 class CGalleryStyle
 {
 public:
@@ -23,6 +33,8 @@ public:
     const CString& GetFolder() const { return m_folder; }
     // The descriptor's own folder (with its "/") followed by the folder.
     const CString& GetFolderPath() const { return m_folderPath; }
+    // The same as the site copies it: the folder inside the descriptor's.
+    CStyleFolder GetStyleFolder() const { return {m_descriptorFolder, m_folder}; }
     const CString& GetName() const { return m_name; }
     // The family of the style; a template's group selects its styles by an
     // exact comparison.
@@ -34,6 +46,7 @@ private:
     CString m_css;
     CString m_folder;
     CString m_folderPath;
+    CString m_descriptorFolder; // with its "/"
     CString m_name;
     CString m_group;
     bool m_default = false;

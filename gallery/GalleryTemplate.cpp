@@ -3,8 +3,10 @@
 #include <utility>
 
 #include "Include/xmldomutils.h"
+#include "core/ConfinedPath.h"
 #include "core/Exceptions.h"
 #include "core/FileStreams.h"
+#include "core/FileSystemPath.h"
 #include "core/FormattedString.h"
 #include "core/Paths.h"
 #include "gallery/CatalogStrings.h"
@@ -22,6 +24,8 @@ void CGalleryTemplate::Parse(const CString& descriptorPath)
     m_name = GetAttributeString(root, L"name");
     const CString folder = GetAttributeString(root, L"folder");
     m_folderPath.Empty();
+    m_folder = folder;
+    m_descriptorFolder = GetParentFolder(descriptorPath);
     if (!folder.IsEmpty())
     {
         CheckDescriptorRelativePath(descriptorPath, folder);
@@ -69,11 +73,28 @@ bool CGalleryTemplate::HasPage(const CString& kind) const
 
 CString CGalleryTemplate::GetPagePath(const CString& kind) const { return m_folderPath + FindPage(kind).GetFile(); }
 
+std::filesystem::path CGalleryTemplate::ResolvePagePath(const CString& kind) const
+{
+    const CString& file = FindPage(kind).GetFile();
+    // Without a folder the bare name is looked for in the current folder.
+    if (m_folder.IsEmpty()) return ResolveConfined(CString(), file, EConfinedEntry::File);
+    const std::filesystem::path realFolder = ResolveConfined(m_descriptorFolder, m_folder, EConfinedEntry::Folder);
+    if (realFolder.empty()) return {};
+    return ResolveConfined(FromFileSystemPath(realFolder), file, EConfinedEntry::File);
+}
+
 void CGalleryTemplate::ParsePage(const CString& kind, CCompoundTemplateSection& root) const
 {
-    const CString path = GetPagePath(kind);
-    CInputFileStream stream(path);
-    if (!stream.is_open())
-        throw CFileException(path, IDS_COULD_NOT_OPEN_FILE, IDS_FILE_PROBABLY_MISSING, IDS_INFORM_TEMPLATE_DEVELOPER);
-    root.Parse(stream);
+    const std::filesystem::path realPath = ResolvePagePath(kind);
+    if (!realPath.empty())
+    {
+        CInputFileStream stream(FromFileSystemPath(realPath));
+        if (stream.is_open())
+        {
+            root.Parse(stream);
+            return;
+        }
+    }
+    throw CFileException(GetPagePath(kind), IDS_COULD_NOT_OPEN_FILE, IDS_FILE_PROBABLY_MISSING,
+                         IDS_INFORM_TEMPLATE_DEVELOPER);
 }

@@ -10,8 +10,12 @@
 // "page" elements count at any depth, in document order; a page without a
 // file is passed over. The folder and the page files must be relative and
 // stay inside the descriptor's folder: a layout must not make the program
-// read or publish other folders of the user.
+// read or publish other folders of the user. The names are checked as text
+// when the descriptor is read, and where the files are read under the rule
+// of core/ConfinedPath.h: the real layout folder lies inside the real
+// descriptor folder, and each real page file inside the real layout folder.
 
+#include <filesystem>
 #include <vector>
 
 #include "core/String.h"
@@ -66,8 +70,12 @@ public:
     // Folder path + the file of FindPage(kind); the bare file name when the
     // descriptor names no folder.
     CString GetPagePath(const CString& kind) const;
+    // The real path of the page file of FindPage(kind) when it is a file of
+    // the layout's own (see above); empty when it is missing or leaves.
+    std::filesystem::path ResolvePagePath(const CString& kind) const;
     // Parses the page file of FindPage(kind) into root. A file that cannot
-    // be opened raises a file error naming it; template errors pass through.
+    // be opened, or that leaves the layout's folder, raises a file error
+    // naming GetPagePath(kind); template errors pass through.
     void ParsePage(const CString& kind, CCompoundTemplateSection& root) const;
 
     std::vector<CGalleryTemplatePage>& GetPages() { return m_pages; }
@@ -83,4 +91,6 @@ private:
     CString m_name;
     CString m_folderPath;
     CString m_group;
+    CString m_folder;           // the folder attribute as given
+    CString m_descriptorFolder; // where the descriptor lies, without a final "/"
 };

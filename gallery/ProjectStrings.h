@@ -1,6 +1,7 @@
 #pragma once
 // String-table ids of the project document and its file.
 
+inline constexpr unsigned IDS_DEFAULT_PROJECT_NAME = 173;
 inline constexpr unsigned IDS_PROJECT_FILE_INVALID = 12560;
 inline constexpr unsigned IDS_PROJECT_CORRECT_FILE = 12564;
 inline constexpr unsigned IDS_PROJECT_DATE_RANGE = 20900;

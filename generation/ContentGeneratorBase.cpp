@@ -348,18 +348,5 @@ std::string CContentGeneratorBase::ReadProperty(CImageIterator& vars, const char
 
 CString GetPreviewCacheFolder()
 {
-    CString folder;
-    const char* cache = std::getenv("XDG_CACHE_HOME");
-    if (cache && *cache == '/')
-    {
-        folder = CString::FromUtf8(cache);
-    }
-    else
-    {
-        const char* home = std::getenv("HOME");
-        folder = CString::FromUtf8(home ? home : "") + L"/.cache";
-    }
-    AddTrailingBackslash(folder);
-    folder += L"orvelstrand/";
-    return folder;
+    return GetUserBaseFolder("XDG_CACHE_HOME", L".cache") + L"orvelstrand/";
 }

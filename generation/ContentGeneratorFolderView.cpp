@@ -47,7 +47,7 @@ void CContentGeneratorFolderView::Picture(CImageIterator& vars, const char* id, 
     }
     CString path;
     vars.GetCurrentPicturePath(path);
-    out << "<img id=\"" << AttributeText(id) << "\" src=\"" << AttributeText(path.ToUtf8().c_str()) << '"';
+    out << "<img id=\"" << AttributeText(id) << "\" src=\"" << LocalFileAddress(path) << '"';
     if (alt) out << " alt=\"" << AttributeText(alt) << '"';
     WritePictureMenuTrigger(out, id);
     out << "/>";

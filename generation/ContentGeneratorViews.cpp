@@ -33,3 +33,8 @@ void CContentGeneratorViews::WritePictureMenuTrigger(std::ostream& out, const ch
 {
     CPictureMenu::WriteTrigger(out, id);
 }
+
+CString CContentGeneratorViews::GetImageURL(const CString& path)
+{
+    return CString::FromUtf8(LocalFileAddress(path));
+}

@@ -2,9 +2,9 @@
 // The writer shared by the preview panes: the deployed markup, with the
 // page script of the preview menus at the head of every page, no banner and
 // no advertisement blocks, and a GetCurrentURL that returns the address the
-// view's iterator gives. Processed pictures go to the preview cache, are
-// reused, and are addressed by their full local path (the base writer's
-// choices); pages are shown from a file:// base, so such paths load.
+// view's iterator gives. Processed pictures go to the preview cache and are
+// reused (the base writer's choices); a page names them by their file://
+// address, so that any character of a folder's name loads.
 //
 // Picture menus: the derived writer writes the menu's items; the trigger is
 // the menu's own (PictureMenu.h).
@@ -27,6 +27,8 @@ protected:
     void WriteCurrentURL(CImageIterator& vars, std::ostream& out) override;
     void WritePictureMenu(std::ostream& out, const char* id) override;
     void WritePictureMenuTrigger(std::ostream& out, const char* id) override;
+    // The picture's file:// address (LocalFileAddress).
+    CString GetImageURL(const CString& path) override;
 
     // The menu of the picture slot id, written before the picture.
     virtual void WritePictureMenuItems(std::ostream& out, const char* id) = 0;

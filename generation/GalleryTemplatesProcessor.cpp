@@ -2,17 +2,20 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <filesystem>
 #include <sstream>
 #include <utility>
+#include <vector>
 
+#include "core/ConfinedPath.h"
 #include "core/Exceptions.h"
 #include "core/FileContent.h"
 #include "core/FileSystem.h"
+#include "core/FileSystemPath.h"
 #include "core/Paths.h"
 #include "core/TraceLog.h"
 #include "gallery/Gallery.h"
 #include "gallery/ImageIterator.h"
-#include "gallery/PathList.h"
 #include "generation/ContentGeneratorFolder.h"
 #include "generation/GenerationNotify.h"
 #include "generation/GenerationStrings.h"
@@ -109,14 +112,22 @@ void CPagesGenerator::FinishPages()
 
 void CPagesGenerator::CopyTemplateFiles(const CString& folder, CGallery& gallery)
 {
-    CPathList styleFolders;
+    std::vector<CStyleFolder> styleFolders;
     gallery.GetStyleFolders(styleFolders);
-    for (const CString& styleFolder : styleFolders)
+    for (const CStyleFolder& styleFolder : styleFolders)
     {
         // A style folder given with a final "/" still keeps its own name.
-        CString source = styleFolder;
+        CString source = styleFolder.GetPath();
         source.TrimRight(L'/');
-        CopyDirectoryTree(source, m_destination + folder + L"/" + ExtractLastName(source));
+        const CString target = m_destination + folder + L"/" + ExtractLastName(source);
+        // A style folder that is a link out of its descriptor's folder
+        // counts as missing: an empty copy.
+        const std::filesystem::path realSource =
+            ResolveConfined(styleFolder.within, styleFolder.name, EConfinedEntry::Folder);
+        if (realSource.empty())
+            CreateDirectoryRecursive(target);
+        else
+            CopyDirectoryTree(FromFileSystemPath(realSource), target);
         if (m_abort->load()) return;
     }
     m_galleryFolder = folder;

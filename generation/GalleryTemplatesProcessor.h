@@ -76,7 +76,10 @@ public:
     bool ProcessPage(CTemplateSection& root, CImageIterator& iterator, bool multipage) override;
     // Copies the gallery's style folders under their last names into the
     // gallery's folder (stopping after a copy when the abort flag is set),
-    // then points the writer at that folder.
+    // then points the writer at that folder. Only files of the style's own
+    // go into the site (core/ConfinedPath.h): a style folder whose real path
+    // leaves its descriptor's folder is copied as an empty folder, and
+    // CopyDirectoryTree takes nothing from outside the real style folder.
     void CopyTemplateFiles(const CString& folder, CGallery& gallery) override;
 
     // Page files made so far (written, or waiting for their pictures).

@@ -93,6 +93,30 @@ void EscapeScriptAttributeString(std::string& text)
     EscapeHtmlAttribute(text);
 }
 
+std::string LocalFileAddress(const CString& path)
+{
+    static constexpr char kHexDigits[] = "0123456789ABCDEF";
+    const std::string bytes = path.ToUtf8();
+    std::string address = !bytes.empty() && bytes.front() == '/' ? "file://" : "";
+    address.reserve(address.size() + bytes.size() * 3);
+    for (const char c : bytes)
+    {
+        const auto byte = static_cast<unsigned char>(c);
+        const bool plain = (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') ||
+                           (byte >= '0' && byte <= '9') || byte == '-' || byte == '.' || byte == '_' ||
+                           byte == '~' || byte == '/';
+        if (plain)
+        {
+            address += c;
+            continue;
+        }
+        address += '%';
+        address += kHexDigits[byte >> 4];
+        address += kHexDigits[byte & 0x0F];
+    }
+    return address;
+}
+
 void ReplaceAll(std::string& text, std::string_view search, std::string_view replacement)
 {
     // An empty search would match at every position without moving on.

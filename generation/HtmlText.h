@@ -42,6 +42,15 @@ void EscapeScriptString(std::string& text);
 // the attribute nor its literal.
 void EscapeScriptAttributeString(std::string& text);
 
+// The address of a local file for a page's src or href: "file://" and the
+// absolute path with each segment percent-encoded (every byte but letters,
+// digits and "-._~" becomes %XX; the "/" between segments stays), so that a
+// folder named "Trip #1", "why?" or "a%20b" is read as a path and never as
+// the start of a fragment, a query or an escape. A relative path is encoded
+// the same way without the scheme. The result needs no further escaping in
+// an attribute.
+std::string LocalFileAddress(const CString& path);
+
 // Replaces every occurrence of search, scanning from the start; after each
 // replacement the search goes on right after the inserted text, so inserted
 // text is never searched again. An empty search replaces nothing.

@@ -196,7 +196,7 @@ void CPictureMenu::WriteMenuImage(std::ostream& out, const char* elementId, int 
     out << "<img id=\"";
     WriteAttribute(out, MenuId(elementId) + "_" + std::to_string(index));
     out << "\" src=\"";
-    WriteAttribute(out, imagePath.ToUtf8());
+    out << LocalFileAddress(imagePath);
     out << "\" style=\"position:absolute;display:none;z-index:1000";
     const bool clickable = command && !command->empty();
     if (clickable) out << ";cursor:pointer";

@@ -16,8 +16,6 @@
 namespace
 {
 
-constexpr unsigned IDS_CREATE_DIRECTORY_FAILED = 12546;
-
 [[noreturn]] void ThrowFolderError(int err, const CString& folder)
 {
     throw CWin32Exception(static_cast<unsigned>(FileErrorFromErrno(err)),

@@ -9,7 +9,9 @@ CFTPUploadItemsFiller::CFTPUploadItemsFiller(CFTPUploadList& items, int rootLeng
 int CFTPUploadItemsFiller::OnFile(const CString& path, std::uint32_t)
 {
     const int lastSlash = path.ReverseFind(L'/');
-    if (lastSlash >= 0)
+    // A link is never followed (it could lead out of the site to any file
+    // of the user), nor is anything sent that is not a plain file.
+    if (lastSlash >= 0 && IsPlainFile(path))
     {
         // The walk joins folder and name with a single "/", so the remote
         // folder is relative ("3/pictures") whether or not the work folder

@@ -1,8 +1,10 @@
 #pragma once
 // Lists the files of a generated site as the upload list of an FTP
-// deployment: one item per file found under the work folder, keyed by the
-// path the folder walk reports, stored under its own name in the remote
-// folder that mirrors its place below the work folder.
+// deployment: one item per regular file found under the work folder, keyed
+// by the path the folder walk reports, stored under its own name in the
+// remote folder that mirrors its place below the work folder. Links (the
+// walk never enters them) and other entries that are not regular files are
+// left out, so an upload sends nothing from outside the site.
 
 #include <atomic>
 

@@ -16,6 +16,13 @@ public:
     int Get() const { return m_fd; }
     bool IsValid() const { return m_fd >= 0; }
     void Close() noexcept;
+    // Hands the descriptor over to the caller, who closes it.
+    int Release() noexcept
+    {
+        const int fd = m_fd;
+        m_fd = -1;
+        return fd;
+    }
 
 private:
     int m_fd = -1;

@@ -19,6 +19,7 @@
 #include <pugixml.hpp>
 
 #include "core/FileContent.h"
+#include "platform/FileDescriptor.h"
 
 struct CKeyStore::Tree
 {
@@ -48,28 +49,6 @@ LSTATUS StatusFromErrno(int error)
 {
     return (error == EACCES || error == EPERM || error == EROFS) ? ERROR_ACCESS_DENIED : ERROR_WRITE_FAULT;
 }
-
-class CFileDescriptor
-{
-public:
-    explicit CFileDescriptor(int fd) : m_fd(fd) {}
-    ~CFileDescriptor()
-    {
-        if (m_fd >= 0) close(m_fd);
-    }
-    CFileDescriptor(const CFileDescriptor&) = delete;
-    CFileDescriptor& operator=(const CFileDescriptor&) = delete;
-    int Get() const { return m_fd; }
-    int Release()
-    {
-        const int fd = m_fd;
-        m_fd = -1;
-        return fd;
-    }
-
-private:
-    int m_fd;
-};
 
 bool NameIs(pugi::xml_node node, const CString& name)
 {

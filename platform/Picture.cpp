@@ -145,6 +145,18 @@ CFileException WriteFailure(const CString& path, const CString& why)
 
 } // namespace
 
+namespace {
+
+// libvips says what it noticed in a file it could still read (a damaged
+// EXIF block, say) as GLib warnings; they belong in the trace, not on the
+// user's terminal.
+void TraceVipsMessage(const gchar*, GLogLevelFlags, const gchar* message, gpointer)
+{
+    Trace(CString(L"libvips: ") + CString::FromUtf8(message ? message : ""));
+}
+
+} // namespace
+
 void EnsureVipsStarted()
 {
     static std::once_flag once;
@@ -156,6 +168,10 @@ void EnsureVipsStarted()
         mallopt(M_ARENA_MAX, 2);
         if (VIPS_INIT("orvelstrand") != 0) THROW_UNEXPECTED(CString::FromUtf8(vips_error_buffer()));
         vips_cache_set_max(0);
+        g_log_set_handler("VIPS",
+                          static_cast<GLogLevelFlags>(G_LOG_LEVEL_WARNING | G_LOG_LEVEL_MESSAGE | G_LOG_LEVEL_INFO |
+                                                      G_LOG_LEVEL_DEBUG),
+                          &TraceVipsMessage, nullptr);
     });
 }
 

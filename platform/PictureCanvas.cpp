@@ -264,12 +264,13 @@ CPictureSize CPictureCanvas::MeasureString(const CString& text, const CPictureFo
     }
 }
 
-bool CPictureCanvas::DrawString(const CString& text, const CPictureFont& font, const CPictureRect& rect, ARGB color)
+bool CPictureCanvas::DrawString(const CString& text, const CPictureFont& font, const CPictureRect& layout,
+                                const CPictureRect& rect, ARGB color)
 {
     if (m_bitmap.IsEmpty() || rect.IsEmpty()) return false;
     try
     {
-        const VImage mask = RenderText(text, font, rect.width);
+        const VImage mask = RenderText(text, font, layout.width);
         if (mask.is_null()) return true;
         const CPictureRect textRect{rect.x + (rect.width - mask.width()) / 2, rect.y, mask.width(), mask.height()};
         const CPictureRect visible = Intersect(Intersect(textRect, rect), GetClipBounds());

@@ -40,9 +40,12 @@ public:
     // The size of the text laid out in a box as wide as layout (longer lines
     // wrap), lines centred; 0 × 0 for a text with nothing to draw.
     CPictureSize MeasureString(const CString& text, const CPictureFont& font, const CPictureRect& layout) const;
-    // The text laid out as MeasureString does in rect's width, centred in
-    // it horizontally and starting at its top, clipped to rect.
-    bool DrawString(const CString& text, const CPictureFont& font, const CPictureRect& rect, ARGB color);
+    // The text laid out as MeasureString does in layout's width, centred in
+    // rect horizontally and starting at its top, clipped to rect. Pass the
+    // layout the text was measured in: laid out in a narrower box, the text
+    // would wrap again and lose its last line at rect's bottom.
+    bool DrawString(const CString& text, const CPictureFont& font, const CPictureRect& layout,
+                    const CPictureRect& rect, ARGB color);
 
     // False outside the bitmap.
     bool GetPixel(int x, int y, ARGB& color) const;

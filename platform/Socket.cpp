@@ -1,10 +1,12 @@
 #include "platform/Socket.h"
 
 #include <arpa/inet.h>
+#include <linux/sockios.h>
 #include <cerrno>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -97,7 +99,7 @@ long CSocket::ReceiveSome(char* buffer, size_t length)
 
 void CSocket::SendAll(const char* data, size_t length, unsigned timeoutMs, const CEventHandle& abort)
 {
-    const unsigned long long start = GetTickCountMs();
+    const CWaitDeadline deadline(timeoutMs);
     size_t sent = 0;
     while (sent < length)
     {
@@ -110,13 +112,8 @@ void CSocket::SendAll(const char* data, size_t length, unsigned timeoutMs, const
         if (errno == EINTR) continue;
         if (errno != EAGAIN && errno != EWOULDBLOCK) throw SocketErrorFromErrno(errno);
 
-        unsigned remaining = kInfiniteWait;
-        if (timeoutMs != kInfiniteWait)
-        {
-            const unsigned long long elapsed = GetTickCountMs() - start;
-            if (elapsed >= timeoutMs) throw kErrorTimedOut;
-            remaining = static_cast<unsigned>(timeoutMs - elapsed);
-        }
+        const unsigned remaining = deadline.Remaining();
+        if (remaining == 0) throw kErrorTimedOut;
         const int which = WaitForAny({CWaitItem::Writable(*this), abort}, remaining);
         if (which == kWaitTimedOut) throw kErrorTimedOut;
         if (which == 1) throw kErrorAborted;
@@ -126,6 +123,18 @@ void CSocket::SendAll(const char* data, size_t length, unsigned timeoutMs, const
 void CSocket::Shutdown()
 {
     if (IsValid()) shutdown(GetDescriptor(), SHUT_RDWR);
+}
+
+void CSocket::ShutdownSend()
+{
+    if (IsValid()) shutdown(GetDescriptor(), SHUT_WR);
+}
+
+size_t CSocket::GetUnacknowledgedBytes() const
+{
+    int bytes = 0;
+    if (!IsValid() || ioctl(GetDescriptor(), SIOCOUTQ, &bytes) != 0 || bytes < 0) return 0;
+    return static_cast<size_t>(bytes);
 }
 
 void CSocket::CloseWithReset()

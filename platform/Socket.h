@@ -64,6 +64,13 @@ public:
     // socket wakes and reads the end of the stream.
     void Shutdown();
 
+    // Ends the sending direction with an orderly end of the stream; the
+    // socket can still read what the peer sends.
+    void ShutdownSend();
+
+    // The bytes sent that the peer has not acknowledged yet.
+    size_t GetUnacknowledgedBytes() const;
+
     // Closes with a reset instead of an orderly end, so that the peer does not
     // take what it received for the whole of the data.
     void CloseWithReset();

@@ -57,3 +57,26 @@ private:
 
 // Milliseconds of a monotonic clock, for deadlines.
 unsigned long long GetTickCountMs();
+
+// A time-out that runs from construction over several waits: each wait gets
+// what is left of it. kInfiniteWait never runs out.
+class CWaitDeadline
+{
+public:
+    explicit CWaitDeadline(unsigned timeoutMs)
+        : m_infinite(timeoutMs == kInfiniteWait), m_end(GetTickCountMs() + timeoutMs)
+    {
+    }
+    // What is left, 0 once it has passed: a wait then only takes what is
+    // ready already.
+    unsigned Remaining() const
+    {
+        if (m_infinite) return kInfiniteWait;
+        const unsigned long long now = GetTickCountMs();
+        return now >= m_end ? 0 : static_cast<unsigned>(m_end - now);
+    }
+
+private:
+    bool m_infinite;
+    unsigned long long m_end;
+};

@@ -3,6 +3,8 @@
 // template code raises them: a CTemplateParsingException with the family's
 // what and todo texts and a span that the parse loop places.
 
+#include <ios>
+
 #include "core/Exceptions.h"
 #include "core/FormattedString.h"
 
@@ -20,6 +22,11 @@ inline constexpr unsigned IDS_SECTIONS_NESTED_TOO_DEEPLY = 960;      // %d: the 
 inline constexpr unsigned IDS_BLOGS_NESTED_TOO_DEEPLY = 961;         // %d: the most blogs one inside another
 inline constexpr unsigned IDS_INCLUDE_OUTSIDE_LAYOUT = 20700;        // %s: the file name as rendered
 inline constexpr unsigned IDS_INCLUDE_CYCLE = 20701;                 // %s: the file's path
+inline constexpr unsigned IDS_INCLUDED_TOO_MUCH = 20702;             // %d, %d: the most files and megabytes a page includes
+
+// A stream position as a span keeps it: 32-bit, and -1 for a stream in a
+// failed state (one that has met the end of the input).
+int ToSpanPosition(std::streampos position);
 
 // Raises the template error whose why text is the string-table text of
 // whyId as it stands (no formatting: 238 holds a literal "%>").

@@ -1,24 +1,11 @@
 #include "templates/TemplateSection.h"
 
 #include <algorithm>
-#include <climits>
 #include <istream>
 #include <sstream>
 
+#include "templates/IncludedFiles.h"
 #include "templates/TemplateErrors.h"
-
-namespace {
-
-// Span positions are 32-bit as the exception keeps them; a stream in a failed
-// state reports -1, which stays -1.
-int ToSpanPosition(std::streampos position)
-{
-    const std::streamoff offset = position;
-    if (offset < 0) return -1;
-    return static_cast<int>(std::min<std::streamoff>(offset, INT_MAX));
-}
-
-} // namespace
 
 void CTemplateSection::OnClosed() {}
 
@@ -115,6 +102,9 @@ void CCompoundTemplateSection::AddChild(const char*, std::unique_ptr<CTemplateSe
 
 void CCompoundTemplateSection::Bind(CImageIterator& vars, CContentGenerator& host)
 {
+    // A page's root is a compound: the outermost one bound on a thread is
+    // the page, over whose includes one budget runs.
+    const CIncludedFiles::CPage page;
     for (const auto& child : m_children) child->Bind(vars, host);
 }
 

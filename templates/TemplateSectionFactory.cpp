@@ -87,6 +87,16 @@ std::unique_ptr<CTemplateSection> CTemplateSection::CreateSection(std::string& k
         if (!section) return nullptr; // the input ended inside the keyword
     }
     if (depth > kMaxNesting) ThrowTemplateError(IDS_SECTIONS_NESTED_TOO_DEEPLY, kMaxNesting);
+    if (keyword == "include")
+    {
+        // An include loads its file long after the parse, when the page is
+        // bound: its own errors then point at the tag, from its body to its "%>".
+        const std::streampos bodyStart = in.tellg();
+        section->ParseBody(in, depth);
+        static_cast<CTemplateSectionInclude&>(*section).SetTagSpan(ToSpanPosition(bodyStart),
+                                                                   ToSpanPosition(in.tellg()));
+        return section;
+    }
     if (keyword != "blog")
     {
         // A body that fails destroys the new section on its way out.

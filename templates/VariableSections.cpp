@@ -2,17 +2,19 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <ostream>
 #include <sstream>
 #include <string_view>
 #include <vector>
 
-#include "core/FileStreams.h"
+#include "core/ConfinedPath.h"
 #include "core/FileSystemPath.h"
 #include "gallery/ImageIterator.h"
 #include "generation/ContentGenerator.h"
 #include "generation/HtmlText.h"
 #include "templates/AttributeNumber.h"
+#include "templates/IncludedFiles.h"
 #include "templates/TemplateErrors.h"
 #include "templates/TemplateVariableName.h"
 
@@ -70,43 +72,6 @@ public:
     CIncludeChainEntry(const CIncludeChainEntry&) = delete;
     CIncludeChainEntry& operator=(const CIncludeChainEntry&) = delete;
 };
-
-// An include names a file of the layout: a path that is absolute or climbs
-// with ".." could make a published page show any file of the user.
-bool IsInsideLayoutFolder(const CString& name)
-{
-    if (name.IsEmpty()) return true;
-    if (name[0] == L'/') return false;
-    int start = 0;
-    while (start <= name.GetLength())
-    {
-        int end = name.Find(L'/', start);
-        if (end < 0) end = name.GetLength();
-        if (name.Mid(start, end - start) == L"..") return false;
-        start = end + 1;
-    }
-    return true;
-}
-
-// The real path of name inside the layout folder, or empty when there is no
-// such file or when it lies outside the real layout folder: the name was
-// checked as text, but a symbolic link inside the folder may still point
-// anywhere.
-std::filesystem::path ResolveInsideLayoutFolder(const CString& folder, const CString& name)
-{
-    namespace fs = std::filesystem;
-    std::error_code error;
-    const fs::path realFolder = fs::canonical(ToFileSystemPath(folder), error);
-    if (error) return {};
-    const fs::path realFile = fs::canonical(realFolder / ToFileSystemPath(name), error);
-    if (error) return {};
-    auto file = realFile.begin();
-    for (auto part = realFolder.begin(); part != realFolder.end(); ++part, ++file)
-        if (file == realFile.end() || *file != *part) return {};
-    // The folder itself ("." or an empty name) is no file to include.
-    if (file == realFile.end()) return {};
-    return realFile;
-}
 
 } // namespace
 
@@ -414,25 +379,35 @@ void CTemplateSectionInclude::Bind(CImageIterator& vars, CContentGenerator& host
 
 void CTemplateSectionInclude::Load(CImageIterator& vars, CContentGenerator& host)
 {
-    const CString name = CString::FromUtf8(RenderValue(File, vars, host));
-    if (!IsInsideLayoutFolder(name)) ThrowTemplateError(IDS_INCLUDE_OUTSIDE_LAYOUT, name.GetString());
-    CVariant folder;
-    if (!vars.GetVariable(L"gallery", L"template_directory", folder)) return;
-    CString folderText;
-    host.ConvertToString(folder, folderText);
-    // A layout without a folder has no files of its own to include.
-    if (folderText.IsEmpty()) return;
-    const std::filesystem::path realPath = ResolveInsideLayoutFolder(folderText, name);
-    if (realPath.empty()) return;
+    const CIncludedFiles::CPage page;
+    CIncludedFiles::CFile file;
+    std::optional<CIncludeChainEntry> entry;
+    try
+    {
+        const CString name = CString::FromUtf8(RenderValue(File, vars, host));
+        if (!IsDownwardName(name)) ThrowTemplateError(IDS_INCLUDE_OUTSIDE_LAYOUT, name.GetString());
+        CVariant folder;
+        if (!vars.GetVariable(L"gallery", L"template_directory", folder)) return;
+        CString folderText;
+        host.ConvertToString(folder, folderText);
+        // A layout without a folder has no files of its own to include.
+        if (folderText.IsEmpty()) return;
+        file = CIncludedFiles::Take(folderText, name);
+        if (!file.text) return;
+        entry.emplace(file.realPath);
+    }
+    catch (CTemplateParsingException& e)
+    {
+        // The include's own errors, and those of rendering its file name,
+        // point at its tag.
+        if (e.GetErrorBegin() == 0 && e.GetErrorEnd() == 0) e.SetErrorSpan(m_tagBegin, m_tagEnd);
+        throw;
+    }
 
-    const CIncludeChainEntry entry(realPath);
-    const CString path = FromFileSystemPath(realPath);
-    CInputFileStream in(path);
-    if (!in.is_open()) return;
-    m_path = FromFileSystemPath(realPath);
+    m_path = FromFileSystemPath(file.realPath);
+    std::istringstream in(*file.text);
     InIncludedFile(m_path, [&] {
         m_content.Parse(in);
-        in.close();
         // Bound while the file is on the include chain, so that a file that
         // includes itself is found.
         m_content.Bind(vars, host);

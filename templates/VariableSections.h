@@ -148,10 +148,12 @@ public:
 // every bind pass, so that pictures in it take their slots on every page. A
 // file that cannot be opened, or no template folder (also an empty one: a
 // layout without a folder), gives empty content; so does a file whose real
-// path, symbolic links resolved, lies outside the real template folder.
-// Template errors: a file name that is absolute or has a ".." part (20700),
-// a file that includes itself, directly or through others (20701), and the
-// errors of the included text, placed in that file and naming it.
+// path, symbolic links resolved, lies outside the real template folder
+// (core/ConfinedPath.h). Template errors, placed on the include's tag: a
+// file name that is absolute or has a ".." part (20700), a file that
+// includes itself, directly or through others (20701), and a page whose
+// includes bring in too much text (20702, IncludedFiles.h); and the errors
+// of the included text, placed in that file and naming it.
 class CTemplateSectionInclude : public CTemplateSectionElement
 {
 public:
@@ -161,10 +163,20 @@ public:
     void Generate(CImageIterator& vars, CContentGenerator& host, std::ostream& out) override;
     void Bind(CImageIterator& vars, CContentGenerator& host) override;
 
+    // Where the tag stands in its template: from its body's start to the
+    // end of its "%>", as the parse counts positions.
+    void SetTagSpan(int begin, int end)
+    {
+        m_tagBegin = begin;
+        m_tagEnd = end;
+    }
+
 private:
     void Load(CImageIterator& vars, CContentGenerator& host);
 
     CCompoundTemplateSection m_content;
+    int m_tagBegin = 0;
+    int m_tagEnd = 0;
     bool m_loaded = false;
     // The included file, which the errors of its text name.
     CString m_path;

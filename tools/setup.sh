@@ -32,16 +32,14 @@ install_missing() {
 }
 
 jobs=$(nproc)
+# Most tests wait on a timer, a web process or a socket more than they
+# compute: twice as many at a time as there are cores keeps the cores busy.
+test_jobs=$((jobs * 2))
 
 build() { # build <folder> [cmake options...]
   local dir=$1; shift
   cmake -S "$top" -B "$top/$dir" -G Ninja "$@" >/dev/null
   cmake --build "$top/$dir" -j "$jobs"
-}
-
-run_tests() { # run_tests <folder> [ctest options...]
-  local dir=$1; shift
-  (cd "$top/$dir" && ctest --output-on-failure -j "$jobs" --timeout 600 "$@")
 }
 
 install_missing
@@ -53,24 +51,30 @@ if ! locale -a 2>/dev/null | grep -qix 'de_DE\.utf-\?8'; then
   $gen_sudo sed -i 's/^# *\(de_DE\.UTF-8 UTF-8\)/\1/' /etc/locale.gen && $gen_sudo locale-gen >/dev/null || true
 fi
 
+source "$top/tools/trees.sh"
+
+# The window tests need a display; each test run gets a virtual one.
+with_display() {
+  xvfb-run -a -s "-screen 0 1600x1000x24" "$@"
+}
+
 case "$mode" in
   run)
-    build build
+    build build "${orv_normal_tree[@]}"
     exec "$top/build/app/orvelstrand" "${@:2}"
     ;;
   test)
-    build build
-    # The window tests need a display; one virtual display serves the run.
-    xvfb-run -a -s "-screen 0 1600x1000x24" bash -c "cd '$top/build' && ctest --output-on-failure -j $jobs --timeout 600"
+    build build "${orv_normal_tree[@]}"
+    with_display bash -c "cd '$top/build' && ctest --output-on-failure -j $test_jobs --timeout 600"
     # The same tests under AddressSanitizer and UndefinedBehaviorSanitizer.
-    # This is the costliest build of the run (the sanitizers' checks in every
-    # test file): -O1 is the level the sanitizers are meant for, and line
-    # tables (-g1) are all their reports need; together they take about a
-    # third off the compile time without changing what is checked.
-    build build-asan -DORV_SANITIZE=ON -DORV_BENCH=OFF -DORV_APP=OFF \
-      -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG"
-    ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1 run_tests build-asan
-    # Further checks (thread sanitizer, fuzzers) each live in a script of their own.
+    # Leaks are checked everywhere; the window tests leave out only the
+    # leaks of the system's libraries (tests/app/lsan.supp, set by
+    # tests/CMakeLists.txt).
+    build build-asan "${orv_sanitizer_tree[@]}"
+    ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1 \
+      with_display bash -c "cd '$top/build-asan' && ctest --output-on-failure -j $test_jobs --timeout 600"
+    # Further checks (thread sanitizer, one-process runs, fuzzers) each live
+    # in a script of their own.
     for extra in "$top"/tools/test.d/*.sh; do
       [ -e "$extra" ] || continue
       echo "== $(basename "$extra")"

@@ -103,7 +103,14 @@ void CPropPageDeployToFolder::OnGenerationDone(bool aborted)
     if (m_openBrowser && !aborted)
     {
         const CString start = m_run.GetStartPageFile();
-        if (!start.IsEmpty()) m_dialogs.OpenInBrowser(start, settings.GetFolder());
+        // The run is over either way; the user learns why no browser came.
+        if (!start.IsEmpty() && !m_dialogs.OpenInBrowser(start, settings.GetFolder()))
+        {
+            CString page = settings.GetFolder();
+            AddTrailingBackslash(page);
+            m_dialogs.ShowWarning(CFormattedString(IDS_NO_BROWSER, (page + start).GetString()),
+                                  LoadStringText(IDS_WIZARD_CAPTION));
+        }
     }
 }
 
@@ -289,12 +296,13 @@ void CPropPageDeployToFTP::OnUploadDone(std::shared_ptr<CTaskResult> result)
 {
     if (m_phase != EPhase::Uploading) return;
     RemoveStaging();
+    const CTaskResult outcome = result ? *result : CTaskResult(kErrorAborted);
+    m_uploadOutcome = outcome;
     if (m_cancelling)
     {
         EndCancelled();
         return;
     }
-    const CTaskResult outcome = result ? *result : CTaskResult(kErrorAborted);
     switch (outcome.GetStatus())
     {
     case 0:

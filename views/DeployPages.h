@@ -14,6 +14,7 @@
 // wizard when the stopped step has reported its end.
 
 #include <memory>
+#include <optional>
 
 #include "core/String.h"
 #include "core/TempFolder.h"
@@ -85,6 +86,9 @@ public:
     bool IsCancelling() const { return m_cancelling; }
     // The staging folder of the run under way; empty when there is none.
     CString GetStagingFolder() const { return m_staging ? m_staging->GetPath() : CString(); }
+    // How the last upload ended (an abort by Cancel included); nothing
+    // before an upload has ended.
+    const std::optional<CTaskResult>& GetUploadOutcome() const { return m_uploadOutcome; }
 
 private:
     void OnGenerationProgress(int done, int total) override;
@@ -115,6 +119,7 @@ private:
     EPhase m_phase = EPhase::Idle;
     bool m_cancelling = false;
     int m_filesDone = 0;
+    std::optional<CTaskResult> m_uploadOutcome;
 };
 
 class CPropPageDeployError : public CWizardPage

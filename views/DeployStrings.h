@@ -12,6 +12,8 @@ inline constexpr unsigned IDS_TESTING_CONNECTION = 202;
 inline constexpr unsigned IDS_WIZARD_CAPTION = 203;
 inline constexpr unsigned IDS_TEST_FAILED_LOGIN = 204;
 inline constexpr unsigned IDS_TEST_FAILED_SERVER = 205;
+// The server was found but could not be reached: host, port, reason.
+inline constexpr unsigned IDS_TEST_FAILED_CONNECT = 21767;
 inline constexpr unsigned IDS_DELETE_CONNECTION = 206;
 inline constexpr unsigned IDS_STEP_GENERATING = 207;
 inline constexpr unsigned IDS_STEP_UPLOADING = 208;
@@ -42,6 +44,7 @@ inline constexpr unsigned IDS_CONNECTION_GONE = 21761;
 inline constexpr unsigned IDS_FOLDER_NOT_WRITABLE = 21762;
 inline constexpr unsigned IDS_PATH_IS_FILE = 21763;
 inline constexpr unsigned IDS_DEPLOY_SUCCEEDED = 21765;
+inline constexpr unsigned IDS_NO_BROWSER = 21766;
 
 inline constexpr unsigned IDS_CONNECTION_SUCCEED = 12288;
 inline constexpr unsigned IDS_CONNECTION_FAILED = 12289;
@@ -53,3 +56,5 @@ inline constexpr unsigned IDS_UNKNOWN_ERROR = 12294;
 inline constexpr unsigned IDS_NO_ADDITIONAL_INFO = 12296;
 inline constexpr unsigned IDS_INVALID_NAME = 21770;
 inline constexpr unsigned IDS_INVALID_NAME_DESCRIPTION = 21771;
+inline constexpr unsigned IDS_TOO_MUCH_DATA = 21772;
+inline constexpr unsigned IDS_TOO_MUCH_DATA_DESCRIPTION = 21773;

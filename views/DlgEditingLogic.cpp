@@ -1,4 +1,5 @@
 #include "views/DlgEditingLogic.h"
+#include "gallery/ProjectStrings.h"
 
 // Standard headers
 #include <algorithm>
@@ -10,7 +11,6 @@
 
 namespace {
 
-constexpr unsigned IDS_DEFAULT_PROJECT_NAME = 173;
 constexpr unsigned IDS_PROJECT_NAME_EXISTS = 178;
 
 constexpr wchar_t kLineBreakTag[] = L"</br>";

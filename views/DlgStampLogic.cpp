@@ -261,6 +261,19 @@ void CDlgTextStampLogic::OnFontChosen(const CLogFont& font, std::uint32_t color)
     RedrawNow();
 }
 
+void CDlgTextStampLogic::OnColorChosen(std::uint32_t color)
+{
+    m_color = color & 0x00FFFFFFu;
+    RedrawNow();
+}
+
+void CDlgTextStampLogic::OnEffectsChanged(bool underline, bool strikeOut)
+{
+    m_font.lfUnderline = underline ? 1 : 0;
+    m_font.lfStrikeOut = strikeOut ? 1 : 0;
+    RedrawNow();
+}
+
 CTextStampSettings CDlgTextStampLogic::CurrentSettings() const
 {
     CTextStampSettings settings;

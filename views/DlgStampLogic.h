@@ -190,6 +190,13 @@ public:
     void OnTextChanged(const CString& text);
     // The font dialog's choice; redraws now.
     void OnFontChosen(const CLogFont& font, std::uint32_t color);
+    // The colour button's choice (red in the low byte; black is
+    // automatic); redraws now.
+    void OnColorChosen(std::uint32_t color);
+    // The underline and strike-out boxes; redraw now.
+    void OnEffectsChanged(bool underline, bool strikeOut);
+    bool IsUnderlined() const { return m_font.lfUnderline != 0; }
+    bool IsStruckOut() const { return m_font.lfStrikeOut != 0; }
 
     const std::vector<CTextStampSettings>& GetWorkingCopy() const { return m_working; }
 

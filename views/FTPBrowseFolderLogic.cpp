@@ -32,7 +32,7 @@ CFTPBrowseFolderLogic::~CFTPBrowseFolderLogic()
 
 void CFTPBrowseFolderLogic::Refresh()
 {
-    if (m_view) m_view->Refresh();
+    if (m_view) m_view->ShowListing();
 }
 
 void CFTPBrowseFolderLogic::Start()
@@ -75,7 +75,7 @@ void CFTPBrowseFolderLogic::OnListDone(std::shared_ptr<CTaskResult> result,
         m_settings.SetDirectory(listing->GetDirectory());
         m_lastGoodPath = ResolveParentReference(m_settings.GetDirectory());
         m_settings.SetDirectory(m_lastGoodPath);
-        if (m_troubleshooting) m_listText = listing->GetText();
+        if (m_troubleshooting) m_troubleshootListing = listing;
         Fill(*listing);
         m_okEnabled = true;
         m_newFolderEnabled = true;
@@ -88,6 +88,12 @@ void CFTPBrowseFolderLogic::OnListDone(std::shared_ptr<CTaskResult> result,
     m_okEnabled = false;
     Refresh();
     if (result && !result->IsSuccess()) m_dialogs.ShowTaskResult(*result);
+}
+
+const CString& CFTPBrowseFolderLogic::GetListText() const
+{
+    static const CString kNone;
+    return m_troubleshootListing ? m_troubleshootListing->GetText() : kNone;
 }
 
 void CFTPBrowseFolderLogic::Fill(const CFTPDirectoryListing& listing)
@@ -108,6 +114,19 @@ void CFTPBrowseFolderLogic::OpenItem(int index)
     const CString directory = m_settings.GetDirectory();
     m_settings.SetDirectory(directory.IsEmpty() ? name : directory + L"/" + name);
     Start();
+}
+
+CFTPConnectionSettings CFTPBrowseFolderLogic::GetChosenSettings() const
+{
+    CFTPConnectionSettings chosen = m_settings;
+    if (m_selected >= 0 && m_selected < static_cast<int>(m_items.size()) &&
+        m_items[static_cast<size_t>(m_selected)].kind == kFolder)
+    {
+        const CString& directory = m_settings.GetDirectory();
+        const CString name = m_items[static_cast<size_t>(m_selected)].text.Left(260);
+        chosen.SetDirectory(directory.IsEmpty() ? name : directory + L"/" + name);
+    }
+    return chosen;
 }
 
 void CFTPBrowseFolderLogic::NewFolder()

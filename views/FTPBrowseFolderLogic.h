@@ -3,7 +3,7 @@
 // sub-folders and a ".." entry, opens folders, and creates and renames
 // folders in place, each through its own engine's reporting calls. While a
 // listing runs, a waiting item with a growing row of dots stands in the
-// list. On OK the caller takes the folder from GetSettings().
+// list. On OK the caller takes the folder from GetChosenSettings().
 //
 // Folder names typed by the user go to the engine as they are; a name the
 // engine refuses (a line break or NUL in it) comes back as a failed result
@@ -23,7 +23,7 @@ class CFTPBrowseFolderView
 public:
     virtual ~CFTPBrowseFolderView() = default;
     // Shows the items, the selection, the address and the buttons anew.
-    virtual void Refresh() = 0;
+    virtual void ShowListing() = 0;
     // Starts editing the label of that item.
     virtual void EditLabel(int index) = 0;
     // The one-second timer of the waiting item.
@@ -76,9 +76,15 @@ public:
     bool IsOkEnabled() const { return m_okEnabled && !IsBusy(); }
     bool IsNewFolderEnabled() const { return m_newFolderEnabled && !IsBusy(); }
     bool IsTroubleshootShown() const { return m_troubleshooting; }
-    CString GetAddress() const { return m_settings.GetURL(); }
-    const CString& GetListText() const { return m_listText; }
+    // The path line: the address of the folder OK would take.
+    CString GetAddress() const { return GetChosenSettings().GetURL(); }
+    // The raw text of the last listing, kept with the troubleshooting switch.
+    const CString& GetListText() const;
     const CFTPConnectionSettings& GetSettings() const { return m_settings; }
+    // What OK takes: the settings with the selected folder (one just made
+    // by New Folder included), or the listed folder when the selection is
+    // the parent item or nothing.
+    CFTPConnectionSettings GetChosenSettings() const;
 
 private:
     void OnListStarted() override;
@@ -96,7 +102,8 @@ private:
     CWizardDialogs& m_dialogs;
     CFTPBrowseFolderView* m_view = nullptr;
     CString m_lastGoodPath;
-    CString m_listText;
+    // The last listing, kept whole for its text rather than copying that.
+    std::shared_ptr<const CFTPDirectoryListing> m_troubleshootListing;
     std::vector<CItem> m_items;
     int m_selected = -1;
     bool m_listing = false;

@@ -3,7 +3,9 @@
 #include "core/FormattedString.h"
 #include "ftpengine/FTPDestination.h"
 #include "ftpengine/TaskResult.h"
+#include "platform/ErrorNumbers.h"
 #include "views/DeployStrings.h"
+#include "views/FTPTaskResultText.h"
 #include "views/WizardPageIds.h"
 
 namespace {
@@ -159,7 +161,17 @@ void CPropPageEditFTP::OnTestConnectionDone(std::shared_ptr<CTaskResult> result)
         Sheet().ShowPage(IDD_SELECT_FTP_FOLDER);
         return;
     }
-    m_status = LoadStringText(result->GetStatus() == 1 ? IDS_TEST_FAILED_SERVER : IDS_TEST_FAILED_LOGIN);
+    const int socketError = result->GetSocketError();
+    if (result->GetStatus() != 1)
+        m_status = LoadStringText(IDS_TEST_FAILED_LOGIN);
+    else if (socketError == kErrorHostNotFound || socketError == kErrorNoAddress)
+        m_status = LoadStringText(IDS_TEST_FAILED_SERVER);
+    else
+        // Found, but not reachable there (a closed port, a time-out): the
+        // name is not to blame.
+        m_status = CFormattedString(IDS_TEST_FAILED_CONNECT, m_testSettings.GetServer().GetString(),
+                                    static_cast<unsigned>(m_testSettings.GetPort()),
+                                    FormatSocketErrorReason(socketError).GetString());
     Changed();
     m_dialogs.ShowWarning(m_status, LoadStringText(IDS_WIZARD_CAPTION));
 }

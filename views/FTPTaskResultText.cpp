@@ -1,6 +1,10 @@
 #include "views/FTPTaskResultText.h"
 
+#include <string>
+
 #include "core/FormattedString.h"
+#include "ftpengine/DataTransfer.h"
+#include "ftpengine/FTPCommand.h"
 #include "ftpengine/TaskResult.h"
 #include "platform/ErrorNumbers.h"
 #include "views/DeployStrings.h"
@@ -26,6 +30,7 @@ constexpr CErrorTexts kErrorTexts[] = {
     {10064, 12307, 12308},
     {10065, 12309, 12310},
     {kErrorHostNotFound, 12311, 12312},
+    {kErrorNoBuffers, IDS_TOO_MUCH_DATA, IDS_TOO_MUCH_DATA_DESCRIPTION},
 };
 
 const CErrorTexts* FindErrorTexts(int error)
@@ -46,10 +51,21 @@ CString FormatSocketErrorName(int error)
     return name;
 }
 
+CString FormatSocketErrorReason(int error)
+{
+    const CErrorTexts* texts = FindErrorTexts(error);
+    return texts ? LoadStringText(texts->nameId) : CString(L"error ") + CString(std::to_wstring(error));
+}
+
 CString FormatSocketErrorDescription(int error)
 {
     const CErrorTexts* texts = FindErrorTexts(error);
-    return LoadStringText(texts ? texts->descriptionId : IDS_NO_ADDITIONAL_INFO);
+    const CString description = LoadStringText(texts ? texts->descriptionId : IDS_NO_ADDITIONAL_INFO);
+    // The limits the engine applies, from the engine itself.
+    if (error == kErrorNoBuffers)
+        return CFormattedString(description, CFTPCommand::kMaxReplyBytes / 1024, CFTPCommandList::kMaxListingEntries,
+                                CFTPCommandList::kMaxListingBytes / (1024 * 1024));
+    return description;
 }
 
 CString FormatTaskResultText(const CTaskResult& result)

@@ -12,6 +12,9 @@ class CTaskResult;
 // ("0x0000274c Connection timed out"); "Unknown error" for a number
 // without one.
 CString FormatSocketErrorName(int error);
+// The error's short name alone ("Connection refused"); the number for one
+// without a name ("error 10047").
+CString FormatSocketErrorReason(int error);
 // The error's explanation; "No additional information is available" for a
 // number without one.
 CString FormatSocketErrorDescription(int error);

@@ -1,7 +1,6 @@
 #include "views/MainFrameLogic.h"
 
 // Standard headers
-#include <cstdio>
 #include <filesystem>
 #include <limits>
 #include <string>
@@ -13,13 +12,15 @@
 #include "core/Paths.h"
 #include "core/TraceLog.h"
 #include "views/MainFrameCommands.h"
+#include "views/ProjectRecovery.h"
 
 namespace {
 
-constexpr unsigned IDS_APP_TITLE = 128;
 constexpr unsigned IDS_OPEN_FAILED_DEFAULT_OPENED = 22000;
 constexpr unsigned IDS_OPEN_FAILED_PREVIOUS_KEPT = 22001;
 constexpr unsigned IDS_DEFAULT_OPEN_FAILED = 22003;
+constexpr unsigned IDS_SAVE_FAILED = 22004;
+constexpr unsigned IDS_RECOVERED_COPY = 22005;
 constexpr std::uint32_t kNewProjectIndex = std::numeric_limits<std::uint32_t>::max();
 
 } // namespace
@@ -38,6 +39,8 @@ void CMainFrameLogic::Start()
     // The order decides which view refreshes first after a change.
     folder.AddConsumer(&pages);
     folder.AddConsumer(&folder);
+    // Pictures added from the folder may give a gallery its cover.
+    folder.AddConsumer(&galleries);
     pages.AddConsumer(&folder);
     pages.AddConsumer(&galleries);
     galleries.AddConsumer(&galleries);
@@ -54,6 +57,7 @@ void CMainFrameLogic::Start()
     if (!m_commandLinePath.IsEmpty()) {
         if (OpenProject(m_commandLinePath)) {
             AddToRecentProjects(m_commandLinePath);
+            AnnounceRecoveredCopies();
             return;
         }
         failedPath = m_commandLinePath;
@@ -64,6 +68,7 @@ void CMainFrameLogic::Start()
         if (!failedPath.IsEmpty())
             m_shell.ShowMessage(CFormattedString(IDS_OPEN_FAILED_PREVIOUS_KEPT, failedPath.GetString(),
                                                  last.GetString(), failure.GetString()));
+        AnnounceRecoveredCopies();
         return;
     }
     if (failedPath.IsEmpty()) {
@@ -74,14 +79,69 @@ void CMainFrameLogic::Start()
     // project, and the unreadable file is never written (it is no longer the
     // most recent entry, and a project that failed to load saves nothing).
     OpenDefaultProject(failedPath, failure);
+    AnnounceRecoveredCopies();
 }
 
-void CMainFrameLogic::Shutdown()
+void CMainFrameLogic::AnnounceRecoveredCopies()
+{
+    for (const SRecoveredProject& recovered : CProjectRecovery::TakeNotes())
+        m_shell.ShowMessage(
+            CFormattedString(IDS_RECOVERED_COPY, recovered.original.GetString(), recovered.copy.GetString()));
+}
+
+bool CMainFrameLogic::Shutdown(bool canStayOpen)
 {
     const CString current = m_recent.Current();
+    if (!current.IsEmpty()) {
+        if (canStayOpen) {
+            if (SaveOrAsk(current, true) == ESaveOutcome::NotSaved)
+                return false;
+        } else {
+            try {
+                SaveProject(current);
+            } catch (const CExceptionBase& error) {
+                Trace(CString(L"The project could not be saved as the session ended: ") +
+                      CGenericException::Describe(error));
+                // Nobody can be asked any more: the changes go where the
+                // next start finds them. When even that fails, the reason
+                // passes on to the caller.
+                CProjectRecovery::Keep(m_project, current);
+            }
+        }
+    }
+    // After the save: a Save As chosen at close makes another file the
+    // most recent one.
     m_recent.Save(m_settings);
-    if (!current.IsEmpty())
-        SaveProject(current);
+    return true;
+}
+
+CMainFrameLogic::ESaveOutcome CMainFrameLogic::SaveOrAsk(const CString& path, bool closing)
+{
+    for (;;) {
+        CString failure;
+        try {
+            SaveProject(path);
+            return ESaveOutcome::Saved;
+        } catch (const CExceptionBase& error) {
+            failure = CGenericException::Describe(error);
+        }
+        switch (m_shell.AskAfterFailedSave(CFormattedString(IDS_SAVE_FAILED, path.GetString(), failure.GetString()),
+                                           closing)) {
+        case ESaveFailureChoice::Retry:
+            break;
+        case ESaveFailureChoice::SaveElsewhere:
+            if (SaveAs())
+                return ESaveOutcome::Saved;
+            // A cancelled or failed Save As asks again.
+            break;
+        case ESaveFailureChoice::CloseWithoutSaving:
+            if (closing)
+                return ESaveOutcome::Discarded;
+            return ESaveOutcome::NotSaved;
+        case ESaveFailureChoice::Keep:
+            return ESaveOutcome::NotSaved;
+        }
+    }
 }
 
 bool CMainFrameLogic::OnCommand(int id)
@@ -94,7 +154,7 @@ bool CMainFrameLogic::OnCommand(int id)
         OpenDialog();
         return true;
     case EFrameCommand::Save:
-        SaveProject(m_recent.Current());
+        SaveOrAsk(m_recent.Current(), false);
         return true;
     case EFrameCommand::SaveAs:
         SaveAs();
@@ -189,7 +249,7 @@ CString CMainFrameLogic::WithGalleryExtension(const CString& path)
 
 bool CMainFrameLogic::OpenProject(const CString& path)
 {
-    std::fputs("Opening a gallery\n", stderr);
+    Trace(L"Opening a gallery");
     try {
         m_project.Open(path);
         UpdateAllViews(HINT_PROJECT_LOADED);
@@ -208,8 +268,11 @@ bool CMainFrameLogic::OpenProject(const CString& path)
 
 void CMainFrameLogic::SwitchProject(const CString& path)
 {
+    // The open project's changes come first: when they cannot be saved,
+    // it stays open and nothing else is opened.
+    if (SaveOrAsk(m_recent.Current(), false) != ESaveOutcome::Saved)
+        return;
     const CString previous = m_recent.Current();
-    SaveProject(previous);
     if (OpenProject(path)) {
         AddToRecentProjects(path);
         return;
@@ -279,20 +342,22 @@ void CMainFrameLogic::UpdateAllViews(int hint)
     m_views.Galleries().UpdateView(hint, &m_project);
 }
 
-void CMainFrameLogic::SaveAs()
+bool CMainFrameLogic::SaveAs()
 {
     const CString current = m_recent.Current();
     const auto chosen = m_shell.ChooseProjectFile(true, current);
     if (!chosen)
-        return;
+        return false;
     const CString path = WithGalleryExtension(*chosen);
-    SaveProject(path);
-    if (path == current)
-        return;
+    if (SaveOrAsk(path, false) != ESaveOutcome::Saved)
+        return false;
+    if (path == current || m_recent.Current() != current)
+        return true; // the same file, or a Save As within took over
     AddToRecentProjects(path);
     // Later saves go to the new file; the title says which file that is.
     m_shell.ShowTitle(TitleFor(path));
     m_views.Pages().UpdateView(HINT_PROJECT_SAVED_AS, &m_project);
+    return true;
 }
 
 void CMainFrameLogic::OpenDialog()

@@ -10,8 +10,10 @@
 // OnNotification, and calls Start once its panes exist and Shutdown when it
 // closes. UI thread only.
 //
-// Failures: a template error while a project opens goes to the pages view's
-// error page. Any other failure of opening a project the user chose (or the
+// Failures: a project that cannot be saved (by Save, Save As, before
+// another project opens, or at close) stays open with its changes; the
+// user is told why and chooses what to do (AskAfterFailedSave). A template
+// error while a project opens goes to the pages view's error page. Any other failure of opening a project the user chose (or the
 // last project, at start) is shown in a message and the project that was
 // open before (or the default project) stays open; the file that failed is
 // never written. Other failures of a command pass on to the caller.
@@ -26,6 +28,9 @@
 #include "gallery/GalleryProject.h"
 #include "views/RecentProjects.h"
 #include "views/ViewNotifications.h"
+
+// The program's name, the title of its windows and message boxes.
+inline constexpr unsigned IDS_APP_TITLE = 128;
 
 class CExceptionBase;
 class CGallery;
@@ -57,6 +62,15 @@ public:
     virtual void ChooseFolder() = 0;
 };
 
+// The user's answer when the project could not be saved.
+enum class ESaveFailureChoice
+{
+    Retry,              // try the same file again
+    SaveElsewhere,      // choose another file (Save As)
+    CloseWithoutSaving, // only offered while the window closes
+    Keep,               // stay with the project open, unsaved (Cancel)
+};
+
 // The window's part: title, messages and dialogs.
 class CMainFrameShell
 {
@@ -77,6 +91,10 @@ public:
     virtual void EditAds(CGallery& gallery) = 0;
     // Closes the window (which then calls Shutdown).
     virtual void CloseWindow() = 0;
+    // Tells why the project could not be saved (text: the message with the
+    // failure's three texts) and asks what to do; closing: the window is
+    // closing, so closing without saving is one of the answers.
+    virtual ESaveFailureChoice AskAfterFailedSave(const CString& text, bool closing) = 0;
 };
 
 class CMainFrameLogic
@@ -91,10 +109,16 @@ public:
     CMainFrameLogic& operator=(const CMainFrameLogic&) = delete;
 
     // Registers the observers, loads the recent list and opens the project
-    // named on the command line, else the most recent one.
+    // named on the command line, else the most recent one; then tells of
+    // copies kept when an earlier session ended (CProjectRecovery).
     void Start();
-    // Saves the project to the most recent path and writes the recent list.
-    void Shutdown();
+    // Saves the project to the most recent path and writes the recent list;
+    // true when the window may close. When the save fails and the window
+    // can stay (canStayOpen), the user chooses: retry, save elsewhere,
+    // close without saving, or keep the window (false). When it cannot
+    // stay (the session ends), a copy goes to the recovery folder and the
+    // next start says where.
+    bool Shutdown(bool canStayOpen);
 
     // A command of the menus or the toolbars; false when it is not the
     // frame's.
@@ -130,8 +154,14 @@ private:
     void OpenDefaultProject(const CString& failedPath, const CString& failure);
     void AddToRecentProjects(const CString& path);
     void SaveProject(const CString& path);
+    // Saves to path; on a failure asks the user until the project is saved
+    // (here or elsewhere) or the user gives up. Never throws a save failure.
+    enum class ESaveOutcome { Saved, NotSaved, Discarded };
+    ESaveOutcome SaveOrAsk(const CString& path, bool closing);
+    void AnnounceRecoveredCopies();
     void UpdateAllViews(int hint);
-    void SaveAs();
+    // True when the project was saved to the chosen file.
+    bool SaveAs();
     void OpenDialog();
     CGallery* CurrentGallery();
 

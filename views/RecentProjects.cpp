@@ -1,4 +1,5 @@
 #include "views/RecentProjects.h"
+#include "gallery/ProjectStrings.h"
 
 // Standard headers
 #include <algorithm>
@@ -11,7 +12,6 @@
 
 namespace {
 
-constexpr unsigned IDS_DEFAULT_PROJECT_NAME = 173;
 
 CString EntryName(std::size_t index)
 {

@@ -19,7 +19,7 @@ constexpr std::int32_t kVisibility = 32795;
 constexpr std::int32_t kDeploy = 32780;
 
 constexpr std::array kFolderRows{
-    SToolBarRow{TOOLBAR_DROPDOWN, 0, kOpenFolder, 175, 327},
+    SToolBarRow{TOOLBAR_DROPDOWN, 0, kOpenFolder, 175, 327, 176},
 };
 
 constexpr std::array kPagesRows{

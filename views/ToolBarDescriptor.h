@@ -22,6 +22,8 @@ struct SToolBarRow
     std::int32_t stringId = 0;
     // Which picture the button shows.
     std::int32_t iconId = 0;
+    // String-table id of the button's tip; 0: the tip is the button's text.
+    std::int32_t tipId = 0;
 };
 
 inline constexpr std::int32_t TOOLBAR_BUTTON = 0;

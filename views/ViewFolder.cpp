@@ -1,7 +1,11 @@
 #include "views/ViewFolder.h"
+#include "views/PageResources.h"
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <cwchar>
 #include <filesystem>
 #include <functional>
@@ -28,19 +32,18 @@
 #include "generation/PictureWorkers.h"
 #include "platform/LocaleDates.h"
 #include "generation/PreviewCache.h"
+#include "platform/Picture.h"
 #include "views/ViewFolderGeometry.h"
 
 namespace
 {
 
-constexpr unsigned IDR_PAGE_START = 226;
 constexpr unsigned IDR_PAGE_BODY = 247;
 constexpr unsigned IDR_PAGE_END = 225;
 constexpr unsigned IDR_LOADING_START = 301;
 constexpr unsigned IDR_LOADING_END = 302;
 constexpr unsigned IDS_ADD_PICTURE = 164;
 constexpr unsigned IDS_OPEN_FOLDER = 175;
-constexpr unsigned IDS_LOCATE_FOLDER = 176;
 constexpr unsigned IDS_PICTURES = 191;
 constexpr unsigned IDS_PICTURE = 242;
 constexpr unsigned IDS_NO_FOLDER = 21800;
@@ -87,6 +90,19 @@ void WriteText(std::ostream& out, const CString& text)
     std::string utf8 = text.ToUtf8();
     EscapeHtmlAttribute(utf8);
     out << utf8;
+}
+
+// A picture file that gives no picture: the system's reason when it cannot
+// be opened, otherwise the text for a file that is no readable picture.
+[[noreturn]] void ThrowUnreadablePicture(const CString& path)
+{
+    CString reason;
+    errno = 0;
+    if (std::FILE* file = std::fopen(path.ToUtf8().c_str(), "rb"))
+        std::fclose(file);
+    else if (errno != 0)
+        reason = CString::FromUtf8(std::strerror(errno));
+    throw CGenericException(CFormattedString(IDS_NOT_A_FILE, path), reason, CString());
 }
 
 // Walks one folder (not its sub-folders) and hands each entry on while the
@@ -154,11 +170,6 @@ void CViewFolder::RemakeThumbnails()
     }
     m_scanWidth = GetFolderThumbnailSize(m_paneWidth, m_scrollBarWidth).width;
     RequestWork();
-}
-
-CString CViewFolder::GetToolTip()
-{
-    return LoadStringText(IDS_LOCATE_FOLDER);
 }
 
 CString CViewFolder::GetButtonText()
@@ -335,6 +346,7 @@ void CViewFolder::StartLoading()
             noFolder = true;
             m_pictures.Clear();
             m_errors.clear();
+            m_folderGone = false;
             m_completedScan = m_requestedScan;
         }
     }
@@ -376,12 +388,18 @@ void CViewFolder::DoWork()
     }
     std::vector<CFolderPicture> pictures = ScanFolder(folder, scan);
     if (!IsRequested()) return;
+    // A folder removed during the scan leaves an error row for every entry
+    // read before it went: there is no folder to show.
+    std::error_code error;
+    const bool gone = !std::filesystem::is_directory(std::filesystem::path(folder.ToUtf8()), error);
     {
         std::lock_guard lock(m_lock);
         m_pictures.Clear();
         m_errors.clear();
+        m_folderGone = gone;
         for (const CFolderPicture& picture : pictures)
         {
+            if (gone) break;
             if (!picture.error.IsEmpty()) m_errors[picture.path] = picture.error;
             m_pictures.AddFileWithThumbnail(picture.path, picture.thumbnail, 0, false);
         }
@@ -433,7 +451,13 @@ std::vector<CViewFolder::CFolderPicture> CViewFolder::ScanFolder(CString folder,
                 pool.Submit([&picture, chain, target] {
                     try
                     {
-                        MakeProcessedPicture(picture.path, *chain, target);
+                        CImageEffectSource source(picture.path);
+                        // An empty or undecodable file gives no picture: say
+                        // so here, not as a failure to save its thumbnail.
+                        if (!source.GetImage() || source.GetImage()->IsEmpty())
+                            ThrowUnreadablePicture(picture.path);
+                        chain->Apply(source);
+                        source.Save(target);
                         picture.thumbnail = target;
                     }
                     catch (const CExceptionBase& e)
@@ -471,6 +495,7 @@ std::vector<CViewFolder::CFolderPicture> CViewFolder::ScanFolder(CString folder,
 void CViewFolder::DisplayFolder()
 {
     CTraceScope scope(L"\"DisplayFolder\"");
+    const CBusyScope busy(m_busy);
     std::ostringstream page;
     {
         // Held by a scan that is publishing: this notice is late and that
@@ -500,7 +525,7 @@ void CViewFolder::WriteFolderPage(std::ostream& out)
 
     const int count = m_pictures.GetCount();
     out << "<tr><th align=left>";
-    if (m_currentFolder.IsEmpty())
+    if (m_currentFolder.IsEmpty() || m_folderGone)
     {
         WriteText(out, LoadStringText(IDS_NO_FOLDER));
     }

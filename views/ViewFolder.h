@@ -29,6 +29,7 @@
 #include "gallery/GalleryProject.h"
 #include "gallery/PicturesCollection.h"
 #include "views/BackgroundWorker.h"
+#include "views/BusyIndicator.h"
 #include "views/ContentURLLoader.h"
 #include "views/ExternalDispatchCommands.h"
 #include "views/HTMLPageHost.h"
@@ -74,6 +75,8 @@ public:
 
     // Starts the worker; called once the window exists.
     void Create();
+    // Shows the wait cursor while the page is made (none until given).
+    void SetBusyIndicator(CBusyIndicator* busy) { m_busy = busy; }
 
     // The pane's client width and the width of a vertical scroll bar: the
     // next scan makes thumbnails for them. A pane that needs no larger
@@ -103,8 +106,6 @@ public:
     const std::vector<CRecentFolderItem>& GetRecentFolders() const { return m_recentFolders; }
     // The drop-down item with that id was chosen.
     void ChooseRecentFolder(int id);
-    // Tip of the toolbar button.
-    static CString GetToolTip();
     static CString GetButtonText();
 
     // A progress report of the scan that counted it (UI thread).
@@ -145,6 +146,7 @@ private:
     CHTMLPageHost& m_host;
     CViewNotifier& m_notifier;
     CViewFolderProgressSink& m_progress;
+    CBusyIndicator* m_busy = nullptr;
     CGalleryProject* m_project = nullptr; // the frame's, given with every hint
 
     std::vector<CRecentFolderItem> m_recentFolders;
@@ -153,6 +155,7 @@ private:
     CString m_currentFolder;                 // written under m_lock by the UI thread
     CPicturesCollection m_pictures{true};    // guarded by m_lock
     std::map<CString, CString> m_errors;     // picture path -> why it has no thumbnail; guarded
+    bool m_folderGone = false;               // the last scan's folder was not there at its end; guarded
     std::uint64_t m_requestedScan = 0;       // the scan the loading page waits for; guarded
     std::uint64_t m_completedScan = 0;       // the last scan that ran to its end; guarded
     CViewFolderImageIterator m_iterator;     // UI thread; Attach reads the pictures under m_lock

@@ -1,4 +1,5 @@
 #include "views/ViewGalleries.h"
+#include "views/PageResources.h"
 
 #include <array>
 #include <sstream>
@@ -18,7 +19,6 @@
 namespace
 {
 
-constexpr unsigned IDR_PAGE_START = 226;
 constexpr unsigned IDS_GALLERY_TREE = 239;
 constexpr unsigned IDS_SECTIONS = 240;
 constexpr unsigned IDS_SECTION = 241;
@@ -33,13 +33,6 @@ constexpr size_t kShortMenuSize = 2;
 
 // Escaped for the page but free to wrap in a narrow pane.
 std::string Escaped(const CString& text)
-{
-    std::string utf8 = text.ToUtf8();
-    EscapeHtmlAttribute(utf8);
-    return utf8;
-}
-
-std::string EscapedAttribute(const CString& text)
 {
     std::string utf8 = text.ToUtf8();
     EscapeHtmlAttribute(utf8);
@@ -91,8 +84,20 @@ void CViewGalleries::SetPaneSize(int clientWidth, int clientHeight, int scrollBa
 void CViewGalleries::UpdateView(int hint, CGalleryProject* project)
 {
     m_project = project;
-    if ((hint & HINT_VIEW_GALLERIES) == 0 || !project) return;
-    Draw(*project);
+    if (!project) return;
+    if ((hint & HINT_VIEW_GALLERIES) != 0 || ShownCoversChanged(*project)) Draw(*project);
+}
+
+bool CViewGalleries::ShownCoversChanged(CGalleryProject& project) const
+{
+    // A gallery's cover file is named by the pictures it shows, so a cover
+    // of other pictures has another path.
+    for (const auto& [index, cover] : m_shownCovers)
+    {
+        CGallery* gallery = project.GetGalleryAt(index);
+        if (!gallery || gallery->GetThumbnailPath() != cover) return true;
+    }
+    return false;
 }
 
 void CViewGalleries::UpdateProject(int code, std::intptr_t argument, CGalleryProject* project)
@@ -177,6 +182,7 @@ void CViewGalleries::LoadURL(const CString& url)
 
 void CViewGalleries::Draw(CGalleryProject& project)
 {
+    const CBusyScope busy(m_busy);
     const CGalleriesGridGeometry geometry = GetGalleriesGridGeometry(m_clientWidth, m_clientHeight, m_scrollBarWidth);
     std::unique_ptr<CGalleryTreeNode> tree = CGalleryTreeNode::Build(project);
     // A current gallery outside the tree: the root stands in for it.
@@ -194,6 +200,7 @@ void CViewGalleries::Draw(CGalleryProject& project)
         << Escaped(LoadStringText(count == 1 ? IDS_SECTION : IDS_SECTIONS)) << " )</th></tr>\n";
 
     m_shownGalleries.clear();
+    m_shownCovers.clear();
     std::array<CGalleryTreeNode*, 9> grid{};
     if (current) grid = GetGalleriesGrid(*current);
     for (int row = 0; row < 3; ++row)
@@ -233,12 +240,13 @@ std::string CViewGalleries::WriteCover(CGalleryTreeNode& node, const CGalleriesG
         // Fitted anew at every drawing: the cover file keeps its name when
         // the gallery's first picture changes.
         const CString cover = node.GetGallery()->GetThumbnailPath();
+        m_shownCovers[node.GetGalleryIndex()] = cover;
         const CImageEffectResize fit(geometry.coverWidth, geometry.coverHeight, true, false);
         const CString fitted = fit.GetResultFileName(cover);
         CImageEffectSource source(cover);
         fit.Apply(source);
         source.Save(fitted);
-        out << "<img id=\"" << id << "\" src=\"" << EscapedAttribute(fitted) << "\"";
+        out << "<img id=\"" << id << "\" src=\"" << LocalFileAddress(fitted) << "\"";
         CPictureMenu::WriteTrigger(out, id.c_str());
         out << ">";
     }

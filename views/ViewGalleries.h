@@ -8,6 +8,7 @@
 // frame routes back into UpdateProject. UI thread only.
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <ostream>
 #include <set>
@@ -18,6 +19,7 @@
 #include "gallery/GalleryProject.h"
 #include "generation/CommandGenerators.h"
 #include "generation/PictureMenu.h"
+#include "views/BusyIndicator.h"
 #include "views/ContentURLLoader.h"
 #include "views/ExternalDispatchCommands.h"
 #include "views/HTMLPageHost.h"
@@ -50,6 +52,8 @@ public:
 
     // Builds the two card menus; called once the window exists.
     void Create();
+    // Shows the wait cursor while the page is made (none until given).
+    void SetBusyIndicator(CBusyIndicator* busy) { m_busy = busy; }
 
     // The pane's client size and the width of a vertical scroll bar. A page
     // already drawn is drawn again when the cards' size changes: the first
@@ -58,7 +62,9 @@ public:
     void SetPaneSize(int clientWidth, int clientHeight, int scrollBarWidth);
 
     // --- CGalleryProjectConsumer ---------------------------------------------
-    // Redraws for every hint with HINT_VIEW_GALLERIES.
+    // Redraws for every hint with HINT_VIEW_GALLERIES, and for any other hint
+    // after which a card on the page would show another cover (pictures
+    // added from the folder view, the first picture turned or moved).
     void UpdateView(int hint, CGalleryProject* project) override;
     // The frame's entry for this view's notifications.
     void UpdateProject(int code, const CNotificationArgument& argument, CGalleryProject* project);
@@ -81,14 +87,18 @@ private:
     void WriteCard(std::ostream& out, CGalleryTreeNode* node, bool current, const CGalleriesGridGeometry& geometry);
     std::string WriteCover(CGalleryTreeNode& node, const CGalleriesGridGeometry& geometry);
     void Command(std::int32_t galleryIndex, int code, const char* name);
+    bool ShownCoversChanged(CGalleryProject& project) const;
 
     CHTMLPageHost& m_host;
     CViewNotifier& m_notifier;
+    CBusyIndicator* m_busy = nullptr;
     CTempFolder m_menuImages;
     CPictureMenu m_fullMenu;
     CPictureMenu m_shortMenu;
     CViewGalleriesFrameImages m_frameImages;
     std::set<int> m_shownGalleries;
+    // The cover each card of the page shown was drawn from, by gallery.
+    std::map<int, CString> m_shownCovers;
     CGalleryProject* m_project = nullptr; // the frame's, given with every hint
     int m_clientWidth = 320;
     int m_clientHeight = 300;

@@ -167,8 +167,13 @@ void WriteGalleryCard(std::ostream& out, const CGalleriesGridGeometry& geometry,
     out << ">";
     if (!coverHtml.empty())
     {
+        // The cover with its menu in a box of their own: the menu's strips
+        // are placed where the menu stands, the cover's top-left corner, as
+        // in the other views. Straight in the centring box they would stand
+        // beside the cover at its middle and catch clicks meant for it.
         out << "<div style=\"width:" << (w - 18) << "px;height:" << (h - 18)
-            << "px;display:flex;align-items:center;justify-content:center\">" << coverHtml << "</div>";
+            << "px;display:flex;align-items:center;justify-content:center\">"
+            << "<div style=\"position:relative;line-height:0\">" << coverHtml << "</div></div>";
     }
     out << "</td>";
     card.Cell(0, false);

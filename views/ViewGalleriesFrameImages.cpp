@@ -4,6 +4,7 @@
 #include "core/FileSystem.h"
 #include "core/FormattedString.h"
 #include "core/TraceLog.h"
+#include "generation/HtmlText.h"
 #include "platform/Picture.h"
 #include "platform/PictureCanvas.h"
 
@@ -73,5 +74,5 @@ std::string CViewGalleriesFrameImages::GetImageUrl(int imageNumber)
             Trace(CString(L"Galleries view: frame piece not drawn: ") + e.GetWhat());
         }
     }
-    return path.ToUtf8();
+    return LocalFileAddress(path);
 }

@@ -92,6 +92,11 @@ void CViewPages::Notify(int code, CNotificationArgument argument)
 
 // --- The circuit --------------------------------------------------------------
 
+void CViewPages::UpdateProject(int code, std::intptr_t argument, CGalleryProject* project)
+{
+    UpdateProject(code, CNotificationArgument(static_cast<std::int32_t>(argument)), project);
+}
+
 void CViewPages::UpdateProject(int code, const CNotificationArgument& argument, CGalleryProject* project)
 {
     const CTraceScope scope(L"CViewPages::UpdateProject");
@@ -225,12 +230,7 @@ void CViewPages::RenderPage(CCompoundTemplateSection& root, CGalleryProject& pro
 {
     CGallery& gallery = *project.GetCurrentGallery();
     m_boundGalleryIndex = -1;
-    struct CBusy
-    {
-        CViewPagesDialogs& dialogs;
-        explicit CBusy(CViewPagesDialogs& d) : dialogs(d) { dialogs.ShowBusy(true); }
-        ~CBusy() { dialogs.ShowBusy(false); }
-    } busy(m_dialogs);
+    const CBusyScope busy(&m_dialogs);
     std::unique_ptr<CContentGenerator> writer = m_writerFactory();
 
     m_iterator.Init(gallery, nullptr, nullptr, 0);
@@ -477,8 +477,13 @@ void CViewPages::EditText(const CString& variable, const CString& title, const C
     const bool hasValue = iterator->GetVariableByName(variable, value) && !value.IsEmpty();
     const bool galleryWide = variable.Left(static_cast<int>(std::size(kGalleryObjectPrefix)) - 1) ==
                              kGalleryObjectPrefix;
-    CDlgEditTextPropertyLogic dialog(title, hasValue ? value.ToText() : elementHtml, galleryWide, multiLine);
+    const CString shown = hasValue ? value.ToText() : elementHtml;
+    CDlgEditTextPropertyLogic dialog(title, shown, galleryWide, multiLine);
     if (!m_dialogs.EditText(dialog)) return;
+    // Without a value the page shows the layout's stand-in (a prompt such as
+    // "Add a caption", or a default): taken unchanged it is no text of the
+    // user's, and stored it would be published as one.
+    if (!hasValue && dialog.GetText() == shown) return;
     iterator->SetVariableByName(variable, CVariant(dialog.GetText()));
     Notify(HINT_TEXT_EDITED);
 }

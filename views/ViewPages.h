@@ -65,6 +65,7 @@ public:
     // notifies HINT_VIEW_GALLERIES. A picture index outside the gallery
     // changes nothing; a cancelled visibility dialog ends the circuit.
     void UpdateProject(int code, const CNotificationArgument& argument, CGalleryProject* project);
+    void UpdateProject(int code, std::intptr_t argument, CGalleryProject* project) override;
     // Hints with HINT_VIEW_PAGES render the page; HINT_PROJECT_LOADED and
     // HINT_CURRENT_GALLERY_CHANGED also rebuild the layout and style menus.
     // A template that cannot be parsed shows the error page instead.

@@ -4,6 +4,7 @@
 // (the menus it shows, the deployment wizard). app/ implements both with
 // real windows; tests implement them with fakes.
 
+#include "views/BusyIndicator.h"
 #include "views/ViewPagesMenus.h"
 
 class CDlgEditHrefLogic;
@@ -14,7 +15,7 @@ class CGalleryProject;
 // Each shows its dialog modally, owned by the view's window, filled from the
 // logic object; true when the user confirmed (the logic object then holds
 // the result), false on Cancel.
-class CViewPagesDialogs
+class CViewPagesDialogs : public CBusyIndicator
 {
 public:
     virtual ~CViewPagesDialogs() = default;
@@ -23,7 +24,7 @@ public:
     virtual bool ChangeVisibility(CDlgVisibilityLogic& dialog) = 0;
     // A page is being made (true) or done (false): the window shows the
     // wait cursor meanwhile. Calls come in pairs, never nested.
-    virtual void ShowBusy(bool) {}
+    void ShowBusy(bool) override {}
 };
 
 // Implemented by the main frame.

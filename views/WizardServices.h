@@ -50,8 +50,9 @@ public:
     virtual bool BrowseRemoteFolder(CFTPConnectionSettings& settings) = 0;
     // The task-result dialog.
     virtual void ShowTaskResult(const CTaskResult& result) = 0;
-    // Opens a deployed page in the web browser (a file name in `folder`).
-    virtual void OpenInBrowser(const CString& file, const CString& folder) = 0;
+    // Opens a deployed page in the web browser (a file name in `folder`);
+    // false when the desktop has no program for it.
+    virtual bool OpenInBrowser(const CString& file, const CString& folder) = 0;
 };
 
 // The FTP engine's reporting calls, as the pages and the browser use them.

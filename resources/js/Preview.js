@@ -143,3 +143,13 @@ document.addEventListener("mouseout", function (event) {
 	// Leaving the page closes the menu.
 	if (!event.relatedTarget && orvOpenMenu) orvShowMenuImage(orvOpenMenu, -1);
 });
+
+// A double-click is one act, not two: its second click would land on what
+// the first one put under the pointer (the next row once a picture is added,
+// another grid of cards, another page). Only the first click counts.
+window.addEventListener("click", function (event) {
+	if (event.detail > 1) {
+		event.stopImmediatePropagation();
+		event.preventDefault();
+	}
+}, true);

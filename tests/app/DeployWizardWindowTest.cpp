@@ -8,6 +8,7 @@
 #include <wx/stattext.h>
 #include <wx/testing.h>
 #include <wx/textctrl.h>
+#include <wx/uiaction.h>
 
 #include <spawn.h>
 #include <sys/wait.h>
@@ -68,6 +69,30 @@ template <typename T> T* Control(wxWindow* page, const char* name)
 void Type(wxWindow* page, const char* name, const std::string& text)
 {
     Control<wxTextCtrl>(page, name)->SetValue(wxString::FromUTF8(text));
+}
+
+// A real Escape key over the window. Without a window manager the key
+// goes to the window under the pointer, so the pointer goes there first.
+void PressEscape(wxWindow* window, wxWindow* over)
+{
+    window->Raise();
+    // Where the keyboard is in the dialog: the button the pointer is over.
+    over->SetFocus();
+    RunFor(100ms);
+    wxUIActionSimulator user;
+    user.MouseMove(over->GetScreenRect().GetPosition() + over->GetSize() / 2);
+    RunFor(200ms);
+    user.Char(WXK_ESCAPE);
+    RunFor(100ms);
+}
+
+// The bytes of every regular file below root.
+uintmax_t TreeBytes(const fs::path& root)
+{
+    uintmax_t bytes = 0;
+    for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it)
+        if (it->is_regular_file()) bytes += it->file_size();
+    return bytes;
 }
 
 void Shot(wxWindow* window, const std::string& name)
@@ -286,7 +311,8 @@ TEST_F(DeployWizardWindowTest, FailedTestsAreShownAndNothingIsStored)
         },
         wxExpectModal<wxMessageDialog>(wxID_OK).Describe("the closed port"));
     EXPECT_EQ(Control<wxStaticText>(page, "status")->GetLabelText(),
-              wxT("Connection test has failed. Server name is invalid."));
+              wxString::Format("Could not connect to 127.0.0.1 on port %u: Connection refused.", unsigned(closedPort)));
+    Shot(m_dialog, "wizard-ftp-closed-port");
     EXPECT_TRUE(CFTPDestinationStore().Enumerate().empty());
 
     // The task-result dialog for the wrong password shows the server's refusal as text.
@@ -340,7 +366,8 @@ TEST_F(DeployWizardWindowTest, CancelDuringGenerationUploadsNothing)
     Click(m_dialog->NextButton());
     const CString staging = m_dialog->Logic().DeployToFTP().GetStagingFolder();
     ASSERT_FALSE(staging.IsEmpty());
-    Click(m_dialog->CancelButton());
+    // Escape, pressed over the wizard, is its Cancel button.
+    PressEscape(m_dialog, m_dialog->CancelButton());
     ASSERT_TRUE(RunUntil([&] { return m_dialog->IsEnded(); }));
     RunFor(300ms);
     EXPECT_FALSE(fs::exists(staging.ToUtf8()));
@@ -359,6 +386,9 @@ TEST_F(DeployWizardWindowTest, CancelDuringUploadAbortsIt)
     const auto& page = m_dialog->Logic().DeployToFTP();
     const CString staging = page.GetStagingFolder();
     ASSERT_TRUE(RunUntil([&] { return page.GetPhase() == CPropPageDeployToFTP::EPhase::Uploading; }, 120s));
+    // The whole site, as generated into the staging folder.
+    const uintmax_t site = TreeBytes(staging.ToUtf8());
+    ASSERT_GT(site, 0u);
     Click(m_dialog->CancelButton());
     if (!m_dialog->IsEnded())
     {
@@ -370,6 +400,10 @@ TEST_F(DeployWizardWindowTest, CancelDuringUploadAbortsIt)
     }
     ASSERT_TRUE(RunUntil([&] { return m_dialog->IsEnded(); }));
     EXPECT_FALSE(fs::exists(staging.ToUtf8()));
+    // The engine stopped on the abort, and the server has less than the site.
+    ASSERT_TRUE(page.GetUploadOutcome().has_value());
+    EXPECT_EQ(page.GetUploadOutcome()->GetSocketError(), 995);
+    EXPECT_LT(TreeBytes(m_scratch / "ftproot"), site);
 }
 
 TEST_F(DeployWizardWindowTest, DeployToLocalFolderWithLinksInside)

@@ -10,7 +10,9 @@
 
 // wx
 #include <wx/button.h>
+#include <wx/checkbox.h>
 #include <wx/checklst.h>
+#include <wx/colordlg.h>
 #include <wx/choice.h>
 #include <wx/radiobut.h>
 #include <wx/spinctrl.h>
@@ -18,6 +20,7 @@
 #include <wx/stattext.h>
 #include <wx/testing.h>
 #include <wx/textctrl.h>
+#include <wx/uiaction.h>
 
 #include "app/DlgEditing.h"
 #include "app/DlgStamp.h"
@@ -26,26 +29,6 @@
 #include "support/TestPictures.h"
 
 namespace {
-
-// Answers a modal dialog of type T with what the callback does and returns.
-template <class T>
-class CAnswer : public wxExpectModalBase<T, CAnswer<T>>
-{
-public:
-    explicit CAnswer(std::function<int(T*)> answer) : m_answer(std::move(answer)) {}
-
-protected:
-    int OnInvoked(T* dialog) const override { return m_answer(dialog); }
-
-private:
-    std::function<int(T*)> m_answer;
-};
-
-// What wx's OK button does: validate, transfer, end with OK (or stay open).
-int PressOk(wxDialog* dialog)
-{
-    return dialog->Validate() && dialog->TransferDataFromWindow() ? wxID_OK : wxID_NONE;
-}
 
 // Shows the dialog for a moment to take its picture.
 void Shot(wxDialog* dialog, const std::string& name)
@@ -254,28 +237,71 @@ TEST(PagesDialogsTest, WatermarkOkStoresAndCancelDiscards)
     EXPECT_EQ(settings[2].m_file, broken) << "the unreadable stamp is kept, not cleared";
 }
 
-TEST(PagesDialogsTest, SignatureFontAndTextReachTheSettings)
+namespace {
+
+// Clicks the middle of a control with the pointer, as a user does.
+void ClickOn(wxWindow* control)
+{
+    wxUIActionSimulator user;
+    user.MouseMove(control->GetScreenRect().GetPosition() + control->GetSize() / 2);
+    RunFor(std::chrono::milliseconds(50));
+    user.MouseClick();
+    RunFor(std::chrono::milliseconds(100));
+}
+
+} // namespace
+
+TEST(PagesDialogsTest, SignatureIsTypedColouredAndReachesTheSettings)
 {
     std::array<CTextStampSettings, 3> settings;
     CDlgTextStamp dialog(nullptr, settings.data(), 3);
-    wxTEST_DIALOG(dialog.ShowModal(), CAnswer<CDlgTextStamp>([](CDlgTextStamp* d) {
+    wxTEST_DIALOG(dialog.ShowModal(),
+                  CAnswer<CDlgTextStamp>([](CDlgTextStamp* d) {
+                      d->SetPosition(wxPoint(40, 40));
+                      d->Show();
+                      d->Raise();
+                      RunFor(std::chrono::milliseconds(300));
                       EXPECT_FALSE(d->GetFontButton()->IsEnabled());
-                      d->GetTextCtrl()->SetValue("(c) Orvelstrand");
+                      EXPECT_FALSE(d->GetSample()->IsShown()) << "no text, no sample";
+
+                      // Typed into the text field: the sample follows once
+                      // the typing pauses, on the dialog's own timer.
+                      ClickOn(d->GetTextCtrl());
+                      wxUIActionSimulator user;
+                      user.Text("(c) 2026 Ann");
+                      user.Char(WXK_RETURN);
+                      user.Text("Trip pictures");
+                      EXPECT_TRUE(RunUntil([&] { return d->GetTextCtrl()->GetNumberOfLines() == 2; },
+                                           std::chrono::seconds(5)));
+                      EXPECT_TRUE(RunUntil([&] { return d->GetSample()->IsShown(); }, std::chrono::seconds(5)))
+                          << "the sample is drawn when the timer fires";
                       EXPECT_TRUE(d->GetFontButton()->IsEnabled());
-                      d->OnFontChosen(wxFont(wxFontInfo(18).FaceName("DejaVu Sans").Bold().Italic()),
-                                      wxColour(255, 255, 0));
-                      d->GetAlignmentButton(0x9)->SetValue(true);
-                      d->OnAlignmentClicked(0x9);
-                      EXPECT_TRUE(d->GetSample()->GetBitmap().IsOk());
-                      Shot(d, "dialog-signature");
+                      d->OnFontChosen(wxFont(wxFontInfo(14).FaceName("DejaVu Sans").Bold()), wxColour(255, 255, 0));
+
+                      // The colour and the effects beside the font button.
+                      ClickOn(d->GetColourButton());
+                      ClickOn(d->GetUnderlineBox());
+                      ClickOn(d->GetStrikeOutBox());
+                      EXPECT_TRUE(d->GetUnderlineBox()->GetValue());
+                      EXPECT_TRUE(d->GetStrikeOutBox()->GetValue());
+                      ClickOn(d->GetStrikeOutBox());
+                      EXPECT_FALSE(d->GetStrikeOutBox()->GetValue());
+                      RunFor(std::chrono::milliseconds(300));
+                      SaveShot(d, "dialog-signature");
+                      d->Hide();
                       return PressOk(d);
+                  }),
+                  CAnswer<wxColourDialog>([](wxColourDialog* d) {
+                      // Opened on the signature's colour; GTK's chooser hands
+                      // back what it shows, so OK keeps it.
+                      EXPECT_EQ(d->GetColourData().GetColour(), wxColour(255, 255, 0));
+                      return wxID_OK;
                   }));
-    EXPECT_EQ(settings[0].m_text, L"(c) Orvelstrand");
+    EXPECT_EQ(settings[0].m_text, L"(c) 2026 Ann\r\nTrip pictures");
     EXPECT_EQ(settings[0].m_fontName, L"DejaVu Sans");
-    EXPECT_EQ(settings[0].m_fontSize, 18);
-    EXPECT_EQ(settings[0].m_fontStyle, CTextStampSettings::kBold | CTextStampSettings::kItalic);
+    EXPECT_EQ(settings[0].m_fontSize, 14);
+    EXPECT_EQ(settings[0].m_fontStyle, CTextStampSettings::kBold | CTextStampSettings::kUnderline);
     EXPECT_EQ(settings[0].m_color, 0x00FFFFu);
-    EXPECT_EQ(settings[0].m_placement.m_alignment, 0x9);
 
     // The font record survives the way through wx and back.
     CLogFont font{};

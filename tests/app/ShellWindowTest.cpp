@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -18,19 +19,25 @@
 
 // wx
 #include <wx/image.h>
+#include <wx/testing.h>
+#include <wx/uiaction.h>
+#include <wx/weakref.h>
 #include <wx/menu.h>
 #include <wx/toolbar.h>
 
 // Ours
 #include "WindowTestSupport.h"
+#include "app/DlgSaveFailed.h"
 #include "app/MainFrame.h"
 #include "app/Panel.h"
 #include "app/StaticSplitter.h"
 #include "app/ThemeIcons.h"
 #include "app/ToolBarWithCombo.h"
 #include "core/TempFolder.h"
+#include "support/ReadBytes.h"
 #include "support/ScopedKeyStore.h"
 #include "views/MainFrameCommands.h"
+#include "views/ViewPagesMenus.h"
 #include "views/SplitterLayout.h"
 #include "views/ToolBarDescriptor.h"
 #include "views/ToolBarIcons.h"
@@ -62,7 +69,8 @@ TEST(ShellWindowTest, PanelStacksTheToolBarOverItsClient)
         const wxToolBarToolBase* tool = toolBar->GetToolByPos(static_cast<int>(i));
         ASSERT_TRUE(tool);
         EXPECT_EQ(tool->GetId(), ToWindowId(rows[i].commandId));
-        EXPECT_EQ(tool->GetKind(), rows[i].kind == TOOLBAR_DROPDOWN ? wxITEM_DROPDOWN : wxITEM_NORMAL);
+        // Every drop-down, Layout and Style too, shows its arrow.
+        EXPECT_EQ(tool->GetKind(), rows[i].kind == TOOLBAR_BUTTON ? wxITEM_NORMAL : wxITEM_DROPDOWN);
         EXPECT_FALSE(tool->GetLabel().empty());
         EXPECT_EQ(tool->GetNormalBitmap().GetSize(), wxSize(24, 24));
     }
@@ -187,13 +195,50 @@ TEST_F(MainFrameWindowTest, OpensTheDefaultProjectWithMenusAndSavesOnClose)
     EXPECT_EQ(shortcuts, (std::vector<wxString>{"Ctrl+N", "Ctrl+O", "Ctrl+S"}));
     EXPECT_TRUE(bar->FindItem(ToWindowId(ID_FRAME_NEW)));
     EXPECT_TRUE(bar->FindItem(ToWindowId(ID_FRAME_ABOUT)));
+    // The pages toolbar's Visibility, which has no other way when a narrow
+    // window cuts the toolbar off.
+    EXPECT_TRUE(bar->FindItem(ToWindowId(ID_PAGE_VISIBILITY)));
+    EXPECT_TRUE(frame->GetIcons().GetIconCount() > 0) << "the window has the program's icon";
     SaveShot(frame, "shell-main-frame");
 
-    std::filesystem::remove(m_defaultPath.ToUtf8());
-    frame->Close();
+    // A project file made read-only: Ctrl+S, pressed over the window, says
+    // why and keeps the project; so does the close, until the user lets go.
+    namespace fs = std::filesystem;
+    fs::permissions(m_defaultPath.ToUtf8(), fs::perms::owner_read);
+    const std::string before = ReadBytes(m_defaultPath.ToUtf8());
+    wxString asked;
+    wxTEST_DIALOG(
+        {
+            wxUIActionSimulator user;
+            user.MouseMove(frame->GetScreenRect().GetPosition() + wxPoint(200, 200));
+            RunFor(std::chrono::milliseconds(100));
+            user.Char('s', wxMOD_CONTROL);
+            RunUntil([&] { return !asked.empty(); }, std::chrono::seconds(5));
+        },
+        CAnswer<CDlgSaveFailed>([&](CDlgSaveFailed* d) {
+            asked = d->GetTitle();
+            EXPECT_EQ(wxWindow::FindWindowById(wxID_NO, d), nullptr) << "no closing without saving here";
+            return wxID_CANCEL;
+        }));
+    EXPECT_FALSE(asked.empty()) << "Ctrl+S reached the save";
+    EXPECT_TRUE(alive);
+
+    wxTEST_DIALOG(frame->Close(), CAnswer<CDlgSaveFailed>([&](CDlgSaveFailed* d) {
+                      EXPECT_NE(wxWindow::FindWindowById(wxID_NO, d), nullptr);
+                      d->SetPosition(wxPoint(60, 60));
+                      d->Show();
+                      RunFor(std::chrono::milliseconds(500));
+                      SaveShot(d, "shell-close-save-failed");
+                      d->Hide();
+                      return wxID_CANCEL;
+                  }));
+    RunFor(std::chrono::milliseconds(200));
+    EXPECT_TRUE(alive) << "Cancel keeps the window and the project";
+    EXPECT_TRUE(frame->GetLogic().GetProject().IsLoaded());
+
+    wxTEST_DIALOG(frame->Close(), CAnswer<CDlgSaveFailed>([](CDlgSaveFailed*) { return wxID_NO; }));
     ASSERT_TRUE(RunUntil([&] { return !alive; }));
-    // Closing saved the project and the recent list.
-    EXPECT_TRUE(std::filesystem::exists(m_defaultPath.ToUtf8()));
+    EXPECT_EQ(ReadBytes(m_defaultPath.ToUtf8()), before) << "the read-only file was left as it is";
     CString stored;
     EXPECT_EQ(m_settings.QueryStringValue(L"ProjectFileName", stored), ERROR_SUCCESS);
     EXPECT_EQ(stored, m_defaultPath);

@@ -17,6 +17,7 @@
 // Ours
 #include "WindowTestSupport.h"
 #include "app/HTMLView.h"
+#include "app/ToolBarWithCombo.h"
 #include "app/ViewFolderWindow.h"
 #include "app/ViewNotificationEvent.h"
 #include "core/Paths.h"
@@ -26,10 +27,10 @@
 namespace
 {
 
-class CAnswer : public CViewFolderDialogs
+class CChosenFolderAnswer : public CViewFolderDialogs
 {
 public:
-    explicit CAnswer(std::string folder) : m_folder(std::move(folder)) {}
+    explicit CChosenFolderAnswer(std::string folder) : m_folder(std::move(folder)) {}
     bool BrowseForFolder(const CString&, CString& chosen) override
     {
         chosen = CString(m_folder);
@@ -108,6 +109,11 @@ protected:
     CGalleryProject m_project;
 };
 
+// Its tests click through the display's own pointer; they run alone.
+class ViewFolderRealInputTest : public ViewFolderWindowTest
+{
+};
+
 } // namespace
 
 TEST_F(ViewFolderWindowTest, LoadingPageCountsTheScan)
@@ -147,6 +153,35 @@ TEST_F(ViewFolderWindowTest, ScanThenAddOnePictureAndThenAll)
     EXPECT_EQ(EvalScript(View(), "document.querySelector('th').innerText.trim()"), "Holiday ( 12 pictures )");
 }
 
+// A folder whose name means something in an address shows its thumbnails;
+// a real double-click on one adds that one picture only, though its row
+// hides under the pointer between the two clicks.
+TEST_F(ViewFolderRealInputTest, TripNumberOneAndADoubleClick)
+{
+    auto* toolBar = m_window->GetToolBar();
+    ASSERT_NE(toolBar, nullptr);
+    EXPECT_EQ(toolBar->GetToolShortHelp(ID_FOLDER_OPEN).utf8_string(), "Locate folder with pictures");
+
+    const std::string folder = MakeFolder("Trip #1", 4, "img", 800);
+    Open(folder);
+    ASSERT_TRUE(WaitForFolderPage());
+    EXPECT_EQ(EvalScript(View(), "document.querySelector('th').innerText.trim()"), "Trip #1 ( 4 pictures )");
+    EXPECT_EQ(EvalScript(View(), "Array.from(document.images).filter(i => i.id.match(/^i[0-9]+$/) && "
+                                 "i.complete && i.naturalWidth > 0).length"),
+              "4");
+    SaveShot(m_frame, "folder-view-trip-1");
+
+    int x = 0;
+    int y = 0;
+    ASSERT_TRUE(ElementCentre(View(), "i0", x, y));
+    RealDoubleClickAt(View(), x, y + 20);
+    ASSERT_TRUE(RunUntil([this] { return GalleryPictures() >= 1; }, std::chrono::seconds(5)));
+    RunFor(std::chrono::milliseconds(500));
+    ASSERT_EQ(GalleryPictures(), 1);
+    EXPECT_EQ(ExtractLastName(m_project.GetCurrentGallery()->GetPicture(0)->GetPath()).ToUtf8(), "img100.jpg");
+    EXPECT_EQ(VisibleRows(), 3);
+}
+
 TEST_F(ViewFolderWindowTest, AnotherFolderDuringALongScan)
 {
     const std::string big = MakeFolder("big", 200, "old", 1600);
@@ -156,7 +191,7 @@ TEST_F(ViewFolderWindowTest, AnotherFolderDuringALongScan)
         return PageText().find("Loading... ") !=
                std::string::npos;
     }));
-    CAnswer answer(small);
+    CChosenFolderAnswer answer(small);
     Logic().ChooseFolder(answer);
     ASSERT_TRUE(WaitForFolderPage());
     RunFor(std::chrono::milliseconds(300));

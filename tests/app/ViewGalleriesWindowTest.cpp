@@ -3,6 +3,8 @@
 // command clicked in the page changing the project's tree.
 
 // Standard headers
+#include <array>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <set>
@@ -71,9 +73,44 @@ protected:
                WaitForPage(View());
     }
 
+    // The box of an element in page coordinates: left, top, width, height.
+    std::array<int, 4> Box(const std::string& id)
+    {
+        std::array<int, 4> box{};
+        const std::string text = EvalScript(
+            View(), "(function () { var e = document.getElementById('" + id + "'); if (!e) return '';"
+                    " var r = e.getBoundingClientRect(); return [r.left, r.top, r.width, r.height]"
+                    ".map(Math.round).join(' '); })()");
+        EXPECT_EQ(std::sscanf(text.c_str(), "%d %d %d %d", &box[0], &box[1], &box[2], &box[3]), 4) << id;
+        return box;
+    }
+    // A real click at a point of the cover of that gallery's card, given as
+    // fractions of the cover's width and height; true once the page was
+    // drawn again.
+    bool ClickCover(int gallery, double across, double down)
+    {
+        const std::array<int, 4> cover = Box("gl_" + std::to_string(gallery));
+        const std::uint64_t before = View().GetPageSerial();
+        RealClickAt(View(), cover[0] + static_cast<int>(cover[2] * across),
+                    cover[1] + static_cast<int>(cover[3] * down));
+        return RunUntil([&] { return View().GetPageSerial() != before; }, std::chrono::seconds(5)) &&
+               WaitForPage(View());
+    }
+    int Galleries() const
+    {
+        int count = 0;
+        for (int index = 0; index < 16; ++index) count += m_project.GetGalleryAt(index) ? 1 : 0;
+        return count;
+    }
+
     CTestFrame m_frame;
     CViewGalleriesWindow* m_window = nullptr;
     CGalleryProject m_project;
+};
+
+// Its tests click through the display's own pointer; they run alone.
+class ViewGalleriesRealInputTest : public ViewGalleriesWindowTest
+{
 };
 
 } // namespace
@@ -106,4 +143,51 @@ TEST_F(ViewGalleriesWindowTest, CardCommandsChangeTheTree)
     EXPECT_EQ(m_project.GetGalleryAt(3), nullptr);
     EXPECT_EQ(Children(0), (std::vector<int>{1, 4, 5, inserted}));
     SaveShot(m_frame, "galleries-view-after-commands");
+}
+
+// Clicks through the display server, so that the page's hit-testing decides
+// what a click lands on: anywhere on a cover but its menu's strip selects the
+// gallery; the menu's commands come only from its own buttons.
+TEST_F(ViewGalleriesRealInputTest, ACoverSelectsAndOnlyTheMenuButtonsCommand)
+{
+    struct Case
+    {
+        const char* where;
+        int gallery;
+        double across;
+        double down;
+    };
+    // Each click makes its gallery current, so the next card is taken from
+    // the grid around it: 2 below the root, then its siblings and parent.
+    const Case cases[] = {
+        {"just below the centre, left", 2, 0.2, 0.62},
+        {"right of the centre", 3, 0.8, 0.5},
+        {"the centre", 2, 0.5, 0.5},
+        {"low on the left", 0, 0.1, 0.9},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.where);
+        ASSERT_TRUE(ClickCover(c.gallery, c.across, c.down));
+        EXPECT_EQ(m_project.GetCurrentGalleryIndex(), c.gallery);
+        EXPECT_EQ(Galleries(), 6);
+        EXPECT_EQ(Children(0), (std::vector<int>{1, 2, 3, 4, 5}));
+    }
+
+    // The pointer on a cover shows the menu's strip at the cover's top-left
+    // corner; its second button adds a child gallery.
+    const std::array<int, 4> cover = Box("gl_2");
+    RealPointerMoveTo(View(), cover[0] + cover[2] / 2, cover[1] + cover[3] / 2);
+    ASSERT_TRUE(RunUntil([&] { return EvalScript(View(), "isObjectVisible('gl_2_menu_0')") == "true"; },
+                         std::chrono::seconds(5)));
+    const std::array<int, 4> strip = Box("gl_2_menu_0");
+    EXPECT_LE(std::abs(strip[0] - cover[0]), 2) << "the strip stands at the cover's left edge";
+    EXPECT_LE(std::abs(strip[1] - cover[1]), 2) << "the strip stands at the cover's top edge";
+    const std::uint64_t before = View().GetPageSerial();
+    RealClickAt(View(), strip[0] + strip[2] * 3 / 6, strip[1] + strip[3] / 2);
+    ASSERT_TRUE(RunUntil([&] { return View().GetPageSerial() != before; }, std::chrono::seconds(5)));
+    ASSERT_TRUE(WaitForPage(View()));
+    EXPECT_EQ(Children(2), std::vector<int>{6});
+    EXPECT_EQ(Galleries(), 7);
+    SaveShot(m_frame, "galleries-view-real-clicks");
 }

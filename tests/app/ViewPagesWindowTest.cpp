@@ -36,24 +36,6 @@
 
 namespace {
 
-template <class T>
-class CAnswer : public wxExpectModalBase<T, CAnswer<T>>
-{
-public:
-    explicit CAnswer(std::function<int(T*)> answer) : m_answer(std::move(answer)) {}
-
-protected:
-    int OnInvoked(T* dialog) const override { return m_answer(dialog); }
-
-private:
-    std::function<int(T*)> m_answer;
-};
-
-int PressOk(wxDialog* dialog)
-{
-    return dialog->Validate() && dialog->TransferDataFromWindow() ? wxID_OK : wxID_NONE;
-}
-
 // The frame's part: routes the view's notifications back into it on the UI
 // thread, as the main frame does, and records them.
 class CFrameStandIn : public CViewNotifier, public CViewPagesFrame
@@ -277,7 +259,7 @@ TEST_F(ViewPagesWindowTest, EditsInThePageSurviveSaveReopenAndDeploy)
                           {
                               d->GetSizeClasses()->SetSelection(sizeClass);
                               d->OnSizeClassChosen();
-                              d->GetTextCtrl()->SetValue("(c) Test");
+                              d->GetTextCtrl()->SetValue("(c) Test\nSecond line");
                           }
                           return PressOk(d);
                       }));
@@ -302,7 +284,7 @@ TEST_F(ViewPagesWindowTest, EditsInThePageSurviveSaveReopenAndDeploy)
     EXPECT_EQ(gallery.GetPicture(2)->GetRotation(), 1);
     EXPECT_EQ(gallery.GetCurrentTemplate().GetName(), L"Tiles");
     EXPECT_EQ(gallery.GetCurrentStyle().GetName(), L"Night");
-    EXPECT_EQ(gallery.GetTextStamps()[0].m_text, L"(c) Test");
+    EXPECT_EQ(gallery.GetTextStamps()[0].m_text, L"(c) Test\r\nSecond line");
     OpenWindow(reopened);
     const std::string again = PageText();
     EXPECT_NE(again.find("Summer \"by the sea\" &amp; sun<br>second line"), std::string::npos) << again;

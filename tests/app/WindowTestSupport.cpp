@@ -19,6 +19,7 @@
 #include <wx/dcscreen.h>
 #include <wx/evtloop.h>
 #include <wx/image.h>
+#include <wx/uiaction.h>
 #include <wx/sizer.h>
 #include <wx/utils.h>
 #include <wx/webview.h>
@@ -143,6 +144,31 @@ bool ElementCentre(CHTMLView& view, const std::string& elementId, int& x, int& y
                   "); if (!e) return ''; var r = e.getBoundingClientRect(); if (r.width <= 0 || r.height <= 0)"
                   " return ''; return Math.round(r.left + r.width / 2) + ' ' + Math.round(r.top + r.height / 2); })()");
     return std::sscanf(box.c_str(), "%d %d", &x, &y) == 2;
+}
+
+void RealPointerMoveTo(CHTMLView& view, int x, int y)
+{
+    const wxPoint point = view.GetWebView()->ClientToScreen(wxPoint(x, y));
+    wxUIActionSimulator input;
+    for (int step = 3; step >= 0; --step)
+    {
+        input.MouseMove(point + wxPoint(step * 4, step * 3));
+        RunFor(std::chrono::milliseconds(40));
+    }
+}
+
+void RealClickAt(CHTMLView& view, int x, int y)
+{
+    RealPointerMoveTo(view, x, y);
+    wxUIActionSimulator().MouseClick();
+    RunFor(std::chrono::milliseconds(100));
+}
+
+void RealDoubleClickAt(CHTMLView& view, int x, int y)
+{
+    RealPointerMoveTo(view, x, y);
+    wxUIActionSimulator().MouseDblClick();
+    RunFor(std::chrono::milliseconds(100));
 }
 
 void SaveShot(wxWindow* window, const std::string& name, const std::function<void()>& restore)

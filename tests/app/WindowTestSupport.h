@@ -29,10 +29,27 @@
 #include <string>
 
 // wx
+#include <wx/dialog.h>
 #include <wx/frame.h>
 #include <wx/panel.h>
+#include <wx/testing.h>
 
 class CHTMLView;
+
+// Answers a modal dialog of type T inside wxTEST_DIALOG with what the
+// callback does and returns (the dialog's end code).
+template <class T>
+class CAnswer : public wxExpectModalBase<T, CAnswer<T>>
+{
+public:
+    explicit CAnswer(std::function<int(T*)> answer) : m_answer(std::move(answer)) {}
+
+protected:
+    int OnInvoked(T* dialog) const override { return m_answer(dialog); }
+
+private:
+    std::function<int(T*)> m_answer;
+};
 
 inline constexpr std::chrono::milliseconds kWaitLimit{20000};
 
@@ -65,6 +82,16 @@ std::string PointerClick(CHTMLView& view, int x, int y);
 // there is none or it has no box (hidden).
 bool ElementCentre(CHTMLView& view, const std::string& elementId, int& x, int& y);
 
+// Real input through the display server (wxUIActionSimulator; use it only in
+// suites named *RealInput*, which run alone on the display), so that
+// GTK and WebKit hit-test every event as they do a user's; points are page
+// coordinates, as ElementCentre gives. The pointer arrives in a few steps, as
+// a hand moves it, so the page sees it enter what lies there.
+void RealPointerMoveTo(CHTMLView& view, int x, int y);
+// Moves there, then one click, or a double-click, of the left button.
+void RealClickAt(CHTMLView& view, int x, int y);
+void RealDoubleClickAt(CHTMLView& view, int x, int y);
+
 // When $ORV_SHOTS_DIR names a folder: raises the window's frame, lets it
 // paint, and saves the window as it is on screen to <folder>/<name>.png;
 // fails the test when the picture is all one colour. Does nothing
@@ -93,3 +120,9 @@ private:
     wxFrame* m_frame;
     wxPanel* m_panel;
 };
+
+// What wx's OK button does: validate, transfer, end with OK (or stay open).
+inline int PressOk(wxDialog* dialog)
+{
+    return dialog->Validate() && dialog->TransferDataFromWindow() ? wxID_OK : wxID_NONE;
+}

@@ -2,7 +2,9 @@
 
 #include <cerrno>
 
+#include "BuildPaths.h"
 #include "core/Exceptions.h"
+#include "core/Paths.h"
 
 TEST(ExceptionsTest, UnexpectedExceptionNamesTheSourceAndLine)
 {
@@ -10,6 +12,30 @@ TEST(ExceptionsTest, UnexpectedExceptionNamesTheSourceAndLine)
     EXPECT_STREQ(e.GetWhat(), L"Unexpected error occured.\nSource file: core/Gallery.cpp(42)");
     EXPECT_STREQ(e.GetWhy(), L"Buffer insufficient.");
     EXPECT_STREQ(e.GetTodo(), L"Please send detailed information to customer support service.");
+}
+
+// The failure box never shows where the program was built.
+TEST(ExceptionsTest, SourceFileIsShownRelativeToTheSourceTree)
+{
+    // This file as this compiler names it, whatever the build folder.
+    const CUnexpectedException here(__FILE__, 7, 222, L"", 135);
+    EXPECT_STREQ(here.GetWhat(), L"Unexpected error occured.\nSource file: tests/core/ExceptionsTest.cpp(7)");
+
+    const struct
+    {
+        const char* file;
+        const wchar_t* shown;
+    } cases[] = {
+        {ORV_SOURCE_DIR "/Include/xmldomutils.cpp", L"Include/xmldomutils.cpp"},
+        {"../Include/xmldomutils.cpp", L"Include/xmldomutils.cpp"},
+        {"../../core/Gallery.cpp", L"core/Gallery.cpp"},
+        {"./.././core/Gallery.cpp", L"core/Gallery.cpp"},
+        {"core/Gallery.cpp", L"core/Gallery.cpp"},
+        {"", L""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SourceFileForDisplay(c.file), CString(c.shown)) << c.file;
+    EXPECT_EQ(SourceFileForDisplay(nullptr), CString());
 }
 
 TEST(ExceptionsTest, FileExceptionFormatsEachTextWithTheName)

@@ -5,6 +5,8 @@
 #include <set>
 #include <string>
 
+#include <unistd.h>
+
 #include "core/FileContent.h"
 #include "support/ScratchFolder.h"
 
@@ -49,6 +51,72 @@ TEST(FileContentTest, StaleTemporaryFilesOfTheSameFileGo)
               (std::set<std::string>{"Trip.gallery", "registry.xml", "Trip.gallery.abc.tmp", "Other.gallery.1f2e.tmp",
                                      "Trip.gallery.backup", "Trip.gallery.notes.tmp", "registry.xml.corrupt-1",
                                      "Trip.gallery.dead.tmp", "Trip.gallery.beef.tmp"}));
+}
+
+// A project opened through a link is saved into the file the link names;
+// the link stays a link, also through a chain of relative links.
+TEST(FileContentTest, WritesThroughSymbolicLinks)
+{
+    CScratchFolder folder;
+    fs::create_directories(folder / "real");
+    folder.Write("real/Trip.gallery", "old");
+    fs::create_symlink("real/Trip.gallery", folder / "inner.gallery");
+    fs::create_symlink(folder / "inner.gallery", folder / "Trip.gallery");
+    fs::create_symlink("real/New.gallery", folder / "dangling.gallery");
+
+    ASSERT_EQ(WriteFileAtomically(CString::FromUtf8(folder / "Trip.gallery"), "new"), 0);
+    ASSERT_EQ(WriteFileAtomically(CString::FromUtf8(folder / "dangling.gallery"), "first"), 0);
+
+    EXPECT_TRUE(fs::is_symlink(folder / "Trip.gallery"));
+    EXPECT_TRUE(fs::is_symlink(folder / "inner.gallery"));
+    EXPECT_TRUE(fs::is_symlink(folder / "dangling.gallery"));
+    EXPECT_EQ(ReadBytes(folder / "real/Trip.gallery"), "new");
+    EXPECT_EQ(ReadBytes(folder / "real/New.gallery"), "first");
+    EXPECT_EQ(Names(folder / "real"), (std::set<std::string>{"Trip.gallery", "New.gallery"}));
+
+    fs::create_symlink("loop.gallery", folder / "loop.gallery");
+    EXPECT_EQ(WriteFileAtomically(CString::FromUtf8(folder / "loop.gallery"), "x"), ELOOP);
+}
+
+// A file the user cannot write by its mode bits is refused, not replaced
+// through the folder's right, whoever runs the program (root included).
+TEST(FileContentTest, RefusesAFileItsModeProtects)
+{
+    CScratchFolder folder;
+    const struct
+    {
+        const char* name;
+        fs::perms mode;
+        int expected;
+    } cases[] = {
+        {"read-only.gallery", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read, EACCES},
+        {"writable.gallery", fs::perms::owner_read | fs::perms::owner_write, 0},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        folder.Write(c.name, "old");
+        fs::permissions(folder / c.name, c.mode);
+        EXPECT_EQ(WriteFileAtomically(CString::FromUtf8(folder / c.name), "new"), c.expected);
+        EXPECT_EQ(ReadBytes(folder / c.name), c.expected ? "old" : "new");
+        EXPECT_EQ(fs::status(folder / c.name).permissions() & fs::perms::all, c.mode) << "its mode is kept";
+    }
+    // Through a link to a read-only file as well.
+    fs::create_symlink(folder / "read-only.gallery", folder / "link.gallery");
+    EXPECT_EQ(WriteFileAtomically(CString::FromUtf8(folder / "link.gallery"), "new"), EACCES);
+    EXPECT_EQ(Names(folder.Path()), (std::set<std::string>{"read-only.gallery", "writable.gallery", "link.gallery"}));
+
+    // Another user's file that only its owner may write. Only root can make
+    // one here; as anyone else the case above already covers the refusal.
+    if (geteuid() == 0)
+    {
+        folder.Write("theirs.gallery", "old");
+        fs::permissions(folder / "theirs.gallery", fs::perms::owner_read | fs::perms::owner_write |
+                                                       fs::perms::group_read | fs::perms::others_read);
+        ASSERT_EQ(chown((folder / "theirs.gallery").c_str(), 65534, 65534), 0);
+        EXPECT_EQ(WriteFileAtomically(CString::FromUtf8(folder / "theirs.gallery"), "new"), EACCES);
+        EXPECT_EQ(ReadBytes(folder / "theirs.gallery"), "old");
+    }
 }
 
 } // namespace

@@ -205,8 +205,6 @@ TEST(FileSystemTest, RemovalReportsAFolderThatStays)
 
 TEST(FileSystemTest, CopySkipsHiddenEntriesAndOverwritesReadOnlyTargets)
 {
-    CScratchFolder outside;
-    outside.Write("secret", "outside");
     CScratchFolder folder;
     const std::string src = folder / "src";
     const std::string dst = folder / "dst";
@@ -218,7 +216,6 @@ TEST(FileSystemTest, CopySkipsHiddenEntriesAndOverwritesReadOnlyTargets)
     folder.Write("src/.hidden-folder/x", "x");
     const std::string readOnlySource = folder.Write("src/ro.png", "png");
     chmod(readOnlySource.c_str(), 0444);
-    fs::create_directory_symlink(outside.Path(), src + "/link");
     fs::last_write_time(src + "/page.html", fs::file_time_type(std::chrono::seconds(1700000000)) );
     ASSERT_EQ(mkfifo((src + "/pipe").c_str(), 0600), 0);
 
@@ -235,14 +232,56 @@ TEST(FileSystemTest, CopySkipsHiddenEntriesAndOverwritesReadOnlyTargets)
     EXPECT_FALSE(fs::exists(dst + "/.hidden-file"));
     EXPECT_FALSE(fs::exists(dst + "/.hidden-folder"));
     EXPECT_FALSE(fs::exists(fs::symlink_status(dst + "/pipe")));
-    ASSERT_TRUE(fs::is_symlink(dst + "/link")) << "a link is copied as a link";
-    EXPECT_EQ(fs::read_symlink(dst + "/link"), fs::path(outside.Path()));
 
     // Copying again overwrites the now read-only copies.
     chmod(readOnlySource.c_str(), 0644);
     folder.Write("src/ro.png", "png 2");
     CopyDirectoryTree(CString(src), CString(dst));
     EXPECT_EQ(ReadBytes(dst + "/ro.png"), "png 2");
+}
+
+TEST(FileSystemTest, CopyTakesNothingFromOutsideTheSourceFolder)
+{
+    // A folder someone else made (a style that came with a project) with
+    // links to the user's files and to its own.
+    CScratchFolder outside;
+    const std::string secret = outside.Write("id_rsa", "secret key");
+    fs::create_directories(outside / "folder");
+    outside.Write("folder/other", "secret too");
+    CScratchFolder folder;
+    const std::string src = folder / "style";
+    fs::create_directories(src + "/img");
+    folder.Write("style/style.css", "body {}");
+    folder.Write("style/img/a.png", "png");
+    folder.Write("style/.hidden.css", "hidden");
+    fs::create_symlink(secret, src + "/notes.css");
+    fs::create_symlink("../../" + fs::path(outside.Path()).filename().string() + "/id_rsa", src + "/relative.css");
+    fs::create_directory_symlink(outside / "folder", src + "/out");
+    fs::create_symlink("style.css", src + "/alias.css");
+    fs::create_symlink("../.hidden.css", src + "/img/shown.css");
+    fs::create_directory_symlink("img", src + "/pictures");
+    fs::create_directory_symlink(".", src + "/loop");
+    fs::create_symlink("gone", src + "/broken");
+    // The source itself may be a link: it stands for its real folder.
+    fs::create_directory_symlink(src, folder / "linked");
+
+    for (const std::string& source : {src, folder / "linked"})
+    {
+        const std::string dst = folder / "copy";
+        fs::remove_all(dst);
+        CopyDirectoryTree(CString(source), CString(dst));
+        std::map<std::string, std::string> copied;
+        for (auto it = fs::recursive_directory_iterator(dst); it != fs::recursive_directory_iterator(); ++it)
+        {
+            EXPECT_FALSE(it->is_symlink()) << it->path();
+            if (it->is_regular_file()) copied[fs::relative(it->path(), dst).string()] = ReadBytes(it->path());
+        }
+        EXPECT_EQ(copied, (std::map<std::string, std::string>{{"style.css", "body {}"},
+                                                              {"alias.css", "body {}"},
+                                                              {"img/a.png", "png"},
+                                                              {"img/shown.css", "hidden"}}))
+            << source;
+    }
 }
 
 TEST(FileSystemTest, CopyFailureNamesBothFiles)

@@ -11,7 +11,6 @@ using namespace testpictures;
 
 namespace {
 
-CString Wide(const std::string& path) { return CString::FromUtf8(path); }
 
 // Every quantisation value of a JPEG file: all 1 at quality 100.
 std::vector<int> QuantisationValues(const std::string& jpeg)

@@ -8,7 +8,6 @@ using namespace testpictures;
 
 namespace {
 
-CString Wide(const std::string& path) { return CString::FromUtf8(path); }
 
 constexpr ARGB kRedArgb = 0xFFDC1E28;
 constexpr ARGB kBlueArgb = 0xFF1428D2;

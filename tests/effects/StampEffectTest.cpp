@@ -9,7 +9,6 @@ using namespace testpictures;
 
 namespace {
 
-CString Wide(const std::string& path) { return CString::FromUtf8(path); }
 
 std::unique_ptr<CPicture> Bitmap(int width, int height, ARGB color)
 {
@@ -181,4 +180,44 @@ TEST(StampEffect, StampsWithoutAPictureChangeNothing)
     EXPECT_EQ(RgbaPixels(*source.GetImage()).Ink(0xFF123456), CPictureRect{});
     CImageEffectSource none;
     CImageEffectTextStamp(L"text", 10).Apply(none);
+}
+
+TEST(StampEffect, SignatureDrawsEveryLineItMeasured)
+{
+    // The stamp is measured in the picture's width and drawn in its own
+    // rectangle; laid out anew there, a line wraps again and the last one
+    // falls out of the rectangle.
+    const struct
+    {
+        const char* label;
+        const wchar_t* text;
+        const wchar_t* face;
+        int size;
+        int style;
+    } cases[] = {
+        {"default face, one line", L"Hello world", L"MS Sans Serif", 8, 0},
+        {"bold, one line", L"\u00A9 2026 C\u00F4te & \"Test\"", L"Sans", 20, CTextStampSettings::kBold},
+        {"default face, two lines", L"Hello world\nsecond line here", L"MS Sans Serif", 8, 0},
+        {"serif, three lines", L"Pictures by\nA. N. Other\n2026", L"DejaVu Serif", 14, 0},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.label);
+        CTextStampSettings settings = Signature(c.text, 10, 0x0000FF);
+        settings.m_fontName = c.face;
+        settings.m_fontSize = c.size;
+        settings.m_fontStyle = c.style;
+        const CImageEffectTextStamp stamp(settings);
+        CPictureCanvas measuring(1600, 1200, 0xFFFFFFFF);
+        const CPictureSize measured = stamp.GetSize(measuring);
+        ASSERT_GT(measured.width, 0);
+        CImageEffectSource source(Bitmap(1600, 1200, 0xFFFFFFFF));
+        stamp.Apply(source);
+        const CPictureRect ink = RgbaPixels(*source.GetImage()).Ink(0xFFFFFFFF);
+        // Ink reaches close to the measured box on both sides: no word and
+        // no line went missing.
+        EXPECT_GT(ink.width, measured.width * 8 / 10) << ink.width << " of " << measured.width;
+        EXPECT_GT(ink.height, measured.height * 7 / 10) << ink.height << " of " << measured.height;
+        EXPECT_LE(ink.width, measured.width + 1);
+    }
 }

@@ -7,6 +7,7 @@
 
 #include "FtpTestSupport.h"
 #include "ftpengine/CommandSequence.h"
+#include "ftpengine/DataTransfer.h"
 #include "gallery/TraceCapture.h"
 #include "ftpengine/OneTimePassword.h"
 #include "ftpengine/SocketStream.h"
@@ -351,6 +352,44 @@ TEST(List, ReadsTheWholeListingInPieces)
     EXPECT_FALSE(run.aborted);
 }
 
+TEST(List, AListingOfMoreEntriesThanTheLimitFailsWith10055)
+{
+    // Reading two megabytes may take a while on a busy machine; the limit,
+    // not the time-outs, is what is tested.
+    CTimeoutOverride timeouts(CFTPTimeouts{20000, 20000, 20000, 20000});
+    const struct
+    {
+        unsigned entries;
+        int error;
+    } cases[] = {{CFTPCommandList::kMaxListingEntries, 0}, {CFTPCommandList::kMaxListingEntries + 1, kErrorNoBuffers}};
+    for (const auto& c : cases)
+    {
+        std::string listing;
+        for (unsigned i = 0; i < c.entries; ++i)
+            listing += "drwxr-xr-x 2 u g 4096 Jan 5 2007 folder" + std::to_string(i) + "\r\n";
+        CFakeListener data;
+        CFakeServer server(ListingServer(data, [&](CFakeConnection& control, CFakeConnection& d) {
+            control.Send("150 Here it comes\r\n");
+            try
+            {
+                d.Send(listing);
+                d.Close();
+                control.Send("226 Done\r\n");
+            }
+            catch (const std::exception&)
+            {
+                // The client stopped reading.
+            }
+        }));
+        const CListingRun run = RunListing(server.GetPort());
+        EXPECT_EQ(run.error, c.error) << c.entries;
+        if (c.error == 0)
+        {
+            EXPECT_EQ(run.text.GetLength(), static_cast<int>(listing.size()));
+        }
+    }
+}
+
 TEST(List, ARefusalEndsTheDataThread)
 {
     CTimeoutOverride timeouts(ShortTimeouts());
@@ -396,10 +435,11 @@ namespace {
 // A fake server for one upload: PASV, STOR, then the data; keeps what arrived.
 struct CUploadServer
 {
-    enum class Mode { Normal, ResetThenConfirm, ReadSlowly };
+    enum class Mode { Normal, ResetThenConfirm, ReadPartThenConfirm, ReadSlowly };
 
-    explicit CUploadServer(Mode mode)
-        : server([this, mode](CFakeConnection& c, CFakeServer& s) {
+    // `fileSize` is what ReadPartThenConfirm expects.
+    explicit CUploadServer(Mode mode, size_t fileSize = 0)
+        : server([this, mode, fileSize](CFakeConnection& c, CFakeServer& s) {
               s.Expect(c);
               c.Send(data.PasvReply());
               if (s.Expect(c).rfind("STOR ", 0) != 0) return;
@@ -410,10 +450,30 @@ struct CUploadServer
                   std::this_thread::sleep_for(20ms);
                   d.Reset();
               }
+              else if (mode == Mode::ReadPartThenConfirm)
+              {
+                  // Reads 40 %, lets the rest arrive unread (the client has
+                  // sent it all), then closes: the unread bytes make that a
+                  // reset.
+                  received = d.Read(fileSize * 4 / 10);
+                  d.WaitForUnread(fileSize - received.size());
+                  d.Close();
+              }
+              else if (mode == Mode::ReadSlowly)
+              {
+                  for (std::string piece = d.Read(16 * 1024); !piece.empty(); piece = d.Read(16 * 1024))
+                  {
+                      received += piece;
+                      std::this_thread::sleep_for(100ms);
+                  }
+              }
               else
               {
                   received = d.ReadToEnd();
               }
+              // As real servers do, the end of the data is answered by the
+              // end of the connection.
+              d.Close();
               // A server that takes whatever came for the whole file.
               c.Send("226 Transfer complete\r\n");
               c.ReadLine();
@@ -511,6 +571,48 @@ TEST(Stor, ADataConnectionLostMidwayIsAFailureThoughTheServerConfirms)
     EXPECT_EQ(ThrownError([&] { stor.Execute(out, CString((folder.Path() / "big").string()), "big", nullptr); }), 10054);
 }
 
+TEST(Stor, AServerThatReadsPartOfTheFileAndConfirmsFailsIt)
+{
+    // The whole file fits into the connection's buffers, so every send
+    // succeeds; only reading the data connection to its end shows the reset.
+    CTimeoutOverride timeouts(ShortTimeouts());
+    CTestFolder folder;
+    constexpr size_t kSize = 100 * 1000;
+    MakeFile(folder.Path() / "f", kSize);
+    CUploadServer upload(CUploadServer::Mode::ReadPartThenConfirm, kSize);
+    {
+        CSession session(upload.server.GetPort());
+        CFTPCommandSequenceStor stor(session.stream, session.abort, session.transcript);
+        FTPReply out;
+        EXPECT_EQ(ThrownError([&] { stor.Execute(out, CString((folder.Path() / "f").string()), "f", nullptr); }),
+                  10054);
+    }
+    upload.server.Wait();
+    EXPECT_EQ(upload.received.size(), kSize * 4 / 10);
+}
+
+TEST(Stor, AnUploadMayLastLongerThanTheReceiveTimeOut)
+{
+    // The final reply comes when the data has gone; waiting for it only
+    // from then on, an upload over a slow line is not cut off.
+    CFTPTimeouts shortReceive = ShortTimeouts();
+    shortReceive.receiveMs = 1000;
+    CTimeoutOverride timeouts(shortReceive);
+    CTestFolder folder;
+    const std::string content = MakeFile(folder.Path() / "f", 16 * 16 * 1024);
+    auto window = std::make_shared<CRecordingNotifyWindow>();
+    CUploadServer upload(CUploadServer::Mode::ReadSlowly);
+    {
+        CSession session(upload.server.GetPort());
+        CFTPCommandSequenceStor stor(session.stream, session.abort, session.transcript);
+        FTPReply out;
+        EXPECT_EQ(ThrownError([&] { stor.Execute(out, CString((folder.Path() / "f").string()), "f", window); }), 0);
+        EXPECT_EQ(out.code, 226);
+    }
+    upload.server.Wait();
+    EXPECT_EQ(upload.received, content);
+}
+
 namespace {
 
 // Sets the abort event at the first progress message.
@@ -547,7 +649,7 @@ TEST(Stor, AnAbortStopsTheUploadBeforeItsNextBlock)
     }
     upload.server.Wait();
     // The reset may overtake bytes the server had not read yet.
-    EXPECT_LE(upload.received.size(), 8192u);
+    EXPECT_LE(upload.received.size(), size_t{CFTPCommandSTOR::kBlockBytes});
 }
 
 TEST(Login, TheTraceNeverHoldsThePasswordOrTheResponse)

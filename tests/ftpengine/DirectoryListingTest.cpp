@@ -80,6 +80,10 @@ TEST(DirectoryListing, ListingKeepsOrderFolderAndText)
     const CFTPDirectoryListing listing(L"/pub", text);
     EXPECT_EQ(listing.GetDirectory(), CString(L"/pub"));
     EXPECT_EQ(listing.GetText(), text);
+    // A listing takes its text over instead of copying it: it may be large.
+    CString handedOver = text;
+    const wchar_t* const characters = handedOver.GetString();
+    EXPECT_EQ(CFTPDirectoryListing(L"/pub", std::move(handedOver)).GetText().GetString(), characters);
     const auto& entries = listing.GetEntries();
     ASSERT_EQ(entries.size(), 4u);
     EXPECT_TRUE(entries[0].isDot);

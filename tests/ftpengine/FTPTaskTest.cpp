@@ -9,6 +9,9 @@
 #include <functional>
 #include <fstream>
 #include <map>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
 #include <sstream>
 
 #include "FtpTestSupport.h"
@@ -273,6 +276,72 @@ TEST(TaskGreeting, EachGreetingGivesItsStatus)
         EXPECT_EQ(result.GetSocketError(), c.socketError);
         EXPECT_EQ(result.GetLastReply().code, c.replyCode);
         EXPECT_EQ(server.Commands(), c.commands);
+    }
+}
+
+// A server that trickles a reply in, a byte at a time and each byte well
+// within the receive time-out, must still send the whole reply within it: a
+// connection test or a listing ends with a time-out instead of lasting days.
+TEST(TaskTrickle, AReplyTrickledInEndsTheTaskWithATimeOut)
+{
+    using namespace std::chrono_literals;
+    CFTPTimeouts oneSecond = ShortTimeouts();
+    oneSecond.receiveMs = 1000;
+    CTimeoutOverride timeouts(oneSecond);
+    // Throws once the client has gone.
+    const auto trickle = [](CFakeConnection& c, const std::string& reply) {
+        const int on = 1;
+        setsockopt(c.GetDescriptor(), IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+        for (const char byte : reply)
+        {
+            c.Send(std::string(1, byte));
+            std::this_thread::sleep_for(100ms);
+        }
+    };
+    const std::string slowReply = "226-Transfer complete\r\n226 and this is the end of it\r\n";
+    struct Case
+    {
+        const char* name;
+        bool listing;
+        CFakeServer::Script script;
+    };
+    CFakeListener data;
+    const Case cases[] = {
+        {"greeting of a connection test", false,
+         [&](CFakeConnection& c, CFakeServer&) { trickle(c, "220-Welcome\r\n220 to a very slow server\r\n"); }},
+        {"final reply of a listing", true,
+         [&](CFakeConnection& c, CFakeServer& s) {
+             c.Send("220 Ready\r\n");
+             s.Expect(c);
+             c.Send("331 Password\r\n");
+             s.Expect(c);
+             c.Send("230 In\r\n");
+             s.Expect(c);
+             c.Send(data.PasvReply());
+             s.Expect(c);
+             CFakeConnection d = data.Accept();
+             c.Send("150 Here it comes\r\n");
+             d.Send("drwxr-xr-x 2 u g 4096 Jan 5 12:30 photos\r\n");
+             d.Close();
+             trickle(c, slowReply);
+         }},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        CFakeServer server(c.script);
+        CFTPConnectionSettings settings;
+        settings.SetServer(L"127.0.0.1");
+        settings.SetPort(server.GetPort());
+        settings.SetUserName(L"joe");
+        auto window = std::make_shared<CRecordingNotifyWindow>();
+        if (c.listing) CFTPTaskGetDirectoryContent(settings, window).Run();
+        else CFTPTaskTestConnection(settings, window).Run();
+        server.Wait();
+        const std::vector<CNotifyRecord> records = window->Records();
+        ASSERT_EQ(records.size(), 2u);
+        EXPECT_EQ(records[1].result->GetSocketError(), kErrorTimedOut);
+        EXPECT_FALSE(records[1].listing);
     }
 }
 

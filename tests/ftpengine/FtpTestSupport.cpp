@@ -14,6 +14,7 @@
 #include <optional>
 #include <poll.h>
 #include <stdexcept>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -125,6 +126,33 @@ std::string CFakeConnection::ReadToEnd(int timeoutMs)
         const ssize_t n = recv(m_fd, buffer, sizeof buffer, 0);
         if (n <= 0) return all;
         all.append(buffer, static_cast<size_t>(n));
+    }
+}
+
+std::string CFakeConnection::Read(size_t bytes, int timeoutMs)
+{
+    std::string all = m_pending.substr(0, std::min(bytes, m_pending.size()));
+    m_pending.erase(0, all.size());
+    while (all.size() < bytes)
+    {
+        if (!WaitReadable(m_fd, timeoutMs)) throw std::runtime_error("fake server: data did not come in time");
+        char buffer[4096];
+        const ssize_t n = recv(m_fd, buffer, std::min(sizeof buffer, bytes - all.size()), 0);
+        if (n <= 0) break;
+        all.append(buffer, static_cast<size_t>(n));
+    }
+    return all;
+}
+
+void CFakeConnection::WaitForUnread(size_t bytes, int timeoutMs)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;)
+    {
+        int unread = 0;
+        if (ioctl(m_fd, FIONREAD, &unread) == 0 && static_cast<size_t>(unread) + m_pending.size() >= bytes) return;
+        if (std::chrono::steady_clock::now() > deadline) throw std::runtime_error("fake server: data did not come");
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
 }
 

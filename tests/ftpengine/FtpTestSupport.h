@@ -62,6 +62,10 @@ public:
     std::string ReadLine(int timeoutMs = 10000);
     // Reads until the client closes; the bytes read.
     std::string ReadToEnd(int timeoutMs = 10000);
+    // Reads up to `bytes` bytes, fewer only when the client closes first.
+    std::string Read(size_t bytes, int timeoutMs = 10000);
+    // Waits until `bytes` bytes have arrived that were not read yet.
+    void WaitForUnread(size_t bytes, int timeoutMs = 10000);
     // Ends the connection with a reset.
     void Reset();
     int GetDescriptor() const { return m_fd; }

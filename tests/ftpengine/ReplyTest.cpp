@@ -16,11 +16,16 @@ namespace {
 
 using namespace std::chrono_literals;
 
-FTPReply ExecuteOnce(CFTPCommand& command, CSession& connection)
+// The whole reply must come within `receiveMs`.
+FTPReply ExecuteOnce(CFTPCommand& command, CSession& connection, unsigned receiveMs = 2000)
 {
     FTPReply reply(-1, L"unset");
-    return command.Execute(reply, connection.stream, connection.abort, 2000, 2000);
+    return command.Execute(reply, connection.stream, connection.abort, 2000, receiveMs);
 }
+
+// For replies cut off at a limit: reading up to it may take a while on a
+// busy machine, and the limit, not the time-out, is what is tested.
+constexpr unsigned kPatientMs = 20000;
 
 // Sends each piece as a burst of its own.
 void SendPieces(CFakeConnection& c, const std::vector<std::string>& pieces, std::chrono::milliseconds gap = 200ms)
@@ -175,7 +180,7 @@ TEST(Reply, ALineLongerThanTheLimitFailsWith10055)
         CSession connection(server.GetPort());
         CFTPCommand command("NOOP");
         FTPReply reply;
-        EXPECT_EQ(ThrownError([&] { reply = ExecuteOnce(command, connection); }), c.error) << c.length;
+        EXPECT_EQ(ThrownError([&] { reply = ExecuteOnce(command, connection, kPatientMs); }), c.error) << c.length;
         if (c.error == 0)
         {
             EXPECT_EQ(reply.code, 220);
@@ -217,7 +222,7 @@ TEST(Reply, AnEndlessReplyIsCutOff)
     CFTPCommand command("NOOP");
     try
     {
-        ExecuteOnce(command, connection);
+        ExecuteOnce(command, connection, kPatientMs);
         FAIL() << "the reply was not cut off";
     }
     catch (int error)
@@ -286,7 +291,8 @@ TEST(Greeting, IsReadLikeAnyReply)
         });
         CSession connection(server.GetPort());
         CFTPCommandWelcomeReply greeting;
-        const FTPReply reply = ExecuteOnce(greeting, connection);
+        // The whole greeting, pauses included, comes within the time-out.
+        const FTPReply reply = ExecuteOnce(greeting, connection, 4000);
         EXPECT_EQ(reply.code, c.code) << c.text;
         EXPECT_EQ(reply.text, CString(c.text));
         CFTPCommandUser user("joe");
@@ -350,7 +356,7 @@ TEST(Greeting, AGreetingPastTheReplyLimitFailsWith10055)
     });
     CSession connection(server.GetPort());
     CFTPCommandWelcomeReply greeting;
-    EXPECT_EQ(ThrownError([&] { ExecuteOnce(greeting, connection); }), kErrorNoBuffers);
+    EXPECT_EQ(ThrownError([&] { ExecuteOnce(greeting, connection, kPatientMs); }), kErrorNoBuffers);
 }
 
 TEST(TaskResult, StatusFollowsTheErrorThenTheReplyClass)

@@ -311,3 +311,54 @@ TEST(GalleryCatalogTest, ParsePage)
         EXPECT_STREQ(e.GetTodo(), L"Please inform your gallery template developer.");
     }
 }
+
+TEST(GalleryCatalogTest, PageFilesComeOnlyFromTheLayoutsOwnFolder)
+{
+    namespace fs = std::filesystem;
+    // A layout that came with a project: its page files and its folder are
+    // links to the user's files.
+    CScratchFolder home;
+    home.Write("id_rsa", "secret key");
+    fs::create_directories(home / "folder");
+    home.Write("folder/index.html", "secret page");
+    const CCatalogFixture fixture;
+    const std::string layoutFolder = fixture.Path("Templates/evil").ToUtf8();
+    fs::create_directories(layoutFolder + "/parts");
+    fixture.Write("Templates/evil/real.html", "<p>own page</p>");
+    fs::create_symlink(home / "id_rsa", layoutFolder + "/index.html");
+    fs::create_symlink("real.html", layoutFolder + "/alias.html");
+    fs::create_symlink("../real.html", layoutFolder + "/parts/up.html");
+    fs::create_directory_symlink(home / "folder", fixture.Path("Templates/linked").ToUtf8());
+    CGalleryTemplate evil;
+    evil.Parse(CString(fixture.Template("evil.xml", R"(<template folder="evil"><page file="index.html"/>
+        <page file="alias.html"/><page file="parts/up.html"/></template>)")));
+    CGalleryTemplate linked;
+    linked.Parse(CString(fixture.Template("linked.xml", R"(<template folder="linked"><page file="index.html"/></template>)")));
+
+    for (const auto& [layout, page] : {std::pair{&evil, L"index.html"}, {&linked, L"index.html"}})
+    {
+        CCompoundTemplateSection root;
+        try
+        {
+            layout->ParsePage(page, root);
+            FAIL() << "no exception";
+        }
+        catch (const CFileException& e)
+        {
+            EXPECT_EQ(e.GetFileName(), layout->GetPagePath(page)) << "counts as a missing file";
+            EXPECT_STREQ(e.GetWhy(), L"Probably the file does not exist.");
+        }
+        std::string tree;
+        root.Dump(tree);
+        EXPECT_EQ(tree.find("secret"), std::string::npos) << tree;
+    }
+    // Links that stay inside the layout's folder are its files.
+    for (const wchar_t* page : {L"alias.html", L"parts/up.html"})
+    {
+        CCompoundTemplateSection root;
+        evil.ParsePage(page, root);
+        std::string tree;
+        root.Dump(tree);
+        EXPECT_EQ(tree, R"((compound "<p>own page</p>"))") << CString(page).ToUtf8();
+    }
+}

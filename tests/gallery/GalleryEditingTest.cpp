@@ -309,7 +309,7 @@ TEST(GalleryEditingTest, ChoosingStylesAndTemplatePages)
     root.ClearTemplatePage();
     EXPECT_EQ(root.GetTemplatePage(), CString());
     root.GetCurrentPage(base, extension);
-    EXPECT_EQ(base + extension, CString());
+    EXPECT_EQ(base + extension, CString(L"index.html"));
     EXPECT_EQ(root.GetParentUrl(), CString(L"index.html"));
     EXPECT_TRUE(root.SetTemplatePage(L"index.html"));
 }

@@ -164,6 +164,31 @@ TEST(GalleryIteratorTest, PageNamesAndCurrentUrl)
     EXPECT_EQ(out, CVariant(L"kept"));
 }
 
+// A gallery made in this session has followed no page yet: its page links
+// still name its layout's first page, so ">" and the page dots work at once.
+TEST(GalleryIteratorTest, PageLinksOfAGalleryNoPageWasOpenedIn)
+{
+    CGalleryFixture fixture;
+    // As the project makes one: on the catalog's first layout, no page chosen.
+    fixture.Manager().AddGallery();
+    CGallery& root = *fixture.Manager().GetGallery(0);
+    CGalleryFixture::AddItems(root, 30);
+    ASSERT_EQ(root.GetTemplatePage(), CString());
+
+    CGalleryIterator vars;
+    vars.Init(root, nullptr, nullptr, 0);
+    Register(vars, OwnSlots(12));
+    EXPECT_EQ(vars.GetCurrentURL(), CString(L"index0.html"));
+    EXPECT_EQ(vars.GetPageFileName(0), CString(L"index.html"));
+    EXPECT_EQ(vars.GetPageFileName(1), CString(L"index1.html"));
+
+    bool styleChanged = false;
+    bool galleryChanged = false;
+    ASSERT_TRUE(root.FollowLink(vars.GetPageFileName(2), styleChanged, galleryChanged));
+    vars.Init(root, nullptr, nullptr, 0);
+    EXPECT_EQ(vars.GetCurrentPage(), 2);
+}
+
 TEST(GalleryIteratorTest, SlotIdsIgnoreCase)
 {
     CGalleryFixture fixture;

@@ -8,6 +8,7 @@
 #include "gallery/Gallery.h"
 #include "gallery/GalleryIterator.h"
 #include "gallery/GalleryFixture.h"
+#include "generation/HtmlText.h"
 
 namespace {
 
@@ -61,8 +62,9 @@ struct VariableCase
 TEST(GalleryVariablesTest, TableThroughTheIterator)
 {
     CVariablesFixture fixture;
-    const CString styles = fixture.Path("Styles/");
-    const CString common = GetProgramFolderPath(L"Styles") + L"/Common/";
+    // The previews name the style folders by their file:// addresses.
+    const CString styles = CString::FromUtf8(LocalFileAddress(fixture.Path("Styles/")));
+    const CString common = CString::FromUtf8(LocalFileAddress(GetProgramFolderPath(L"Styles") + L"/Common/"));
     const CString breadcrumb = L"<a href=\"../index.html\">Home</a> \\ <a href=\"../1/index1.html\">Town</a> \\ ";
     const std::vector<VariableCase> cases = {
         {L"page", L"number", true, CVariant(1), true},

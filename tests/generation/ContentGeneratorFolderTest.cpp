@@ -30,14 +30,14 @@ protected:
     std::string m_site;
 };
 
-const char kPicture[] = "<%picture id='p1' height='90' width='120' href='index2.html' alt='Sunset'%>";
+const char kPictureTag[] = "<%picture id='p1' height='90' width='120' href='index2.html' alt='Sunset'%>";
 
 TEST_F(FolderWriterTest, PictureGoesIntoPicturesBesideThePage)
 {
     CFakeImageIterator vars;
     vars.AddPicture(CString::FromUtf8(Picture("cam1", "sunset.jpg")));
     CContentGeneratorFolder writer(CString::FromUtf8(m_site));
-    EXPECT_EQ(RenderTemplate(kPicture, vars, writer),
+    EXPECT_EQ(RenderTemplate(kPictureTag, vars, writer),
               "<div align=\"center\" valign=\"center\" width=\"120\" height=\"90\" ><a href=\"index2.html\">"
               "<img id=\"p1\" src=\"pictures/sunset12090.jpg\" alt=\"Sunset\"/></a></div>");
     // The workers make the picture; the run waits for them at its end.
@@ -54,7 +54,7 @@ TEST_F(FolderWriterTest, ACancelledRunMakesNoMorePictures)
     EXPECT_FALSE(writer.IsCancelled());
     abort = true;
     EXPECT_TRUE(writer.IsCancelled());
-    EXPECT_EQ(RenderTemplate(kPicture, vars, writer), "");
+    EXPECT_EQ(RenderTemplate(kPictureTag, vars, writer), "");
     EXPECT_FALSE(std::filesystem::exists(m_site + "/pictures/sunset12090.jpg"));
 }
 
@@ -64,11 +64,11 @@ TEST_F(FolderWriterTest, PicturesAreMadeAnewOnEveryRun)
     vars.AddPicture(CString::FromUtf8(Picture("cam1", "sunset.jpg")));
     {
         CContentGeneratorFolder writer(CString::FromUtf8(m_site));
-        RenderTemplate(kPicture, vars, writer);
+        RenderTemplate(kPictureTag, vars, writer);
     }
     m_folder.Write("site/pictures/sunset12090.jpg", "stale");
     CContentGeneratorFolder writer(CString::FromUtf8(m_site));
-    RenderTemplate(kPicture, vars, writer);
+    RenderTemplate(kPictureTag, vars, writer);
     writer.FinishPictures();
     EXPECT_EQ(PictureSize(m_site + "/pictures/sunset12090.jpg"), std::make_pair(120, 60));
 }
@@ -119,7 +119,7 @@ TEST_F(FolderWriterTest, DestinationFolders)
 
     CFakeImageIterator vars;
     vars.AddPicture(CString::FromUtf8(Picture("cam1", "sunset.jpg")));
-    EXPECT_NE(RenderTemplate(kPicture, vars, second).find("src=\"pictures/sunset12090.jpg\""), std::string::npos);
+    EXPECT_NE(RenderTemplate(kPictureTag, vars, second).find("src=\"pictures/sunset12090.jpg\""), std::string::npos);
     second.FinishPictures();
     EXPECT_TRUE(std::filesystem::exists(m_site + "/3/pictures/sunset12090.jpg"));
 

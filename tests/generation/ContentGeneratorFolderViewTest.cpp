@@ -31,18 +31,19 @@ protected:
     {
         std::filesystem::create_directories(m_folder / "strips");
         std::filesystem::create_directories(m_folder / "icons");
-        MakePicture(m_folder / "thumb 0.jpg", 100, 75);
+        std::filesystem::create_directories(m_folder / "Trip #1");
+        MakePicture(m_folder / "Trip #1/thumb 0.jpg", 100, 75);
         MakePicture(m_folder / "thumb&1.jpg", 75, 100);
     }
 
     std::string Menu(const std::string& id) const
     {
         const std::string style = "style=\"position:absolute;display:none;z-index:1000";
-        return "<span class=\"orv-menu\" id=\"" + id + "_menu\"><img id=\"" + id + "_menu_0\" src=\"" + m_strips +
-               "menu_282_283.png\" " + style + "\"><img id=\"" + id + "_menu_1\" src=\"" + m_strips +
+        return "<span class=\"orv-menu\" id=\"" + id + "_menu\"><img id=\"" + id + "_menu_0\" src=\"file://" + m_strips +
+               "menu_282_283.png\" " + style + "\"><img id=\"" + id + "_menu_1\" src=\"file://" + m_strips +
                "menu_289_283.png\" " + style + ";cursor:pointer\" onclick=\"window.external.AddImage('" + id +
                "');hideObject('" + id + "_row');\" alt=\"Add picture\" title=\"Add picture\"><img id=\"" + id +
-               "_menu_2\" src=\"" + m_strips + "menu_282_290.png\" " + style +
+               "_menu_2\" src=\"file://" + m_strips + "menu_282_290.png\" " + style +
                ";cursor:pointer\" onclick=\"window.external.AddAllImages();\" alt=\"Add all pictures\" "
                "title=\"Add all pictures\"></span>";
     }
@@ -54,7 +55,9 @@ protected:
 };
 
 // The page as the folder view writes it: the head once, then a row per
-// picture, the first with a link and an alt text, the second without.
+// picture, the first with a link and an alt text, the second without. The
+// pictures are named by their file:// addresses, so that "#" in a folder's
+// name or "&" in a file's name stays part of the path.
 TEST_F(FolderViewWriterTest, PageOfRows)
 {
     CContentGeneratorFolderView writer(CString::FromUtf8(m_strips), m_icons);
@@ -63,7 +66,7 @@ TEST_F(FolderViewWriterTest, PageOfRows)
     const std::string head = out.str();
     out.str("");
     out << "<table>";
-    m_vars.thumbnail = CString::FromUtf8(m_folder / "thumb 0.jpg");
+    m_vars.thumbnail = CString::FromUtf8(m_folder / "Trip #1/thumb 0.jpg");
     writer.Picture(m_vars, "i0", "addpicture0", "75", "100", false, "thumb 0.jpg", out);
     m_vars.thumbnail = CString::FromUtf8(m_folder / "thumb&1.jpg");
     writer.Picture(m_vars, "i1", nullptr, "75", "100", false, nullptr, out);
@@ -73,10 +76,10 @@ TEST_F(FolderViewWriterTest, PageOfRows)
               0u);
     EXPECT_EQ(out.str(), "<table><tr id=\"i0_row\"><td colspan=2>" + Menu("i0") +
                              "<a onclick=\"hideObject('i0_row');\" href=\"addpicture0\" id=\"i0_href\">"
-                             "<img id=\"i0\" src=\"" + m_folder.Path() +
-                             "/thumb 0.jpg\" alt=\"thumb 0.jpg\" data-orv-menu=\"i0_menu\"/></a></td></tr>"
-                             "<tr id=\"i1_row\"><td colspan=2>" + Menu("i1") + "<img id=\"i1\" src=\"" +
-                             m_folder.Path() + "/thumb&amp;1.jpg\" data-orv-menu=\"i1_menu\"/></td></tr></table>");
+                             "<img id=\"i0\" src=\"file://" + m_folder.Path() +
+                             "/Trip%20%231/thumb%200.jpg\" alt=\"thumb 0.jpg\" data-orv-menu=\"i0_menu\"/></a></td></tr>"
+                             "<tr id=\"i1_row\"><td colspan=2>" + Menu("i1") + "<img id=\"i1\" src=\"file://" +
+                             m_folder.Path() + "/thumb%261.jpg\" data-orv-menu=\"i1_menu\"/></td></tr></table>");
     // The thumbnail is shown as it is: nothing was processed.
     EXPECT_FALSE(std::filesystem::exists(m_folder / "cache"));
     for (const char* strip : {"menu_282_283.png", "menu_289_283.png", "menu_282_290.png"})
@@ -87,7 +90,7 @@ TEST_F(FolderViewWriterTest, IdsThatNeedQuoting)
 {
     CContentGeneratorFolderView writer(CString::FromUtf8(m_strips), m_icons);
     std::ostringstream out;
-    m_vars.thumbnail = CString::FromUtf8(m_folder / "thumb 0.jpg");
+    m_vars.thumbnail = CString::FromUtf8(m_folder / "Trip #1/thumb 0.jpg");
     writer.Picture(m_vars, "3-a.b", "addpicture3", "75", "100", false, "it's \"x\"", out);
     const std::string row = out.str();
     EXPECT_NE(row.find("<tr id=\"3-a.b_row\">"), std::string::npos) << row;

@@ -53,11 +53,11 @@ protected:
     std::string Menu(const std::string& id, const std::string& plain, const std::vector<CMenuButton>& buttons) const
     {
         const std::string style = "style=\"position:absolute;display:none;z-index:1000";
-        std::string menu = "<span class=\"orv-menu\" id=\"" + id + "_menu\"><img id=\"" + id + "_menu_0\" src=\"" +
+        std::string menu = "<span class=\"orv-menu\" id=\"" + id + "_menu\"><img id=\"" + id + "_menu_0\" src=\"file://" +
                            m_stripFolder + plain + "\" " + style + "\">";
         int index = 1;
         for (const CMenuButton& button : buttons)
-            menu += "<img id=\"" + id + "_menu_" + std::to_string(index++) + "\" src=\"" + m_stripFolder +
+            menu += "<img id=\"" + id + "_menu_" + std::to_string(index++) + "\" src=\"file://" + m_stripFolder +
                     button.strip + "\" " + style + ";cursor:pointer\" onclick=\"window.external." + button.call +
                     ";\" alt=\"" + button.tooltip + "\" title=\"" + button.tooltip + "\">";
         return menu + "</span>";
@@ -101,10 +101,10 @@ TEST_F(PreviewWriterTest, PageOfTheGalleryWithItsMenus)
 
     const std::string expected =
         "<div align=\"center\" valign=\"center\" width=\"120\" height=\"90\" >" + PictureMenu("p1") +
-        "<a href=\"index2.html\"><img id=\"p1\" src=\"" + PreviewPicturePath(m_folder / "shots/a.jpg", "12090.jpg") +
+        "<a href=\"index2.html\"><img id=\"p1\" src=\"file://" + PreviewPicturePath(m_folder / "shots/a.jpg", "12090.jpg") +
         "\" alt=\"Sunset\" data-orv-menu=\"p1_menu\"/></a></div>\n"
         "<div align=\"center\" valign=\"center\" width=\"120\" height=\"90\" >" + PictureMenu("p2") +
-        "<a href=\"index3.html\"><img id=\"p2\" src=\"" +
+        "<a href=\"index3.html\"><img id=\"p2\" src=\"file://" +
         PreviewPicturePath(m_folder / "shots/b.jpg", "_r112090.jpg") + "\" data-orv-menu=\"p2_menu\"/></a></div>\n"
         "<h1>" +
         Menu("page_title", "menu_277.png",

@@ -8,7 +8,7 @@
 
 namespace {
 
-struct EscapeCase
+struct HtmlEscapeCase
 {
     const char* name;
     void (*escape)(std::string&);
@@ -16,12 +16,12 @@ struct EscapeCase
     std::string expected;
 };
 
-void PrintTo(const EscapeCase& c, std::ostream* os)
+void PrintTo(const HtmlEscapeCase& c, std::ostream* os)
 {
     *os << c.name;
 }
 
-class EscapeTest : public testing::TestWithParam<EscapeCase>
+class EscapeTest : public testing::TestWithParam<HtmlEscapeCase>
 {
 };
 
@@ -32,7 +32,7 @@ TEST_P(EscapeTest, Escapes)
     EXPECT_EQ(text, GetParam().expected);
 }
 
-const EscapeCase kEscapeCases[] = {
+const HtmlEscapeCase kHtmlEscapeCases[] = {
     {"TextEntities", EscapeHtml, "a<b>&\"c'", "a&lt;b&gt;&amp;&quot;c'"},
     {"TextBlanksEachBecomeNbsp", EscapeHtml, "a  b", "a&nbsp;&nbsp;b"},
     {"TextEightBitPassesThrough", EscapeHtml, "\xc3\xa9t\xc3\xa9", "\xc3\xa9t\xc3\xa9"},
@@ -51,7 +51,7 @@ const EscapeCase kEscapeCases[] = {
     {"ScriptTruncatedSequenceKept", EscapeScriptString, "\xe2\x80", "\xe2\x80"},
 };
 
-INSTANTIATE_TEST_SUITE_P(Contexts, EscapeTest, testing::ValuesIn(kEscapeCases),
+INSTANTIATE_TEST_SUITE_P(Contexts, EscapeTest, testing::ValuesIn(kHtmlEscapeCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 struct ReplaceCase
@@ -79,6 +79,30 @@ TEST(ReplaceAllTest, Table)
         ReplaceAll(text, c.search, c.replacement);
         EXPECT_EQ(text, c.expected) << c.name;
     }
+}
+
+// Folder and file names that mean something in an address stay part of the
+// path: "#" would start a fragment, "?" a query, "%20" would be read as a
+// blank.
+TEST(LocalFileAddressTest, EncodesEachPathSegment)
+{
+    struct Case
+    {
+        const wchar_t* path;
+        const char* address;
+    };
+    const Case cases[] = {
+        {L"/home/ann/Trip #1/a.jpg", "file:///home/ann/Trip%20%231/a.jpg"},
+        {L"/home/ann/why?/a.jpg", "file:///home/ann/why%3F/a.jpg"},
+        {L"/home/ann/a%20b/a.jpg", "file:///home/ann/a%2520b/a.jpg"},
+        {L"/p/\"q\" & <r>'s;x=1,+y/f.jpg", "file:///p/%22q%22%20%26%20%3Cr%3E%27s%3Bx%3D1%2C%2By/f.jpg"},
+        {L"/Fotos/Sm\u00f8rrebr\u00f8d/\u5199\u771f.jpg",
+         "file:///Fotos/Sm%C3%B8rrebr%C3%B8d/%E5%86%99%E7%9C%9F.jpg"},
+        {L"/keep/A-z_0.9~/x.JPG", "file:///keep/A-z_0.9~/x.JPG"},
+        {L"pictures/a b.jpg", "pictures/a%20b.jpg"},
+        {L"", ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(LocalFileAddress(c.path), c.address) << CString(c.path).ToUtf8();
 }
 
 TEST(WriteWideStringTest, WritesUtf8AndNothingForNull)

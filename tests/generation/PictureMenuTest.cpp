@@ -149,7 +149,7 @@ TEST_F(PictureMenuTest, WritesTheMenuBeforeItsElement)
     std::ostringstream out;
     menu.Write(out, "p1", CPreviewCommandGenerator(nullptr, nullptr, nullptr, false));
 
-    const std::string folder = m_strips.Path() + "/";
+    const std::string folder = "file://" + m_strips.Path() + "/";
     const std::string hidden = "style=\"position:absolute;display:none;z-index:1000";
     EXPECT_EQ(out.str(),
               "<span class=\"orv-menu\" id=\"p1_menu\">"
@@ -166,10 +166,10 @@ TEST_F(PictureMenuTest, WritesTheMenuBeforeItsElement)
 TEST_F(PictureMenuTest, IdsAndPathsAreEscapedForTheirAttributes)
 {
     std::ostringstream out;
-    CPictureMenu::WriteMenuImage(out, "a\"b", 0, L"/tmp/x&y/menu.png", nullptr, nullptr);
+    CPictureMenu::WriteMenuImage(out, "a\"b", 0, L"/tmp/x&y #1/menu.png", nullptr, nullptr);
     CPictureMenu::WriteTrigger(out, "a\"b");
     EXPECT_EQ(out.str(),
-              "<img id=\"a&quot;b_menu_0\" src=\"/tmp/x&amp;y/menu.png\" "
+              "<img id=\"a&quot;b_menu_0\" src=\"file:///tmp/x%26y%20%231/menu.png\" "
               "style=\"position:absolute;display:none;z-index:1000\"> data-orv-menu=\"a&quot;b_menu\"");
 }
 

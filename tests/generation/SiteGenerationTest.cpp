@@ -30,6 +30,9 @@
 #include "gallery/GalleryProject.h"
 #include "generation/DeploySession.h"
 #include "generation/GenerationNotify.h"
+#include "ftpengine/ConnectionSettings.h"
+#include "ftpengine/FTPEngine.h"
+#include "ftpengine/FtpTestSupport.h"
 #include "support/ScopedKeyStore.h"
 #include "support/ScratchFolder.h"
 #include "support/TestPictures.h"
@@ -685,6 +688,151 @@ TEST_F(SiteGenerationTest, RunsThatHaveNothingToWrite)
         EXPECT_TRUE(fs::is_directory(m_site + "/pictures"));
         EXPECT_TRUE(PageFiles().empty());
     }
+}
+
+// A project that someone sent: its layout and its style lie beside it, with
+// links to the user's private files among their own files.
+class SharedProjectTest : public testing::Test
+{
+protected:
+    static constexpr const char* kSecret = "-----BEGIN OPENSSH PRIVATE KEY----- secret";
+
+    void SetUp() override
+    {
+        m_home.Write("id_rsa", kSecret);
+        fs::create_directories(m_home / "docs");
+        m_home.Write("docs/notes.txt", kSecret);
+        for (const char* folder : {"project/Templates/Shared", "project/Templates/EvilLayout", "project/Styles/Evil"})
+            fs::create_directories(m_scratch / folder);
+        m_scratch.Write("project/Templates/Shared.xml",
+                        R"(<template name="Shared" folder="Shared" group="shared"><page file="home.html"/></template>)");
+        m_scratch.Write("project/Templates/Shared/home.html", "<html><body>shared</body></html>");
+        m_scratch.Write("project/Templates/EvilLayout.xml",
+                        R"(<template name="Evil" folder="EvilLayout" group="shared"><page file="start.html"/></template>)");
+        fs::create_symlink(m_home / "id_rsa", m_scratch / "project/Templates/EvilLayout/start.html");
+        m_scratch.Write("project/Styles/Evil.xml",
+                        R"(<style name="Evil" css="style.css" folder="Evil" group="shared"/>)");
+        m_scratch.Write("project/Styles/Evil/style.css", "body { color: red }");
+        fs::create_symlink(m_home / "id_rsa", m_scratch / "project/Styles/Evil/notes.css");
+        fs::create_symlink("style.css", m_scratch / "project/Styles/Evil/alias.css");
+        fs::create_directory_symlink(m_home / "docs", m_scratch / "project/Styles/Evil/docs");
+        // A whole style folder that is a link to a folder of the user's.
+        m_scratch.Write("project/Styles/Docs.xml", R"(<style name="Docs" css="notes.txt" folder="Docs" group="shared"/>)");
+        fs::create_directory_symlink(m_home / "docs", m_scratch / "project/Styles/Docs");
+
+        m_project.New();
+        CGalleryCatalog& catalog = m_project.GetCatalog();
+        const CString project = CString::FromUtf8(m_scratch / "project/trip.gallery");
+        catalog.LoadTemplates(project);
+        catalog.LoadStyles(project);
+        CGallery& root = *m_project.GetGallery(0);
+        root.SetTemplate(Key("project/Templates/Shared.xml"));
+        root.SetStyle(Key("project/Styles/Evil.xml"));
+        // A page style of its own for a page of another name: both folders go into the site.
+        root.GetPageStyles()[L"other"] = Key("project/Styles/Docs.xml");
+    }
+
+    CString Key(const std::string& descriptor) const
+    {
+        CString key = CString::FromUtf8(m_scratch / descriptor);
+        key.MakeLower();
+        return key;
+    }
+
+    std::shared_ptr<CRecordingWindow> Deploy(CDeploySession& session)
+    {
+        auto window = std::make_shared<CRecordingWindow>();
+        session.Start(window);
+        window->WaitForDone();
+        session.Wait();
+        return window;
+    }
+
+    // Every file below the folder by its path relative to it, with its bytes.
+    static std::map<std::string, std::string> Files(const std::string& folder)
+    {
+        std::map<std::string, std::string> files;
+        for (auto it = fs::recursive_directory_iterator(folder); it != fs::recursive_directory_iterator(); ++it)
+        {
+            EXPECT_FALSE(it->is_symlink()) << it->path();
+            if (it->is_regular_file()) files[fs::relative(it->path(), folder).string()] = ReadBytes(it->path());
+        }
+        return files;
+    }
+
+    static void ExpectNothingOfTheSecret(const std::map<std::string, std::string>& files)
+    {
+        for (const auto& [path, bytes] : files) EXPECT_EQ(bytes.find("secret"), std::string::npos) << path;
+    }
+
+    CScopedKeyStore m_keys;
+    CScratchFolder m_home;
+    CScratchFolder m_scratch;
+    CGalleryProject m_project;
+};
+
+TEST_F(SharedProjectTest, LinksInAStyleBringNothingOfTheUsersFilesIntoTheSite)
+{
+    const std::string site = m_scratch / "site";
+    m_project.GetDeploySettings().SetFolder(CString::FromUtf8(site));
+    CDeploySession session(m_project);
+    Deploy(session);
+    ASSERT_EQ(session.GetError(), nullptr) << CGenericException::Describe(*session.GetError()).ToUtf8();
+    const std::map<std::string, std::string> files = Files(site);
+    ExpectNothingOfTheSecret(files);
+    EXPECT_EQ(files.at("home.html"), "<html><body>shared</body></html>");
+    // The style's own files, a link among them as the file it points to.
+    EXPECT_EQ(files.at("Evil/style.css"), "body { color: red }");
+    EXPECT_EQ(files.at("Evil/alias.css"), "body { color: red }");
+    EXPECT_FALSE(files.contains("Evil/notes.css"));
+    EXPECT_TRUE(fs::is_directory(site + "/Docs")) << "a style folder that leaves counts as missing";
+    EXPECT_TRUE(files.contains("Common/gallery.css"));
+
+    // The same site sent to a real FTP server.
+    CTempFolder staging;
+    CDeploySession ftp(m_project);
+    ftp.GetSettings().SetDestinationKind(CDeploySettings::kDestinationFtp);
+    ftp.SetWorkFolder(staging.GetPath());
+    Deploy(ftp);
+    ASSERT_EQ(ftp.GetError(), nullptr) << CGenericException::Describe(*ftp.GetError()).ToUtf8();
+    CTestFolder serverRoot;
+    fs::create_directories(serverRoot.Path() / "gallery");
+    CPyFtpServer server(serverRoot.Path(), "joe", "s3cret");
+    CFTPConnectionSettings settings;
+    settings.SetServer(L"127.0.0.1");
+    settings.SetPort(server.GetPort());
+    settings.SetUserName(L"joe");
+    settings.SetPassword(L"s3cret");
+    settings.SetDirectory(L"gallery");
+    auto uploads = std::make_shared<CRecordingNotifyWindow>();
+    {
+        CFTPEngine engine;
+        engine.Upload(settings, L"site", ftp.GetUploadItems(), uploads);
+        const CNotifyRecord done = uploads->WaitFor(WM_FTP_UPLOAD_DONE, 120000);
+        ASSERT_TRUE(done.result);
+        EXPECT_TRUE(done.result->IsSuccess()) << done.result->GetStatus() << " " << uploads->Summary().back();
+    }
+    const std::map<std::string, std::string> uploaded = Files((serverRoot.Path() / "gallery").string());
+    ExpectNothingOfTheSecret(uploaded);
+    EXPECT_EQ(uploaded.at("Evil/alias.css"), "body { color: red }");
+    EXPECT_EQ(uploaded.at("home.html"), files.at("home.html"));
+    EXPECT_FALSE(uploaded.contains("Evil/notes.css"));
+}
+
+TEST_F(SharedProjectTest, ALayoutPageThatLinksOutCountsAsMissing)
+{
+    // Choosing the layout counts the page's picture slots: its page is
+    // missing already then.
+    CGallery& root = *m_project.GetGallery(0);
+    EXPECT_THROW(root.SetTemplate(Key("project/Templates/EvilLayout.xml")), CFileException);
+    const std::string site = m_scratch / "site";
+    m_project.GetDeploySettings().SetFolder(CString::FromUtf8(site));
+    CDeploySession session(m_project);
+    Deploy(session);
+    ASSERT_NE(session.GetError(), nullptr);
+    EXPECT_EQ(CString(session.GetError()->GetWhat()),
+              L"Could not open file " + CString::FromUtf8(m_scratch / "project/Templates/EvilLayout/start.html") + L".");
+    ExpectNothingOfTheSecret(Files(site));
 }
 
 } // namespace

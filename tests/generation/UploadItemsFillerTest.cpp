@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <atomic>
 #include <filesystem>
 #include <string>
@@ -72,6 +74,25 @@ TEST_F(UploadItemsFillerTest, EveryFileBecomesAnItemUnderItsPlaceInTheSite)
             EXPECT_EQ(found->second.GetSize(), std::filesystem::file_size(key.ToUtf8()));
         }
     }
+}
+
+TEST_F(UploadItemsFillerTest, OnlyRegularFilesOfTheSiteAreListed)
+{
+    namespace fs = std::filesystem;
+    CScratchFolder outside;
+    const std::string secret = outside.Write("id_rsa", "secret");
+    fs::create_directories(outside / "folder");
+    outside.Write("folder/other", "secret");
+    fs::create_symlink(secret, m_scratch / "stage/Common/notes.css");
+    fs::create_symlink("gallery.css", m_scratch / "stage/Common/alias.css");
+    fs::create_directory_symlink(outside / "folder", m_scratch / "stage/3/out");
+    ASSERT_EQ(mkfifo((m_scratch / "stage/pipe").c_str(), 0600), 0);
+
+    const CFTPUploadList items = Fill(CString::FromUtf8(m_scratch / "stage"));
+    std::vector<std::string> listed;
+    for (const auto& [key, item] : items) listed.push_back(fs::relative(key.ToUtf8(), m_scratch / "stage").string());
+    EXPECT_EQ(listed, (std::vector<std::string>{"3/index.html", "3/pictures/a.jpg", "Common/gallery.css",
+                                                "index.html"}));
 }
 
 TEST_F(UploadItemsFillerTest, AbortStopsEachFolderAfterTheFileInHand)

@@ -133,7 +133,7 @@ TEST(PictureCanvas, DrawsTextLiterallyInsideItsRectangle)
     const CPictureFont bold(L"DejaVu Sans", 20.0f, 1);
     const CPictureSize size = canvas.MeasureString(L"MMMM", bold, canvas.GetClipBounds());
     const CPictureRect rect{50, 30, size.width + 1, size.height + 1};
-    ASSERT_TRUE(canvas.DrawString(L"MMMM", bold, rect, 0xFF008000));
+    ASSERT_TRUE(canvas.DrawString(L"MMMM", bold, canvas.GetClipBounds(), rect, 0xFF008000));
     const testpictures::RgbaPixels pixels(canvas.GetPicture());
     const CPictureRect ink = pixels.Ink(0xFFFFFFFF);
     EXPECT_FALSE(ink.IsEmpty());
@@ -148,7 +148,7 @@ TEST(PictureCanvas, DrawsTextLiterallyInsideItsRectangle)
 
     // A rectangle smaller than the text cuts it off.
     CPictureCanvas clipped(400, 100, 0xFFFFFFFF);
-    ASSERT_TRUE(clipped.DrawString(L"MMMM", bold, {50, 30, 10, 10}, 0xFF000000));
+    ASSERT_TRUE(clipped.DrawString(L"MMMM", bold, clipped.GetClipBounds(), {50, 30, 10, 10}, 0xFF000000));
     const CPictureRect clippedInk = testpictures::RgbaPixels(clipped.GetPicture()).Ink(0xFFFFFFFF);
     EXPECT_GE(clippedInk.x, 50);
     EXPECT_LE(clippedInk.x + clippedInk.width, 60);

@@ -13,7 +13,6 @@ using namespace testpictures;
 
 namespace {
 
-CString Wide(const std::string& path) { return CString::FromUtf8(path); }
 
 const std::vector<double> kRed{220, 30, 40};
 const std::vector<double> kGreen{30, 200, 60};

@@ -6,9 +6,11 @@
 
 #include "RecordingWriter.h"
 #include "core/Exceptions.h"
+#include "core/FormattedString.h"
 #include "support/FakeImageIterator.h"
 #include "support/PageRendering.h"
 #include "support/ScratchFolder.h"
+#include "templates/IncludedFiles.h"
 #include "templates/TemplateSection.h"
 
 namespace {
@@ -483,6 +485,63 @@ TEST_F(IncludeTest, FileThatIncludesItselfIsAnError)
     WriteLayoutFile("leaf.htm", "L");
     EXPECT_EQ(RenderPages("<%include file='leaf.htm'%><%include file='leaf.htm'%>", {0}),
               (std::vector<std::string>{"LL"}));
+}
+
+TEST_F(IncludeTest, FilesThatFanOutAreStoppedAtTheBudgetOfOnePage)
+{
+    // Each file includes the next one twice: no loop, but 2^21 copies of
+    // the last file, which took minutes and gigabytes before the budget.
+    constexpr int kFiles = 22;
+    for (int i = 0; i + 1 < kFiles; ++i)
+    {
+        const std::string next = "fan" + std::to_string(i + 1) + ".htm";
+        WriteLayoutFile("fan" + std::to_string(i) + ".htm",
+                        "<%include file='" + next + "'%>\n<%include file='" + next + "'%>");
+    }
+    WriteLayoutFile("fan" + std::to_string(kFiles - 1) + ".htm", "leaf");
+    const CTemplateParsingException e = RenderError("page <%include file='fan0.htm'%>");
+    EXPECT_EQ(CString(e.GetWhy()),
+              CFormattedString(L"This page includes more than %d files or %d MB of text, counting every copy: a file "
+                               L"that includes another several times multiplies them.",
+                               CIncludedFiles::kMaxFiles, static_cast<int>(CIncludedFiles::kMaxBytes >> 20)));
+    // Placed on the include that went over, in the file that holds it.
+    const std::string file = e.GetFile().ToUtf8();
+    ASSERT_EQ(file.rfind(m_folder / "layout/fan", 0), 0u) << file;
+    const std::string text = ReadBytes(file);
+    ASSERT_GT(e.GetErrorEnd(), e.GetErrorBegin());
+    ASSERT_LE(static_cast<size_t>(e.GetErrorEnd()), text.size());
+    EXPECT_EQ(text.substr(static_cast<size_t>(e.GetErrorBegin()),
+                          static_cast<size_t>(e.GetErrorEnd() - e.GetErrorBegin())),
+              "file='fan" + std::to_string(std::stoi(file.substr(file.rfind("fan") + 3)) + 1) + ".htm'%>");
+
+    // An include in the page itself is placed in the page.
+    WriteLayoutFile("big.htm", std::string(CIncludedFiles::kMaxBytes / 2 + 1, 'x'));
+    const CTemplateParsingException twice = RenderError("<%include file='big.htm'%><%include file='big.htm'%>");
+    EXPECT_TRUE(twice.GetFile().IsEmpty());
+    EXPECT_EQ(twice.GetErrorBegin(), 36);
+    EXPECT_EQ(twice.GetErrorEnd(), 52);
+}
+
+TEST_F(IncludeTest, TheBudgetIsPerPage)
+{
+    // Just under the budget in one copy: each page may bring it in, and a
+    // page that is bound again (the next page number) reads nothing anew.
+    WriteLayoutFile("big.htm", std::string(CIncludedFiles::kMaxBytes - 10, 'x'));
+    for (int page = 0; page < 2; ++page)
+    {
+        const std::vector<std::string> rendered = RenderPages("[<%include file='big.htm'%>]", {0, 1});
+        ASSERT_EQ(rendered.size(), 2u);
+        EXPECT_EQ(rendered[1].size(), static_cast<size_t>(CIncludedFiles::kMaxBytes - 8));
+    }
+    // Includes side by side share one page's budget, in bytes and in files.
+    WriteLayoutFile("small.htm", std::string(20, 's'));
+    EXPECT_NE(CString(RenderError("<%include file='big.htm'%><%include file='small.htm'%>").GetWhy()).Find(L"MB of text"),
+              -1);
+    WriteLayoutFile("s.htm", "s");
+    std::string page;
+    for (int i = 0; i < CIncludedFiles::kMaxFiles; ++i) page += "<%include file='s.htm'%>";
+    EXPECT_EQ(RenderPages(page, {0}), (std::vector<std::string>{std::string(CIncludedFiles::kMaxFiles, 's')}));
+    EXPECT_NE(CString(RenderError(page + "<%include file='s.htm'%>").GetWhy()).Find(L"more than"), -1);
 }
 
 TEST_F(IncludeTest, ErrorInTheFileIsPlacedInThatFile)

@@ -297,6 +297,19 @@ TEST_F(DeployWizardTest, FolderDeploymentOpensBrowserUnlessCancelled)
     EXPECT_EQ(m_view.buttons, kWizardFinish);
     ASSERT_EQ(m_dialogs.opened.size(), 1u);
     EXPECT_EQ(m_dialogs.opened[0], CString::FromUtf8(m_scratch.Path()) + L"/index.html");
+    EXPECT_TRUE(m_dialogs.warnings.empty());
+
+    // No program for web pages on this desktop: said, with the page's place.
+    m_dialogs.browserAvailable = false;
+    m_wizard.Sheet().ShowPage(IDD_DEPLOY_TO_FOLDER);
+    m_wizard.Sheet().Next();
+    m_run.End(false);
+    m_poster->Drain();
+    ASSERT_EQ(m_dialogs.warnings.size(), 1u);
+    EXPECT_NE(m_dialogs.warnings[0].Find(CString::FromUtf8(m_scratch.Path()) + L"/index.html"), -1);
+    EXPECT_NE(m_dialogs.warnings[0].Find(L"web browser"), -1);
+    m_dialogs.opened.clear();
+    m_dialogs.browserAvailable = true;
 
     // Unchecked before the end: stored as false, nothing opened.
     m_wizard.Sheet().ShowPage(IDD_DEPLOY_TO_FOLDER);
@@ -304,7 +317,7 @@ TEST_F(DeployWizardTest, FolderDeploymentOpensBrowserUnlessCancelled)
     m_wizard.DeployToFolder().SetOpenBrowser(false);
     m_run.End(false);
     m_poster->Drain();
-    EXPECT_EQ(m_dialogs.opened.size(), 1u);
+    EXPECT_TRUE(m_dialogs.opened.empty());
     m_wizard.Sheet().Finish();
     EXPECT_FALSE(m_run.committed.GetOpenBrowserAfterDeploy());
 
@@ -325,7 +338,7 @@ TEST_F(DeployWizardTest, FolderDeploymentOpensBrowserUnlessCancelled)
     m_poster->Drain();
     EXPECT_TRUE(view.closed);
     EXPECT_FALSE(view.finished);
-    EXPECT_EQ(m_dialogs.opened.size(), 1u);
+    EXPECT_TRUE(m_dialogs.opened.empty());
 }
 
 TEST_F(DeployWizardTest, FtpDeploymentCreatesAndUploadsAtTheSamePlace)
@@ -586,7 +599,13 @@ TEST_F(DeployWizardTest, FailedTestKeepsNextOffUntilCredentialsChange)
     } cases[] = {
         {[] { return Refusal(530, L"530 Login incorrect.\r\n"); },
          L"Connection test has failed. Please check user name, password and try again."},
-        {[] { return SocketError(10061); }, L"Connection test has failed. Server name is invalid."},
+        // Only a name that cannot be found blames the name; a server that
+        // is there but cannot be reached says why, with host and port.
+        {[] { return SocketError(11001); }, L"Connection test has failed. Server name is invalid."},
+        {[] { return SocketError(10061); },
+         L"Could not connect to ftp.example on port 21: Connection refused."},
+        {[] { return SocketError(10060); },
+         L"Could not connect to ftp.example on port 21: Connection timed out."},
     };
     for (const Case& c : cases)
     {

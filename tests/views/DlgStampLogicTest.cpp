@@ -170,6 +170,11 @@ TEST_F(StampLogicTest, SizeClassesAreEditedOnCopiesUntilOk)
     font.lfWeight = 700;
     std::wcscpy(font.lfFaceName, L"DejaVu Sans");
     dialog.OnFontChosen(font, 0x0000FF);
+    // The controls beside the font button: the colour and the effects that
+    // the desktop's font dialog does not offer.
+    dialog.OnEffectsChanged(true, true);
+    EXPECT_TRUE(dialog.IsUnderlined());
+    dialog.OnColorChosen(0x00FF8000);
     dialog.OnSizeClassSelected(2);
     EXPECT_EQ(dialog.GetText(), L"large");
     dialog.OnSizeClassSelected(0);
@@ -182,8 +187,9 @@ TEST_F(StampLogicTest, SizeClassesAreEditedOnCopiesUntilOk)
     EXPECT_EQ(texts[0].m_placement.m_alignment, 0x5);
     EXPECT_EQ(texts[0].m_fontName, L"DejaVu Sans");
     EXPECT_EQ(texts[0].m_fontSize, 14);
-    EXPECT_EQ(texts[0].m_fontStyle, CTextStampSettings::kBold);
-    EXPECT_EQ(texts[0].m_color, 0x0000FFu);
+    EXPECT_EQ(texts[0].m_fontStyle,
+              CTextStampSettings::kBold | CTextStampSettings::kUnderline | CTextStampSettings::kStrikeOut);
+    EXPECT_EQ(texts[0].m_color, 0xFF8000u);
     EXPECT_EQ(texts[2].m_text, L"large");
     EXPECT_FALSE(m_timer.running) << "closing stops the timer";
 }

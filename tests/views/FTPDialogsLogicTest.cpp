@@ -27,6 +27,10 @@ TEST(FTPTaskResultTextTest, ShowsSuccessRefusalAndErrorNumbers)
          L"established connection failed because the connected host has failed to respond."},
         {"no address in PASV", CTaskResult(11004),
          L"Connection failed. See below\r\n\r\n0x00002afc Unknown error\r\nNo additional information is available"},
+        {"more than the engine accepts", CTaskResult(10055),
+         L"Connection failed. See below\r\n\r\n0x00002747 Too much data from the server\r\nThe server sent more "
+         L"than the program accepts: a reply longer than 1024 KiB, or a folder listing of more than 50000 entries or "
+         L"64 MiB. For a folder this large, type the path of the folder you want instead of browsing to it."},
         {"refused name", CTaskResult(123),
          L"Connection failed. See below\r\n\r\n0x0000007b Invalid name\r\nThe name holds a line break or a NUL "
          L"character, which an FTP command cannot carry."},
@@ -56,7 +60,7 @@ TEST(FTPBrowseFolderTest, ParentReferenceIsResolved)
 class CRecordingBrowseView : public CFTPBrowseFolderView
 {
 public:
-    void Refresh() override { ++refreshes; }
+    void ShowListing() override { ++refreshes; }
     void EditLabel(int index) override { edited.push_back(index); }
     void SetTimer(bool on) override { timer = on; }
     int refreshes = 0;
@@ -132,6 +136,21 @@ TEST_F(FTPBrowseFolderLogicTest, ListsFoldersWithParentAndOpensThem)
     // The login folder has no ".." item.
     EXPECT_EQ(m_browser->GetSettings().GetDirectory(), CString());
     EXPECT_EQ(Texts(), (std::vector<std::wstring>{L"photos", L"&amp; <b>"}));
+}
+
+TEST_F(FTPBrowseFolderLogicTest, KeepsTheListingsOwnTextForTroubleshooting)
+{
+    // A listing may be large: the browser holds its text, not a copy of it.
+    m_browser->Start();
+    CFTPNotifyWindow& window = **m_engine->window;
+    window.PostListStarted();
+    m_poster->Drain();
+    auto listing = std::make_unique<CFTPDirectoryListing>(L"www", CString(kListing));
+    const wchar_t* const text = listing->GetText().GetString();
+    window.PostListDone(Success(), std::move(listing));
+    m_poster->Drain();
+    EXPECT_EQ(m_browser->GetListText(), CString(kListing));
+    EXPECT_EQ(m_browser->GetListText().GetString(), text);
 }
 
 TEST_F(FTPBrowseFolderLogicTest, WaitingItemGrowsDotsAndIgnoresInput)
@@ -210,6 +229,15 @@ TEST_F(FTPBrowseFolderLogicTest, NewFolderAndRenameWaitForTheServer)
     m_poster->Drain();
     EXPECT_EQ(Texts().back(), L"gallery");
     EXPECT_EQ(m_browser->GetItems().back().kind, CFTPBrowseFolderLogic::kFolder);
+    // OK takes the new folder, and the path line says so.
+    EXPECT_EQ(m_browser->GetSelected(), 3);
+    EXPECT_EQ(m_browser->GetChosenSettings().GetDirectory(), CString(L"www/gallery"));
+    EXPECT_EQ(m_browser->GetAddress(), CString(L"ftp://ftp.example.org/www/gallery"));
+    // The parent item stands for the listed folder itself.
+    m_browser->Select(0);
+    EXPECT_EQ(m_browser->GetChosenSettings().GetDirectory(), CString(L"www"));
+    m_browser->Select(1);
+    EXPECT_EQ(m_browser->GetChosenSettings().GetDirectory(), CString(L"www/photos"));
 
     // A refused rename keeps the old name.
     const CString renamed(L"pics");
@@ -229,9 +257,16 @@ TEST_F(FTPBrowseFolderLogicTest, ReportAfterCloseReachesNobody)
     std::shared_ptr<CFTPNotifyWindow> window = *m_engine->window;
     window->PostListStarted();
     m_browser.reset();
+    const int refreshes = m_view.refreshes;
+    const bool timer = m_view.timer;
     window->PostListDone(Success(), std::make_unique<CFTPDirectoryListing>(L"www", kListing));
-    m_poster->Drain();  // would touch the freed browser
-    SUCCEED();
+    window->PostCreateDirDone(Refusal(550, L"550 Denied.\r\n"));
+    // Run as the event loop would; under the sanitizer build a call that
+    // reached the freed browser fails here.
+    m_poster->Drain();
+    EXPECT_EQ(m_view.refreshes, refreshes) << "the closed browser's view is left alone";
+    EXPECT_EQ(m_view.timer, timer);
+    EXPECT_TRUE(m_dialogs.results.empty()) << "no result shown for a closed browser";
 }
 
 } // namespace

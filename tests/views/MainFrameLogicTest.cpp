@@ -73,16 +73,38 @@ public:
     std::vector<CString> messages;
     std::deque<std::optional<CString>> answers;
     int closes = 0;
+    std::vector<std::string> dialogs;
+    // The answers to failed saves, in turn (Keep when none is left), and
+    // what was asked: the text and whether the window was closing.
+    std::deque<ESaveFailureChoice> saveChoices;
+    std::vector<std::pair<CString, bool>> saveQuestions;
 
     void ShowTitle(const CString& text) override { title = text; }
     void ShowMessage(const CString& text) override { messages.push_back(text); }
     std::optional<CString> ChooseProjectFile(bool, const CString&) override { return Next(); }
     std::optional<CString> ChooseNewProject(const CString&) override { return Next(); }
-    void ShowAbout() override {}
-    bool EditWatermark(CGallery&) override { return true; }
-    bool EditSignature(CGallery&) override { return false; }
-    void EditAds(CGallery&) override {}
+    void ShowAbout() override { dialogs.push_back("about"); }
+    bool EditWatermark(CGallery&) override
+    {
+        dialogs.push_back("watermark");
+        return true;
+    }
+    bool EditSignature(CGallery&) override
+    {
+        dialogs.push_back("signature");
+        return false;
+    }
+    void EditAds(CGallery&) override { dialogs.push_back("ads"); }
     void CloseWindow() override { ++closes; }
+    ESaveFailureChoice AskAfterFailedSave(const CString& text, bool closing) override
+    {
+        saveQuestions.emplace_back(text, closing);
+        if (saveChoices.empty())
+            return ESaveFailureChoice::Keep;
+        const ESaveFailureChoice choice = saveChoices.front();
+        saveChoices.pop_front();
+        return choice;
+    }
 
 private:
     std::optional<CString> Next()
@@ -98,6 +120,8 @@ private:
 class MainFrameLogicTest : public testing::Test
 {
 protected:
+    MainFrameLogicTest() { m_store.Environment().Set("XDG_DATA_HOME", (m_documents / "data").c_str()); }
+
     CScopedKeyStore m_store;
     CScratchFolder m_documents;
     CString m_defaultPath = CString(m_documents / "Orvelstrand/My Orvelstrand.gallery");
@@ -146,7 +170,8 @@ TEST_F(MainFrameLogicTest, ObserversAreWiredInTheirOrder)
         std::vector<std::string> told;
     };
     const SCase cases[] = {
-        {m_views.folder, {"pages:1", "folder:1"}},
+        // Pictures added from the folder may give a gallery its cover.
+        {m_views.folder, {"pages:1", "folder:1", "galleries:1"}},
         {m_views.pages, {"folder:1", "galleries:1"}},
         {m_views.galleries, {"galleries:1", "pages:1", "folder:1"}},
     };
@@ -195,7 +220,7 @@ TEST_F(MainFrameLogicTest, UnreadableLastProjectOpensTheDefaultAndStaysUntouched
         EXPECT_NE(m_shell.messages[0].Find(L"what:"), -1);
         EXPECT_STREQ(m_shell.title.GetString(), L"Orvelstrand - My Orvelstrand");
         EXPECT_EQ(frame.GetRecentProjects().Current(), m_defaultPath);
-        frame.Shutdown();
+        EXPECT_TRUE(frame.Shutdown(true));
     }
     EXPECT_EQ(ReadBytes(damaged.ToUtf8()), garbage);
 
@@ -217,7 +242,7 @@ TEST_F(MainFrameLogicTest, DamagedDefaultProjectGetsANewProjectBesideIt)
     const CString beside = Path("Orvelstrand/My Orvelstrand 2.gallery");
     EXPECT_EQ(frame.GetRecentProjects().Current(), beside);
     EXPECT_STREQ(m_shell.title.GetString(), L"Orvelstrand - My Orvelstrand 2");
-    frame.Shutdown();
+    EXPECT_TRUE(frame.Shutdown(true));
     EXPECT_EQ(ReadBytes(m_defaultPath.ToUtf8()), garbage);
     EXPECT_TRUE(std::filesystem::exists(beside.ToUtf8()));
 }
@@ -235,7 +260,7 @@ TEST_F(MainFrameLogicTest, FailedOpenKeepsTheOpenProject)
     EXPECT_STREQ(m_shell.title.GetString(), L"Orvelstrand - My Orvelstrand");
     EXPECT_EQ(frame.GetRecentProjects().Entries(), std::vector<CString>{m_defaultPath});
     EXPECT_TRUE(frame.GetProject().IsLoaded());
-    frame.Shutdown();
+    EXPECT_TRUE(frame.Shutdown(true));
     EXPECT_EQ(ReadBytes(damaged.ToUtf8()), "<project");
 }
 
@@ -269,6 +294,143 @@ TEST_F(MainFrameLogicTest, SaveAsAppendsTheExtensionAndNewSwitchesProject)
     frame.OnCommand(ID_FRAME_NEW);
     frame.OnCommand(ID_FRAME_OPEN);
     EXPECT_EQ(frame.GetRecentProjects().Current(), Path("fresh.gallery"));
+}
+
+// Every frame command that is not about files reaches what it opens, once.
+TEST_F(MainFrameLogicTest, EachMenuCommandRunsItsAction)
+{
+    const CString older = Path("older.gallery");
+    StoreRecent({older, m_defaultPath});
+    CMainFrameLogic frame(m_views, m_shell, m_settings, {});
+    frame.Start();
+    const struct
+    {
+        int id;
+        std::vector<std::string> dialogs;
+        std::vector<std::string> views;
+    } cases[] = {
+        // A watermark confirmed with OK refreshes the pages; a cancelled
+        // signature does not.
+        {ID_FRAME_WATERMARK, {"watermark"}, {"pages:" + std::to_string(HINT_PROJECT_LOADED)}},
+        {ID_FRAME_SIGNATURE, {"signature"}, {}},
+        {ID_FRAME_ADS, {"ads"}, {}},
+        {ID_FRAME_DEPLOY, {}, {"deploy"}},
+        {ID_FRAME_OPEN_FOLDER, {}, {"choose folder"}},
+        {ID_FRAME_ABOUT, {"about"}, {}},
+        {ID_FRAME_EXIT, {}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        m_shell.dialogs.clear();
+        m_views.log.clear();
+        EXPECT_TRUE(frame.OnCommand(c.id));
+        EXPECT_EQ(m_shell.dialogs, c.dialogs);
+        EXPECT_EQ(m_views.log, c.views);
+    }
+    EXPECT_EQ(m_shell.closes, 1) << "Exit closes the window";
+
+    // The File menu's first recent project is the one before the open one.
+    m_views.log.clear();
+    EXPECT_TRUE(frame.OnCommand(ID_FRAME_RECENT_FIRST + 1));
+    EXPECT_EQ(frame.GetRecentProjects().Current(), older);
+    EXPECT_STREQ(m_shell.title.GetString(), L"Orvelstrand - older");
+    EXPECT_EQ(m_views.log, (std::vector<std::string>{"pages:28672", "folder:28672", "galleries:28672"}));
+}
+
+// A project that cannot be saved stays open with its changes whatever the
+// user tried; the file on disk is never replaced behind the user's back.
+TEST_F(MainFrameLogicTest, FailedSavesKeepTheProjectOpenAndLetTheUserChoose)
+{
+    CMainFrameLogic frame(m_views, m_shell, m_settings, {});
+    frame.Start();
+    frame.GetProject().GetDeploySettings().SetFolder(L"/srv/site-edited");
+    const std::string before = ReadBytes(m_defaultPath.ToUtf8());
+    std::filesystem::permissions(m_defaultPath.ToUtf8(), std::filesystem::perms::owner_read);
+
+    // Ctrl+S: told why, retried, then left as it is.
+    m_shell.saveChoices = {ESaveFailureChoice::Retry, ESaveFailureChoice::Keep};
+    frame.OnCommand(ID_FRAME_SAVE);
+    ASSERT_EQ(m_shell.saveQuestions.size(), 2u);
+    EXPECT_NE(m_shell.saveQuestions[0].first.Find(m_defaultPath), -1);
+    EXPECT_NE(m_shell.saveQuestions[0].first.Find(L"Permission denied"), -1) << m_shell.saveQuestions[0].first;
+    EXPECT_FALSE(m_shell.saveQuestions[0].second);
+    EXPECT_EQ(ReadBytes(m_defaultPath.ToUtf8()), before);
+    EXPECT_TRUE(frame.GetProject().IsLoaded());
+
+    // New and a recent project: nothing else opens while the changes
+    // cannot be saved.
+    m_shell.saveQuestions.clear();
+    m_shell.answers = {Path("fresh")};
+    frame.OnCommand(ID_FRAME_NEW);
+    frame.OpenRecentProject(0);
+    EXPECT_EQ(m_shell.saveQuestions.size(), 2u);
+    EXPECT_FALSE(std::filesystem::exists(Path("fresh.gallery").ToUtf8()));
+    EXPECT_EQ(frame.GetRecentProjects().Current(), m_defaultPath);
+    EXPECT_EQ(frame.GetProject().GetDeploySettings().GetFolder(), CString(L"/srv/site-edited"));
+
+    // Save As into a place that cannot hold a file: asked again, then the
+    // user picks a good place and the work goes there.
+    WriteFile(Path("a file"), "x");
+    m_shell.saveQuestions.clear();
+    m_shell.answers = {Path("a file/copy"), Path("copy")};
+    m_shell.saveChoices = {ESaveFailureChoice::SaveElsewhere};
+    frame.OnCommand(ID_FRAME_SAVE_AS);
+    EXPECT_EQ(m_shell.saveQuestions.size(), 1u);
+    EXPECT_EQ(frame.GetRecentProjects().Current(), Path("copy.gallery"));
+    EXPECT_STREQ(m_shell.title.GetString(), L"Orvelstrand - copy");
+    EXPECT_NE(ReadBytes(Path("copy.gallery").ToUtf8()).find("/srv/site-edited"), std::string::npos);
+
+    // Closing: Cancel keeps the window; Close without saving lets it go and
+    // leaves the file as it was.
+    std::filesystem::permissions(Path("copy.gallery").ToUtf8(), std::filesystem::perms::owner_read);
+    const std::string copied = ReadBytes(Path("copy.gallery").ToUtf8());
+    frame.GetProject().GetDeploySettings().SetFolder(L"/srv/later");
+    m_shell.saveQuestions.clear();
+    m_shell.saveChoices = {ESaveFailureChoice::Keep};
+    EXPECT_FALSE(frame.Shutdown(true));
+    m_shell.saveChoices = {ESaveFailureChoice::CloseWithoutSaving};
+    EXPECT_TRUE(frame.Shutdown(true));
+    ASSERT_EQ(m_shell.saveQuestions.size(), 2u);
+    EXPECT_TRUE(m_shell.saveQuestions[0].second);
+    EXPECT_EQ(ReadBytes(Path("copy.gallery").ToUtf8()), copied);
+}
+
+// When the window cannot stay (the session ends), the changes go to a copy
+// in the user's data folder, and the next start says where, once.
+TEST_F(MainFrameLogicTest, SessionEndKeepsARecoveryCopyAndTheNextStartTellsOfIt)
+{
+    {
+        CMainFrameLogic frame(m_views, m_shell, m_settings, {});
+        frame.Start();
+        frame.GetProject().GetDeploySettings().SetFolder(L"/srv/unsaved");
+        std::filesystem::permissions(m_defaultPath.ToUtf8(), std::filesystem::perms::owner_read);
+        EXPECT_TRUE(frame.Shutdown(false));
+        EXPECT_TRUE(m_shell.saveQuestions.empty()) << "nobody is asked as the session ends";
+    }
+    const std::string copy = m_documents / "data/orvelstrand/recovered/My Orvelstrand.gallery";
+    EXPECT_NE(ReadBytes(copy).find("/srv/unsaved"), std::string::npos);
+    EXPECT_EQ(ReadBytes(m_defaultPath.ToUtf8()).find("/srv/unsaved"), std::string::npos);
+
+    CFakeShell next;
+    CMainFrameLogic frame(m_views, next, m_settings, {});
+    frame.Start();
+    ASSERT_EQ(next.messages.size(), 1u);
+    EXPECT_NE(next.messages[0].Find(CString(copy)), -1) << next.messages[0];
+    EXPECT_NE(next.messages[0].Find(m_defaultPath), -1);
+
+    CFakeShell third;
+    CMainFrameLogic again(m_views, third, m_settings, {});
+    again.Start();
+    EXPECT_TRUE(third.messages.empty());
+}
+
+// Opening a project writes nothing on the terminal; the trace has it.
+TEST_F(MainFrameLogicTest, OpeningIsQuietOnTheTerminal)
+{
+    testing::internal::CaptureStderr();
+    CMainFrameLogic frame(m_views, m_shell, m_settings, {});
+    frame.Start();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
 
 TEST(RecentProjectsTest, CountsCaseAndOrder)

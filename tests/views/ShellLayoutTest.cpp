@@ -21,6 +21,7 @@ struct SExpectedButton
     std::int32_t command;
     const wchar_t* text;
     std::int32_t icon;
+    const wchar_t* tip = nullptr; // none: the tip is the text
 };
 
 void ExpectTable(const CToolBarDescriptor& descriptor, std::initializer_list<SExpectedButton> expected)
@@ -36,6 +37,8 @@ void ExpectTable(const CToolBarDescriptor& descriptor, std::initializer_list<SEx
         EXPECT_EQ(row.commandId, button.command);
         EXPECT_STREQ(LoadStringText(row.stringId).GetString(), button.text);
         EXPECT_EQ(row.iconId, button.icon);
+        EXPECT_STREQ(LoadStringText(row.tipId != 0 ? row.tipId : row.stringId).GetString(),
+                     button.tip ? button.tip : button.text);
         // Every button has a picture: from the theme, or drawn.
         EXPECT_FALSE(ThemeIconNames(row.iconId).empty());
     }
@@ -43,7 +46,8 @@ void ExpectTable(const CToolBarDescriptor& descriptor, std::initializer_list<SEx
 
 TEST(ToolBarDescriptorTest, FolderViewHasOneOpenFolderButtonWithArrow)
 {
-    ExpectTable(CViewFolderToolBar(), {{TOOLBAR_DROPDOWN, 112, L"Open folder", 327}});
+    ExpectTable(CViewFolderToolBar(),
+                {{TOOLBAR_DROPDOWN, 112, L"Open folder", 327, L"Locate folder with pictures"}});
 }
 
 TEST(ToolBarDescriptorTest, PagesViewHasNineButtonsInOrder)

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <set>
 #include <string>
+#include <utility>
 #include <sys/stat.h>
 #include <vector>
 
@@ -158,8 +159,8 @@ TEST_F(ViewFolderTest, TwelvePicturesShowLoadingThenEveryRow)
     // The thumbnails sit in the private cache, named for the pane's width.
     const std::vector<std::string> sources = FindAll(m_host.Last(), "<img id=\"i0\" src=\"([^\"]*)\"");
     ASSERT_EQ(sources.size(), 1u);
-    EXPECT_EQ(sources[0].rfind(m_folder / "cache/orvelstrand/Trip_", 0), 0u) << sources[0];
-    EXPECT_TRUE(std::filesystem::exists(sources[0]));
+    EXPECT_EQ(PathOfFileAddress(sources[0]).rfind(m_folder / "cache/orvelstrand/Trip_", 0), 0u) << sources[0];
+    EXPECT_TRUE(std::filesystem::exists(PathOfFileAddress(sources[0])));
     struct stat info{};
     ASSERT_EQ(stat((m_folder / "cache/orvelstrand").c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0700u);
@@ -204,7 +205,7 @@ TEST_F(ViewFolderTest, AResizeKeepsThePageAndMakesOnlyLargerThumbnails)
         const std::vector<std::string> sources = FindAll(m_host.Last(), "<img id=\"i[0-9]\" src=\"([^\"]*)\"");
         ASSERT_EQ(sources.size(), 2u);
         for (const std::string& source : sources)
-            EXPECT_EQ(testpictures::Reload(source).width(), c.thumbnailWidth) << source;
+            EXPECT_EQ(testpictures::Reload(PathOfFileAddress(source)).width(), c.thumbnailWidth) << source;
     }
     for (const std::string& page : m_host.m_pages)
         EXPECT_EQ(&page != &m_host.m_pages.front(), page.find("Loading...") == std::string::npos);
@@ -298,6 +299,44 @@ TEST_F(ViewFolderTest, UnreadableFilesGetErrorRows)
     std::vector<std::string> errors = FindAll(page, "<div class=error[^>]*><b>([^<]*)</b>");
     std::sort(errors.begin(), errors.end());
     EXPECT_EQ(errors, (std::vector<std::string>{"damaged.jpg", "empty.jpg", "huge.png", "x.jpg"}));
+    // A file that gives no picture says so, never that its thumbnail could
+    // not be saved.
+    for (const char* name : {"damaged.jpg", "empty.jpg", "x.jpg"})
+    {
+        const std::vector<std::string> why =
+            FindAll(page, std::string("<b>") + name + "</b><br>([^<]*)</div>");
+        ASSERT_EQ(why.size(), 1u) << name;
+        EXPECT_NE(why[0].find(name + std::string(" is not a picture file that can be read.")), std::string::npos)
+            << why[0];
+    }
+    EXPECT_EQ(page.find("Could not save"), std::string::npos);
+}
+
+// A folder removed while it is scanned: the page says there is no folder,
+// not that each of its files cannot be read.
+TEST_F(ViewFolderTest, AFolderRemovedDuringItsScan)
+{
+    const std::string gone = MakeFolder("gone", 60, "p", 1200);
+    m_project.AddFolder(CString(gone));
+    m_project.SetRecentFolder(CString(gone));
+    m_view.UpdateView(HINT_PROJECT_LOADED, &m_project);
+    ASSERT_TRUE(m_loop.PumpUntil([this] { return !m_progress.m_counts.empty(); }));
+    std::filesystem::remove_all(gone);
+    WaitForFolderPage();
+    EXPECT_TRUE(Rows().empty());
+    EXPECT_EQ(m_host.Last().find("div class=error"), std::string::npos);
+    EXPECT_NE(m_host.Last().find("No picture folder is chosen"), std::string::npos);
+}
+
+// The folder page is made under the wait cursor; the loading page is not.
+TEST_F(ViewFolderTest, TheFolderPageIsMadeUnderTheWaitCursor)
+{
+    CBusyRecorder busy(m_host);
+    m_view.SetBusyIndicator(&busy);
+    Open(MakeFolder("Trip", 3));
+    const size_t pages = m_host.m_pages.size();
+    EXPECT_EQ(busy.calls, (std::vector<std::pair<bool, size_t>>{{true, pages - 1}, {false, pages}}));
+    m_view.SetBusyIndicator(nullptr);
 }
 
 TEST_F(ViewFolderTest, AnotherFolderStopsTheRunningScan)

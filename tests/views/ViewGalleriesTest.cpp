@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "gallery/ProjectFixture.h"
@@ -59,6 +61,33 @@ TEST_F(ViewGalleriesTest, GridAroundTheRootWithFiveChildren)
     EXPECT_EQ(FindAll(page, "(RemoveGallery\\(0\\))").size(), 0u);
     EXPECT_EQ(FindAll(page, "(AddChildGallery\\(0\\))").size(), 1u);
     EXPECT_EQ(FindAll(page, "(RemoveGallery\\(2\\))").size(), 1u);
+}
+
+// Pictures added from the folder view reach this view as the folder view's
+// hint, without HINT_VIEW_GALLERIES: a card whose cover they change is drawn
+// again at once, anything else draws nothing. Each drawing shows the wait
+// cursor around making its page.
+TEST_F(ViewGalleriesTest, ACardShowsItsNewCoverAtOnce)
+{
+    CBusyRecorder busy(m_host);
+    m_view.SetBusyIndicator(&busy);
+    auto cover = [this](int gallery) {
+        const std::vector<std::string> sources =
+            FindAll(m_host.Last(), "<img id=\"gl_" + std::to_string(gallery) + "\" src=\"([^\"]*)\"");
+        return sources.empty() ? std::string() : sources.front();
+    };
+    const std::string before = cover(1);
+    const size_t pages = m_host.m_pages.size();
+
+    m_view.UpdateView(HINT_TEXT_EDITED, &m_project);
+    EXPECT_EQ(m_host.m_pages.size(), pages) << "no cover changed";
+
+    m_project.GetGalleryAt(1)->AddPicture(MakePicture("new/first.png", {30, 160, 60}));
+    m_view.UpdateView(HINT_PICTURE_ADDED, &m_project);
+    ASSERT_EQ(m_host.m_pages.size(), pages + 1);
+    EXPECT_NE(cover(1), before);
+    EXPECT_TRUE(std::filesystem::exists(PathOfFileAddress(cover(1)))) << cover(1);
+    EXPECT_EQ(busy.calls, (std::vector<std::pair<bool, size_t>>{{true, pages}, {false, pages + 1}}));
 }
 
 TEST_F(ViewGalleriesTest, CardCommandsChangeTheTree)

@@ -208,6 +208,49 @@ TEST_F(ViewPagesTest, EditedTextsAndLinksAreStoredAndShown)
     EXPECT_EQ(m_notifier.Codes(), (std::vector<int>{HINT_TEXT_EDITED}));
 }
 
+// Without a value the page shows the layout's stand-in ("Add a caption"):
+// OK on it unchanged stores nothing, so the prompt is never published.
+TEST_F(ViewPagesTest, AStandInTakenUnchangedIsNoText)
+{
+    struct Case
+    {
+        const char* what;
+        const wchar_t* stored; // before the edit; null for none
+        const wchar_t* typed;  // null: OK without typing
+        const wchar_t* after;  // null: still none
+    };
+    const Case cases[] = {
+        {"the prompt taken as it is", nullptr, nullptr, nullptr},
+        {"the prompt replaced", nullptr, L"At the lake", L"At the lake"},
+        {"the prompt emptied", nullptr, L"", L""},
+        {"a stored text taken as it is", L"Dunes", nullptr, L"Dunes"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        StartProject(2);
+        if (c.stored) Gallery().GetVariables().SetVariable(L"subtitle", CVariant(c.stored));
+        Render();
+        Reset();
+        const CString shown = c.stored ? CString(c.stored) : CString(L"Add a caption");
+        m_dialogs.answer = true;
+        m_dialogs.newText = c.typed ? CString(c.typed) : shown;
+        m_view.EditText(L"gallery.subtitle", L"Caption", L"Add a caption", 0, 0, false);
+        EXPECT_EQ(m_dialogs.lastTextShown, shown);
+        CVariant value;
+        const bool has = Gallery().GetVariables().GetVariable(L"subtitle", value);
+        if (c.after)
+        {
+            EXPECT_TRUE(has);
+            EXPECT_EQ(value.ToText(), CString(c.after));
+        }
+        else
+        {
+            EXPECT_FALSE(has) << value.ToText().ToUtf8();
+        }
+    }
+}
+
 TEST_F(ViewPagesTest, FollowedLinks)
 {
     StartProject(13);

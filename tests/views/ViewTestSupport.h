@@ -15,8 +15,10 @@
 #include <regex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
+#include "views/BusyIndicator.h"
 #include "views/HTMLPageHost.h"
 #include "views/ViewNotifications.h"
 
@@ -30,6 +32,18 @@ public:
         return m_pages.empty() ? none : m_pages.back();
     }
     std::vector<std::string> m_pages;
+};
+
+// Each wait-cursor call with the number of pages the host had loaded then.
+class CBusyRecorder : public CBusyIndicator
+{
+public:
+    explicit CBusyRecorder(const CRecordingPageHost& host) : m_host(host) {}
+    void ShowBusy(bool busy) override { calls.push_back({busy, m_host.m_pages.size()}); }
+    std::vector<std::pair<bool, size_t>> calls;
+
+private:
+    const CRecordingPageHost& m_host;
 };
 
 // Runs queued work on the test's thread, as the frame's event loop does.
@@ -140,4 +154,26 @@ inline std::vector<std::string> FindAll(const std::string& text, const std::stri
     for (auto it = std::sregex_iterator(text.begin(), text.end(), re); it != std::sregex_iterator(); ++it)
         found.push_back((*it)[1]);
     return found;
+}
+
+// The local path a page's file:// address names ("%XX" decoded); the text
+// itself when it is no such address.
+inline std::string PathOfFileAddress(const std::string& address)
+{
+    const std::string scheme = "file://";
+    if (address.rfind(scheme, 0) != 0) return address;
+    std::string path;
+    for (size_t i = scheme.size(); i < address.size(); ++i)
+    {
+        if (address[i] == '%' && i + 2 < address.size())
+        {
+            path += static_cast<char>(std::stoi(address.substr(i + 1, 2), nullptr, 16));
+            i += 2;
+        }
+        else
+        {
+            path += address[i];
+        }
+    }
+    return path;
 }

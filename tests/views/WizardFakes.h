@@ -58,7 +58,12 @@ public:
         return true;
     }
     void ShowTaskResult(const CTaskResult& result) override { results.push_back(result); }
-    void OpenInBrowser(const CString& file, const CString& folder) override { opened.push_back(folder + L"/" + file); }
+    bool OpenInBrowser(const CString& file, const CString& folder) override
+    {
+        opened.push_back(folder + L"/" + file);
+        return browserAvailable;
+    }
+    bool browserAvailable = true;
 
     bool answerYes = true;
     CString chosenFolder;

@@ -1,26 +1,22 @@
 #!/usr/bin/env bash
-# Runs the tests of code that several threads share under ThreadSanitizer.
-# Each entry: a test program and a gtest filter; add yours to the list.
+# The tests of code that several threads share, under ThreadSanitizer: the
+# trace log, the key store and the background worker in one process (each
+# test leaves the process as it found it for the next), and the FTP engine's
+# worker threads, stops, cancellations and sockets one test per process.
+# The tree builds only these (tests/CMakeLists.txt).
 # Called as: bash 20-tsan.sh <repo-top> <jobs>
 set -euo pipefail
 top=$1
 jobs=${2:-$(nproc)}
 build=$top/build-tsan
 
-suites=(
-  "test_core:TraceLogTest.*"
-  "test_platform:RegKeyTest.*"
-  "test_views:BackgroundWorkerTest.*"
-)
+cmake -S "$top" -B "$build" -G Ninja -DORV_TSAN=ON -DORV_APP=OFF -DORV_BENCH=OFF -DORV_UNITY=ON >/dev/null
+cmake --build "$build" -j "$jobs" --target test_tsan
 
-targets=()
-for entry in "${suites[@]}"; do targets+=("${entry%%:*}"); done
-cmake -S "$top" -B "$build" -G Ninja -DORV_TSAN=ON -DORV_APP=OFF -DORV_BENCH=OFF >/dev/null
-cmake --build "$build" -j "$jobs" --target "${targets[@]}"
-
-for entry in "${suites[@]}"; do
-  program=${entry%%:*}
-  filter=${entry#*:}
-  echo "-- $program $filter"
-  TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" "$build/tests/$program" --gtest_filter="$filter" --gtest_brief=1
-done
+# libvips' own threads are not instrumented, which ThreadSanitizer reports
+# as races: none of these tests makes pictures.
+export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1"
+echo "-- shared state in one process"
+"$build/tests/test_tsan" --gtest_filter='TraceLogTest.*:RegKeyTest.*:BackgroundWorkerTest.*' --gtest_brief=1
+echo "-- the FTP engine"
+(cd "$build" && ctest --output-on-failure -j "$jobs" --timeout 600 -E '^(TraceLogTest|RegKeyTest|BackgroundWorkerTest)\.')

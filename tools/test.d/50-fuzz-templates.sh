@@ -17,6 +17,6 @@ if [ -d "$top/data/Templates" ]; then
 fi
 
 # A crash, leak or time-out fails the step and leaves its input in
-# build-fuzz/artifacts/ to replay with build-fuzz/fuzz_templates <file>.
+# build-asan/artifacts/ to replay with build-asan/fuzz_templates <file>.
 "$build/fuzz_templates" -max_total_time=60 -max_len=16384 -timeout=10 -rss_limit_mb=2048 \
   -dict="$top/tests/templates/fuzz/template.dict" -artifact_prefix="$build/artifacts/" -print_final_stats=1 "$work/corpus" "$work/seed"
