@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include <vips/vips8>
+
 #include "core/Exceptions.h"
 #include "core/FileSystemPath.h"
 #include "platform/Picture.h"
@@ -52,6 +54,48 @@ inline std::vector<std::string> FindPhotographsOrExplain(const std::string& fold
         std::fprintf(stderr, "no JPEG photographs of 2560 pixels or more under %s "
                              "(Debian: plasma-workspace-wallpapers)\n", folder.c_str());
     return found;
+}
+
+// Photographs made here when none are installed: width × height JPEG files
+// (quality 92, as cameras save) of what makes a photograph costly to decode
+// and scale: smooth tones of large shapes with fine grain and edges over
+// them, in colour, each file different. Written into folder (ending with
+// "/") as photo<n>.jpg; returns their paths.
+inline std::vector<std::string> MakePhotographs(const std::string& folder, int count, int width = 4608,
+                                                int height = 3456)
+{
+    std::vector<std::string> made;
+    if (VIPS_INIT("bench") != 0) return made;
+    for (int i = 0; i < count; ++i)
+    {
+        const std::string path = folder + "photo" + std::to_string(i) + ".jpg";
+        const vips::VImage shapes = vips::VImage::perlin(width, height,
+                                                         vips::VImage::option()->set("cell_size", 384 + 64 * i)
+                                                                                 ->set("seed", 17 + i));
+        const vips::VImage detail = vips::VImage::perlin(width, height,
+                                                         vips::VImage::option()->set("cell_size", 24)
+                                                                                 ->set("seed", 91 + i));
+        const vips::VImage grain = vips::VImage::gaussnoise(width, height, vips::VImage::option()->set("sigma", 9.0)
+                                                                                            ->set("seed", 5 + i));
+        const vips::VImage light = shapes * 110 + detail * 25 + grain + 128;
+        const vips::VImage colour = light.bandjoin({light * (0.85 + 0.05 * (i % 3)) + 12, light * 0.7 + 30})
+                                        .cast(VIPS_FORMAT_UCHAR)
+                                        .copy(vips::VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB));
+        colour.jpegsave(path.c_str(), vips::VImage::option()->set("Q", 92));
+        made.push_back(path);
+    }
+    return made;
+}
+
+// The photographs under the folder, or, when it holds none, count made in
+// work (ending with "/") by MakePhotographs.
+inline std::vector<std::string> FindOrMakePhotographs(const std::string& folder, const std::string& work, int count)
+{
+    std::vector<std::string> found = FindPhotographs(folder);
+    if (!found.empty()) return found;
+    std::filesystem::create_directories(work);
+    std::fprintf(stderr, "no photographs under %s: making %d of 4608 x 3456 (16 MP)\n", folder.c_str(), count);
+    return MakePhotographs(work, count);
 }
 
 // The program's settings, key stores and caches go to the work folder

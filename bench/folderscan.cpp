@@ -13,10 +13,12 @@
 // with the file's date stamped on them), from the first request until the
 // folder page is written; its UI thread runs a 10 ms timer and handles the
 // scan's progress reports meanwhile, and the timer's lateness is recorded.
-// The reference: "vipsthumbnail --size 555x416" over the same files in one
-// process (quality 100, no metadata, as the chain saves). The page cache is
-// warmed by an untimed reference run first; each side starts with an empty
-// thumbnail folder.
+// The reference: "vipsthumbnail --size 555x416" over the same files through
+// "xargs -P <cores>", as many processes as the view has picture workers, each
+// given an equal share of the files (quality 100, no metadata, as the chain saves). Without photographs under
+// the folder, eight of 16 MP are made first. The page cache is warmed by an
+// untimed reference run first; each side starts with an empty thumbnail
+// folder.
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -37,6 +39,7 @@
 #include "core/FileSystem.h"
 #include "core/TempFolder.h"
 #include "gallery/GalleryProject.h"
+#include "generation/PictureWorkers.h"
 #include "views/ViewFolder.h"
 
 namespace {
@@ -178,12 +181,12 @@ int main(int argc, char** argv)
 {
     const std::string source = argc > 1 ? argv[1] : "/usr/share/wallpapers";
     const int pictures = argc > 2 ? std::max(1, std::atoi(argv[2])) : 200;
-    const std::vector<std::string> photographs = bench::FindPhotographsOrExplain(source);
-    if (photographs.empty()) return 1;
     const CTempFolder work;
     const std::string folder = work.GetPath().ToUtf8();
     // The program's settings and caches stay in the work folder.
     bench::KeepProgramFilesIn(folder);
+    const std::vector<std::string> photographs = bench::FindOrMakePhotographs(source, folder + "made/", 8);
+    if (photographs.empty()) return 1;
 
     const std::string input = folder + "photos/";
     CreateDirectoryRecursive(CString::FromUtf8(input));
@@ -197,8 +200,12 @@ int main(int argc, char** argv)
 
     const std::string output = folder + "vipsthumbnail/";
     CreateDirectoryRecursive(CString::FromUtf8(output));
-    std::vector<std::string> reference{"vipsthumbnail", "--size", "555x416", "-o", output + "vt_%s.jpg[Q=100,strip]"};
-    reference.insert(reference.end(), files.begin(), files.end());
+    const int workers = GetPictureWorkerCount();
+    const std::vector<std::string> reference{
+        "sh", "-c",
+        "ls " + input + "*.jpg | xargs -P " + std::to_string(workers) + " -n " +
+            std::to_string((pictures + workers - 1) / workers) + " vipsthumbnail --size 555x416 -o '" +
+            output + "vt_%s.jpg[Q=100,strip]'"};
     Run(reference, true); // warms the page cache
 
     const CScanResult ours = ScanWithOurView(input.substr(0, input.size() - 1));
@@ -208,13 +215,14 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "the vipsthumbnail run failed (Debian: libvips-tools)\n");
         return 1;
     }
-    std::printf("%d copies of %zu distinct photographs, thumbnails of 555 x 416\n\n", pictures, photographs.size());
+    std::printf("%d copies of %zu distinct photographs, thumbnails of 555 x 416, %d workers and processes\n\n",
+                pictures, photographs.size(), workers);
     std::printf("%-28s %10s %12s\n", "", "seconds", "ms/picture");
     std::printf("%-28s %10.2f %12.1f\n", "folder view scan (ours)", ours.seconds, ours.seconds * 1000 / pictures);
-    std::printf("%-28s %10.2f %12.1f\n", "vipsthumbnail", theirs.seconds, theirs.seconds * 1000 / pictures);
+    std::printf("%-28s %10.2f %12.1f\n", "vipsthumbnail, xargs -P", theirs.seconds, theirs.seconds * 1000 / pictures);
     std::printf("%-28s %10.2f\n\n", "ratio", ours.seconds / theirs.seconds);
     std::printf("UI thread, 10 ms timer during the scan: %zu ticks, lateness p50 %.1f ms, p99 %.1f ms, worst %.1f ms\n",
                 ours.ticks, ours.p50, ours.p99, ours.worst);
-    std::printf("\nTargets: a ratio of at most 1.3; p99 lateness under 50 ms.\n");
+    std::printf("\nTargets: a ratio of at most 1.2; p99 lateness under 50 ms.\n");
     return 0;
 }

@@ -1,13 +1,14 @@
-// How long a project takes to load, with its galleries' covers made (the
-// first load in a process) and with them found again (the second load):
-// projects of 30, 100 and 300 galleries, 10 pictures each, the galleries in
-// a tree ten wide. The pictures are ten 1024 × 768 copies made from the
-// photographs the site benchmark uses.
+// How long a project takes to load at the program's first start, when its
+// galleries' covers are made, and at the next start, when they are found in
+// the user's cache folder: projects of 30, 100 and 300 galleries, 10
+// pictures each, the galleries in a tree ten wide. The pictures are ten
+// 1024 × 768 copies made from the photographs the site benchmark uses (made
+// here when none are installed).
 //
 //   bench_projectload [photograph folder]     (/usr/share/wallpapers by default)
 //
-// Each project loads in a child process of its own, so that no cover of an
-// earlier one is there to be found.
+// Every load runs in a child process of its own, as a start of the program
+// does; each project size starts with an empty cache folder of its own.
 
 #include <cstdio>
 #include <cstdlib>
@@ -30,21 +31,17 @@ namespace {
 using bench::Now;
 using bench::Run;
 
-// The child's side: loads the project twice and prints one row.
-int Load(const CString& projectFile, int galleries)
+// The child's side: loads the project once and writes the seconds it took
+// into the result file.
+int Load(const CString& projectFile, const std::string& resultFile)
 {
     try
     {
-        double seconds[2] = {};
-        for (double& time : seconds)
-        {
-            const double start = Now();
-            CGalleryProject project;
-            project.Load(projectFile);
-            time = Now() - start;
-        }
-        std::printf("%9d %10.2f %10.3f %14.2f\n", galleries, seconds[0], seconds[1], seconds[1] * 1000 / galleries);
-        return 0;
+        const double start = Now();
+        CGalleryProject project;
+        project.Load(projectFile);
+        const std::string seconds = std::to_string(Now() - start);
+        return WriteFileAtomically(CString::FromUtf8(resultFile), seconds) == 0 ? 0 : 1;
     }
     catch (const CExceptionBase& e)
     {
@@ -57,22 +54,14 @@ int Load(const CString& projectFile, int galleries)
 
 int main(int argc, char** argv)
 {
-    if (argc == 4 && std::strcmp(argv[1], "--load") == 0) return Load(CString::FromUtf8(argv[2]), std::atoi(argv[3]));
+    if (argc == 4 && std::strcmp(argv[1], "--load") == 0) return Load(CString::FromUtf8(argv[2]), argv[3]);
     const std::string source = argc > 1 ? argv[1] : "/usr/share/wallpapers";
 
-    const std::vector<std::string> photographs = bench::FindPhotographs(source);
-    if (photographs.empty())
-    {
-        std::fprintf(stderr, "no JPEG photographs of 2560 pixels or more under %s "
-                             "(Debian: plasma-workspace-wallpapers)\n", source.c_str());
-        return 1;
-    }
     const CTempFolder work;
     const std::string folder = work.GetPath().ToUtf8();
-    setenv("XDG_CONFIG_HOME", (folder + "config").c_str(), 1);
-    setenv("XDG_CACHE_HOME", (folder + "cache").c_str(), 1);
-    setenv("ORVELSTRAND_MACHINE_STORE", (folder + "machine/registry.xml").c_str(), 1);
-    unsetenv("ORVELSTRAND_USER_STORE");
+    bench::KeepProgramFilesIn(folder);
+    const std::vector<std::string> photographs = bench::FindOrMakePhotographs(source, folder + "made/", 4);
+    if (photographs.empty()) return 1;
 
     std::vector<std::string> pictures;
     try
@@ -93,16 +82,30 @@ int main(int argc, char** argv)
     }
 
     const std::string self = GetModulePath().ToUtf8();
-    std::printf("Loading a project twice in one process: covers made, then found again\n\n");
+    std::printf("Loading a project at a first start (covers made) and at the next (covers found), each in a "
+                "process of its own\n\n");
     std::printf("%9s %10s %10s %14s\n", "galleries", "first s", "second s", "second ms/gal");
-    std::fflush(stdout);
     bool ok = true;
     for (const int galleries : {30, 100, 300})
     {
         const std::string file = folder + "project" + std::to_string(galleries) + ".gallery";
         if (WriteFileAtomically(CString::FromUtf8(file), bench::ProjectText(galleries, pictures)) != 0) return 1;
-        ok = Run({self, "--load", file, std::to_string(galleries)}).ok && ok;
+        setenv("XDG_CACHE_HOME", (folder + "cache" + std::to_string(galleries)).c_str(), 1);
+        double seconds[2] = {};
+        for (double& time : seconds)
+        {
+            const std::string result = folder + "result";
+            if (!Run({self, "--load", file, result}).ok)
+            {
+                ok = false;
+                break;
+            }
+            std::string text;
+            if (ReadFileContent(CString::FromUtf8(result), text) != 0) ok = false;
+            time = std::atof(text.c_str());
+        }
+        std::printf("%9d %10.2f %10.3f %14.2f\n", galleries, seconds[0], seconds[1], seconds[1] * 1000 / galleries);
     }
-    std::printf("\nTarget: the second load under 1 s for 300 galleries, and linear in the galleries.\n");
+    std::printf("\nTarget: the second start under 1 s for 300 galleries.\n");
     return ok ? 0 : 1;
 }

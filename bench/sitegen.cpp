@@ -1,17 +1,24 @@
-// How fast a whole site is generated from a folder of real photographs, and
-// with how much memory, beside fgallery (Debian package fgallery) making
-// pictures of comparable sizes from the same folder in the same run.
+// How fast a whole site is generated from a folder of large photographs,
+// and with how much memory, beside vipsthumbnail making the same two sizes
+// of the same files over as many processes (xargs -P) in the same run.
 //
-//   bench_sitegen [photograph folder]     (/usr/share/wallpapers by default)
+//   bench_sitegen [photograph folder] [pictures] [workers]
+//       (/usr/share/wallpapers, 90, the machine's cores by default)
 //
 // The photographs are the distinct JPEG files of at least 2560 pixels on
 // their long side found under the folder (Debian's
-// plasma-workspace-wallpapers has about 18), copied under other names until
-// there are 90. Each side runs in a child process of its own, once on 45
-// and once on 90 pictures: ours generates a one-gallery project with the
-// shipped layout (a 190 × 190 thumbnail and a 1280 × 960 picture of every
-// photograph, the pages and the style folders) into a new folder; fgallery
-// runs as "fgallery -s -d -k -j 1" (one job, no originals, no archive).
+// plasma-workspace-wallpapers has about 18), or, when there are none, eight
+// photographs of 16 MP made here; they are copied under other names until
+// there are enough. Each side runs in a child process of its own: ours
+// generates a one-gallery project with the shipped layout (a 190 × 190
+// thumbnail and a 1280 × 960 picture of every photograph, the pages and the
+// style folders) into a new folder with that many picture workers, once
+// with one worker too; the anchor runs "vipsthumbnail -s 190x190" and then
+// "vipsthumbnail -s 1280x960" over the files through "xargs -P <workers>",
+// each process given an equal share of the files (quality 100, no metadata,
+// as ours saves). Peak memory is ours only: a spawned child starts with its
+// parent's peak, and the anchor's processes are smaller than this program
+// after it made the photographs.
 
 #include <sys/stat.h>
 
@@ -29,6 +36,7 @@
 #include "core/FileSystem.h"
 #include "core/Paths.h"
 #include "core/TempFolder.h"
+#include "core/WorkerPool.h"
 #include "gallery/Gallery.h"
 #include "gallery/GalleryProject.h"
 #include "generation/DeploySession.h"
@@ -41,7 +49,7 @@ using bench::Run;
 
 // The child's side: a project with every picture of the folder in its root
 // gallery, generated into the site folder as the deployment wizard runs it.
-int Generate(const CString& pictureFolder, const CString& siteFolder)
+int Generate(const CString& pictureFolder, const CString& siteFolder, int workers)
 {
     try
     {
@@ -54,6 +62,7 @@ int Generate(const CString& pictureFolder, const CString& siteFolder)
         for (const std::string& file : files) gallery->AddPicture(CString::FromUtf8(file));
         project.GetDeploySettings().SetFolder(siteFolder);
         CDeploySession session(project);
+        session.SetPictureWorkers(workers);
         session.Start(nullptr);
         session.Wait();
         if (const CExceptionBase* error = session.GetError())
@@ -70,68 +79,86 @@ int Generate(const CString& pictureFolder, const CString& siteFolder)
     }
 }
 
-void Report(int pictures, const ChildRun& ours, const ChildRun& fgallery)
+// Both sizes of every file through vipsthumbnail, workers processes at once,
+// each given an equal share of the files (one start a process).
+std::vector<std::string> AnchorCommand(const std::string& input, const std::string& output, int pictures,
+                                       int workers)
 {
-    std::printf("%8d %10.2f %10.1f %12.2f %12.1f %8.1f\n", pictures, ours.seconds, ours.peakKiB / 1024.0,
-                fgallery.seconds, fgallery.peakKiB / 1024.0, fgallery.seconds / ours.seconds);
+    const int share = (pictures + workers - 1) / workers;
+    const std::string each = "ls " + input + "*.jpg | xargs -P " + std::to_string(workers) + " -n " +
+                             std::to_string(share) + " vipsthumbnail ";
+    return {"sh", "-c",
+            each + "-s 190x190 -o '" + output + "%s_t.jpg[Q=100,strip]' && " + each + "-s 1280x960 -o '" + output +
+                "%s_p.jpg[Q=100,strip]'"};
+}
+
+void Report(const char* name, const ChildRun& run, bool withMemory)
+{
+    if (withMemory)
+        std::printf("%-34s %10.2f %10.1f\n", name, run.seconds, run.peakKiB / 1024.0);
+    else
+        std::printf("%-34s %10.2f %10s\n", name, run.seconds, "-");
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc == 4 && std::strcmp(argv[1], "--generate") == 0)
-        return Generate(CString::FromUtf8(argv[2]), CString::FromUtf8(argv[3]));
+    if (argc == 5 && std::strcmp(argv[1], "--generate") == 0)
+        return Generate(CString::FromUtf8(argv[2]), CString::FromUtf8(argv[3]), std::atoi(argv[4]));
     const std::string source = argc > 1 ? argv[1] : "/usr/share/wallpapers";
+    const int pictures = argc > 2 ? std::max(1, std::atoi(argv[2])) : 90;
+    const int workers = argc > 3 ? std::max(1, std::atoi(argv[3])) : CWorkerPool::GetCoreCount();
 
-    const std::vector<std::string> photographs = bench::FindPhotographsOrExplain(source);
-    if (photographs.empty()) return 1;
     const CTempFolder work;
     const std::string folder = work.GetPath().ToUtf8();
     // The program's settings and caches stay in the work folder.
     bench::KeepProgramFilesIn(folder);
+    const std::vector<std::string> photographs = bench::FindOrMakePhotographs(source, folder + "made/", 8);
+    if (photographs.empty()) return 1;
 
-    const std::string self = GetModulePath().ToUtf8();
-    std::printf("%zu distinct photographs, copied under other names; wall time and peak memory of each process\n\n",
-                photographs.size());
-    std::printf("%8s %10s %10s %12s %12s %8s\n", "pictures", "ours s", "ours MiB", "fgallery s", "fgallery MiB",
-                "ratio");
-    std::vector<double> ourTimes;
-    bool ok = true;
-    for (const int pictures : {45, 90})
+    const std::string input = folder + "in/";
+    CreateDirectoryRecursive(CString::FromUtf8(input));
+    for (int i = 0; i < pictures; ++i)
     {
-        const std::string input = folder + "in" + std::to_string(pictures) + "/";
-        CreateDirectoryRecursive(CString::FromUtf8(input));
-        for (int i = 0; i < pictures; ++i)
-        {
-            char name[32];
-            std::snprintf(name, sizeof name, "photo%03d.jpg", i);
-            if (CopyFile(CString::FromUtf8(photographs[static_cast<size_t>(i) % photographs.size()]),
-                         CString::FromUtf8(input + name), false) != 0)
-                return 1;
-        }
-        const std::string ourSite = folder + "site" + std::to_string(pictures);
-        const std::string theirSite = folder + "fgallery" + std::to_string(pictures);
-        // The first round of each is untimed: it fills the page cache.
-        if (pictures == 45)
-        {
-            Run({self, "--generate", input, folder + "warm-ours"}, true);
-            Run({"fgallery", "-s", "-d", "-k", "-j", "1", input, folder + "warm-fgallery"}, true);
-        }
-        const ChildRun ours = Run({self, "--generate", input, ourSite});
-        const ChildRun fgallery = Run({"fgallery", "-s", "-d", "-k", "-j", "1", input, theirSite}, true);
-        if (!ours.ok || !fgallery.ok)
-        {
-            std::fprintf(stderr, "%d pictures: %s failed\n", pictures, ours.ok ? "fgallery" : "our generation");
-            ok = false;
-            continue;
-        }
-        ourTimes.push_back(ours.seconds);
-        Report(pictures, ours, fgallery);
+        char name[32];
+        std::snprintf(name, sizeof name, "photo%03d.jpg", i);
+        if (CopyFile(CString::FromUtf8(photographs[static_cast<size_t>(i) % photographs.size()]),
+                     CString::FromUtf8(input + name), false) != 0)
+            return 1;
     }
-    if (ourTimes.size() == 2)
-        std::printf("\nours, 90 against 45 pictures: %.2f times the time; %.3f s a picture from 45 to 90\n",
-                    ourTimes[1] / ourTimes[0], (ourTimes[1] - ourTimes[0]) / 45);
-    std::printf("Target: a ratio of at least 5, under 300 MiB, about 2 times the time for twice the pictures.\n");
-    return ok ? 0 : 1;
+    const std::string self = GetModulePath().ToUtf8();
+    const auto ours = [&](int count, const std::string& site) {
+        return Run({self, "--generate", input, folder + site, std::to_string(count)});
+    };
+    const auto anchor = [&](int count, const std::string& output) {
+        CreateDirectoryRecursive(CString::FromUtf8(folder + output));
+        return Run(AnchorCommand(input, folder + output, pictures, count), true);
+    };
+    // Untimed rounds first: they fill the page cache.
+    ours(workers, "warm-ours");
+    anchor(workers, "warm-anchor/");
+
+    const ChildRun oursMany = ours(workers, "site");
+    const ChildRun anchorMany = anchor(workers, "anchor/");
+    const ChildRun oursOne = ours(1, "site1");
+    const ChildRun anchorOne = anchor(1, "anchor1/");
+    if (!oursMany.ok || !anchorMany.ok || !oursOne.ok || !anchorOne.ok)
+    {
+        std::fprintf(stderr, "a run failed (the anchor needs vipsthumbnail: Debian libvips-tools)\n");
+        return 1;
+    }
+    std::printf("%d copies of %zu distinct photographs; a 190 x 190 and a 1280 x 960 picture of each\n\n", pictures,
+                photographs.size());
+    std::printf("%-34s %10s %10s\n", "", "seconds", "peak MiB");
+    const std::string manyOurs = "ours, " + std::to_string(workers) + " workers";
+    const std::string manyAnchor = "vipsthumbnail, xargs -P " + std::to_string(workers);
+    Report(manyOurs.c_str(), oursMany, true);
+    Report(manyAnchor.c_str(), anchorMany, false);
+    Report("ours, 1 worker", oursOne, true);
+    Report("vipsthumbnail, xargs -P 1", anchorOne, false);
+    std::printf("\nratio ours / anchor: %.2f with %d workers, %.2f with 1\n", oursMany.seconds / anchorMany.seconds,
+                workers, oursOne.seconds / anchorOne.seconds);
+    std::printf("Targets: at most 1.2 with %d workers; under 600 MiB at 8 workers on 15 MP photographs.\n", workers);
+    return 0;
 }

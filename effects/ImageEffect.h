@@ -5,6 +5,7 @@
 // name. An effect chain is used by one thread at a time.
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "core/String.h"
@@ -47,6 +48,19 @@ public:
 
 private:
     std::vector<std::unique_ptr<CImageEffect>> m_effects;
+};
+
+// Stands for an effect that others hold too; keeps it alive.
+class CImageEffectShared : public CImageEffect
+{
+public:
+    explicit CImageEffectShared(std::shared_ptr<const CImageEffect> target) : m_target(std::move(target)) {}
+
+    CString GetResultFileName(const CString& name) const override { return m_target->GetResultFileName(name); }
+    void Apply(CImageEffectSource& source) const override { m_target->Apply(source); }
+
+private:
+    std::shared_ptr<const CImageEffect> m_target;
 };
 
 // Stands for an effect owned elsewhere, which must outlive the proxy.

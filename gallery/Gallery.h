@@ -171,8 +171,13 @@ public:
     // picture's place.
     void MovePictureToNewSubGallery(int index);
     // Rebuilds the cover when index is below 4; tells the parent when the
-    // cover's file name changed.
+    // cover's file name changed. While covers are held back, does nothing.
     void UpdateCover(int index);
+    // While held back (a project being loaded), cover updates do nothing;
+    // the loader then releases and updates each gallery's cover once, the
+    // sub-galleries' before their parents', so that no cover is made from
+    // a sub-gallery's cover that is about to change.
+    void HoldBackCover(bool holdBack) { m_coverHeldBack = holdBack; }
     // A sub-gallery's cover file was renamed from oldPath.
     void OnChildCoverChanged(const CString& oldPath);
 
@@ -311,6 +316,7 @@ private:
     CPicturesCollection m_pictures;
     CGalleryManager* m_manager;
     CString m_coverPath;
+    bool m_coverHeldBack = false;
     ImageStamps m_imageStamps;
     TextStamps m_textStamps;
     CString m_navigationQuery;

@@ -1,3 +1,6 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -7,12 +10,12 @@
 #include "core/FileSystem.h"
 #include "core/FileSystemPath.h"
 #include "core/Paths.h"
-#include "core/TempFolder.h"
 #include "effects/ImageEffect.h"
 #include "effects/ImageEffectSource.h"
 #include "effects/ImageTransform.h"
 #include "effects/StampEffect.h"
 #include "gallery/Gallery.h"
+#include "gallery/CoverCache.h"
 #include "gallery/GalleryManager.h"
 
 namespace {
@@ -112,10 +115,11 @@ void MakeFrameChain(CImageEffectCompound& chain, int rotation)
     chain.Add(std::make_unique<CImageEffectPhotoFrame>(12, 5, 75));
 }
 
-// The cover file in the process's temporary folder: the chain's name for
-// name, then the digest and the gallery index before the extension
-// (photo.jpg gives photo800600f_<digest>_3.jpg for gallery 3), so that every
-// gallery has covers of its own.
+// The cover file in the user's cover cache: the chain's name for name, then
+// the digest and the gallery index before the extension (photo.jpg gives
+// photo800600f_<digest>_3.jpg for gallery 3), so that every gallery has
+// covers of its own. The digest names what the cover is made of, so a
+// cover kept from an earlier run is the cover the inputs give now.
 CString GetCoverPath(const CImageEffectCompound& chain, const CString& name, const CCoverDigest& digest,
                      int galleryIndex)
 {
@@ -127,7 +131,16 @@ CString GetCoverPath(const CImageEffectCompound& chain, const CString& name, con
         fileName += suffix;
     else
         fileName.Insert(dot, suffix);
-    return GetProcessTempFolder().GetPath() + fileName;
+    return GetCoverCacheFolder() + fileName;
+}
+
+// A cover of the cache is used: it is kept longest when the cache is pruned.
+// Its access time says so; its modification time is part of the digest of
+// any parent cover made from it and stays.
+void KeepCover(const CString& cover)
+{
+    const struct timespec times[2] = {{0, UTIME_NOW}, {0, UTIME_OMIT}};
+    utimensat(AT_FDCWD, cover.ToUtf8().c_str(), times, 0);
 }
 
 // The picture of an item (for a sub-gallery its cover) turned and cut to
@@ -149,7 +162,7 @@ std::unique_ptr<CImageEffect> MakeCoverStamp(const CPictureInfo& item, const CCo
 void CGallery::UpdateCover(int index)
 {
     // Later places never show on the cover.
-    if (index >= kCoveredPlaces) return;
+    if (index >= kCoveredPlaces || m_coverHeldBack) return;
     const CString oldCover = m_coverPath;
     const int galleryIndex = GetOwnIndex();
     const int count = m_pictures.GetCount();
@@ -171,6 +184,10 @@ void CGallery::UpdateCover(int index)
             CImageEffectSource source(path);
             frame.Apply(source);
             source.Save(cover);
+        }
+        else
+        {
+            KeepCover(cover);
         }
         m_coverPath = cover;
     }
@@ -198,6 +215,10 @@ void CGallery::UpdateCover(int index)
             composition.Apply(canvas);
             frame.Apply(canvas);
             canvas.Save(cover);
+        }
+        else
+        {
+            KeepCover(cover);
         }
         m_coverPath = cover;
     }

@@ -46,8 +46,10 @@ void CGalleryIterator::Init(CGallery& gallery, const CString* pageBase, const CS
     const int classes = std::min(CGallery::GetStampCount(), static_cast<int>(m_stampEffects.size()));
     for (int i = 0; i < classes; ++i)
     {
-        CImageEffectCompound& chain = m_stampEffects[static_cast<size_t>(i)];
-        chain.RemoveAll();
+        // A new chain, not the old one emptied: pictures still being made
+        // with the old chain hold it.
+        m_stampEffects[static_cast<size_t>(i)] = std::make_shared<CImageEffectCompound>();
+        CImageEffectCompound& chain = *m_stampEffects[static_cast<size_t>(i)];
         const CImageStampSettings& image = gallery.GetImageStamps()[static_cast<size_t>(i)];
         if (!image.m_file.IsEmpty()) chain.Add(std::make_unique<CImageEffectGraphicsStamp>(image));
         const CTextStampSettings& text = gallery.GetTextStamps()[static_cast<size_t>(i)];

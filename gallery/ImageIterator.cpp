@@ -21,6 +21,11 @@ int CImageIterator::GetSizeClass(int width, int height)
 
 CImageEffectCompound& CImageIterator::GetStampEffect(int width, int height)
 {
+    return *m_stampEffects[static_cast<size_t>(GetSizeClass(width, height))];
+}
+
+std::shared_ptr<const CImageEffect> CImageIterator::ShareStampEffect(int width, int height)
+{
     return m_stampEffects[static_cast<size_t>(GetSizeClass(width, height))];
 }
 

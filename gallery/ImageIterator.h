@@ -12,6 +12,7 @@
 // pass registered own slots.
 
 #include <array>
+#include <memory>
 
 #include "core/String.h"
 #include "core/Variant.h"
@@ -62,6 +63,11 @@ public:
     virtual CPictureInfo* GetCurrentPicture() = 0;
     // The stamp chain of the size class of a picture of that size.
     virtual CImageEffectCompound& GetStampEffect(int width, int height);
+    // The same chain, kept alive for as long as the caller holds it: the
+    // site run makes pictures on other threads after the iterator moved on
+    // or was destroyed. An implementation that refills its chains gives
+    // new ones and leaves the shared ones as they were.
+    std::shared_ptr<const CImageEffect> ShareStampEffect(int width, int height);
     // The current page's address as the previews know it; empty here.
     virtual CString GetCurrentURL();
 
@@ -80,6 +86,8 @@ protected:
     CImageIterator() = default;
 
     // Empty until an implementation fills them; each compound owns its
-    // member effects.
-    std::array<CImageEffectCompound, kSizeClassCount> m_stampEffects;
+    // member effects. Never null.
+    std::array<std::shared_ptr<CImageEffectCompound>, kSizeClassCount> m_stampEffects{
+        std::make_shared<CImageEffectCompound>(), std::make_shared<CImageEffectCompound>(),
+        std::make_shared<CImageEffectCompound>()};
 };

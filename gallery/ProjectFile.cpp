@@ -12,6 +12,7 @@
 #include "core/FormattedString.h"
 #include "core/Paths.h"
 #include "core/TraceLog.h"
+#include "gallery/CoverCache.h"
 #include "gallery/Gallery.h"
 #include "gallery/GalleryProject.h"
 #include "gallery/ProjectStrings.h"
@@ -135,6 +136,51 @@ private:
 
 } // namespace
 
+namespace {
+
+// Holds back the cover updates of every gallery; UpdateFrom then makes each
+// cover once, sub-galleries first. Whatever is left (a failed load) is
+// released when the scope ends.
+class CCoverHoldBack
+{
+public:
+    explicit CCoverHoldBack(std::map<int, std::unique_ptr<CGallery>>& galleries) : m_galleries(galleries)
+    {
+        for (auto& [index, gallery] : m_galleries) gallery->HoldBackCover(true);
+    }
+    ~CCoverHoldBack()
+    {
+        for (auto& [index, gallery] : m_galleries) gallery->HoldBackCover(false);
+    }
+    CCoverHoldBack(const CCoverHoldBack&) = delete;
+    CCoverHoldBack& operator=(const CCoverHoldBack&) = delete;
+
+    // The tree below the root first, each gallery after its sub-galleries,
+    // then any gallery outside it.
+    void UpdateFrom(int rootIndex)
+    {
+        std::set<int> done;
+        Update(rootIndex, done);
+        for (auto& [index, gallery] : m_galleries) Update(index, done);
+    }
+
+private:
+    void Update(int index, std::set<int>& done)
+    {
+        const auto gallery = m_galleries.find(index);
+        if (gallery == m_galleries.end() || !done.insert(index).second) return;
+        std::set<int> children;
+        gallery->second->GetChildGalleries(children);
+        for (const int child : children) Update(child, done);
+        gallery->second->HoldBackCover(false);
+        gallery->second->UpdateCover(0);
+    }
+
+    std::map<int, std::unique_ptr<CGallery>>& m_galleries;
+};
+
+} // namespace
+
 void CGalleryProject::LoadContent(const CString& path)
 {
     TraceQuoted(L"CGalleryProject::Load start");
@@ -192,9 +238,15 @@ void CGalleryProject::LoadGalleries(const CXmlNode& root)
     }
     CSubGalleryChecker checker(indices, m_rootIndex);
     for (const CXmlNode& element : elements) checker.Check(GetAttributeInt(element, L"index"), element);
+    // Covers wait until every gallery is read: made as each gallery is read,
+    // a parent's cover would be made again for each sub-gallery whose cover
+    // comes later, reading its pictures again every time.
+    CCoverHoldBack holdBack(m_galleries);
     for (const CXmlNode& element : elements)
     {
         const int index = GetAttributeInt(element, L"index");
         m_galleries[index]->LoadFromXml(element, checker.Accepted(index));
     }
+    holdBack.UpdateFrom(m_rootIndex);
+    PruneCoverCache();
 }

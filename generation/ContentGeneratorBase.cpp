@@ -13,6 +13,8 @@
 #include "gallery/ImageIterator.h"
 #include "gallery/PictureInfo.h"
 #include "generation/HtmlText.h"
+#include "generation/PictureWorkers.h"
+#include "generation/PreviewCache.h"
 #include "generation/ScriptResource.h"
 #include "templates/AttributeNumber.h"
 #include "templates/TemplateVariableName.h"
@@ -106,15 +108,18 @@ void CContentGeneratorBase::Picture(CImageIterator& vars, const char* id, const 
 
     // The chain's name is the cache key: the rotation joins it only when the
     // picture is turned, so unturned pictures keep their names.
-    CImageEffectCompound chain;
-    chain.Add(std::make_unique<CImageEffectRename>());
+    // The chain holds its stamps itself: the picture may be made on another
+    // thread after this page and its iterator are gone.
+    auto chain = std::make_shared<CImageEffectCompound>();
+    chain->Add(std::make_unique<CImageEffectRename>());
     const CPictureInfo* picture = vars.GetCurrentPicture();
-    if (picture && picture->GetRotation() != 0) chain.Add(std::make_unique<CImageEffectRotate>(picture->GetRotation()));
-    chain.Add(std::make_unique<CImageEffectResize>(w, h, true, false));
-    chain.Add(std::make_unique<CImageEffectProxy>(vars.GetStampEffect(w, h)));
+    if (picture && picture->GetRotation() != 0)
+        chain->Add(std::make_unique<CImageEffectRotate>(picture->GetRotation()));
+    chain->Add(std::make_unique<CImageEffectResize>(w, h, true, false));
+    chain->Add(std::make_unique<CImageEffectShared>(vars.ShareStampEffect(w, h)));
     CString source;
     vars.GetCurrentPicturePath(source);
-    const CString address = GetImageName(source, chain);
+    const CString address = GetImageName(source, std::move(chain));
 
     out << "<div align=\"center\" valign=\"center\" width=\"" << width << "\" height=\"" << height << "\" >";
     WritePictureMenu(out, id);
@@ -260,23 +265,20 @@ void CContentGeneratorBase::Advertisement(CImageIterator& vars, const char* name
     WriteAdvertisementBlock(value.GetString(), out);
 }
 
-CString CContentGeneratorBase::GetImageName(const CString& source, const CImageEffect& effect)
+CString CContentGeneratorBase::GetImageName(const CString& source, std::shared_ptr<const CImageEffect> effect)
 {
     CTraceScope scope(L"GetImageName");
     Trace(L"GetImageName: GetImagesFolder");
     const CString folder = GetImagesFolder(source);
-    Trace(L"GetImageName: ExtractLastName");
-    const CString name = folder + ExtractLastName(source);
+    Trace(L"GetImageName: GetSourceName");
+    const CString name = folder + GetSourceName(source);
     Trace(L"GetImageName: GetResultFileName");
-    const CString result = ReserveResultPath(effect.GetResultFileName(name), source);
+    const CString result = ReserveResultPath(effect->GetResultFileName(name), source);
     Trace(L"GetImageName: FileExists");
     if (ShouldOverwriteImages() || !FileExists(result))
     {
-        Trace(L"GetImageName: Apply");
-        CImageEffectSource picture(source);
-        effect.Apply(picture);
-        Trace(L"GetImageName: Save");
-        picture.Save(result);
+        Trace(L"GetImageName: MakePicture");
+        MakePicture(source, std::move(effect), result);
     }
     Trace(L"GetImageName: GetImageURL");
     CString address = GetImageURL(result);
@@ -291,14 +293,20 @@ bool CContentGeneratorBase::ShouldOverwriteImages() const
 
 CString CContentGeneratorBase::GetImagesFolder(const CString& source)
 {
-    CString folder = GetPreviewCacheFolder();
-    const CString holder = ExtractLastName(GetParentFolder(source));
-    // A picture without a folder part, or one in the root folder, has no
-    // folder name to borrow: it goes to the cache folder itself.
-    if (!holder.IsEmpty()) folder += holder + L"_imgs";
-    CreateDirectoryRecursive(folder);
-    AddTrailingBackslash(folder);
-    return folder;
+    // Two folders of one name (2019/Trip and 2020/Trip) must not share
+    // their pictures' previews.
+    return GetPicturesFolder(source);
+}
+
+CString CContentGeneratorBase::GetSourceName(const CString& source)
+{
+    return GetCachedPictureName(source);
+}
+
+void CContentGeneratorBase::MakePicture(const CString& source, std::shared_ptr<const CImageEffect> effect,
+                                        const CString& result)
+{
+    MakeProcessedPicture(source, *effect, result);
 }
 
 CString CContentGeneratorBase::GetImageURL(const CString& path)

@@ -12,6 +12,7 @@
 // attribute (a picture's src, a page link) are escaped for the attribute.
 
 #include <iosfwd>
+#include <memory>
 #include <string>
 
 #include "core/String.h"
@@ -38,10 +39,10 @@ public:
     void Advertisement(CImageIterator& vars, const char* name, std::ostream& out) override;
 
     // The address under which a page refers to the processed picture of
-    // source made by effect; makes the picture file when it does not exist
-    // yet or when the writer rebuilds pictures. Picture failures (loading,
-    // saving, creating the folder) pass to the caller.
-    CString GetImageName(const CString& source, const CImageEffect& effect);
+    // source made by effect; has the picture made (MakePicture) when it does
+    // not exist yet or when the writer rebuilds pictures. Picture failures
+    // (loading, saving, creating the folder) pass to the caller.
+    CString GetImageName(const CString& source, std::shared_ptr<const CImageEffect> effect);
 
 protected:
     CContentGeneratorBase() = default;
@@ -54,8 +55,17 @@ protected:
     // result name is reused.
     virtual bool ShouldOverwriteImages() const;
     // The folder (ending with "/") for the processed pictures of source;
-    // here the preview cache folder, created when missing.
+    // here the preview cache folder of the picture's own folder (keyed by
+    // its full path), created when missing.
     virtual CString GetImagesFolder(const CString& source);
+    // The name from which the effect chain names the processed picture of
+    // source; here one tagged with the source's size and modification time,
+    // so that a picture changed in place is made again.
+    virtual CString GetSourceName(const CString& source);
+    // Makes the processed picture of source through effect into result;
+    // here at once, on the calling thread.
+    virtual void MakePicture(const CString& source, std::shared_ptr<const CImageEffect> effect,
+                             const CString& result);
     // The address of a processed picture in the page; here the path itself.
     virtual CString GetImageURL(const CString& path);
     // The full path under which the processed picture of source is saved,

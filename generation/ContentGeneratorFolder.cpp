@@ -1,9 +1,13 @@
 #include "generation/ContentGeneratorFolder.h"
 
+#include <algorithm>
+#include <exception>
 #include <ostream>
+#include <utility>
 
 #include "core/FileSystem.h"
 #include "core/Paths.h"
+#include "effects/ImageEffect.h"
 #include "generation/HtmlText.h"
 #include "platform/RegKey.h"
 
@@ -23,11 +27,18 @@ CString GetBannerAddress()
 
 } // namespace
 
-CContentGeneratorFolder::CContentGeneratorFolder(const CString& destinationFolder, const std::atomic<bool>* abort)
-    : m_abort(abort)
+CContentGeneratorFolder::CContentGeneratorFolder(const CString& destinationFolder, const std::atomic<bool>* abort,
+                                                 int workers)
+    : m_abort(abort), m_threads(workers),
+      // Two waiting pictures a worker keep every worker busy; more would only
+      // hold memory and run the pages' progress further ahead of the work.
+      m_pool(std::make_unique<CWorkerPool>(workers, 2 * std::max(1, workers),
+                                           [abort] { return abort && abort->load(); }))
 {
     SetDestinationFolder(destinationFolder);
 }
+
+CContentGeneratorFolder::~CContentGeneratorFolder() = default;
 
 void CContentGeneratorFolder::SetDestinationFolder(const CString& folder)
 {
@@ -78,6 +89,39 @@ CString CContentGeneratorFolder::GetImagesFolder(const CString&)
 CString CContentGeneratorFolder::GetImageURL(const CString& path)
 {
     return CString(kPicturesFolder) + L"/" + ExtractLastName(path);
+}
+
+CString CContentGeneratorFolder::GetSourceName(const CString& source)
+{
+    return ExtractLastName(source);
+}
+
+void CContentGeneratorFolder::MakePicture(const CString& source, std::shared_ptr<const CImageEffect> effect,
+                                          const CString& result)
+{
+    // Equal names are equal pictures of one source (ReserveResultPath):
+    // made twice they would only be written over each other at once.
+    if (!m_madeResults.insert(result).second) return;
+    m_handedIn = m_pool->Submit([source, effect = std::move(effect), result] {
+        MakeProcessedPicture(source, *effect, result);
+    });
+    ThrowPictureFailure();
+}
+
+bool CContentGeneratorFolder::ArePicturesMade(std::uint64_t count) const
+{
+    return m_pool->GetFinishedThrough() >= count;
+}
+
+void CContentGeneratorFolder::FinishPictures()
+{
+    m_pool->WaitAll();
+    ThrowPictureFailure();
+}
+
+void CContentGeneratorFolder::ThrowPictureFailure() const
+{
+    if (const std::exception_ptr failure = m_pool->GetFirstFailure()) std::rethrow_exception(failure);
 }
 
 CString CContentGeneratorFolder::ReserveResultPath(const CString& resultPath, const CString& source)

@@ -18,6 +18,7 @@
 #include "generation/GalleryTemplatesProcessor.h"
 #include "generation/GenerationNotify.h"
 #include "generation/GenerationStrings.h"
+#include "generation/PictureWorkers.h"
 #include "generation/UploadItemsFiller.h"
 #include "templates/TemplateSection.h"
 
@@ -88,6 +89,7 @@ public:
     std::unique_ptr<CGenericException> m_error;
     CString m_workFolder;
     CFTPUploadList m_uploadItems;
+    int m_workers = 0; // 0: the user's setting
 
 private:
     void Generate();
@@ -162,6 +164,7 @@ void CDeploySession::Wait()
     if (m_thread.joinable() && !IsOnRunThread()) m_thread.join();
 }
 
+void CDeploySession::SetPictureWorkers(int workers) { m_run->m_workers = workers; }
 bool CDeploySession::IsRunning() const { return m_run->m_running.load(); }
 bool CDeploySession::IsAborted() const { return m_run->m_abort.load(); }
 CDeploySettings& CDeploySession::GetSettings() { return m_run->m_settings; }
@@ -234,11 +237,12 @@ void CDeploySession::CRun::GenerateSite(const CString& destination)
         throw CGenericException(LoadStringText(IDS_SITE_NOT_GENERATED), LoadStringText(IDS_NO_DESTINATION),
                                 LoadStringText(IDS_CHOOSE_DESTINATION));
     int total = 0;
-    CContentGeneratorFolder writer(destination, &m_abort);
+    CContentGeneratorFolder writer(destination, &m_abort, m_workers > 0 ? m_workers : GetPictureWorkerCount());
     CPagesCounter counter(total);
     if (!ProcessProject(counter, writer)) return;
     CPagesGenerator generator(destination, writer, m_notifyWindow, m_abort, total);
     ProcessProject(generator, writer);
+    generator.FinishPages();
 }
 
 bool CDeploySession::CRun::ProcessProject(CGalleryTemplatesProcessor& processor, CContentGeneratorFolder& writer)

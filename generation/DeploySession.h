@@ -63,6 +63,9 @@ public:
     void Wait();
     // From Start until the run has reported its end and left the project.
     bool IsRunning() const;
+    // How many pictures the next runs make at once; 0 (the start) for the
+    // user's setting (GetPictureWorkerCount).
+    void SetPictureWorkers(int workers);
     // The run was cancelled (its site or list may be incomplete).
     bool IsAborted() const;
 

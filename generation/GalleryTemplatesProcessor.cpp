@@ -61,32 +61,53 @@ bool CPagesGenerator::ProcessPage(CTemplateSection& root, CImageIterator& iterat
         iterator.Reset();
         root.Bind(iterator, *m_writer);
         iterator.SetPage(page);
-        if (!WritePage(root, iterator, m_destination + m_galleryFolder + L"/" + iterator.GetPageFileName(page)))
+        if (!MakePage(root, iterator, m_destination + m_galleryFolder + L"/" + iterator.GetPageFileName(page),
+                      m_done + page + 1))
             return false;
         ++page;
-        if (m_notifyWindow && m_notifyWindow->IsWindow())
-            m_notifyWindow->PostGenerationProgress(m_done + page, m_total);
+        WriteMadePages();
         if (!multipage || iterator.IsLastPage() || iterator.GetPicturesPerPage() == 0) break;
     }
     m_done += page;
     return true;
 }
 
-bool CPagesGenerator::WritePage(CTemplateSection& root, CImageIterator& iterator, const CString& path)
+bool CPagesGenerator::MakePage(CTemplateSection& root, CImageIterator& iterator, const CString& path, int done)
 {
-    // The page is made whole before it goes to disk, under a temporary name
-    // beside its place that it takes only when complete: a run that fails
-    // inside a page (a full disk while one of its pictures is saved) leaves
-    // no half page behind for the browser or the next upload.
     std::ostringstream page;
     root.Generate(iterator, *m_writer, page);
     // Cancelled inside the page: what was made of it is not the page.
     if (m_abort->load()) return false;
-    const int error = WriteFileAtomically(path, page.view());
-    if (error == 0) return true;
-    if (IsNoRoomError(error))
-        throw CFileException(path, IDS_CANNOT_WRITE_FILE, IDS_DISK_FULL_OR_GONE, IDS_CHECK_DISK_SPACE);
-    throw CFileException(path, IDS_CANNOT_CREATE_FILE, IDS_FILE_NAME_INVALID, IDS_CHECK_FOLDER_AND_NAME);
+    m_unwritten.push_back({path, std::move(page).str(), m_writer->GetPicturesHandedIn(), done});
+    return true;
+}
+
+void CPagesGenerator::WriteMadePages()
+{
+    m_writer->ThrowPictureFailure();
+    // A page goes to disk only once its pictures are there, so that a run
+    // that is cancelled or fails leaves no page that shows a missing one.
+    while (!m_unwritten.empty() && !m_abort->load() && m_writer->ArePicturesMade(m_unwritten.front().pictures))
+    {
+        const CMadePage& page = m_unwritten.front();
+        // Under a temporary name beside its place that it takes only when
+        // complete: a failure while writing (a full disk) leaves no half
+        // page behind for the browser or the next upload.
+        const int error = WriteFileAtomically(page.path, page.text);
+        if (error != 0 && IsNoRoomError(error))
+            throw CFileException(page.path, IDS_CANNOT_WRITE_FILE, IDS_DISK_FULL_OR_GONE, IDS_CHECK_DISK_SPACE);
+        if (error != 0)
+            throw CFileException(page.path, IDS_CANNOT_CREATE_FILE, IDS_FILE_NAME_INVALID,
+                                 IDS_CHECK_FOLDER_AND_NAME);
+        if (m_notifyWindow && m_notifyWindow->IsWindow()) m_notifyWindow->PostGenerationProgress(page.done, m_total);
+        m_unwritten.pop_front();
+    }
+}
+
+void CPagesGenerator::FinishPages()
+{
+    m_writer->FinishPictures();
+    WriteMadePages();
 }
 
 void CPagesGenerator::CopyTemplateFiles(const CString& folder, CGallery& gallery)

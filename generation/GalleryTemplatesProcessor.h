@@ -6,7 +6,10 @@
 // progress. Both see the same walk, so the total matches what is written.
 
 #include <atomic>
+#include <cstdint>
+#include <deque>
 #include <memory>
+#include <string>
 
 #include "core/String.h"
 
@@ -64,8 +67,9 @@ public:
                     std::shared_ptr<CGenerationNotifyWindow> notifyWindow, const std::atomic<bool>& abort,
                     int total);
 
-    // Writes page 0 and, for a multipage page, every further page up to the
-    // last one that shows pictures. A page file that cannot be created
+    // Makes page 0 and, for a multipage page, every further page up to the
+    // last one that shows pictures; each is written once its pictures are
+    // made (here or in FinishPages), in order. A page file that cannot be created
     // throws CFileException 185/186/187 with its path; one that cannot be
     // written completely, CFileException 21400/21401/21402. False when the
     // abort flag stopped it, also inside a page (that page is not written).
@@ -78,15 +82,34 @@ public:
     // CopyDirectoryTree takes nothing from outside the real style folder.
     void CopyTemplateFiles(const CString& folder, CGallery& gallery) override;
 
-    // Page files written so far.
+    // Page files made so far (written, or waiting for their pictures).
     int GetDone() const { return m_done; }
+    // Waits for the pictures of every page made, then writes and reports
+    // the pages not written yet (none once the run is cancelled). Throws the
+    // first picture failure, if any, or the failure to write a page.
+    void FinishPages();
 
 private:
-    // False, nothing written, when the run was cancelled inside the page.
-    bool WritePage(CTemplateSection& root, CImageIterator& iterator, const CString& path);
+    // Makes the page's text and keeps it for writing; done is its count for
+    // the progress report. False, nothing kept, when the run was cancelled
+    // inside the page.
+    bool MakePage(CTemplateSection& root, CImageIterator& iterator, const CString& path, int done);
+    // Writes and reports, in order, the made pages whose pictures are all
+    // made; throws the first picture failure, if any.
+    void WriteMadePages();
 
     int m_total;
     int m_done = 0;
+    // Pages made but not written yet, with the pictures handed in by the
+    // time each was made (they are all its pictures need).
+    struct CMadePage
+    {
+        CString path;
+        std::string text;
+        std::uint64_t pictures;
+        int done;
+    };
+    std::deque<CMadePage> m_unwritten;
     std::shared_ptr<CGenerationNotifyWindow> m_notifyWindow;
     const std::atomic<bool>* m_abort;
     CContentGeneratorFolder* m_writer;

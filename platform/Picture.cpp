@@ -175,6 +175,18 @@ void EnsureVipsStarted()
     });
 }
 
+void CPicture::SetThreadsPerPicture(int threads)
+{
+    EnsureVipsStarted();
+    vips_concurrency_set(threads < 1 ? 1 : threads);
+}
+
+int CPicture::GetThreadsPerPicture()
+{
+    EnsureVipsStarted();
+    return vips_concurrency_get();
+}
+
 CString TakeVipsMessage(const VError& error)
 {
     vips_error_clear();

@@ -75,6 +75,13 @@ public:
     // The encoders Save accepts.
     static const std::vector<CPictureEncoderInfo>& GetEncoders();
 
+    // How many threads the library may give to computing one picture (at
+    // least 1): when several pictures are made side by side, each needs
+    // fewer, and the threads' buffers are what costs memory. Affects every
+    // picture computed from then on, on every thread.
+    static void SetThreadsPerPicture(int threads);
+    static int GetThreadsPerPicture();
+
     struct Data;
     // For the other picture services only.
     Data& GetData() { return *m_data; }

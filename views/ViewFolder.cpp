@@ -20,6 +20,7 @@
 #include "core/Resources.h"
 #include "core/TempFolder.h"
 #include "core/TraceLog.h"
+#include "core/WorkerPool.h"
 #include "effects/ImageEffect.h"
 #include "effects/ImageEffectSource.h"
 #include "effects/ImageTransform.h"
@@ -28,9 +29,10 @@
 #include "gallery/PictureInfo.h"
 #include "generation/ContentGeneratorFolderView.h"
 #include "generation/HtmlText.h"
+#include "generation/PictureWorkers.h"
 #include "platform/LocaleDates.h"
+#include "generation/PreviewCache.h"
 #include "platform/Picture.h"
-#include "views/ViewFolderCache.h"
 #include "views/ViewFolderGeometry.h"
 
 namespace
@@ -144,14 +146,30 @@ void CViewFolder::Create()
 
 void CViewFolder::SetPaneWidth(int clientWidth, int scrollBarWidth)
 {
-    const int before = GetFolderThumbnailSize(m_paneWidth, m_scrollBarWidth).width;
     m_paneWidth = clientWidth;
     m_scrollBarWidth = scrollBarWidth;
-    // The first scan may start before the pane is laid out; its thumbnails,
-    // made for a wider pane, would show one picture filling more than the
-    // pane. A folder shown or being scanned is scanned again for the width.
-    if (m_project && GetFolderThumbnailSize(m_paneWidth, m_scrollBarWidth).width != before)
+    // Before the first hint there is nothing shown or being scanned.
+    if (!m_project) return;
+    // Thumbnails at least as wide as the pane wants serve as they are: the
+    // page scales them down to the pane itself, at once.
+    if (GetFolderThumbnailSize(m_paneWidth, m_scrollBarWidth).width <= m_scanWidth) return;
+    // Larger ones are made in the background while the page stays; a scan
+    // still running is begun again for the new width.
+    if (m_iterator.IsAttached())
+        RemakeThumbnails();
+    else
         Reload(HINT_FOLDER_CHANGED, m_project);
+}
+
+void CViewFolder::RemakeThumbnails()
+{
+    WaitIdle();
+    {
+        std::lock_guard lock(m_lock);
+        ++m_requestedScan;
+    }
+    m_scanWidth = GetFolderThumbnailSize(m_paneWidth, m_scrollBarWidth).width;
+    RequestWork();
 }
 
 CString CViewFolder::GetButtonText()
@@ -161,8 +179,7 @@ CString CViewFolder::GetButtonText()
 
 CString CViewFolder::GetCurrentFolder() const
 {
-    // Only the UI thread writes the folder, so it reads it without the lock,
-    // which a scan holds until it ends.
+    // Only the UI thread writes the folder, so it reads it without the lock.
     return m_currentFolder;
 }
 
@@ -192,8 +209,8 @@ void CViewFolder::UpdateView(int hint, CGalleryProject* project)
 
 void CViewFolder::Reload(int hint, CGalleryProject* project)
 {
-    // The scan is stopped before anything it uses changes, and before the
-    // lock is taken: the worker holds the lock for a whole scan.
+    // The scan is stopped before anything it uses changes, so that it
+    // publishes nothing of the old state.
     WaitIdle();
     m_iterator.Detach();
     if (hint == HINT_PROJECT_LOADED)
@@ -305,8 +322,7 @@ void CViewFolder::ChooseRecentFolder(int id)
 void CViewFolder::ChangeFolder(const CString& folder)
 {
     if (folder.IsEmpty() || folder == GetCurrentFolder()) return;
-    // A running scan holds the lock until it ends: stop it first, so the
-    // window answers at once.
+    // A running scan of the old folder is of no use any more: stop it first.
     WaitIdle();
     {
         std::lock_guard lock(m_lock);
@@ -343,6 +359,7 @@ void CViewFolder::StartLoading()
     WriteResourceToStream(IDR_LOADING_START, page);
     WriteResourceToStream(IDR_LOADING_END, page);
     m_host.Load(page.str());
+    m_scanWidth = GetFolderThumbnailSize(m_paneWidth, m_scrollBarWidth).width;
     RequestWork();
 }
 
@@ -360,80 +377,117 @@ void CViewFolder::OnProgress(std::uint64_t scan, int count)
 
 void CViewFolder::DoWork()
 {
-    std::unique_lock lock(m_lock);
-    const std::uint64_t scan = m_requestedScan;
-    FillPicturesCollection(scan);
+    // The lock is taken only to read the request and to publish the result:
+    // a page shown meanwhile (while larger thumbnails are made) stays usable.
+    std::uint64_t scan = 0;
+    CString folder;
+    {
+        std::lock_guard lock(m_lock);
+        scan = m_requestedScan;
+        folder = m_currentFolder;
+    }
+    std::vector<CFolderPicture> pictures = ScanFolder(folder, scan);
     if (!IsRequested()) return;
-    m_completedScan = scan;
-    lock.unlock();
+    // A folder removed during the scan leaves an error row for every entry
+    // read before it went: there is no folder to show.
+    std::error_code error;
+    const bool gone = !std::filesystem::is_directory(std::filesystem::path(folder.ToUtf8()), error);
+    {
+        std::lock_guard lock(m_lock);
+        m_pictures.Clear();
+        m_errors.clear();
+        m_folderGone = gone;
+        for (const CFolderPicture& picture : pictures)
+        {
+            if (gone) break;
+            if (!picture.error.IsEmpty()) m_errors[picture.path] = picture.error;
+            m_pictures.AddFileWithThumbnail(picture.path, picture.thumbnail, 0, false);
+        }
+        m_completedScan = scan;
+    }
     m_notifier.Notify(CViewNotification{IDC_FOLDER_VIEW, HINT_FOLDER_LOADED, {}});
 }
 
-void CViewFolder::FillPicturesCollection(std::uint64_t scan)
+std::vector<CViewFolder::CFolderPicture> CViewFolder::ScanFolder(CString folder, std::uint64_t scan)
 {
     CTraceScope scope(L"\"FillPicturesCollection\"");
-    m_pictures.Clear();
-    m_errors.clear();
-    m_folderGone = false;
-    CString folder = m_currentFolder;
     AddTrailingBackslash(folder);
     const CFolderThumbnailSize size = GetFolderThumbnailSize(m_paneWidth, m_scrollBarWidth);
-    int count = 0;
+    std::vector<CFolderPicture> pictures;
+    CFolderEntries entries(*this, [&](const CString& path, std::uint32_t attributes) {
+        if ((attributes & FILE_ATTRIBUTE_HIDDEN) == 0 && IsImageFile(path)) pictures.push_back({path, {}, {}});
+    });
+    WalkDirectory(folder.Left(folder.GetLength() - 1), entries);
 
-    auto each = [&](const CString& path, std::uint32_t attributes) {
-        Trace(L"BEGIN");
-        if ((attributes & FILE_ATTRIBUTE_HIDDEN) != 0 || !IsImageFile(path)) return;
-        CString thumbnail;
+    // The thumbnails are made side by side; the count goes up in order.
+    const int workers = GetPictureWorkerCount();
+    CPictureThreadsScope threads(workers);
+    CWorkerPool pool(workers, 2 * workers, [this] { return !IsRequested(); });
+    std::uint64_t reported = 0;
+    const auto reportMade = [&](std::uint64_t made) {
+        for (; reported + kProgressStep <= made; reported += kProgressStep)
+            m_progress.PostProgress(scan, static_cast<int>(reported + kProgressStep));
+    };
+    for (CFolderPicture& picture : pictures)
+    {
+        if (!IsRequested()) break;
         try
         {
             // A pipe or a device named like a picture would block the scan
             // or never end: only regular files (also through a link) are read.
             std::error_code error;
-            if (!std::filesystem::is_regular_file(path.ToUtf8(), error))
-                throw CGenericException(CFormattedString(IDS_NOT_A_FILE, path), CString(), CString());
+            if (!std::filesystem::is_regular_file(picture.path.ToUtf8(), error))
+                throw CGenericException(CFormattedString(IDS_NOT_A_FILE, picture.path), CString(), CString());
             std::int64_t created = 0;
-            if (!GetFileCreationTime(path, created)) created = 0;
-            CImageEffectCompound chain;
-            chain.Add(std::make_unique<CImageEffectRename>());
-            chain.Add(std::make_unique<CImageEffectThumbnail>(size.width, size.height));
-            chain.Add(std::make_unique<CImageEffectTextStamp>(FormatFileDate(created), kDateStampAlignment));
-            const CString target = chain.GetResultFileName(GetPicturesFolder(path) + ExtractLastName(path));
+            if (!GetFileCreationTime(picture.path, created)) created = 0;
+            auto chain = std::make_shared<CImageEffectCompound>();
+            chain->Add(std::make_unique<CImageEffectRename>());
+            chain->Add(std::make_unique<CImageEffectThumbnail>(size.width, size.height));
+            chain->Add(std::make_unique<CImageEffectTextStamp>(FormatFileDate(created), kDateStampAlignment));
+            const CString target =
+                chain->GetResultFileName(GetPicturesFolder(picture.path) + GetCachedPictureName(picture.path));
             if (!FileExists(target))
             {
-                Trace(L"BEFORE source");
-                CImageEffectSource source(path);
-                Trace(L"AFTER source");
-                // An empty or undecodable file gives no picture: say so
-                // here, not as a failure to save its thumbnail.
-                if (!source.GetImage() || source.GetImage()->IsEmpty()) ThrowUnreadablePicture(path);
-                chain.Apply(source);
-                Trace(L"AFTER apply");
-                source.Save(target);
-                Trace(L"AFTER save");
+                pool.Submit([&picture, chain, target] {
+                    try
+                    {
+                        CImageEffectSource source(picture.path);
+                        // An empty or undecodable file gives no picture: say
+                        // so here, not as a failure to save its thumbnail.
+                        if (!source.GetImage() || source.GetImage()->IsEmpty())
+                            ThrowUnreadablePicture(picture.path);
+                        chain->Apply(source);
+                        source.Save(target);
+                        picture.thumbnail = target;
+                    }
+                    catch (const CExceptionBase& e)
+                    {
+                        picture.error = ExceptionText(e);
+                    }
+                });
             }
-            thumbnail = target;
+            else
+            {
+                picture.thumbnail = target;
+                pool.Submit([] {});
+            }
         }
         catch (const CExceptionBase& e)
         {
             // One picture that cannot be read or saved gets an error row;
             // the scan goes on with the others.
-            m_errors[path] = ExceptionText(e);
+            picture.error = ExceptionText(e);
+            pool.Submit([] {});
         }
-        m_pictures.AddFileWithThumbnail(path, thumbnail, 0, false);
-        if (++count % kProgressStep == 0) m_progress.PostProgress(scan, count);
-        Trace(L"END");
-    };
-    CFolderEntries entries(*this, each);
-    WalkDirectory(folder.Left(folder.GetLength() - 1), entries);
-    // A folder removed during the scan leaves an error row for every entry
-    // read before it went: there is no folder to show.
-    std::error_code error;
-    if (!std::filesystem::is_directory(std::filesystem::path(m_currentFolder.ToUtf8()), error))
-    {
-        m_folderGone = true;
-        m_pictures.Clear();
-        m_errors.clear();
+        reportMade(pool.GetFinishedThrough());
     }
+    for (std::uint64_t made = reported + 1; made <= pictures.size() && IsRequested(); ++made)
+    {
+        pool.WaitThrough(made);
+        reportMade(made);
+    }
+    pool.WaitAll();
+    return pictures;
 }
 
 // --- The folder page ------------------------------------------------------------
@@ -444,15 +498,17 @@ void CViewFolder::DisplayFolder()
     const CBusyScope busy(m_busy);
     std::ostringstream page;
     {
-        // Held by a scan: this notice is late and the running scan sends
-        // its own. A scan that is not the one the loading page waits for
-        // (cancelled meanwhile) is never shown.
+        // Held by a scan that is publishing: this notice is late and that
+        // scan sends its own. A scan that is not the one the loading page
+        // waits for (cancelled meanwhile) is never shown.
         std::unique_lock lock(m_lock, std::try_to_lock);
         if (!lock.owns_lock() || m_completedScan != m_requestedScan)
         {
             Trace(L"CViewFolder: a stale folder notice is dropped");
             return;
         }
+        // A page shown while larger thumbnails were made is replaced.
+        m_iterator.Detach();
         m_iterator.Attach(m_project, &m_pictures);
         WriteFolderPage(page);
     }

@@ -11,10 +11,11 @@
 // it gives the pane's width, shows the recent-folders drop-down built from
 // GetRecentFolders, and moves progress reports to the UI thread.
 //
-// Threads: everything here runs on the UI thread except DoWork. The lock
-// guards the current folder, the pictures and the scan's results; the UI
-// thread never waits for it while a scan runs (a reload cancels and waits
-// for the worker first, WaitIdle, and only then takes the lock).
+// Threads: everything here runs on the UI thread except DoWork, which makes
+// the thumbnails on the picture workers. The lock guards the current folder,
+// the pictures and the scan's results; a scan takes it only to read its
+// request and to publish what it found, so a page shown meanwhile stays
+// usable.
 
 #include <atomic>
 #include <cstdint>
@@ -78,8 +79,10 @@ public:
     void SetBusyIndicator(CBusyIndicator* busy) { m_busy = busy; }
 
     // The pane's client width and the width of a vertical scroll bar: the
-    // next scan makes thumbnails for them. Once a folder is shown or being
-    // scanned, a width that changes the thumbnails' size scans it again.
+    // next scan makes thumbnails for them. A pane that needs no larger
+    // thumbnails than those at hand changes nothing here (the page scales
+    // them); one that needs larger ones has them made in the background
+    // while the folder page stays, or begins a running scan again.
     void SetPaneWidth(int clientWidth, int scrollBarWidth);
 
     // --- CGalleryProjectConsumer ---------------------------------------------
@@ -119,7 +122,19 @@ private:
     void Reload(int hint, CGalleryProject* project);
     void UpdateFoldersMenu(const CGalleryProject& project);
     void StartLoading();
-    void FillPicturesCollection(std::uint64_t scan);
+    // One picture of a scan: its thumbnail, or why it has none.
+    struct CFolderPicture
+    {
+        CString path;
+        CString thumbnail;
+        CString error;
+    };
+    // The pictures of the folder, in the order found, with their thumbnails
+    // (worker thread, without the lock).
+    std::vector<CFolderPicture> ScanFolder(CString folder, std::uint64_t scan);
+    // Scans the folder shown again for the pane's width, without the
+    // loading page.
+    void RemakeThumbnails();
     void DisplayFolder();
     void WriteFolderPage(std::ostream& out);
     void ChangeFolder(const CString& folder);
@@ -146,5 +161,6 @@ private:
     CViewFolderImageIterator m_iterator;     // UI thread; Attach reads the pictures under m_lock
 
     std::atomic<int> m_paneWidth{600};
+    int m_scanWidth = 0; // the thumbnails' width of the last scan requested (UI thread)
     std::atomic<int> m_scrollBarWidth{0};
 };

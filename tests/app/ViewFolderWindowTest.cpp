@@ -118,7 +118,11 @@ class ViewFolderRealInputTest : public ViewFolderWindowTest
 
 TEST_F(ViewFolderWindowTest, LoadingPageCountsTheScan)
 {
-    // Large enough pictures that the loading page is seen with its count.
+    // Large enough pictures, made one at a time, that the loading page is
+    // seen with its count.
+    CRegKey key;
+    ASSERT_EQ(key.Create(HKEY_CURRENT_USER, L"SOFTWARE\\Zelqua\\Orvelstrand"), ERROR_SUCCESS);
+    ASSERT_EQ(key.SetDWORDValue(L"PictureWorkers", 1), ERROR_SUCCESS);
     const std::string folder = MakeFolder("Holiday", 12, "img", 2400);
     Open(folder);
     ASSERT_TRUE(RunUntil([this] { return PageText().find("Loading... 5") != std::string::npos; }));

@@ -15,6 +15,7 @@
 #include "core/TempFolder.h"
 #include "support/ReadBytes.h"
 #include "support/TestPictures.h"
+#include "gallery/CoverCache.h"
 #include "gallery/Gallery.h"
 #include "gallery/GalleryFixture.h"
 #include "gallery/GalleryPictureInfo.h"
@@ -93,7 +94,7 @@ TEST(GalleryCoverTest, FramedPictureGeometry)
     CGallery& root = fixture.Root();
     root.AddPicture(fixture.Picture("photo.png", 4000, 3000, kRed));
     const CString cover = root.GetThumbnailPath();
-    EXPECT_EQ(WithoutDigest(cover), GetProcessTempFolder().GetPath() + L"photo800600f_0.png");
+    EXPECT_EQ(WithoutDigest(cover), GetCoverCacheFolder() + L"photo800600f_0.png");
 
     const CPicture framed = CPicture::Load(cover);
     ASSERT_EQ(framed.GetWidth(), 800);
@@ -112,7 +113,7 @@ TEST(GalleryCoverTest, FramedPictureGeometry)
     const CPicture turned = CPicture::Load(root.GetThumbnailPath());
     EXPECT_EQ(turned.GetWidth(), 450);
     EXPECT_EQ(turned.GetHeight(), 600);
-    EXPECT_EQ(WithoutDigest(root.GetThumbnailPath()), GetProcessTempFolder().GetPath() + L"photo_r1800600f_0.png");
+    EXPECT_EQ(WithoutDigest(root.GetThumbnailPath()), GetCoverCacheFolder() + L"photo_r1800600f_0.png");
 }
 
 TEST(GalleryCoverTest, CompositionsOfTwoAndFourPictures)
@@ -188,11 +189,11 @@ TEST(GalleryCoverTest, ChangedCoversTravelUpTheTree)
 
     child.AddPicture(fixture.Picture("lake.png", 400, 300, kBlue));
     const CString childCover = child.GetThumbnailPath();
-    EXPECT_EQ(WithoutDigest(childCover), GetProcessTempFolder().GetPath() + L"lake800600f_1.png");
+    EXPECT_EQ(WithoutDigest(childCover), GetCoverCacheFolder() + L"lake800600f_1.png");
     // The parent files the item under the new cover and frames it anew.
     EXPECT_EQ(root.GetPictures().Find(emptyCover), nullptr);
     EXPECT_EQ(root.GetPictures().Find(childCover), root.GetPicture(0));
-    EXPECT_EQ(WithoutDigest(root.GetThumbnailPath()), GetProcessTempFolder().GetPath() + L"lake800600f_1800600f_0.png");
+    EXPECT_EQ(WithoutDigest(root.GetThumbnailPath()), GetCoverCacheFolder() + L"lake800600f_1800600f_0.png");
     // A picture smaller than the cover keeps its size, framed.
     const CPicture rootCover = CPicture::Load(root.GetThumbnailPath());
     EXPECT_EQ(rootCover.GetWidth(), 400);
@@ -220,7 +221,7 @@ TEST(GalleryCoverTest, MovingAPictureIntoANewSubGallery)
     ASSERT_EQ(moved.GetPictureCount(), 1);
     EXPECT_EQ(moved.GetPicture(0)->GetPath(), fixture.Path("b.png"));
     // The new sub-gallery shows its picture, and so does the root's cover.
-    EXPECT_EQ(WithoutDigest(moved.GetThumbnailPath()), GetProcessTempFolder().GetPath() + L"b800600f_1.png");
+    EXPECT_EQ(WithoutDigest(moved.GetThumbnailPath()), GetCoverCacheFolder() + L"b800600f_1.png");
     EXPECT_EQ(item->GetPath(), moved.GetThumbnailPath());
     EXPECT_TRUE(testpictures::ColorNear(CPicture::Load(root.GetThumbnailPath()), 600, 300, kGreen, 8));
 

@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -12,6 +16,7 @@
 #include "core/ComError.h"
 #include "core/Exceptions.h"
 #include "core/Paths.h"
+#include "gallery/CoverCache.h"
 #include "platform/KnownFolders.h"
 
 namespace {
@@ -654,4 +659,89 @@ TEST(GalleryCatalogKeys, ExactSpellingIsPreferred)
     EXPECT_EQ(FindCatalogKey(catalog, L"/A/STYLES/NIGHT.XML")->second, 1) << "the first in key order";
     EXPECT_EQ(FindCatalogKey(catalog, L"/B/X.xml")->second, 3);
     EXPECT_EQ(FindCatalogKey(catalog, L"/c/x.xml"), catalog.end());
+}
+
+// Covers are kept in the user's cache folder (here a scratch one) under
+// names that say what they are made of. Loading a project makes each
+// gallery's cover once, sub-galleries' first (a parent made before its
+// sub-gallery's cover would be made again, reading its pictures again); a
+// later load, as after a restart, finds every cover without reading a
+// picture.
+TEST_F(ProjectFileTest, CoversAreMadeOnceAndFoundAgainInTheCache)
+{
+    m_store.Environment().Set("XDG_CACHE_HOME", (m_folder / "cache").c_str());
+    const std::string covers = m_folder / "cache/orvelstrand/covers";
+    std::map<int, CString> made;
+    {
+        CGalleryProject project;
+        project.New();
+        // Three pictures and then a sub-gallery: the sub-gallery is the
+        // fourth place of its parent's cover. Gallery 2 lies below 1.
+        for (int i = 0; i < 3; ++i) project.GetGallery(0)->AddPicture(MakePicture("root/" + std::to_string(i) + ".jpg"));
+        project.AddSubGallery(0);
+        for (int i = 0; i < 3; ++i)
+            project.GetGallery(1)->AddPicture(MakePicture("one/" + std::to_string(i) + ".png", {40, 200, 40}));
+        project.AddSubGallery(1);
+        for (int i = 0; i < 2; ++i)
+            project.GetGallery(2)->AddPicture(MakePicture("two/" + std::to_string(i) + ".jpg", {40, 40, 200}));
+        ASSERT_EQ(SubGalleries(*project.GetGallery(0)), std::vector<int>{1});
+        ASSERT_EQ(SubGalleries(*project.GetGallery(1)), std::vector<int>{2});
+        project.Save(Path("trip.orv"));
+    }
+    std::filesystem::remove_all(covers);
+
+    const auto coverFiles = [&] {
+        std::set<std::string> files;
+        for (const auto& entry : std::filesystem::directory_iterator(covers)) files.insert(entry.path().string());
+        return files;
+    };
+    {
+        CGalleryProject project;
+        project.Load(Path("trip.orv"));
+        std::set<std::string> expected;
+        for (int index : {0, 1, 2})
+        {
+            made[index] = project.GetGallery(index)->GetThumbnailPath();
+            expected.insert(made[index].ToUtf8());
+        }
+        EXPECT_EQ(coverFiles(), expected) << "one cover a gallery, nothing made on the way";
+        EXPECT_EQ(std::filesystem::status(covers).permissions() & std::filesystem::perms::all,
+                  std::filesystem::perms::owner_all);
+    }
+
+    // Every picture is now bytes that decode to nothing, of the same size and
+    // time: a cover made again would fail; the covers come from the cache.
+    for (const char* folder : {"root", "one", "two"})
+        for (const auto& entry : std::filesystem::directory_iterator(m_folder / folder))
+        {
+            const auto written = entry.last_write_time();
+            const std::string junk(entry.file_size(), 'x');
+            Write(std::filesystem::relative(entry.path(), m_folder.Path()).string(), junk);
+            std::filesystem::last_write_time(entry.path(), written);
+        }
+    {
+        CGalleryProject project;
+        ASSERT_NO_THROW(project.Load(Path("trip.orv")));
+        for (int index : {0, 1, 2}) EXPECT_EQ(project.GetGallery(index)->GetThumbnailPath(), made[index]);
+    }
+    EXPECT_EQ(coverFiles().size(), 3u);
+}
+
+// Beyond its size the cache lets go of the covers used longest ago.
+TEST_F(ProjectFileTest, TheCoverCacheDropsTheLeastRecentlyUsedCovers)
+{
+    m_store.Environment().Set("XDG_CACHE_HOME", (m_folder / "cache").c_str());
+    const std::string covers = GetCoverCacheFolder().ToUtf8();
+    for (int i = 0; i < 6; ++i)
+    {
+        const std::string path = covers + "c" + std::to_string(i) + ".png";
+        Write(std::filesystem::relative(path, m_folder.Path()).string(), std::string(1000, 'x'));
+        // c0 was used last, c5 longest ago; c5 was made last.
+        const struct timespec times[2] = {{1700000000 - 3600 * i, 0}, {1700000000 + 3600 * i, 0}};
+        ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+    }
+    PruneCoverCache(3500);
+    std::set<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(covers)) left.insert(entry.path().filename());
+    EXPECT_EQ(left, (std::set<std::string>{"c0.png", "c1.png", "c2.png"}));
 }

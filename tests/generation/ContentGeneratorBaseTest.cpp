@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <regex>
 
 #include "WriterTestSupport.h"
 #include "core/Exceptions.h"
+#include "generation/HtmlText.h"
 #include "support/ScopedKeyStore.h"
 #include "support/ScratchFolder.h"
 
@@ -282,7 +286,8 @@ const char kPicture[] = "<%picture id='p1' height='90' width='120' href='index2.
 TEST_F(BasePictureTest, ProcessedIntoTheCache)
 {
     m_vars.AddPicture(CString::FromUtf8(m_folder / "shots/a.jpg"));
-    const std::string result = m_folder / "cache/orvelstrand/shots_imgs/a12090.jpg";
+    const std::string result = PreviewPicturePath(m_folder / "shots/a.jpg", "12090.jpg");
+    EXPECT_EQ(result.rfind(m_folder / "cache/orvelstrand/shots_", 0), 0u) << result;
     EXPECT_EQ(Render(kPicture),
               "<div align=\"center\" valign=\"center\" width=\"120\" height=\"90\" ><a href=\"index2.html\">"
               "<img id=\"p1\" src=\"" + result + "\" alt=\"Sunset\"/></a></div>");
@@ -292,17 +297,55 @@ TEST_F(BasePictureTest, ProcessedIntoTheCache)
 TEST_F(BasePictureTest, ExistingPictureIsReused)
 {
     m_vars.AddPicture(CString::FromUtf8(m_folder / "shots/a.jpg"));
-    std::filesystem::create_directories(m_folder / "cache/orvelstrand/shots_imgs");
-    const std::string result = m_folder.Write("cache/orvelstrand/shots_imgs/a12090.jpg", "kept");
+    const std::string result = PreviewPicturePath(m_folder / "shots/a.jpg", "12090.jpg");
+    m_folder.Write(std::filesystem::relative(result, m_folder.Path()).string(), "kept");
     Render(kPicture);
     EXPECT_EQ(ReadBytes(result), "kept");
+}
+
+// Two folders of one name, each with an a.jpg, in one gallery: each shows
+// its own picture. A picture changed in place (another size, another
+// modification time) is processed again, not taken from the cache.
+TEST_F(BasePictureTest, PreviewsFollowTheFullPathAndTheSourcesChanges)
+{
+    const std::string first = m_folder / "2019/Trip/a.jpg";
+    const std::string second = m_folder / "2020/Trip/a.jpg";
+    std::filesystem::create_directories(m_folder / "2019/Trip");
+    std::filesystem::create_directories(m_folder / "2020/Trip");
+    MakePicture(first, 300, 150, MakeARGB(255, 200, 20, 20));
+    MakePicture(second, 150, 300, MakeARGB(255, 20, 200, 20));
+    const auto shownFor = [&](const std::string& source) {
+        CFakeImageIterator vars;
+        vars.AddPicture(CString::FromUtf8(source));
+        CBaseWriter writer;
+        const std::string page = RenderTemplate(kPicture, vars, writer);
+        const size_t start = page.find("src=\"") + 5;
+        return page.substr(start, page.find('"', start) - start);
+    };
+    const std::string firstShown = shownFor(first);
+    const std::string secondShown = shownFor(second);
+    EXPECT_NE(firstShown, secondShown);
+    EXPECT_EQ(PictureSize(firstShown), std::make_pair(120, 60));
+    EXPECT_EQ(PictureSize(secondShown), std::make_pair(45, 90));
+
+    // Edited in place: same name, other content and size.
+    MakePicture(first, 100, 200, MakeARGB(255, 20, 20, 200));
+    const std::string edited = shownFor(first);
+    EXPECT_NE(edited, firstShown);
+    EXPECT_EQ(PictureSize(edited), std::make_pair(45, 90));
+
+    // Only the modification time changes: made again all the same.
+    const struct timespec times[2] = {{1500000000, 0}, {1500000000, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, first.c_str(), times, 0), 0);
+    EXPECT_NE(shownFor(first), edited);
 }
 
 TEST_F(BasePictureTest, RotationChangesTheName)
 {
     m_vars.AddPicture(CString::FromUtf8(m_folder / "shots/a.jpg"), 1);
-    EXPECT_NE(Render(kPicture).find("shots_imgs/a_r112090.jpg\""), std::string::npos);
-    EXPECT_EQ(PictureSize(m_folder / "cache/orvelstrand/shots_imgs/a_r112090.jpg"), std::make_pair(45, 90));
+    const std::string result = PreviewPicturePath(m_folder / "shots/a.jpg", "_r112090.jpg");
+    EXPECT_NE(Render(kPicture).find(result + "\""), std::string::npos);
+    EXPECT_EQ(PictureSize(result), std::make_pair(45, 90));
 }
 
 TEST_F(BasePictureTest, PathIsEscapedInTheAttribute)
@@ -310,8 +353,12 @@ TEST_F(BasePictureTest, PathIsEscapedInTheAttribute)
     std::filesystem::create_directories(m_folder / "R&D \"x\"");
     MakePicture(m_folder / "R&D \"x\"/b.jpg", 40, 30);
     m_vars.AddPicture(CString::FromUtf8(m_folder / "R&D \"x\"/b.jpg"));
-    EXPECT_NE(Render(kPicture).find("/R&amp;D &quot;x&quot;_imgs/b12090.jpg\""), std::string::npos);
-    EXPECT_TRUE(std::filesystem::exists(m_folder / "cache/orvelstrand/R&D \"x\"_imgs/b12090.jpg"));
+    const std::string result = PreviewPicturePath(m_folder / "R&D \"x\"/b.jpg", "12090.jpg");
+    std::string escaped = result;
+    EscapeHtmlAttribute(escaped);
+    ASSERT_NE(escaped, result);
+    EXPECT_NE(Render(kPicture).find("\"" + escaped + "\""), std::string::npos);
+    EXPECT_TRUE(std::filesystem::exists(result));
 }
 
 TEST_F(BasePictureTest, QuotesInTheCaptionStayInTheAltText)

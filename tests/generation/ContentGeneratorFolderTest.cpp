@@ -40,6 +40,8 @@ TEST_F(FolderWriterTest, PictureGoesIntoPicturesBesideThePage)
     EXPECT_EQ(RenderTemplate(kPictureTag, vars, writer),
               "<div align=\"center\" valign=\"center\" width=\"120\" height=\"90\" ><a href=\"index2.html\">"
               "<img id=\"p1\" src=\"pictures/sunset12090.jpg\" alt=\"Sunset\"/></a></div>");
+    // The workers make the picture; the run waits for them at its end.
+    writer.FinishPictures();
     EXPECT_EQ(PictureSize(m_site + "/pictures/sunset12090.jpg"), std::make_pair(120, 60));
 }
 
@@ -67,6 +69,7 @@ TEST_F(FolderWriterTest, PicturesAreMadeAnewOnEveryRun)
     m_folder.Write("site/pictures/sunset12090.jpg", "stale");
     CContentGeneratorFolder writer(CString::FromUtf8(m_site));
     RenderTemplate(kPictureTag, vars, writer);
+    writer.FinishPictures();
     EXPECT_EQ(PictureSize(m_site + "/pictures/sunset12090.jpg"), std::make_pair(120, 60));
 }
 
@@ -84,6 +87,7 @@ TEST_F(FolderWriterTest, SameFileNameFromTwoFoldersStaysApart)
     EXPECT_NE(first.find("src=\"pictures/IMG_000112090.jpg\""), std::string::npos);
     EXPECT_NE(first.find("src=\"pictures/IMG_000112090-2.jpg\""), std::string::npos);
     EXPECT_NE(first.find("src=\"pictures/IMG_000112090-3.jpg\""), std::string::npos);
+    writer.FinishPictures();
 
     // Each file shows its own picture.
     const struct
@@ -116,6 +120,7 @@ TEST_F(FolderWriterTest, DestinationFolders)
     CFakeImageIterator vars;
     vars.AddPicture(CString::FromUtf8(Picture("cam1", "sunset.jpg")));
     EXPECT_NE(RenderTemplate(kPictureTag, vars, second).find("src=\"pictures/sunset12090.jpg\""), std::string::npos);
+    second.FinishPictures();
     EXPECT_TRUE(std::filesystem::exists(m_site + "/3/pictures/sunset12090.jpg"));
 
     m_folder.Write("file", "x");

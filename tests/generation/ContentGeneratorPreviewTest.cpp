@@ -34,8 +34,7 @@ class PreviewWriterTest : public testing::Test
 {
 protected:
     PreviewWriterTest()
-        : m_stripFolder(m_folder / "strips/"), m_icons(CString::FromUtf8(m_folder / "icons/")),
-          m_cache(m_folder / "cache/orvelstrand/shots_imgs/")
+        : m_stripFolder(m_folder / "strips/"), m_icons(CString::FromUtf8(m_folder / "icons/"))
     {
         m_keys.Environment().Set("XDG_CACHE_HOME", (m_folder / "cache").c_str());
         std::filesystem::create_directories(m_folder / "shots");
@@ -85,7 +84,6 @@ protected:
     CScopedKeyStore m_keys;
     std::string m_stripFolder;
     CDrawnPictureMenuImages m_icons;
-    std::string m_cache;
     CAddressedIterator m_vars;
 };
 
@@ -103,11 +101,11 @@ TEST_F(PreviewWriterTest, PageOfTheGalleryWithItsMenus)
 
     const std::string expected =
         "<div align=\"center\" valign=\"center\" width=\"120\" height=\"90\" >" + PictureMenu("p1") +
-        "<a href=\"index2.html\"><img id=\"p1\" src=\"file://" + m_cache +
-        "a12090.jpg\" alt=\"Sunset\" data-orv-menu=\"p1_menu\"/></a></div>\n"
+        "<a href=\"index2.html\"><img id=\"p1\" src=\"file://" + PreviewPicturePath(m_folder / "shots/a.jpg", "12090.jpg") +
+        "\" alt=\"Sunset\" data-orv-menu=\"p1_menu\"/></a></div>\n"
         "<div align=\"center\" valign=\"center\" width=\"120\" height=\"90\" >" + PictureMenu("p2") +
-        "<a href=\"index3.html\"><img id=\"p2\" src=\"file://" + m_cache +
-        "b_r112090.jpg\" data-orv-menu=\"p2_menu\"/></a></div>\n"
+        "<a href=\"index3.html\"><img id=\"p2\" src=\"file://" +
+        PreviewPicturePath(m_folder / "shots/b.jpg", "_r112090.jpg") + "\" data-orv-menu=\"p2_menu\"/></a></div>\n"
         "<h1>" +
         Menu("page_title", "menu_277.png",
              {{"menu_294.png",
@@ -127,8 +125,8 @@ TEST_F(PreviewWriterTest, PageOfTheGalleryWithItsMenus)
 
     // Pictures processed into the preview cache, turned where the gallery
     // says so; every strip the page names exists.
-    EXPECT_EQ(PictureSize(m_cache + "a12090.jpg"), std::make_pair(120, 60));
-    EXPECT_EQ(PictureSize(m_cache + "b_r112090.jpg"), std::make_pair(120, 60));
+    EXPECT_EQ(PictureSize(PreviewPicturePath(m_folder / "shots/a.jpg", "12090.jpg")), std::make_pair(120, 60));
+    EXPECT_EQ(PictureSize(PreviewPicturePath(m_folder / "shots/b.jpg", "_r112090.jpg")), std::make_pair(120, 60));
     for (const char* strip : {"menu_278_281_280_285_286.png", "menu_278_281_280_285_293.png", "menu_277.png",
                               "menu_294.png", "menu_284.png", "menu_291.png"})
         EXPECT_TRUE(std::filesystem::exists(m_stripFolder + strip)) << strip;

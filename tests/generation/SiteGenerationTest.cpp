@@ -15,6 +15,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <numeric>
 #include <regex>
 #include <set>
 #include <stdexcept>
@@ -276,6 +277,58 @@ TEST_F(SiteGenerationTest, WritesEveryPageWithLinksThatResolveInsideTheSite)
     EXPECT_EQ(messages, "");
 }
 
+// Every file of a folder tree, relative to it, with its bytes.
+std::map<std::string, std::string> TreeFiles(const std::string& root)
+{
+    std::map<std::string, std::string> files;
+    for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it)
+        if (it->is_regular_file()) files[fs::relative(it->path(), root).string()] = ReadBytes(it->path().string());
+    return files;
+}
+
+// Pictures are made side by side while the pages are written: the site is
+// the same file for file, and the pages are reported in the same order, as
+// when one worker makes them. Signatures and a turned picture put shared
+// stamps and longer chains into the work.
+TEST_F(SiteGenerationTest, OneWorkerAndManyWorkersMakeTheSameSite)
+{
+    CGallery* root = m_project.GetGallery(0);
+    for (int i = 0; i < CGallery::GetStampCount(); ++i)
+    {
+        root->GetTextStamps()[static_cast<size_t>(i)].m_text = L"Travels " + CString(std::to_wstring(i));
+        root->GetTextStamps()[static_cast<size_t>(i)].m_placement.m_alignment = 8;
+    }
+    root->RotatePicture(2, true);
+    m_project.GetGallery(1)->GetTextStamps()[1].m_text = L"Alps";
+
+    std::map<int, std::map<std::string, std::string>> sites;
+    std::map<int, std::vector<int>> progress;
+    for (const int workers : {1, 4})
+    {
+        SCOPED_TRACE(workers);
+        const std::string site = m_scratch / ("site" + std::to_string(workers));
+        CDeploySession session(m_project);
+        session.SetPictureWorkers(workers);
+        session.GetSettings().SetFolder(CString::FromUtf8(site));
+        for (const CRecordingWindow::Report& report : Deploy(session, std::make_shared<CRecordingWindow>()))
+            if (report.message == WM_GENERATION_PROGRESS) progress[workers].push_back(report.done);
+        ASSERT_EQ(session.GetError(), nullptr) << CGenericException::Describe(*session.GetError());
+        sites[workers] = TreeFiles(site);
+    }
+    ASSERT_FALSE(sites[1].empty());
+    EXPECT_EQ(sites[1].size(), sites[4].size());
+    for (const auto& [file, bytes] : sites[1])
+    {
+        const auto other = sites[4].find(file);
+        ASSERT_NE(other, sites[4].end()) << file;
+        EXPECT_TRUE(other->second == bytes) << file << " differs";
+    }
+    std::vector<int> inOrder(ExpectedPages().size());
+    std::iota(inOrder.begin(), inOrder.end(), 1);
+    EXPECT_EQ(progress[1], inOrder);
+    EXPECT_EQ(progress[4], inOrder);
+}
+
 TEST_F(SiteGenerationTest, PicturesHaveTheSizesTheLayoutAsks)
 {
     CDeploySession session(m_project);
@@ -503,6 +556,9 @@ TEST_F(SiteGenerationTest, APageThatCannotBeWrittenEndsTheRunWithItsPath)
 
     // A file where a gallery's folder must go: the folder's failure.
     fs::remove(m_site + "/index1.html");
+    // (The failed run may have begun gallery 1 while the root's pictures
+    // were still being made.)
+    fs::remove_all(m_site + "/1");
     m_scratch.Write("site/1", "in the way");
     Deploy(session, std::make_shared<CRecordingWindow>());
     ASSERT_NE(session.GetError(), nullptr);

@@ -6,6 +6,7 @@
 
 #include "core/String.h"
 #include "generation/ContentGeneratorBase.h"
+#include "generation/PreviewCache.h"
 #include "platform/Picture.h"
 #include "support/FakeImageIterator.h"
 #include "support/PageRendering.h"
@@ -14,6 +15,14 @@
 inline void MakePicture(const std::string& path, int width, int height, ARGB color = MakeARGB(255, 40, 90, 200))
 {
     CPicture::NewBitmap(width, height, color).Save(CString::FromUtf8(path), CPictureEncoderId::Jpeg, 90);
+}
+
+// Where the previews keep the processed picture of source whose effects add
+// suffix (for example "12090.jpg", a resize to 120 × 90) to its name.
+inline std::string PreviewPicturePath(const std::string& source, const std::string& suffix)
+{
+    const std::string tagged = GetCachedPictureName(CString::FromUtf8(source)).ToUtf8();
+    return GetPicturesFolder(CString::FromUtf8(source)).ToUtf8() + tagged.substr(0, tagged.rfind('.')) + suffix;
 }
 
 inline std::pair<int, int> PictureSize(const std::string& path)

@@ -12,7 +12,7 @@
 #include "gallery/ProjectFixture.h"
 #include "support/ScopedLocale.h"
 #include "views/ViewFolder.h"
-#include "views/ViewFolderCache.h"
+#include "generation/PreviewCache.h"
 #include "views/ViewTestSupport.h"
 
 namespace
@@ -167,7 +167,11 @@ TEST_F(ViewFolderTest, TwelvePicturesShowLoadingThenEveryRow)
     EXPECT_EQ(m_notifier.Count(HINT_FOLDER_LOADED), 1);
 }
 
-TEST_F(ViewFolderTest, ANewPaneWidthMakesThumbnailsForIt)
+// A resize never puts the loading page up again. A pane that needs no
+// larger thumbnails than those at hand keeps the page as it is (the page
+// scales them down itself); a wider one keeps the page shown, usable, while
+// larger thumbnails are made in the background, and then shows them.
+TEST_F(ViewFolderTest, AResizeKeepsThePageAndMakesOnlyLargerThumbnails)
 {
     // Nothing shown yet: a width alone draws nothing.
     m_view.SetPaneWidth(600, 0);
@@ -175,28 +179,36 @@ TEST_F(ViewFolderTest, ANewPaneWidthMakesThumbnailsForIt)
     m_view.SetPaneWidth(200, 0);
 
     Open(MakeFolder("Wide", 2, "p", 800));
-    // The thumbnails follow the pane: its width less the scroll bar and 28.
+    // The thumbnails are the pane's width less the scroll bar and 28.
     struct Case
     {
         int width;
         int scrollBar;
-        bool scanned;
+        bool remade;
         int thumbnailWidth;
     };
-    for (const Case& c : {Case{200, 0, false, 172}, Case{400, 0, true, 372}, Case{417, 17, false, 372},
-                          Case{117, 17, true, 72}})
+    for (const Case& c : {Case{200, 0, false, 172}, Case{117, 17, false, 172}, Case{400, 0, true, 372},
+                          Case{417, 17, false, 372}, Case{150, 0, false, 372}})
     {
+        SCOPED_TRACE(c.width);
         const size_t pages = m_host.m_pages.size();
         m_view.SetPaneWidth(c.width, c.scrollBar);
-        WaitForFolderPage();
-        ASSERT_EQ(m_host.m_pages.size() > pages, c.scanned) << c.width;
+        EXPECT_EQ(m_host.m_pages.size(), pages) << "no page at once";
+        EXPECT_TRUE(m_view.IsFolderShown());
+        if (c.remade)
+        {
+            ASSERT_TRUE(m_loop.PumpUntil([&] { return m_host.m_pages.size() > pages; }));
+            EXPECT_EQ(m_host.m_pages.size(), pages + 1) << "the new folder page only";
+        }
+        m_loop.PumpPending();
         EXPECT_EQ(Rows().size(), 2u);
         const std::vector<std::string> sources = FindAll(m_host.Last(), "<img id=\"i[0-9]\" src=\"([^\"]*)\"");
         ASSERT_EQ(sources.size(), 2u);
         for (const std::string& source : sources)
-            EXPECT_EQ(testpictures::Reload(PathOfFileAddress(source)).width(), c.thumbnailWidth)
-                << c.width << " " << source;
+            EXPECT_EQ(testpictures::Reload(PathOfFileAddress(source)).width(), c.thumbnailWidth) << source;
     }
+    for (const std::string& page : m_host.m_pages)
+        EXPECT_EQ(&page != &m_host.m_pages.front(), page.find("Loading...") == std::string::npos);
 }
 
 TEST_F(ViewFolderTest, OnePictureHiddenFilesAndCase)

@@ -1,7 +1,8 @@
-#include "views/ViewFolderCache.h"
+#include "generation/PreviewCache.h"
 
 #include <cerrno>
 #include <cstdint>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,7 +15,6 @@
 
 namespace
 {
-
 
 [[noreturn]] void ThrowFolderError(int err, const CString& folder)
 {
@@ -35,11 +35,11 @@ void MakePrivateFolder(const CString& folder)
         ThrowFolderError(errno, folder);
 }
 
-// FNV-1a over the path's UTF-8 bytes: short, stable across runs.
-CString PathHash(const CString& path)
+// FNV-1a over the bytes: short, stable across runs.
+CString PreviewHash(const std::string& bytes)
 {
     std::uint32_t hash = 2166136261u;
-    for (unsigned char byte : path.ToUtf8())
+    for (unsigned char byte : bytes)
     {
         hash ^= byte;
         hash *= 16777619u;
@@ -58,15 +58,29 @@ CString MakePrivatePreviewCacheFolder()
     return folder;
 }
 
+CString MakePrivateCacheSubfolder(const CString& name)
+{
+    const CString folder = MakePrivatePreviewCacheFolder() + name;
+    MakePrivateFolder(folder);
+    return folder + L"/";
+}
+
 CString GetPicturesFolder(const CString& picturePath)
 {
-    CString folder = MakePrivatePreviewCacheFolder();
+    // A path without a folder part has no folder to name.
+    if (picturePath.GetLength() <= ExtractLastName(picturePath).GetLength()) return MakePrivatePreviewCacheFolder();
     const CString parent = GetParentFolder(picturePath);
-    if (picturePath.GetLength() > ExtractLastName(picturePath).GetLength())
-    {
-        folder += ExtractLastName(parent) + L"_" + PathHash(parent) + L"_imgs";
-        MakePrivateFolder(folder);
-        folder += L'/';
-    }
-    return folder;
+    return MakePrivateCacheSubfolder(ExtractLastName(parent) + L"_" + PreviewHash(parent.ToUtf8()) + L"_imgs");
+}
+
+CString GetCachedPictureName(const CString& picturePath)
+{
+    const CString name = ExtractLastName(picturePath);
+    struct stat info{};
+    if (stat(picturePath.ToUtf8().c_str(), &info) != 0) return name;
+    const std::string stamp = std::to_string(info.st_size) + "/" + std::to_string(info.st_mtim.tv_sec) + "." +
+                              std::to_string(info.st_mtim.tv_nsec);
+    const int dot = name.ReverseFind(L'.');
+    const CString tag = L"_" + PreviewHash(stamp);
+    return dot < 0 ? name + tag : name.Left(dot) + tag + name.Mid(dot);
 }

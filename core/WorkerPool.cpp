@@ -1,0 +1,142 @@
+#include "core/WorkerPool.h"
+
+// Standard headers
+#include <algorithm>
+#include <chrono>
+#include <utility>
+
+namespace {
+// How often a blocked caller or waiter looks at the stop flag, which the
+// owner's other thread sets without telling the pool.
+constexpr auto kStopPoll = std::chrono::milliseconds(20);
+} // namespace
+
+CWorkerPool::CWorkerPool(int workers, int queueLimit, std::function<bool()> isStopped)
+    : m_isStopped(std::move(isStopped)), m_queueLimit(static_cast<std::size_t>(std::max(1, queueLimit)))
+{
+    const int count = std::max(1, workers);
+    m_threads.reserve(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) m_threads.emplace_back(&CWorkerPool::Loop, this);
+}
+
+CWorkerPool::~CWorkerPool()
+{
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_ending = true;
+    }
+    m_changed.notify_all();
+    for (std::thread& thread : m_threads) thread.join();
+}
+
+int CWorkerPool::GetCoreCount()
+{
+    return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+}
+
+bool CWorkerPool::IsStopping() const
+{
+    return m_ending || (m_isStopped && m_isStopped());
+}
+
+std::uint64_t CWorkerPool::Submit(std::function<void()> job)
+{
+    std::unique_lock<std::mutex> guard(m_lock);
+    const std::uint64_t number = ++m_submitted;
+    while (!IsStopping() && m_queue.size() >= m_queueLimit) m_changed.wait_for(guard, kStopPoll);
+    if (IsStopping())
+    {
+        FinishLocked(number);
+        return number;
+    }
+    m_queue.push_back({number, std::move(job)});
+    guard.unlock();
+    m_changed.notify_all();
+    return number;
+}
+
+void CWorkerPool::Loop()
+{
+    std::unique_lock<std::mutex> guard(m_lock);
+    for (;;)
+    {
+        if (m_queue.empty())
+        {
+            if (m_ending) return;
+            m_changed.wait(guard);
+            continue;
+        }
+        CJob job = std::move(m_queue.front());
+        m_queue.pop_front();
+        // A stopped run wants none of what is still queued.
+        if (!IsStopping())
+        {
+            guard.unlock();
+            // Room in the queue for the caller while this job runs.
+            m_changed.notify_all();
+            std::exception_ptr failure;
+            try
+            {
+                job.run();
+            }
+            catch (...)
+            {
+                failure = std::current_exception();
+            }
+            job.run = nullptr;
+            guard.lock();
+            if (failure && (!m_failure || job.number < m_failedNumber))
+            {
+                m_failure = failure;
+                m_failedNumber = job.number;
+            }
+        }
+        FinishLocked(job.number);
+        m_changed.notify_all();
+    }
+}
+
+void CWorkerPool::FinishLocked(std::uint64_t number)
+{
+    if (number != m_finishedThrough + 1)
+    {
+        m_finishedAhead.push_back(number);
+        return;
+    }
+    m_finishedThrough = number;
+    std::sort(m_finishedAhead.begin(), m_finishedAhead.end());
+    auto next = m_finishedAhead.begin();
+    while (next != m_finishedAhead.end() && *next == m_finishedThrough + 1) m_finishedThrough = *next++;
+    m_finishedAhead.erase(m_finishedAhead.begin(), next);
+}
+
+std::uint64_t CWorkerPool::GetFinishedThrough() const
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_finishedThrough;
+}
+
+void CWorkerPool::WaitThrough(std::uint64_t n)
+{
+    std::unique_lock<std::mutex> guard(m_lock);
+    n = std::min(n, m_submitted);
+    // Jobs dropped by a stop finish at the workers' next look at the queue,
+    // so the wait ends even when no job runs any more.
+    while (m_finishedThrough < n) m_changed.wait_for(guard, kStopPoll);
+}
+
+void CWorkerPool::WaitAll()
+{
+    std::uint64_t submitted;
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        submitted = m_submitted;
+    }
+    WaitThrough(submitted);
+}
+
+std::exception_ptr CWorkerPool::GetFirstFailure() const
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_failure;
+}

@@ -1,0 +1,23 @@
+#pragma once
+// Where the galleries' covers are kept between runs: covers/ in the user's
+// private cache folder (GetPreviewCacheFolder). A cover's file name says
+// what it is made of, so a project opened again finds its covers there
+// instead of making them anew. The folder is held to a size: the covers used
+// least recently go first.
+
+#include <cstdint>
+
+#include "core/String.h"
+
+// About a thousand covers of large galleries (a composed cover is a PNG of
+// up to about 1 MB).
+inline constexpr std::uintmax_t kCoverCacheBytes = 1ull << 30;
+
+// The folder, ending with "/", created private (0700) when missing. Throws
+// CWin32Exception when it cannot be made private to the user.
+CString GetCoverCacheFolder();
+
+// Removes the files of the folder whose last use (access time: a cover found
+// again is marked used) is oldest until the rest hold at most maxBytes.
+// Failures are traced only: a cache that cannot be pruned still works.
+void PruneCoverCache(std::uintmax_t maxBytes = kCoverCacheBytes);

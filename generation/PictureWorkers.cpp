@@ -1,0 +1,37 @@
+#include "generation/PictureWorkers.h"
+
+#include <algorithm>
+
+#include "core/WorkerPool.h"
+#include "effects/ImageEffect.h"
+#include "effects/ImageEffectSource.h"
+#include "platform/Picture.h"
+#include "platform/RegKey.h"
+
+int GetPictureWorkerCount()
+{
+    const int cores = CWorkerPool::GetCoreCount();
+    CRegKey key;
+    DWORD wanted = 0;
+    if (key.Open(HKEY_CURRENT_USER, L"SOFTWARE\\Zelqua\\Orvelstrand", KEY_READ) != ERROR_SUCCESS ||
+        key.QueryDWORDValue(L"PictureWorkers", wanted) != ERROR_SUCCESS || wanted == 0)
+        return cores;
+    return static_cast<int>(std::min<DWORD>(wanted, static_cast<DWORD>(cores)));
+}
+
+void MakeProcessedPicture(const CString& source, const CImageEffect& effect, const CString& result)
+{
+    CImageEffectSource picture(source);
+    effect.Apply(picture);
+    picture.Save(result);
+}
+
+CPictureThreadsScope::CPictureThreadsScope(int workers) : m_before(CPicture::GetThreadsPerPicture())
+{
+    CPicture::SetThreadsPerPicture(std::max(1, CWorkerPool::GetCoreCount() / std::max(1, workers)));
+}
+
+CPictureThreadsScope::~CPictureThreadsScope()
+{
+    CPicture::SetThreadsPerPicture(m_before);
+}

@@ -1,0 +1,33 @@
+#pragma once
+// Making processed pictures side by side: how many at once, and the one
+// step each of them is (load, effect chain, save). The site run and the
+// folder view hand these steps to a CWorkerPool.
+
+#include <memory>
+
+#include "core/String.h"
+
+class CImageEffect;
+
+// The user's setting "PictureWorkers" (a number under the current user's key
+// SOFTWARE\Zelqua\Orvelstrand): how many pictures are made at once. 0, a
+// missing value or one above the machine's cores gives as many as it has.
+int GetPictureWorkerCount();
+
+// The picture of source, through effect, saved to result. Failures (a
+// picture that cannot be saved, an absurd size) pass to the caller.
+void MakeProcessedPicture(const CString& source, const CImageEffect& effect, const CString& result);
+
+// While it lives, each picture's own pipeline gets the cores' share of one
+// of `workers` pictures made side by side; the setting before is restored.
+class CPictureThreadsScope
+{
+public:
+    explicit CPictureThreadsScope(int workers);
+    ~CPictureThreadsScope();
+    CPictureThreadsScope(const CPictureThreadsScope&) = delete;
+    CPictureThreadsScope& operator=(const CPictureThreadsScope&) = delete;
+
+private:
+    int m_before;
+};
