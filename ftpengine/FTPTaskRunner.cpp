@@ -166,7 +166,14 @@ CTaskResult CFTPTaskRunner::AwaitResult(CWindowTaskWaiter& waiter, unsigned time
 void CFTPTaskRunner::AbortCurrentTask()
 {
     std::lock_guard lock(m_lock);
-    if (!m_runningTask) return;
+    if (!m_runningTask)
+    {
+        // A task just posted may not have reached the worker yet: the caller
+        // sees it as the one running, so it is the one that ends (995 as soon
+        // as it starts). The worker goes on to run it and report.
+        if (!m_tasks.empty()) m_tasks.front()->Abort();
+        return;
+    }
     m_runningTask->Abort();
     RequestStop();
 }

@@ -94,7 +94,8 @@ public:
 
     // Ends the running task (it reports 995) and lets the worker end after
     // it; the tasks still queued run when the next task is posted, before it.
-    // Without a running task nothing changes.
+    // A task posted but not yet started counts as running: it ends with 995
+    // as soon as it starts. Without any task nothing changes.
     void AbortCurrentTask();
 
     // Dispatches the pump's messages and waits until an item is ready (true)

@@ -205,6 +205,24 @@ TEST_F(Engine, AbortWithoutARunningJobChangesNothing)
     EXPECT_EQ(window->Summary(), (std::vector<std::string>{"800", "801 status 0"}));
 }
 
+TEST_F(Engine, AbortRightAfterAPostEndsThatJob)
+{
+    // The wizard's Cancel may come before the worker has taken the upload
+    // it just posted; the upload must still end, not run to its end.
+    CHoldingServer holding;
+    for (int round = 0; round < 5; ++round)
+    {
+        SCOPED_TRACE(round);
+        CFTPEngine engine;
+        auto window = std::make_shared<CRecordingNotifyWindow>();
+        engine.CreateDirectory(LoopbackSettings(holding.GetPort()), L"x", window);
+        engine.Abort();
+        const CNotifyRecord done = window->WaitFor(WM_FTP_CREATEDIR_DONE);
+        ASSERT_TRUE(done.result);
+        EXPECT_EQ(done.result->GetSocketError(), kErrorAborted);
+    }
+}
+
 TEST_F(Engine, AbortEndsTheRunningJobAndQueuedJobsWaitForTheNextRequest)
 {
     CHoldingServer holding;
