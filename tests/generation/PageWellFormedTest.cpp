@@ -64,6 +64,7 @@ TEST(PageWellFormedTest, DeployedPagePassesXmllint)
 
     CContentGeneratorFolder writer(CString::FromUtf8(folder / "site"));
     const std::string page = RenderTemplate(kPage, vars, writer);
+    writer.FinishPictures();
     const std::string path = folder.Write("site/index.html", page);
     const auto [messages, status] = CheckWithXmllint(path);
     EXPECT_EQ(messages, "") << page;
