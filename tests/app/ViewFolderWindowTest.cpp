@@ -125,7 +125,13 @@ TEST_F(ViewFolderWindowTest, LoadingPageCountsTheScan)
     ASSERT_EQ(key.SetDWORDValue(L"PictureWorkers", 1), ERROR_SUCCESS);
     const std::string folder = MakeFolder("Holiday", 12, "img", 2400);
     Open(folder);
-    ASSERT_TRUE(RunUntil([this] { return PageText().find("Loading... 5") != std::string::npos; }));
+    // Some count of pictures scanned so far: which one a busy machine shows
+    // depends on when the page is looked at.
+    ASSERT_TRUE(RunUntil([this] {
+        const std::string text = PageText();
+        const std::size_t at = text.find("Loading... ");
+        return at != std::string::npos && at + 11 < text.size() && text[at + 11] >= '1' && text[at + 11] <= '9';
+    }));
     SaveShot(m_frame, "folder-view-loading");
     ASSERT_TRUE(WaitForFolderPage());
 }
