@@ -118,13 +118,20 @@ class ViewFolderRealInputTest : public ViewFolderWindowTest
 
 TEST_F(ViewFolderWindowTest, LoadingPageCountsTheScan)
 {
-    // Large enough pictures, made one at a time, that the loading page is
-    // seen with its count.
+    // One worker and pictures without a reduced decode (PNG): five pictures
+    // take far longer than the page of each count needs to show, on a fast
+    // machine and on a busy one. The copies are links, cheap to make.
     CRegKey key;
     ASSERT_EQ(key.Create(HKEY_CURRENT_USER, L"SOFTWARE\\Zelqua\\Orvelstrand"), ERROR_SUCCESS);
     ASSERT_EQ(key.SetDWORDValue(L"PictureWorkers", 1), ERROR_SUCCESS);
-    const std::string folder = MakeFolder("Holiday", 12, "img", 2400);
-    Open(folder);
+    const std::filesystem::path folder = m_folder / "Holiday";
+    std::filesystem::create_directories(folder);
+    testpictures::SaveAs(testpictures::Quadrants(2400, 1800, {{200, 60, 40}, {40, 120, 200}, {250, 220, 90},
+                                                              {90, 160, 90}}),
+                         (folder / "img100.png").string(), "png");
+    for (int i = 1; i < 40; ++i)
+        std::filesystem::create_hard_link(folder / "img100.png", folder / ("img" + std::to_string(100 + i) + ".png"));
+    Open(folder.string());
     // Some count of pictures scanned so far: which one a busy machine shows
     // depends on when the page is looked at.
     ASSERT_TRUE(RunUntil([this] {
