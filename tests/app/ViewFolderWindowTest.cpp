@@ -77,6 +77,25 @@ protected:
         return m_folder / name;
     }
 
+    // A folder whose scan lasts far longer than a page needs to show, on a
+    // fast machine and on a busy one: one worker, and pictures without a
+    // reduced decode (PNG). The copies are links, cheap to make.
+    std::string MakeLongScan(const std::string& name, int count)
+    {
+        CRegKey key;
+        EXPECT_EQ(key.Create(HKEY_CURRENT_USER, L"SOFTWARE\\Zelqua\\Orvelstrand"), ERROR_SUCCESS);
+        EXPECT_EQ(key.SetDWORDValue(L"PictureWorkers", 1), ERROR_SUCCESS);
+        const std::filesystem::path folder = m_folder / name;
+        std::filesystem::create_directories(folder);
+        const std::filesystem::path first = folder / "old100.png";
+        testpictures::SaveAs(testpictures::Quadrants(2400, 1800, {{200, 60, 40}, {40, 120, 200}, {250, 220, 90},
+                                                                  {90, 160, 90}}),
+                             first.string(), "png");
+        for (int i = 1; i < count; ++i)
+            std::filesystem::create_hard_link(first, folder / ("old" + std::to_string(100 + i) + ".png"));
+        return folder.string();
+    }
+
     void Open(const std::string& folder)
     {
         m_project.AddFolder(CString(folder));
@@ -118,20 +137,8 @@ class ViewFolderRealInputTest : public ViewFolderWindowTest
 
 TEST_F(ViewFolderWindowTest, LoadingPageCountsTheScan)
 {
-    // One worker and pictures without a reduced decode (PNG): five pictures
-    // take far longer than the page of each count needs to show, on a fast
-    // machine and on a busy one. The copies are links, cheap to make.
-    CRegKey key;
-    ASSERT_EQ(key.Create(HKEY_CURRENT_USER, L"SOFTWARE\\Zelqua\\Orvelstrand"), ERROR_SUCCESS);
-    ASSERT_EQ(key.SetDWORDValue(L"PictureWorkers", 1), ERROR_SUCCESS);
-    const std::filesystem::path folder = m_folder / "Holiday";
-    std::filesystem::create_directories(folder);
-    testpictures::SaveAs(testpictures::Quadrants(2400, 1800, {{200, 60, 40}, {40, 120, 200}, {250, 220, 90},
-                                                              {90, 160, 90}}),
-                         (folder / "img100.png").string(), "png");
-    for (int i = 1; i < 40; ++i)
-        std::filesystem::create_hard_link(folder / "img100.png", folder / ("img" + std::to_string(100 + i) + ".png"));
-    Open(folder.string());
+    const std::string folder = MakeLongScan("Holiday", 40);
+    Open(folder);
     // Some count of pictures scanned so far: which one a busy machine shows
     // depends on when the page is looked at.
     ASSERT_TRUE(RunUntil([this] {
@@ -201,7 +208,7 @@ TEST_F(ViewFolderRealInputTest, TripNumberOneAndADoubleClick)
 
 TEST_F(ViewFolderWindowTest, AnotherFolderDuringALongScan)
 {
-    const std::string big = MakeFolder("big", 200, "old", 1600);
+    const std::string big = MakeLongScan("big", 200);
     const std::string small = MakeFolder("small", 3, "new", 640);
     Open(big);
     ASSERT_TRUE(RunUntil([this] {
