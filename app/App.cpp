@@ -19,6 +19,7 @@
 #include "core/TempFolder.h"
 #include "ftpengine/FTPEngine.h"
 #include "generation/PictureMenuImages.h"
+#include "platform/Picture.h"
 #include "views/MainFrameLogic.h"
 
 bool COrvelstrandApp::OnInit()
@@ -26,6 +27,7 @@ bool COrvelstrandApp::OnInit()
     // Texts follow the user's language; the numbers the program writes to
     // its files never go through the C locale.
     std::setlocale(LC_ALL, "");
+    m_pictureStart = CPicture::StartAside();
     wxInitAllImageHandlers();
     SetAppName("orvelstrand");
     SetAppDisplayName("Orvelstrand");
@@ -83,6 +85,8 @@ int COrvelstrandApp::OnExit()
     // An engine let go from inside one of its own reports finishes on a
     // thread of its own; the process must not end under it.
     CFTPEngine::WaitForRetiredEngines();
+    if (m_pictureStart.joinable())
+        m_pictureStart.join();
     return wxApp::OnExit();
 }
 

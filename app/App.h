@@ -8,6 +8,9 @@
 // Exit codes: 0 after a normal close; non-zero after a failed start or a
 // failure that ended the program.
 
+// Standard headers
+#include <thread>
+
 // wx
 #include <wx/app.h>
 #include <wx/timer.h>
@@ -36,6 +39,7 @@ private:
     void ReportFirstPage();
 
     wxTimer m_firstPageWatch;
+    std::jthread m_pictureStart;
 
     wxWeakRef<CMainFrame> m_frame;
     CThemePictureMenuImages m_menuImages;

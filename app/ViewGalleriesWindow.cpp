@@ -23,7 +23,6 @@ CViewGalleriesWindow::CViewGalleriesWindow(wxWindow* parent, wxWindowID id, bool
     m_html->SetExternalDispatch(m_dispatch.get());
     m_html->InstallLinkHandler(m_logic.get());
     m_logic->SetBusyIndicator(&m_busy);
-    m_logic->Create();
 
     m_html->Bind(wxEVT_SIZE, &CViewGalleriesWindow::OnSize, this);
 }

@@ -1,5 +1,6 @@
 #include "gallery/CoverCache.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -14,6 +15,12 @@
 CString GetCoverCacheFolder()
 {
     return MakePrivateCacheSubfolder(L"covers");
+}
+
+void KeepCover(const CString& cover)
+{
+    const struct timespec times[2] = {{0, UTIME_NOW}, {0, UTIME_OMIT}};
+    utimensat(AT_FDCWD, cover.ToUtf8().c_str(), times, 0);
 }
 
 void PruneCoverCache(std::uintmax_t maxBytes)

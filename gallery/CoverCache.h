@@ -17,6 +17,11 @@ inline constexpr std::uintmax_t kCoverCacheBytes = 1ull << 30;
 // CWin32Exception when it cannot be made private to the user.
 CString GetCoverCacheFolder();
 
+// A file of the cache is used: it is kept longest when the cache is pruned.
+// Its access time says so; its modification time is part of the digest of
+// any parent cover made from it and stays.
+void KeepCover(const CString& cover);
+
 // Removes the files of the folder whose last use (access time: a cover found
 // again is marked used) is oldest until the rest hold at most maxBytes.
 // Failures are traced only: a cache that cannot be pruned still works.

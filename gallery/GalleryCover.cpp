@@ -7,6 +7,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "core/ContentDigest.h"
 #include "core/FileSystem.h"
 #include "core/FileSystemPath.h"
 #include "core/Paths.h"
@@ -51,7 +52,7 @@ constexpr CCoverPlace kFourPictures[] = {
 // instead of made again (loading a project asks every gallery for its
 // cover), and a cover of other pictures gets another name, which tells the
 // parent that its own cover is stale.
-class CCoverDigest
+class CCoverDigest : public CContentDigest
 {
 public:
     CCoverDigest()
@@ -71,39 +72,6 @@ public:
         AddNumber(error ? 0 : static_cast<std::uint64_t>(written.time_since_epoch().count()));
         AddNumber(static_cast<std::uint64_t>(item.GetRotation()));
     }
-
-    CString GetText() const
-    {
-        CString text;
-        text.Format(L"%016llx", static_cast<unsigned long long>(m_hash));
-        return text;
-    }
-
-private:
-    // 64-bit FNV-1a: enough to tell the covers of one user apart.
-    void Add(std::string_view bytes)
-    {
-        for (const char c : bytes)
-        {
-            m_hash ^= static_cast<unsigned char>(c);
-            m_hash *= 0x100000001b3ULL;
-        }
-        // A separator, so that "ab"+"c" and "a"+"bc" differ.
-        m_hash ^= 0xff;
-        m_hash *= 0x100000001b3ULL;
-    }
-    void AddNumber(std::uint64_t value)
-    {
-        char bytes[8];
-        for (char& byte : bytes)
-        {
-            byte = static_cast<char>(value & 0xff);
-            value >>= 8;
-        }
-        Add(std::string_view(bytes, sizeof(bytes)));
-    }
-
-    std::uint64_t m_hash = 0xcbf29ce484222325ULL;
 };
 
 // Fills the framing chain of a cover.
@@ -132,15 +100,6 @@ CString GetCoverPath(const CImageEffectCompound& chain, const CString& name, con
     else
         fileName.Insert(dot, suffix);
     return GetCoverCacheFolder() + fileName;
-}
-
-// A cover of the cache is used: it is kept longest when the cache is pruned.
-// Its access time says so; its modification time is part of the digest of
-// any parent cover made from it and stays.
-void KeepCover(const CString& cover)
-{
-    const struct timespec times[2] = {{0, UTIME_NOW}, {0, UTIME_OMIT}};
-    utimensat(AT_FDCWD, cover.ToUtf8().c_str(), times, 0);
 }
 
 // The picture of an item (for a sub-gallery its cover) turned and cut to

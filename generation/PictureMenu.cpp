@@ -2,14 +2,18 @@
 
 #include <map>
 #include <ostream>
+#include <string_view>
 
+#include "core/ContentDigest.h"
 #include "core/Exceptions.h"
+#include "core/FileContent.h"
 #include "core/FileSystem.h"
 #include "core/FormattedString.h"
 #include "core/TraceLog.h"
 #include "generation/CommandGenerators.h"
 #include "generation/HtmlText.h"
 #include "generation/PictureMenuImages.h"
+#include "generation/PreviewCache.h"
 #include "platform/Picture.h"
 #include "platform/PictureCanvas.h"
 
@@ -51,11 +55,31 @@ constexpr ARGB kStripBorder = MakeARGB(255, 154, 154, 154);
 constexpr ARGB kHighlightFill = MakeARGB(255, 207, 226, 251);
 constexpr ARGB kHighlightBorder = MakeARGB(255, 53, 132, 228);
 
-// Draws the strips of one menu; each icon is asked for and decoded once.
+// Changing how strips look must change this text.
+constexpr std::string_view kStripLook = "strip 28/20 fafafa/240 9a9a9a cfe2fb 3584e4";
+
+// Draws the strips of one menu; each icon is asked for, read and decoded
+// once.
 class CStripPainter
 {
 public:
     explicit CStripPainter(CPictureMenuImages& images) : m_images(images) {}
+
+    // What the strip of these buttons is made of: the look, then each
+    // button's picture number and its icon file's bytes (or the drawn shape
+    // it stands for).
+    CString Digest(const std::vector<unsigned>& ids)
+    {
+        CContentDigest digest;
+        digest.Add(kStripLook);
+        for (const unsigned id : ids)
+        {
+            digest.AddNumber(id);
+            const CButtonBitmap* bitmap = FindButtonBitmap(id);
+            if (bitmap) digest.Add(Icon(bitmap->iconName).bytes);
+        }
+        return digest.GetText();
+    }
 
     CPicture Draw(const std::vector<unsigned>& ids)
     {
@@ -73,41 +97,96 @@ public:
                 canvas.FillRectangle(kHighlightFill, {x, 0, size, size});
                 canvas.DrawRectangle(kHighlightBorder, {x, 0, size - 1, size - 1});
             }
-            canvas.DrawPicture(Icon(bitmap->iconName), {x + inset, inset, kPictureMenuIconSize, kPictureMenuIconSize});
+            canvas.DrawPicture(Picture(bitmap->iconName), {x + inset, inset, kPictureMenuIconSize, kPictureMenuIconSize});
         }
         canvas.DrawRectangle(kStripBorder, {0, 0, size * count - 1, size - 1});
         return canvas.TakePicture();
     }
 
 private:
-    // The provider's icon, or the drawn shape when it has none or its file
-    // cannot be read: a button is never left blank.
-    const CPicture& Icon(const CString& iconName)
+    struct CIcon
+    {
+        CString file;
+        std::string bytes;
+        CPicture picture;
+        bool decoded = false;
+    };
+
+    // The provider's icon file and its bytes; no file, or one that cannot
+    // be read, stands for the drawn shape.
+    CIcon& Icon(const CString& iconName)
     {
         const auto known = m_icons.find(iconName);
         if (known != m_icons.end()) return known->second;
-        CPicture icon;
-        const CString file = m_images.GetIconFile(iconName, kPictureMenuIconSize);
-        if (!file.IsEmpty())
+        CIcon icon;
+        icon.file = m_images.GetIconFile(iconName, kPictureMenuIconSize);
+        if (!icon.file.IsEmpty() && ReadFileContent(icon.file, icon.bytes) != 0)
         {
-            try
-            {
-                icon = CPicture::Load(file);
-            }
-            catch (const CExceptionBase& e)
-            {
-                Trace(CFormattedString(L"Menu icon %s unreadable: %s", file, e.GetWhat()));
-            }
+            Trace(CFormattedString(L"Menu icon %s unreadable", icon.file));
+            icon.file.Empty();
+            icon.bytes.clear();
         }
-        if (icon.IsEmpty()) icon = DrawMenuIconShape(iconName, kPictureMenuIconSize);
+        if (icon.file.IsEmpty()) icon.bytes = "shape " + iconName.ToUtf8();
         return m_icons.emplace(iconName, std::move(icon)).first->second;
     }
 
+    // The icon's picture, or the drawn shape when it has none or its file
+    // cannot be decoded: a button is never left blank.
+    const CPicture& Picture(const CString& iconName)
+    {
+        CIcon& icon = Icon(iconName);
+        if (icon.decoded) return icon.picture;
+        icon.decoded = true;
+        if (!icon.file.IsEmpty())
+        {
+            try
+            {
+                // Every strip draws it again.
+                icon.picture = CPicture::Load(icon.file);
+                if (!icon.picture.KeepInMemory()) icon.picture = CPicture();
+            }
+            catch (const CExceptionBase& e)
+            {
+                Trace(CFormattedString(L"Menu icon %s unreadable: %s", icon.file, e.GetWhat()));
+            }
+        }
+        if (icon.picture.IsEmpty()) icon.picture = DrawMenuIconShape(iconName, kPictureMenuIconSize);
+        return icon.picture;
+    }
+
     CPictureMenuImages& m_images;
-    std::map<CString, CPicture> m_icons;
+    std::map<CString, CIcon> m_icons;
 };
 
-// folder + "menu_<id>_<id>...png", drawn when no such file exists.
+// The strip from the user's cache, drawn there when missing: strips are the
+// same from run to run, and drawing them all took a third of a second of
+// the first pages shown. An unusable cache folder only costs the drawing.
+std::string StripContent(const std::vector<unsigned>& ids, CStripPainter& painter)
+{
+    CString cached;
+    try
+    {
+        cached = MakePrivateCacheSubfolder(L"menus") + painter.Digest(ids) + L".png";
+        std::string content;
+        if (ReadFileContent(cached, content) == 0) return content;
+    }
+    catch (const CExceptionBase& e)
+    {
+        Trace(CString(L"Menu strips not cached: ") + e.GetWhat());
+        cached.Empty();
+    }
+    const CPicture strip = painter.Draw(ids);
+    if (!cached.IsEmpty())
+    {
+        strip.Save(cached, CPictureEncoderId::Png);
+        std::string content;
+        if (ReadFileContent(cached, content) == 0) return content;
+    }
+    // No cache: the picture goes straight to where the menu wants it.
+    return {};
+}
+
+// folder + "menu_<id>_<id>...png", made when no such file exists.
 CString MakeStrip(const CString& folder, const std::vector<unsigned>& ids, CStripPainter& painter)
 {
     CString path = folder + L"menu";
@@ -116,7 +195,12 @@ CString MakeStrip(const CString& folder, const std::vector<unsigned>& ids, CStri
     if (ids.empty() || FileExists(path)) return path;
     try
     {
-        painter.Draw(ids).Save(path, CPictureEncoderId::Png);
+        const std::string content = StripContent(ids, painter);
+        if (content.empty())
+            painter.Draw(ids).Save(path, CPictureEncoderId::Png);
+        else if (const int error = WriteFileAtomically(path, content))
+            Trace(CFormattedString(L"Menu strip %s not made: %s", path,
+                                   CWin32Exception::SystemMessage(static_cast<unsigned>(error)).GetString()));
     }
     catch (const CExceptionBase& e)
     {

@@ -181,6 +181,21 @@ void CPicture::SetThreadsPerPicture(int threads)
     vips_concurrency_set(threads < 1 ? 1 : threads);
 }
 
+std::jthread CPicture::StartAside()
+{
+    return std::jthread([] {
+        try
+        {
+            EnsureVipsStarted();
+        }
+        catch (const CExceptionBase&)
+        {
+            // Not started: the first picture used starts it again and
+            // reports the failure to whoever asked for the picture.
+        }
+    });
+}
+
 int CPicture::GetThreadsPerPicture()
 {
     EnsureVipsStarted();
@@ -342,6 +357,22 @@ bool CPicture::RotateFlip(int type)
     }
     m_data->image = ApplyRotateFlip(m_data->image, type);
     return true;
+}
+
+bool CPicture::KeepInMemory()
+{
+    if (IsEmpty()) return false;
+    try
+    {
+        m_data->Settle();
+        m_data->image = m_data->image.copy_memory();
+        return true;
+    }
+    catch (const VError& e)
+    {
+        Trace(CString(L"Could not decode a picture: ") + TakeVipsMessage(e));
+        return false;
+    }
 }
 
 CPicture CPicture::GetThumbnail(int width, int height) const

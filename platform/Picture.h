@@ -8,6 +8,7 @@
 // different pictures may be used on different threads.
 
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "core/String.h"
@@ -60,6 +61,11 @@ public:
     // false for another type or an empty picture.
     bool RotateFlip(int type);
 
+    // Decodes the picture now and keeps its pixels: a small picture drawn
+    // many times (a button's icon) is then not read from its file again at
+    // each drawing. False when the pixels cannot be computed.
+    bool KeepInMemory();
+
     // A new picture of exactly width × height showing this one scaled;
     // empty when this one is empty or a side is not positive.
     CPicture GetThumbnail(int width, int height) const;
@@ -81,6 +87,12 @@ public:
     // picture computed from then on, on every thread.
     static void SetThreadsPerPicture(int threads);
     static int GetThreadsPerPicture();
+
+    // Starts the picture library on a thread of its own: it loads its
+    // format modules as it starts, which the program's first window need
+    // not wait for. A start that fails there fails again, and is reported,
+    // where the first picture is used.
+    static std::jthread StartAside();
 
     struct Data;
     // For the other picture services only.

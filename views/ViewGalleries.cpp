@@ -5,12 +5,14 @@
 #include <sstream>
 
 #include "core/Exceptions.h"
+#include "core/FileSystem.h"
 #include "core/FormattedString.h"
 #include "core/NumberText.h"
 #include "core/Resources.h"
 #include "core/TraceLog.h"
 #include "effects/ImageEffectSource.h"
 #include "effects/ImageTransform.h"
+#include "gallery/CoverCache.h"
 #include "gallery/Gallery.h"
 #include "generation/HtmlText.h"
 #include "generation/ScriptResource.h"
@@ -65,10 +67,15 @@ CViewGalleries::CViewGalleries(CHTMLPageHost& host, CViewNotifier& notifier)
 {
 }
 
-void CViewGalleries::Create()
+const CPictureMenu& CViewGalleries::CardMenu(bool shortMenu)
 {
-    m_fullMenu.Create(m_menuImages.GetPath(), kCardMenu);
-    m_shortMenu.Create(m_menuImages.GetPath(), std::span(kCardMenu, kShortMenuSize));
+    if (!m_menusMade)
+    {
+        m_fullMenu.Create(m_menuImages.GetPath(), kCardMenu);
+        m_shortMenu.Create(m_menuImages.GetPath(), std::span(kCardMenu, kShortMenuSize));
+        m_menusMade = true;
+    }
+    return shortMenu ? m_shortMenu : m_fullMenu;
 }
 
 void CViewGalleries::SetPaneSize(int clientWidth, int clientHeight, int scrollBarWidth)
@@ -232,20 +239,28 @@ std::string CViewGalleries::WriteCover(CGalleryTreeNode& node, const CGalleriesG
 {
     const std::string id = "gl_" + std::to_string(node.GetGalleryIndex());
     std::ostringstream out;
-    const CPictureMenu& menu = UsesShortMenu(node) ? m_shortMenu : m_fullMenu;
+    const CPictureMenu& menu = CardMenu(UsesShortMenu(node));
     menu.Write(out, id.c_str(), CGalleriesPictureMenuCommandGenerator(node.GetGalleryIndex()));
     out << "<a href=\"" << id << "\">";
     try
     {
-        // Fitted anew at every drawing: the cover file keeps its name when
-        // the gallery's first picture changes.
+        // A cover's name says what it is made of, and the fitted copy's name
+        // adds its size: one made at an earlier drawing or an earlier run is
+        // this picture, and is used again.
         const CString cover = node.GetGallery()->GetThumbnailPath();
         m_shownCovers[node.GetGalleryIndex()] = cover;
         const CImageEffectResize fit(geometry.coverWidth, geometry.coverHeight, true, false);
         const CString fitted = fit.GetResultFileName(cover);
-        CImageEffectSource source(cover);
-        fit.Apply(source);
-        source.Save(fitted);
+        if (FileExists(fitted))
+        {
+            KeepCover(fitted);
+        }
+        else
+        {
+            CImageEffectSource source(cover);
+            fit.Apply(source);
+            source.Save(fitted);
+        }
         out << "<img id=\"" << id << "\" src=\"" << LocalFileAddress(fitted) << "\"";
         CPictureMenu::WriteTrigger(out, id.c_str());
         out << ">";

@@ -50,8 +50,6 @@ class CViewGalleries : public CGalleryProjectConsumer,
 public:
     CViewGalleries(CHTMLPageHost& host, CViewNotifier& notifier);
 
-    // Builds the two card menus; called once the window exists.
-    void Create();
     // Shows the wait cursor while the page is made (none until given).
     void SetBusyIndicator(CBusyIndicator* busy) { m_busy = busy; }
 
@@ -88,6 +86,10 @@ private:
     std::string WriteCover(CGalleryTreeNode& node, const CGalleriesGridGeometry& geometry);
     void Command(std::int32_t galleryIndex, int code, const char* name);
     bool ShownCoversChanged(CGalleryProject& project) const;
+    // The card menu, its strips drawn at the first drawing rather than with
+    // the window: they need the picture library and the icon theme, which
+    // the window's first show need not wait for.
+    const CPictureMenu& CardMenu(bool shortMenu);
 
     CHTMLPageHost& m_host;
     CViewNotifier& m_notifier;
@@ -95,6 +97,7 @@ private:
     CTempFolder m_menuImages;
     CPictureMenu m_fullMenu;
     CPictureMenu m_shortMenu;
+    bool m_menusMade = false;
     CViewGalleriesFrameImages m_frameImages;
     std::set<int> m_shownGalleries;
     // The cover each card of the page shown was drawn from, by gallery.

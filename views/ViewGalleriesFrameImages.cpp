@@ -45,13 +45,26 @@ void DrawPiece(const CFramePiece& piece, ARGB line, const CString& path)
 {
     CPictureCanvas canvas(piece.side, piece.side, kBackground);
     const double radius = piece.side;
+    const auto coloured = [&](int x, int y) {
+        const double dx = x + 0.5 - piece.cx;
+        const double dy = y + 0.5 - piece.cy;
+        return (dx * dx + dy * dy <= radius * radius) == piece.inside;
+    };
+    // A row at a time, in runs: each fill is an operation of the picture
+    // library, and a fill a pixel made the first gallery tree a tenth of a
+    // second late.
     for (int y = 0; y < piece.side; ++y)
-        for (int x = 0; x < piece.side; ++x)
+        for (int x = 0; x < piece.side;)
         {
-            const double dx = x + 0.5 - piece.cx;
-            const double dy = y + 0.5 - piece.cy;
-            const bool inside = dx * dx + dy * dy <= radius * radius;
-            if (inside == piece.inside) canvas.FillRectangle(line, CPictureRect{x, y, 1, 1});
+            if (!coloured(x, y))
+            {
+                ++x;
+                continue;
+            }
+            int end = x + 1;
+            while (end < piece.side && coloured(end, y)) ++end;
+            canvas.FillRectangle(line, CPictureRect{x, y, end - x, 1});
+            x = end;
         }
     canvas.GetPicture().Save(path, CPictureEncoderId::Png);
 }

@@ -5,10 +5,12 @@
 #include <vector>
 
 #include "core/Paths.h"
+#include "generation/PreviewCache.h"
 #include "generation/CommandGenerators.h"
 #include "generation/PictureMenu.h"
 #include "generation/PictureMenuImages.h"
 #include "platform/Picture.h"
+#include "support/ScopedKeyStore.h"
 #include "support/ScratchFolder.h"
 #include "support/TestPictures.h"
 
@@ -19,14 +21,17 @@ namespace {
 class CSolidIcons : public CPictureMenuImages
 {
 public:
-    CSolidIcons(const std::string& folder, bool haveIcons) : m_folder(folder), m_haveIcons(haveIcons) {}
+    CSolidIcons(const std::string& folder, bool haveIcons, std::vector<double> colour = {200, 0, 0, 255})
+        : m_folder(folder), m_haveIcons(haveIcons), m_colour(std::move(colour))
+    {
+    }
 
     CString GetIconFile(const CString& iconName, int size) override
     {
         requests.push_back(iconName.ToUtf8());
         if (!m_haveIcons) return CString();
         const std::string path = m_folder + "/" + iconName.ToUtf8() + ".png";
-        testpictures::SaveAs(testpictures::Solid(size, size, {200, 0, 0, 255}), path, "png");
+        testpictures::SaveAs(testpictures::Solid(size, size, m_colour), path, "png");
         return CString::FromUtf8(path);
     }
 
@@ -35,6 +40,7 @@ public:
 private:
     std::string m_folder;
     bool m_haveIcons;
+    std::vector<double> m_colour;
 };
 
 constexpr CPictureMenuEntry kEntries[] = {{278, 295, 154}, {281, 288, 155}, {280, 287, 157}};
@@ -126,6 +132,40 @@ TEST_F(PictureMenuTest, LaterMenusReuseTheStrips)
     EXPECT_TRUE(icons.requests.empty());
     EXPECT_EQ(std::filesystem::last_write_time(m_strips / "menu_278_281_280.png"), written);
     EXPECT_EQ(testpictures::FileNames(m_strips.Path()).size(), 4u);
+}
+
+TEST_F(PictureMenuTest, StripsComeFromTheUsersCacheUntilAnIconChanges)
+{
+    const auto firstButton = [](const CString& strip) {
+        ARGB colour = 0;
+        EXPECT_TRUE(CPicture::Load(strip).GetPixel(kButton / 2, kButton / 2, colour));
+        return colour;
+    };
+    CScratchFolder first, second, third, cacheHome;
+    CScopedEnvironment environment;
+    environment.Set("XDG_CACHE_HOME", cacheHome.Path().c_str());
+    CSolidIcons red(m_icons.Path(), true);
+    CPictureMenu menu;
+    menu.Create(CString::FromUtf8(first.Path() + "/"), kEntries, red);
+    EXPECT_EQ(firstButton(menu.GetStripPath()), MakeARGB(255, 200, 0, 0));
+
+    // What the cache holds is what a later run shows: each cached strip
+    // replaced by a green one shows green.
+    const std::filesystem::path cache = (GetPreviewCacheFolder() + L"menus").ToUtf8();
+    std::vector<std::string> cached = testpictures::FileNames(cache);
+    ASSERT_EQ(cached.size(), 4u);
+    for (const std::string& name : cached)
+        testpictures::SaveAs(testpictures::Solid(3 * kButton, kButton, {0, 160, 0}), (cache / name).string(), "png");
+    CPictureMenu again;
+    again.Create(CString::FromUtf8(second.Path() + "/"), kEntries, red);
+    EXPECT_EQ(firstButton(again.GetStripPath()), MakeARGB(255, 0, 160, 0));
+
+    // Another theme's icons are other strips, not the cached ones.
+    CSolidIcons blue(m_icons.Path(), true, {0, 0, 220, 255});
+    CPictureMenu other;
+    other.Create(CString::FromUtf8(third.Path() + "/"), kEntries, blue);
+    EXPECT_EQ(firstButton(other.GetStripPath()), MakeARGB(255, 0, 0, 220));
+    EXPECT_EQ(testpictures::FileNames(cache).size(), 8u);
 }
 
 TEST_F(PictureMenuTest, UnwritableFolderStillWritesTheMarkup)

@@ -8,6 +8,7 @@
 #include "core/Exceptions.h"
 #include "support/TestPictures.h"
 #include "platform/Picture.h"
+#include "platform/PictureCanvas.h"
 
 using namespace testpictures;
 
@@ -69,6 +70,19 @@ TEST(Picture, LoadsEveryInputFormatWhateverTheLetterCase)
         EXPECT_TRUE(ColorNear(picture, 8, 40, MakeARGB(255, 20, 40, 210), file.tolerance));
         EXPECT_TRUE(ColorNear(picture, 56, 40, MakeARGB(255, 230, 220, 30), file.tolerance));
     }
+}
+
+TEST(Picture, APictureKeptInMemoryOutlivesItsFile)
+{
+    CScratchFolder folder;
+    SaveAs(Quadrants(64, 48, {kRed, kGreen, kBlue, kYellow}), folder / "icon.png", "png");
+    CPicture picture = CPicture::Load(Wide(folder / "icon.png"));
+    ASSERT_TRUE(picture.KeepInMemory());
+    std::filesystem::remove(folder / "icon.png");
+    CPictureCanvas canvas(64, 48, MakeARGB(255, 0, 0, 0));
+    ASSERT_TRUE(canvas.DrawPicture(picture, {0, 0, 64, 48}));
+    EXPECT_TRUE(ColorNear(canvas.GetPicture(), 56, 40, MakeARGB(255, 230, 220, 30), 0));
+    EXPECT_FALSE(CPicture().KeepInMemory());
 }
 
 TEST(Picture, FilesThatAreNotPicturesLoadEmptyWithoutAnException)

@@ -9,7 +9,11 @@
 
 #include "gallery/ProjectFixture.h"
 #include "views/GalleryTreeNode.h"
+#include "platform/Picture.h"
+#include "support/ScratchFolder.h"
+#include "support/TestPictures.h"
 #include "views/ViewGalleriesCard.h"
+#include "views/ViewGalleriesFrameImages.h"
 
 namespace
 {
@@ -169,4 +173,49 @@ TEST(GalleryCard, CoverColoursTheBody)
     EXPECT_EQ(card.Count(std::string("colspan=3 align=center valign=middle bgcolor=") + kCurrentCardColor), 1);
     EXPECT_EQ(card.Count("width:76px;height:63px"), 1);
     EXPECT_EQ(card.Count("<img id=\"gl_3\">"), 1);
+}
+
+TEST(GalleryCard, FramePiecesAreRoundedTowardsTheirCorner)
+{
+    CScratchFolder folder;
+    CViewGalleriesFrameImages images(CString::FromUtf8(folder.Path() + "/"));
+    constexpr ARGB kLine = MakeARGB(255, 0x9a, 0xb2, 0xd2);
+    constexpr ARGB kCurrentLine = MakeARGB(255, 0x00, 0x5a, 0xfa);
+    constexpr ARGB kBackground = MakeARGB(255, 0xcb, 0xd5, 0xe4);
+    const struct
+    {
+        int number;
+        int x, y;
+        ARGB expected;
+    } cases[] = {
+        // The start of the bar: a quarter disc around its bottom right corner,
+        // whole along its lower and right edges.
+        {kCardImageFirstChild, 8, 8, kLine},
+        {kCardImageFirstChild, 0, 8, kLine},
+        {kCardImageFirstChild, 8, 0, kLine},
+        {kCardImageFirstChild, 0, 0, kBackground},
+        {kCardImageFirstChild, 0, 4, kBackground},
+        {kCardImageFirstChild, 1, 4, kLine},
+        // Its end: the same disc around the bottom left corner.
+        {kCardImageLastChild, 0, 8, kLine},
+        {kCardImageLastChild, 8, 0, kBackground},
+        // A joint: the line fills the corner away from the circle's centre.
+        {kCardImageRightJoint, 0, 0, kLine},
+        {kCardImageRightJoint, 2, 0, kLine},
+        {kCardImageRightJoint, 3, 0, kBackground},
+        {kCardImageRightJoint, 4, 4, kBackground},
+        {kCardImageRightJoint, 0, 4, kBackground},
+        {kCardImageLeftJoint, 4, 0, kLine},
+        {kCardImageLeftJoint, 0, 4, kBackground},
+        // The current card's pieces: the same shapes in its own colour.
+        {kCardImageFirstChild + kCardImageCurrentOffset, 8, 8, kCurrentLine},
+        {kCardImageFirstChild + kCardImageCurrentOffset, 0, 0, kBackground},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "piece " << c.number << " at " << c.x << "," << c.y);
+        EXPECT_EQ(images.GetImageUrl(c.number), "file://" + folder.Path() + "/card_frame_" + std::to_string(c.number) + ".png");
+        const CPicture piece = CPicture::Load(CString::FromUtf8(folder / ("card_frame_" + std::to_string(c.number) + ".png")));
+        EXPECT_TRUE(testpictures::ColorNear(piece, c.x, c.y, c.expected, 0));
+    }
 }

@@ -23,7 +23,6 @@ protected:
         m_view.AddConsumer(&m_view);
         m_notifier.m_route = [this](const CViewNotification& n) { m_view.UpdateProject(n.code, n.argument, &m_project); };
         m_view.SetPaneSize(320, 300, 17);
-        m_view.Create();
         m_project.New();
         for (int i = 0; i < 5; ++i) m_project.AddSubGallery(0);
         m_view.UpdateView(HINT_VIEW_GALLERIES, &m_project);
