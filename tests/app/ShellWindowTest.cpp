@@ -33,6 +33,9 @@
 #include "app/StaticSplitter.h"
 #include "app/ThemeIcons.h"
 #include "app/ToolBarWithCombo.h"
+#include "app/ViewFolderWindow.h"
+#include "app/ViewGalleriesWindow.h"
+#include "app/ViewPages.h"
 #include "core/TempFolder.h"
 #include "support/ReadBytes.h"
 #include "support/ScopedKeyStore.h"
@@ -199,6 +202,16 @@ TEST_F(MainFrameWindowTest, OpensTheDefaultProjectWithMenusAndSavesOnClose)
     // window cuts the toolbar off.
     EXPECT_TRUE(bar->FindItem(ToWindowId(ID_PAGE_VISIBILITY)));
     EXPECT_TRUE(frame->GetIcons().GetIconCount() > 0) << "the window has the program's icon";
+    // The picture is taken once every pane shows its page, as the user sees
+    // the window a moment after it opens.
+    auto* pages = dynamic_cast<CViewPagesWindow*>(frame->GetPanes().PagesWindow());
+    auto* folder = dynamic_cast<CViewFolderWindow*>(frame->GetPanes().FolderWindow());
+    auto* galleries = dynamic_cast<CViewGalleriesWindow*>(frame->GetPanes().GalleriesWindow());
+    ASSERT_TRUE(pages && folder && galleries);
+    EXPECT_TRUE(WaitForPage(pages->GetHtmlView()));
+    EXPECT_TRUE(WaitForPage(folder->GetHTMLView()));
+    EXPECT_TRUE(WaitForPage(galleries->GetHTMLView()));
+    RunFor(std::chrono::milliseconds(300));
     SaveShot(frame, "shell-main-frame");
 
     // A project file made read-only: Ctrl+S, pressed over the window, says
