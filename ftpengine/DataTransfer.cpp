@@ -163,6 +163,17 @@ void CFTPDataThread::Start(std::function<void()> transfer)
     m_changed.notify_all();
     // Starts the thread the first time; later it is waiting for this one.
     PostJob(nullptr, false);
+    if (!IsRunning())
+    {
+        // No thread could be started: nobody would ever run the transfer,
+        // and a Wait for it would never end.
+        {
+            std::lock_guard lock(m_lock);
+            m_next = nullptr;
+            m_busy = false;
+        }
+        throw kErrorNotEnoughMemory;
+    }
 }
 
 void CFTPDataThread::Wait()
@@ -301,20 +312,31 @@ void CFTPCommandSTOR::SendFile(CSocket& socket, const CFTPTimeouts& timeouts)
     // confirmation of a part for the whole file.
     // The server may still be reading what the connection holds; it has to
     // take some of it, or end, within each receive time-out.
+    // Only the server taking more of the file moves the time on: bytes it
+    // sends back (an upload's connection carries none) neither extend the
+    // time nor hide a Cancel, and a server that floods it is not read for
+    // ever.
     socket.ShutdownSend();
     size_t unacknowledged = socket.GetUnacknowledgedBytes();
+    CWaitDeadline deadline(timeouts.receiveMs);
+    size_t sentBack = 0;
     char rest[512];
     for (;;)
     {
-        const int which = WaitForAny({CWaitItem::Readable(socket), m_abort}, timeouts.receiveMs);
+        const unsigned left = deadline.Remaining();
+        const int which = left == 0 ? kWaitTimedOut : WaitForAny({m_abort, CWaitItem::Readable(socket)}, left);
         if (which == kWaitTimedOut)
         {
             const size_t now = socket.GetUnacknowledgedBytes();
             if (now >= unacknowledged) throw kErrorTimedOut;
             unacknowledged = now;
+            deadline = CWaitDeadline(timeouts.receiveMs);
             continue;
         }
-        if (which == 1) throw kErrorAborted;
-        if (socket.ReceiveSome(rest, sizeof rest) == 0) return;
+        if (which == 0) throw kErrorAborted;
+        const long got = socket.ReceiveSome(rest, sizeof rest);
+        if (got == 0) return;
+        if (got > 0) sentBack += static_cast<size_t>(got);
+        if (sentBack > kMostBytesBack) throw kErrorNoBuffers;
     }
 }

@@ -72,7 +72,8 @@ public:
     ~CFTPDataThread() override;
 
     // Runs `transfer` on the thread and returns at once. The transfer catches
-    // its own failures. The previous one must have ended (Wait).
+    // its own failures. The previous one must have ended (Wait). Throws
+    // kErrorNotEnoughMemory when no thread can be started.
     void Start(std::function<void()> transfer);
     // Waits until the transfer started last has ended. The transfer bounds
     // its own waits, so this has no time-out.
@@ -95,6 +96,9 @@ public:
     static constexpr unsigned kBlockBytes = 64 * 1024;
     // The progress messages count the bytes sent in steps of this size.
     static constexpr unsigned kProgressBytes = 8192;
+    // What a server may send back on an upload's connection before the
+    // upload fails with kErrorNoBuffers.
+    static constexpr size_t kMostBytesBack = 64 * 1024;
 
     // `notifyWindow` may be null; it receives a progress message per
     // kProgressBytes sent. The data connection runs on `dataThread`.

@@ -4,7 +4,7 @@
 
 struct CFTPTimeouts
 {
-    unsigned sendMs = 30000;    // one command line, one block of an upload
+    unsigned sendMs = 30000;    // a peer that takes nothing of what is sent
     unsigned receiveMs = 60000; // one whole reply (the greeting included), however it trickles in
     unsigned connectMs = 30000; // control and data connections
     unsigned stopMs = 60000;    // a worker thread's patience before it is cancelled

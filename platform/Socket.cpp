@@ -99,13 +99,17 @@ long CSocket::ReceiveSome(char* buffer, size_t length)
 
 void CSocket::SendAll(const char* data, size_t length, unsigned timeoutMs, const CEventHandle& abort)
 {
-    const CWaitDeadline deadline(timeoutMs);
+    // The time-out is for a peer that takes nothing: each time it takes
+    // some, the time starts again, so a large block on a slow line is not
+    // held to the time of a small one.
+    CWaitDeadline deadline(timeoutMs);
     size_t sent = 0;
     while (sent < length)
     {
         const ssize_t n = send(GetDescriptor(), data + sent, length - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
         if (n >= 0)
         {
+            if (n > 0) deadline = CWaitDeadline(timeoutMs);
             sent += static_cast<size_t>(n);
             continue;
         }
