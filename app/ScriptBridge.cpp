@@ -68,9 +68,12 @@ constexpr const char* kScript = R"JS((function () {
   // click or key press that the browser itself delivered (isTrusted) is
   // being dispatched. The window's capture listeners run before any other
   // listener of the event, and this one was added before the page's own.
+  // A page may dispatch a kept event of the user's again; the browser then
+  // marks it untrusted (a property the page cannot redefine), so it is
+  // looked at again at every call.
   var userEvent = null;
   function userActs() {
-    return userEvent !== null && apply(phaseOf, userEvent, []) !== 0;
+    return userEvent !== null && userEvent.isTrusted === true && apply(phaseOf, userEvent, []) !== 0;
   }
   var userTypes = ['click', 'dblclick', 'auxclick', 'mousedown', 'mouseup', 'keydown', 'keypress', 'keyup'];
   for (var i = 0; i < userTypes.length; ++i)
@@ -124,7 +127,9 @@ constexpr const char* kScript = R"JS((function () {
     }
     pending = null;
   }, false);
-  listen('load', function () { send(record('loaded'), false); }, false);
+  // Only the browser's own load: a page dispatching one would report
+  // itself shown before its pictures are.
+  listen('load', function (event) { if (event.isTrusted) send(record('loaded'), false); }, false);
   // A middle click would open the link in a new window.
   listen('auxclick', function (event) {
     if (linkOf(event.target)) event.preventDefault();

@@ -306,6 +306,42 @@ TEST_F(HTMLViewTest, OnlyTheUsersClicksAndKeysReachTheBridge)
     EXPECT_EQ(m_recorder.calls.back(), "MoveImageUp(p2)");
 }
 
+// A page may keep the user's own events and dispatch them again later, from
+// a timer, to a listener of its own: the browser then marks them as not the
+// user's, and the bridge must see that too.
+TEST_F(HTMLViewTest, UserEventsThePageDispatchesAgainReachNothing)
+{
+    const std::string page = R"HTML(<!DOCTYPE html><html><body style="font: 16px sans-serif">
+<button id="control" onclick="external.MoveImageUp('control')">Control</button>
+<script>
+  var kept = {};
+  ['mousedown', 'mouseup', 'click', 'keydown', 'keyup'].forEach(function (type) {
+    addEventListener(type, function (e) { if (e.isTrusted) kept[type] = e; }, true);
+  });
+  window.__replays = 0;
+  setInterval(function () {
+    Object.keys(kept).forEach(function (type) {
+      var target = document.createElement('div');
+      target.addEventListener(type, function () { external.DeleteImage('replayed ' + type); });
+      target.dispatchEvent(kept[type]);
+      ++window.__replays;
+    });
+  }, 30);
+</script></body></html>)HTML";
+    ASSERT_TRUE(LoadPage(*m_view, page));
+    ASSERT_TRUE(ClickElement(*m_view, "control"));
+    EvalScript(*m_view, "document.getElementById('control').focus(); 1");
+    wxUIActionSimulator().Char(WXK_RETURN);
+    ASSERT_TRUE(RunUntil([&] { return m_recorder.calls.size() >= 2; }));
+    // Every kind kept has been dispatched again many times by now.
+    const int replays = std::atoi(EvalScript(*m_view, "String(window.__replays)").c_str());
+    ASSERT_TRUE(RunUntil([&] {
+        return std::atoi(EvalScript(*m_view, "String(window.__replays)").c_str()) > replays + 20;
+    }));
+    Settle();
+    EXPECT_EQ(m_recorder.calls, (std::vector<std::string>{"MoveImageUp(control)", "MoveImageUp(control)"}));
+}
+
 TEST_F(HTMLViewTest, CallsFromAReplacedPageAreDropped)
 {
     const std::string first = R"HTML(<!DOCTYPE html><html><body><p>first</p><script>
