@@ -15,6 +15,7 @@
 #include "core/Exceptions.h"
 #include "views/MainFrameCommands.h"
 #include "views/MainFrameLogic.h"
+#include "views/ProjectRecovery.h"
 #include "support/ReadBytes.h"
 #include "support/ScopedKeyStore.h"
 
@@ -422,6 +423,34 @@ TEST_F(MainFrameLogicTest, SessionEndKeepsARecoveryCopyAndTheNextStartTellsOfIt)
     CMainFrameLogic again(m_views, third, m_settings, {});
     again.Start();
     EXPECT_TRUE(third.messages.empty());
+}
+
+using ProjectRecoveryTest = MainFrameLogicTest;
+
+// The note of kept copies gains a line and keeps the earlier ones; a note
+// that cannot be written fails the keeping, since nobody would hear of the
+// copy otherwise.
+TEST_F(ProjectRecoveryTest, TheNoteKeepsEarlierCopiesAndMustBeWritten)
+{
+    CGalleryProject project;
+    project.New();
+    const CString note = CProjectRecovery::GetFolder() + L"recovered.txt";
+    WriteFile(note, "/kept/earlier.gallery\t/lost/earlier.gallery\n");
+    const CString copy = CProjectRecovery::Keep(project, Path("Trip.gallery"));
+    const std::vector<SRecoveredProject> notes = CProjectRecovery::TakeNotes();
+    ASSERT_EQ(notes.size(), 2u);
+    EXPECT_EQ(notes[0].copy, CString(L"/kept/earlier.gallery"));
+    EXPECT_EQ(notes[0].original, CString(L"/lost/earlier.gallery"));
+    EXPECT_EQ(notes[1].copy, copy);
+    EXPECT_EQ(notes[1].original, Path("Trip.gallery"));
+
+    std::filesystem::create_directories(note.ToUtf8());
+    try {
+        CProjectRecovery::Keep(project, Path("Trip.gallery"));
+        ADD_FAILURE() << "a copy kept without its note";
+    } catch (const CExceptionBase& error) {
+        EXPECT_NE(CString(error.GetWhat()).Find(note), -1) << CGenericException::Describe(error);
+    }
 }
 
 // Opening a project writes nothing on the terminal; the trace has it.
