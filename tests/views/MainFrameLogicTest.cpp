@@ -2,6 +2,7 @@
 // opening projects, with the views and the window faked.
 
 // Standard headers
+#include <algorithm>
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -394,6 +395,54 @@ TEST_F(MainFrameLogicTest, FailedSavesKeepTheProjectOpenAndLetTheUserChoose)
     ASSERT_EQ(m_shell.saveQuestions.size(), 2u);
     EXPECT_TRUE(m_shell.saveQuestions[0].second);
     EXPECT_EQ(ReadBytes(Path("copy.gallery").ToUtf8()), copied);
+}
+
+// A Save As that fails, then goes elsewhere from the failure's question:
+// the file actually written becomes the open one (the recent list, the
+// title, later saves); the file that failed is never named anywhere.
+TEST_F(MainFrameLogicTest, AFailedSaveAsAdoptsTheFileSavedInstead)
+{
+    WriteFile(Path("a file"), "x");
+    const CString failed = Path("a file/copy.gallery");
+    const struct
+    {
+        const char* name;
+        CString chosen;  // the inner Save As's choice
+        CString written; // the file that then holds the project
+        int savedAsHints;
+    } cases[] = {
+        {"another file", Path("elsewhere"), Path("elsewhere.gallery"), 1},
+        {"the open file", m_defaultPath, m_defaultPath, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CFakeViews views;
+        CFakeShell shell;
+        CMainFrameLogic frame(views, shell, m_settings, {});
+        frame.Start();
+        views.log.clear();
+        const CString marker = CString(L"/srv/") + CString::FromUtf8(c.name);
+        frame.GetProject().GetDeploySettings().SetFolder(marker);
+        shell.answers = {Path("a file/copy"), c.chosen};
+        shell.saveChoices = {ESaveFailureChoice::SaveElsewhere};
+        frame.OnCommand(ID_FRAME_SAVE_AS);
+
+        EXPECT_EQ(shell.saveQuestions.size(), 1u);
+        EXPECT_EQ(frame.GetRecentProjects().Current(), c.written);
+        const std::vector<CString>& entries = frame.GetRecentProjects().Entries();
+        EXPECT_EQ(std::count(entries.begin(), entries.end(), failed), 0) << "the file that failed is not recent";
+        EXPECT_EQ(shell.title, CMainFrameLogic::TitleFor(c.written));
+        EXPECT_EQ(std::count(views.log.begin(), views.log.end(), "pages:" + std::to_string(HINT_PROJECT_SAVED_AS)),
+                  c.savedAsHints);
+        EXPECT_NE(ReadBytes(c.written.ToUtf8()).find(marker.ToUtf8()), std::string::npos);
+        EXPECT_FALSE(std::filesystem::exists(failed.ToUtf8()));
+
+        // Ctrl+S goes to the same file, without a question.
+        frame.GetProject().GetDeploySettings().SetFolder(marker + L"-later");
+        frame.OnCommand(ID_FRAME_SAVE);
+        EXPECT_EQ(shell.saveQuestions.size(), 1u);
+        EXPECT_NE(ReadBytes(c.written.ToUtf8()).find((marker + L"-later").ToUtf8()), std::string::npos);
+    }
 }
 
 // When the window cannot stay (the session ends), the changes go to a copy
