@@ -20,7 +20,6 @@
 void CGalleryProject::Save(const CString& path)
 {
     if (!m_loaded) return;
-    SetPath(path);
     const CString folder = GetParentFolder(path);
     if (!folder.IsEmpty()) CreateDirectoryRecursive(folder);
 
@@ -45,10 +44,16 @@ void CGalleryProject::Save(const CString& path)
     }
     project.SetAttribute(L"root_gallery_index", m_rootIndex);
     project.SetAttribute(L"current_gallery_index", m_currentIndex);
-    m_deploySettings.Save(document, project);
+    // The file holds the deployment folder the project will have once it
+    // is saved there; the project itself takes the path only after the
+    // write, so a failed save leaves it named as before.
+    CDeploySettings deploySettings = m_deploySettings;
+    deploySettings.SetProjectPath(path);
+    deploySettings.Save(document, project);
     document.SetDocumentElement(project);
     // The document replaces the file only once it is complete on disk.
     document.Save(path);
+    SetPath(path);
     // A save that was killed left its temporary file; this one went through.
     RemoveStaleTemporaryFiles(path, ETemporaryNames::Atomic);
 }

@@ -131,7 +131,7 @@ CMainFrameLogic::ESaveOutcome CMainFrameLogic::SaveOrAsk(const CString& path, bo
             break;
         case ESaveFailureChoice::SaveElsewhere:
             if (SaveAs())
-                return ESaveOutcome::Saved;
+                return ESaveOutcome::SavedElsewhere;
             // A cancelled or failed Save As asks again.
             break;
         case ESaveFailureChoice::CloseWithoutSaving:
@@ -270,7 +270,8 @@ void CMainFrameLogic::SwitchProject(const CString& path)
 {
     // The open project's changes come first: when they cannot be saved,
     // it stays open and nothing else is opened.
-    if (SaveOrAsk(m_recent.Current(), false) != ESaveOutcome::Saved)
+    const ESaveOutcome saved = SaveOrAsk(m_recent.Current(), false);
+    if (saved != ESaveOutcome::Saved && saved != ESaveOutcome::SavedElsewhere)
         return;
     const CString previous = m_recent.Current();
     if (OpenProject(path)) {
@@ -349,10 +350,13 @@ bool CMainFrameLogic::SaveAs()
     if (!chosen)
         return false;
     const CString path = WithGalleryExtension(*chosen);
-    if (SaveOrAsk(path, false) != ESaveOutcome::Saved)
+    const ESaveOutcome saved = SaveOrAsk(path, false);
+    if (saved == ESaveOutcome::SavedElsewhere)
+        return true; // path was never written; the Save As within has adopted the file it wrote
+    if (saved != ESaveOutcome::Saved)
         return false;
-    if (path == current || m_recent.Current() != current)
-        return true; // the same file, or a Save As within took over
+    if (path == current)
+        return true;
     AddToRecentProjects(path);
     // Later saves go to the new file; the title says which file that is.
     m_shell.ShowTitle(TitleFor(path));

@@ -156,7 +156,9 @@ private:
     void SaveProject(const CString& path);
     // Saves to path; on a failure asks the user until the project is saved
     // (here or elsewhere) or the user gives up. Never throws a save failure.
-    enum class ESaveOutcome { Saved, NotSaved, Discarded };
+    // SavedElsewhere: the user chose another file (or the open one) after
+    // the failure and the project went there; path was never written.
+    enum class ESaveOutcome { Saved, SavedElsewhere, NotSaved, Discarded };
     ESaveOutcome SaveOrAsk(const CString& path, bool closing);
     void AnnounceRecoveredCopies();
     void UpdateAllViews(int hint);

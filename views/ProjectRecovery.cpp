@@ -1,20 +1,47 @@
 #include "views/ProjectRecovery.h"
 
 // Standard headers
+#include <cerrno>
 #include <cstdio>
-#include <fstream>
 #include <string>
 
 // Ours
+#include "core/Exceptions.h"
 #include "core/FileContent.h"
+#include "core/FormattedString.h"
 #include "core/Paths.h"
 #include "gallery/GalleryProject.h"
 #include "views/MainFrameLogic.h"
 
 namespace {
 
+constexpr unsigned IDS_RECOVERY_NOTE_FAILED = 22006;
+
 // One line per copy: the copy's path, a tab, the original's path.
 CString RecoveryNotePath() { return CProjectRecovery::GetFolder() + L"recovered.txt"; }
+
+// A copy nobody hears of is as good as lost, so a note that cannot be
+// written fails the keeping; the notes of earlier copies stay.
+void AddRecoveryNote(const CString& copy, const CString& originalPath)
+{
+    const CString notePath = RecoveryNotePath();
+    std::string text;
+    int error = ReadFileContent(notePath, text);
+    if (error == ENOENT)
+    {
+        text.clear();
+        error = 0;
+    }
+    if (!error)
+    {
+        if (!text.empty() && text.back() != '\n') text += '\n';
+        text += copy.ToUtf8() + '\t' + originalPath.ToUtf8() + '\n';
+        error = WriteFileAtomically(notePath, text);
+    }
+    if (error)
+        throw CWin32Exception(static_cast<unsigned>(error),
+                              CFormattedString(IDS_RECOVERY_NOTE_FAILED, notePath.GetString(), copy.GetString()));
+}
 
 } // namespace
 
@@ -31,8 +58,7 @@ CString CProjectRecovery::Keep(CGalleryProject& project, const CString& original
     const CString copy = CMainFrameLogic::FreeProjectPath(GetFolder() + name + L".gallery");
     // Saving makes the folder.
     project.Save(copy);
-    std::ofstream(RecoveryNotePath().ToUtf8(), std::ios::app | std::ios::binary)
-        << copy.ToUtf8() << '\t' << originalPath.ToUtf8() << '\n';
+    AddRecoveryNote(copy, originalPath);
     return copy;
 }
 

@@ -561,12 +561,19 @@ TEST_F(ProjectFileTest, AFailedSaveLeavesTheOldFile)
     }
     EXPECT_EQ(ReadBytes(old), "<project>the old content</project>");
     EXPECT_EQ(testpictures::FileNames(m_folder.Path()), std::vector<std::string>{name}) << "no stray file";
+    // Nor does the project take the name of the file it could not write.
+    EXPECT_EQ(project.GetTitle(), CString());
+    EXPECT_EQ(project.GetDeploySettings().GetFolder(), CString());
 
-    // A successful save replaces the file as a whole.
+    // A successful save replaces the file as a whole, and the project is
+    // named after it and deploys beside it, in memory and in the file.
     const CString path = Path("ok.gallery");
     Write("ok.gallery", "old");
     project.Save(path);
     EXPECT_EQ(ReadBytes(path.ToUtf8()).rfind("<?xml", 0), 0u);
+    EXPECT_EQ(project.GetTitle(), CString(L"ok"));
+    EXPECT_EQ(project.GetDeploySettings().GetFolder(), Path("ok"));
+    EXPECT_NE(ReadBytes(path.ToUtf8()).find("folder=\"" + Path("ok").ToUtf8() + "\""), std::string::npos);
     EXPECT_EQ(testpictures::FileNames(m_folder.Path()), (std::vector<std::string>{"ok.gallery", name}));
 }
 

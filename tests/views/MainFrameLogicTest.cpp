@@ -2,6 +2,7 @@
 // opening projects, with the views and the window faked.
 
 // Standard headers
+#include <algorithm>
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +16,7 @@
 #include "core/Exceptions.h"
 #include "views/MainFrameCommands.h"
 #include "views/MainFrameLogic.h"
+#include "views/ProjectRecovery.h"
 #include "support/ReadBytes.h"
 #include "support/ScopedKeyStore.h"
 
@@ -395,6 +397,54 @@ TEST_F(MainFrameLogicTest, FailedSavesKeepTheProjectOpenAndLetTheUserChoose)
     EXPECT_EQ(ReadBytes(Path("copy.gallery").ToUtf8()), copied);
 }
 
+// A Save As that fails, then goes elsewhere from the failure's question:
+// the file actually written becomes the open one (the recent list, the
+// title, later saves); the file that failed is never named anywhere.
+TEST_F(MainFrameLogicTest, AFailedSaveAsAdoptsTheFileSavedInstead)
+{
+    WriteFile(Path("a file"), "x");
+    const CString failed = Path("a file/copy.gallery");
+    const struct
+    {
+        const char* name;
+        CString chosen;  // the inner Save As's choice
+        CString written; // the file that then holds the project
+        int savedAsHints;
+    } cases[] = {
+        {"another file", Path("elsewhere"), Path("elsewhere.gallery"), 1},
+        {"the open file", m_defaultPath, m_defaultPath, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CFakeViews views;
+        CFakeShell shell;
+        CMainFrameLogic frame(views, shell, m_settings, {});
+        frame.Start();
+        views.log.clear();
+        const CString marker = CString(L"/srv/") + CString::FromUtf8(c.name);
+        frame.GetProject().GetDeploySettings().SetFolder(marker);
+        shell.answers = {Path("a file/copy"), c.chosen};
+        shell.saveChoices = {ESaveFailureChoice::SaveElsewhere};
+        frame.OnCommand(ID_FRAME_SAVE_AS);
+
+        EXPECT_EQ(shell.saveQuestions.size(), 1u);
+        EXPECT_EQ(frame.GetRecentProjects().Current(), c.written);
+        const std::vector<CString>& entries = frame.GetRecentProjects().Entries();
+        EXPECT_EQ(std::count(entries.begin(), entries.end(), failed), 0) << "the file that failed is not recent";
+        EXPECT_EQ(shell.title, CMainFrameLogic::TitleFor(c.written));
+        EXPECT_EQ(std::count(views.log.begin(), views.log.end(), "pages:" + std::to_string(HINT_PROJECT_SAVED_AS)),
+                  c.savedAsHints);
+        EXPECT_NE(ReadBytes(c.written.ToUtf8()).find(marker.ToUtf8()), std::string::npos);
+        EXPECT_FALSE(std::filesystem::exists(failed.ToUtf8()));
+
+        // Ctrl+S goes to the same file, without a question.
+        frame.GetProject().GetDeploySettings().SetFolder(marker + L"-later");
+        frame.OnCommand(ID_FRAME_SAVE);
+        EXPECT_EQ(shell.saveQuestions.size(), 1u);
+        EXPECT_NE(ReadBytes(c.written.ToUtf8()).find((marker + L"-later").ToUtf8()), std::string::npos);
+    }
+}
+
 // When the window cannot stay (the session ends), the changes go to a copy
 // in the user's data folder, and the next start says where, once.
 TEST_F(MainFrameLogicTest, SessionEndKeepsARecoveryCopyAndTheNextStartTellsOfIt)
@@ -422,6 +472,34 @@ TEST_F(MainFrameLogicTest, SessionEndKeepsARecoveryCopyAndTheNextStartTellsOfIt)
     CMainFrameLogic again(m_views, third, m_settings, {});
     again.Start();
     EXPECT_TRUE(third.messages.empty());
+}
+
+using ProjectRecoveryTest = MainFrameLogicTest;
+
+// The note of kept copies gains a line and keeps the earlier ones; a note
+// that cannot be written fails the keeping, since nobody would hear of the
+// copy otherwise.
+TEST_F(ProjectRecoveryTest, TheNoteKeepsEarlierCopiesAndMustBeWritten)
+{
+    CGalleryProject project;
+    project.New();
+    const CString note = CProjectRecovery::GetFolder() + L"recovered.txt";
+    WriteFile(note, "/kept/earlier.gallery\t/lost/earlier.gallery\n");
+    const CString copy = CProjectRecovery::Keep(project, Path("Trip.gallery"));
+    const std::vector<SRecoveredProject> notes = CProjectRecovery::TakeNotes();
+    ASSERT_EQ(notes.size(), 2u);
+    EXPECT_EQ(notes[0].copy, CString(L"/kept/earlier.gallery"));
+    EXPECT_EQ(notes[0].original, CString(L"/lost/earlier.gallery"));
+    EXPECT_EQ(notes[1].copy, copy);
+    EXPECT_EQ(notes[1].original, Path("Trip.gallery"));
+
+    std::filesystem::create_directories(note.ToUtf8());
+    try {
+        CProjectRecovery::Keep(project, Path("Trip.gallery"));
+        ADD_FAILURE() << "a copy kept without its note";
+    } catch (const CExceptionBase& error) {
+        EXPECT_NE(CString(error.GetWhat()).Find(note), -1) << CGenericException::Describe(error);
+    }
 }
 
 // Opening a project writes nothing on the terminal; the trace has it.
