@@ -329,6 +329,27 @@ TEST_F(SiteGenerationTest, OneWorkerAndManyWorkersMakeTheSameSite)
     EXPECT_EQ(progress[4], inOrder);
 }
 
+// The first picture of the site fails only at the end of its long
+// making, the second at once: the run ends with the first one's failure,
+// as with one worker, which never gets to the second.
+TEST_F(SiteGenerationTest, ALaterPictureFailingFirstIsNotTheRunsFailure)
+{
+    // A large picture (its kind is read from its bytes, not its name) whose
+    // thumbnail cannot be saved: a folder holds its place.
+    testpictures::SaveAs(testpictures::Stripes(6000, 6000, {{200, 30, 30}, {30, 200, 30}, {30, 30, 200}}),
+                         m_scratch / "pictures/g0_0.jpg", "png");
+    fs::create_directories(m_site + "/pictures/g0_0190190.jpg");
+    m_scratch.Write("pictures/g0_1.jpg", "not a picture");
+
+    CDeploySession session(m_project);
+    session.SetPictureWorkers(2);
+    Deploy(session, std::make_shared<CRecordingWindow>());
+    ASSERT_NE(session.GetError(), nullptr);
+    const std::wstring why = session.GetError()->GetWhy();
+    EXPECT_NE(why.find(L"/g0_0190190.jpg"), std::wstring::npos) << CGenericException::Describe(*session.GetError());
+    EXPECT_EQ(PageFiles(), std::set<std::string>{});
+}
+
 TEST_F(SiteGenerationTest, PicturesHaveTheSizesTheLayoutAsks)
 {
     CDeploySession session(m_project);
