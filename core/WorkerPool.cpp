@@ -16,7 +16,23 @@ CWorkerPool::CWorkerPool(int workers, int queueLimit, std::function<bool()> isSt
 {
     const int count = std::max(1, workers);
     m_threads.reserve(static_cast<std::size_t>(count));
-    for (int i = 0; i < count; ++i) m_threads.emplace_back(&CWorkerPool::Loop, this);
+    try
+    {
+        for (int i = 0; i < count; ++i) m_threads.emplace_back(&CWorkerPool::Loop, this);
+    }
+    catch (...)
+    {
+        // The system gives no more threads: the ones started must end and be
+        // joined before the failure leaves, or their destruction ends the
+        // process.
+        {
+            std::lock_guard<std::mutex> guard(m_lock);
+            m_ending = true;
+        }
+        m_changed.notify_all();
+        for (std::thread& thread : m_threads) thread.join();
+        throw;
+    }
 }
 
 CWorkerPool::~CWorkerPool()
