@@ -350,6 +350,33 @@ TEST_F(SiteGenerationTest, ALaterPictureFailingFirstIsNotTheRunsFailure)
     EXPECT_EQ(PageFiles(), std::set<std::string>{});
 }
 
+// A picture of gallery 1 that cannot be read ends the run; the pages made
+// before it was named are on disk all the same, the same ones however many
+// workers make the pictures, and those include every page of the root.
+TEST_F(SiteGenerationTest, AFailedRunKeepsThePagesMadeBeforeTheFailedPicture)
+{
+    m_scratch.Write("pictures/g1_1.jpg", "not a picture");
+    std::map<int, std::set<std::string>> written;
+    for (const int workers : {1, 4})
+    {
+        SCOPED_TRACE(workers);
+        fs::remove_all(m_site);
+        CDeploySession session(m_project);
+        session.SetPictureWorkers(workers);
+        Deploy(session, std::make_shared<CRecordingWindow>());
+        ASSERT_NE(session.GetError(), nullptr);
+        EXPECT_NE(std::wstring(session.GetError()->GetWhy()).find(L"/g1_1"), std::wstring::npos)
+            << CGenericException::Describe(*session.GetError());
+        written[workers] = PageFiles();
+    }
+    for (const std::string& page : ExpectedPages())
+    {
+        if (page.find('/') != std::string::npos) continue;
+        EXPECT_TRUE(written[4].contains(page)) << page;
+    }
+    EXPECT_EQ(written[4], written[1]);
+}
+
 TEST_F(SiteGenerationTest, PicturesHaveTheSizesTheLayoutAsks)
 {
     CDeploySession session(m_project);
