@@ -16,7 +16,23 @@ CWorkerPool::CWorkerPool(int workers, int queueLimit, std::function<bool()> isSt
 {
     const int count = std::max(1, workers);
     m_threads.reserve(static_cast<std::size_t>(count));
-    for (int i = 0; i < count; ++i) m_threads.emplace_back(&CWorkerPool::Loop, this);
+    try
+    {
+        for (int i = 0; i < count; ++i) m_threads.emplace_back(&CWorkerPool::Loop, this);
+    }
+    catch (...)
+    {
+        // The system gives no more threads: the ones started must end and be
+        // joined before the failure leaves, or their destruction ends the
+        // process.
+        {
+            std::lock_guard<std::mutex> guard(m_lock);
+            m_ending = true;
+        }
+        m_changed.notify_all();
+        for (std::thread& thread : m_threads) thread.join();
+        throw;
+    }
 }
 
 CWorkerPool::~CWorkerPool()
@@ -43,8 +59,11 @@ std::uint64_t CWorkerPool::Submit(std::function<void()> job)
 {
     std::unique_lock<std::mutex> guard(m_lock);
     const std::uint64_t number = ++m_submitted;
-    while (!IsStopping() && m_queue.size() >= m_queueLimit) m_changed.wait_for(guard, kStopPoll);
-    if (IsStopping())
+    // After a failure the caller is held only until it can see it, which
+    // keeps it from running on far ahead of a long earlier job.
+    while (!IsStopping() && (m_failure ? !IsFailureSettledLocked() : m_queue.size() >= m_queueLimit))
+        m_changed.wait_for(guard, kStopPoll);
+    if (IsStopping() || m_failure)
     {
         FinishLocked(number);
         return number;
@@ -68,8 +87,9 @@ void CWorkerPool::Loop()
         }
         CJob job = std::move(m_queue.front());
         m_queue.pop_front();
-        // A stopped run wants none of what is still queued.
-        if (!IsStopping())
+        // A stopped run wants none of what is still queued, nor a failed one
+        // what comes after the failure.
+        if (!IsStopping() && !(m_failure && job.number > m_failedNumber))
         {
             guard.unlock();
             // Room in the queue for the caller while this job runs.
@@ -135,8 +155,19 @@ void CWorkerPool::WaitAll()
     WaitThrough(submitted);
 }
 
+bool CWorkerPool::IsFailureSettledLocked() const
+{
+    return m_failure && m_failedNumber <= m_finishedThrough;
+}
+
 std::exception_ptr CWorkerPool::GetFirstFailure() const
 {
     std::lock_guard<std::mutex> guard(m_lock);
-    return m_failure;
+    return IsFailureSettledLocked() ? m_failure : nullptr;
+}
+
+std::uint64_t CWorkerPool::GetFirstFailedNumber() const
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    return IsFailureSettledLocked() ? m_failedNumber : 0;
 }

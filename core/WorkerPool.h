@@ -11,10 +11,16 @@
 // are dropped unrun, Submit drops its job at once, and every wait returns
 // within a few tens of milliseconds of the running jobs' ends.
 //
-// A job's failure is kept with its number; the failure of the lowest-numbered
-// failed job is the one the owner sees. Jobs run on the workers and must not
-// touch what the owner changes meanwhile. Submit, the waits and the
-// destructor belong to one owner thread.
+// A job's failure is kept with its number. The owner sees the failure of the
+// lowest-numbered failed job, and only once every job before it has
+// finished: until then an earlier job may still fail, and the owner would
+// report a later failure than one thread running the jobs in order does.
+// The jobs after a failed one are of no use to the owner: once a job has
+// failed, the later ones waiting are dropped unrun, and Submit waits until
+// the failure is the owner's to see and then drops its job at once.
+// Jobs run on the workers and must not touch what the owner changes
+// meanwhile. Submit, the waits and the destructor belong to one owner
+// thread.
 
 // Standard headers
 #include <condition_variable>
@@ -45,8 +51,12 @@ public:
     void WaitThrough(std::uint64_t n);
     // Waits until every job handed in so far has finished.
     void WaitAll();
-    // The failure of the lowest-numbered job that failed so far, or null.
+    // The failure of the lowest-numbered job that failed, once every job
+    // before it has finished (no earlier failure can come any more); null
+    // before that or when none failed.
     std::exception_ptr GetFirstFailure() const;
+    // The number of the job whose failure GetFirstFailure gives, or 0.
+    std::uint64_t GetFirstFailedNumber() const;
     int GetWorkerCount() const { return static_cast<int>(m_threads.size()); }
 
     // The machine's cores (at least 1).
@@ -61,6 +71,8 @@ private:
 
     void Loop();
     bool IsStopping() const;
+    // Whether the failure is the owner's to see. Under m_lock.
+    bool IsFailureSettledLocked() const;
     // Marks the job finished and moves m_finishedThrough over the numbers
     // that are now all finished. Under m_lock.
     void FinishLocked(std::uint64_t number);

@@ -102,10 +102,12 @@ void CContentGeneratorFolder::MakePicture(const CString& source, std::shared_ptr
     // Equal names are equal pictures of one source (ReserveResultPath):
     // made twice they would only be written over each other at once.
     if (!m_madeResults.insert(result).second) return;
+    // A failure is not thrown here but between pages (CPagesGenerator), so
+    // that the pages made before the failed picture still go to disk; the
+    // pool drops the pictures after it, which lets this page end at once.
     m_handedIn = m_pool->Submit([source, effect = std::move(effect), result] {
         MakeProcessedPicture(source, *effect, result);
     });
-    ThrowPictureFailure();
 }
 
 bool CContentGeneratorFolder::ArePicturesMade(std::uint64_t count) const
@@ -113,10 +115,20 @@ bool CContentGeneratorFolder::ArePicturesMade(std::uint64_t count) const
     return m_pool->GetFinishedThrough() >= count;
 }
 
-void CContentGeneratorFolder::FinishPictures()
+void CContentGeneratorFolder::WaitForPictures()
 {
     m_pool->WaitAll();
+}
+
+void CContentGeneratorFolder::FinishPictures()
+{
+    WaitForPictures();
     ThrowPictureFailure();
+}
+
+std::uint64_t CContentGeneratorFolder::GetFailedPicture() const
+{
+    return m_pool->GetFirstFailedNumber();
 }
 
 void CContentGeneratorFolder::ThrowPictureFailure() const

@@ -55,12 +55,19 @@ public:
     // Pictures handed to the workers so far; the pages written so far need
     // no others.
     std::uint64_t GetPicturesHandedIn() const { return m_handedIn; }
-    // Whether every picture up to that count is made.
+    // Whether every picture up to that count is made (or dropped by a cancel
+    // or after a failed picture: GetFailedPicture tells those apart).
     bool ArePicturesMade(std::uint64_t count) const;
-    // Waits until every picture handed in is made (or dropped by a cancel),
-    // then throws the failure of the first picture that failed, if any.
+    // Waits until every picture handed in is made or dropped.
+    void WaitForPictures();
+    // Waits as WaitForPictures, then throws the failure of the first picture
+    // that failed, if any.
     void FinishPictures();
-    // Throws the failure of the first picture that failed so far, if any.
+    // The number (1, 2, ... in the order they were handed in) of the first
+    // picture that failed, once every picture before it is made; else 0.
+    // The pictures after it are not made.
+    std::uint64_t GetFailedPicture() const;
+    // Throws the failure of the picture GetFailedPicture names, if any.
     void ThrowPictureFailure() const;
 
 protected:

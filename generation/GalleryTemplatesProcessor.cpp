@@ -84,12 +84,20 @@ bool CPagesGenerator::MakePage(CTemplateSection& root, CImageIterator& iterator,
 
 void CPagesGenerator::WriteMadePages()
 {
-    m_writer->ThrowPictureFailure();
+    // Asked before the pages are looked at: once it is known, every picture
+    // before the failed one is made, so each page made before that picture
+    // was named goes to disk below, as when one thread makes each picture
+    // where its page names it and stops at the failed one.
+    std::uint64_t failed = m_writer->GetFailedPicture();
     // A page goes to disk only once its pictures are there, so that a run
     // that is cancelled or fails leaves no page that shows a missing one.
     while (!m_unwritten.empty() && !m_abort->load() && m_writer->ArePicturesMade(m_unwritten.front().pictures))
     {
         const CMadePage& page = m_unwritten.front();
+        // Asked after its pictures are done: a failure among them, or one
+        // that had them dropped, is known by then.
+        if (failed == 0) failed = m_writer->GetFailedPicture();
+        if (failed != 0 && page.pictures >= failed) break;
         // Under a temporary name beside its place that it takes only when
         // complete: a failure while writing (a full disk) leaves no half
         // page behind for the browser or the next upload.
@@ -102,11 +110,12 @@ void CPagesGenerator::WriteMadePages()
         if (m_notifyWindow && m_notifyWindow->IsWindow()) m_notifyWindow->PostGenerationProgress(page.done, m_total);
         m_unwritten.pop_front();
     }
+    if (failed != 0) m_writer->ThrowPictureFailure();
 }
 
 void CPagesGenerator::FinishPages()
 {
-    m_writer->FinishPictures();
+    m_writer->WaitForPictures();
     WriteMadePages();
 }
 

@@ -85,7 +85,8 @@ public:
     // Page files made so far (written, or waiting for their pictures).
     int GetDone() const { return m_done; }
     // Waits for the pictures of every page made, then writes and reports
-    // the pages not written yet (none once the run is cancelled). Throws the
+    // the pages not written yet (none once the run is cancelled; after a
+    // failed picture only those made before it was named). Throws the
     // first picture failure, if any, or the failure to write a page.
     void FinishPages();
 
@@ -95,7 +96,8 @@ private:
     // inside the page.
     bool MakePage(CTemplateSection& root, CImageIterator& iterator, const CString& path, int done);
     // Writes and reports, in order, the made pages whose pictures are all
-    // made; throws the first picture failure, if any.
+    // made; once a picture has failed, only those made before it was named,
+    // and then throws its failure.
     void WriteMadePages();
 
     int m_total;

@@ -1,6 +1,7 @@
 #include "generation/PictureWorkers.h"
 
 #include <algorithm>
+#include <mutex>
 
 #include "core/WorkerPool.h"
 #include "effects/ImageEffect.h"
@@ -26,12 +27,39 @@ void MakeProcessedPicture(const CString& source, const CImageEffect& effect, con
     picture.Save(result);
 }
 
-CPictureThreadsScope::CPictureThreadsScope(int workers) : m_before(CPicture::GetThreadsPerPicture())
+namespace {
+
+// The scopes alive in the process and the setting from before the first.
+struct CPictureThreadsScopes
 {
-    CPicture::SetThreadsPerPicture(std::max(1, CWorkerPool::GetCoreCount() / std::max(1, workers)));
+    std::mutex lock;
+    int alive = 0;
+    int before = 1;
+};
+
+CPictureThreadsScopes& GetPictureThreadsScopes()
+{
+    static CPictureThreadsScopes scopes;
+    return scopes;
+}
+
+} // namespace
+
+CPictureThreadsScope::CPictureThreadsScope(int workers)
+{
+    CPictureThreadsScopes& scopes = GetPictureThreadsScopes();
+    std::lock_guard<std::mutex> guard(scopes.lock);
+    if (scopes.alive == 0)
+    {
+        scopes.before = CPicture::GetThreadsPerPicture();
+        CPicture::SetThreadsPerPicture(std::max(1, CWorkerPool::GetCoreCount() / std::max(1, workers)));
+    }
+    ++scopes.alive;
 }
 
 CPictureThreadsScope::~CPictureThreadsScope()
 {
-    CPicture::SetThreadsPerPicture(m_before);
+    CPictureThreadsScopes& scopes = GetPictureThreadsScopes();
+    std::lock_guard<std::mutex> guard(scopes.lock);
+    if (--scopes.alive == 0) CPicture::SetThreadsPerPicture(scopes.before);
 }

@@ -20,6 +20,10 @@ void MakeProcessedPicture(const CString& source, const CImageEffect& effect, con
 
 // While it lives, each picture's own pipeline gets the cores' share of one
 // of `workers` pictures made side by side; the setting before is restored.
+// The setting is the whole process's: scopes that overlap (a folder scan
+// and a site run, on threads of their own) share it. The first to begin
+// sets it, later ones keep it, and the last to end restores the setting
+// from before the first, whatever order they end in.
 class CPictureThreadsScope
 {
 public:
@@ -27,7 +31,4 @@ public:
     ~CPictureThreadsScope();
     CPictureThreadsScope(const CPictureThreadsScope&) = delete;
     CPictureThreadsScope& operator=(const CPictureThreadsScope&) = delete;
-
-private:
-    int m_before;
 };

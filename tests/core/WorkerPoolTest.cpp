@@ -3,6 +3,8 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
+#include <exception>
 #include <mutex>
 #include <stdexcept>
 #include <string>
@@ -54,29 +56,90 @@ TEST(WorkerPool, FinishedThroughWaitsForTheEarliestJob)
     EXPECT_EQ(pool.GetFinishedThrough(), 5u);
 }
 
-// The failure that is reported is that of the first job in order, not the
-// first to fail in time.
-TEST(WorkerPool, TheFirstFailureInOrderIsKept)
+// The text of a failure, or "" for none.
+std::string PoolFailureText(const std::exception_ptr& failure)
 {
-    CGate gate;
-    CWorkerPool pool(2, 4);
-    pool.Submit([] {});
-    pool.Submit([&] {
-        gate.Wait();
-        throw std::runtime_error("second");
-    });
-    pool.Submit([] { throw std::runtime_error("third"); });
-    while (!pool.GetFirstFailure()) std::this_thread::sleep_for(1ms);
-    gate.Open();
-    pool.WaitAll();
+    if (!failure) return "";
     try
     {
-        std::rethrow_exception(pool.GetFirstFailure());
+        std::rethrow_exception(failure);
     }
     catch (const std::runtime_error& e)
     {
-        EXPECT_EQ(std::string(e.what()), "second");
+        return e.what();
     }
+}
+
+// The failure that is reported is that of the first job in order, not the
+// first to fail in time: a later job's failure is not given while an
+// earlier job may still fail, as one worker running them in turn would
+// never have reached the later one.
+TEST(WorkerPool, TheFirstFailureInOrderIsKept)
+{
+    enum class EFirst
+    {
+        Running,
+        Succeeds,
+        Fails
+    };
+    const struct
+    {
+        const char* name;
+        EFirst first;
+        const char* failure;
+        std::uint64_t number;
+    } cases[] = {
+        {"first still running", EFirst::Running, "", 0},
+        {"first ended well", EFirst::Succeeds, "second", 2},
+        {"first failed after the second", EFirst::Fails, "first", 1},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        CGate gate;
+        std::atomic<bool> secondRan{false};
+        CWorkerPool pool(2, 4);
+        pool.Submit([&] {
+            gate.Wait();
+            if (c.first == EFirst::Fails) throw std::runtime_error("first");
+        });
+        pool.Submit([&] {
+            secondRan = true;
+            throw std::runtime_error("second");
+        });
+        while (!secondRan) std::this_thread::sleep_for(1ms);
+        // Time for the pool to take the second's failure in.
+        std::this_thread::sleep_for(50ms);
+        if (c.first != EFirst::Running)
+        {
+            gate.Open();
+            pool.WaitAll();
+        }
+        EXPECT_EQ(PoolFailureText(pool.GetFirstFailure()), c.failure);
+        EXPECT_EQ(pool.GetFirstFailedNumber(), c.number);
+        gate.Open();
+    }
+}
+
+// Once a job has failed, the jobs after it are of no use: those waiting are
+// dropped unrun, and so is one handed in later, without waiting for room.
+TEST(WorkerPool, AFailureDropsTheJobsAfterIt)
+{
+    CGate gate;
+    CWorkerPool pool(1, 1);
+    std::atomic<int> ran{0};
+    pool.Submit([&] {
+        gate.Wait();
+        throw std::runtime_error("first");
+    });
+    pool.Submit([&] { ++ran; });
+    gate.Open();
+    pool.WaitAll();
+    for (int i = 0; i < 3; ++i) pool.Submit([&] { ++ran; });
+    pool.WaitAll();
+    EXPECT_EQ(ran.load(), 0);
+    EXPECT_EQ(pool.GetFinishedThrough(), 5u);
+    EXPECT_EQ(PoolFailureText(pool.GetFirstFailure()), "first");
 }
 
 // The queue is bounded: a caller far ahead of the workers waits, so the

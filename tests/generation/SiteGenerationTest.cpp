@@ -329,6 +329,54 @@ TEST_F(SiteGenerationTest, OneWorkerAndManyWorkersMakeTheSameSite)
     EXPECT_EQ(progress[4], inOrder);
 }
 
+// The first picture of the site fails only at the end of its long
+// making, the second at once: the run ends with the first one's failure,
+// as with one worker, which never gets to the second.
+TEST_F(SiteGenerationTest, ALaterPictureFailingFirstIsNotTheRunsFailure)
+{
+    // A large picture (its kind is read from its bytes, not its name) whose
+    // thumbnail cannot be saved: a folder holds its place.
+    testpictures::SaveAs(testpictures::Stripes(6000, 6000, {{200, 30, 30}, {30, 200, 30}, {30, 30, 200}}),
+                         m_scratch / "pictures/g0_0.jpg", "png");
+    fs::create_directories(m_site + "/pictures/g0_0190190.jpg");
+    m_scratch.Write("pictures/g0_1.jpg", "not a picture");
+
+    CDeploySession session(m_project);
+    session.SetPictureWorkers(2);
+    Deploy(session, std::make_shared<CRecordingWindow>());
+    ASSERT_NE(session.GetError(), nullptr);
+    const std::wstring why = session.GetError()->GetWhy();
+    EXPECT_NE(why.find(L"/g0_0190190.jpg"), std::wstring::npos) << CGenericException::Describe(*session.GetError());
+    EXPECT_EQ(PageFiles(), std::set<std::string>{});
+}
+
+// A picture of gallery 1 that cannot be read ends the run; the pages made
+// before it was named are on disk all the same, the same ones however many
+// workers make the pictures, and those include every page of the root.
+TEST_F(SiteGenerationTest, AFailedRunKeepsThePagesMadeBeforeTheFailedPicture)
+{
+    m_scratch.Write("pictures/g1_1.jpg", "not a picture");
+    std::map<int, std::set<std::string>> written;
+    for (const int workers : {1, 4})
+    {
+        SCOPED_TRACE(workers);
+        fs::remove_all(m_site);
+        CDeploySession session(m_project);
+        session.SetPictureWorkers(workers);
+        Deploy(session, std::make_shared<CRecordingWindow>());
+        ASSERT_NE(session.GetError(), nullptr);
+        EXPECT_NE(std::wstring(session.GetError()->GetWhy()).find(L"/g1_1"), std::wstring::npos)
+            << CGenericException::Describe(*session.GetError());
+        written[workers] = PageFiles();
+    }
+    for (const std::string& page : ExpectedPages())
+    {
+        if (page.find('/') != std::string::npos) continue;
+        EXPECT_TRUE(written[4].contains(page)) << page;
+    }
+    EXPECT_EQ(written[4], written[1]);
+}
+
 TEST_F(SiteGenerationTest, PicturesHaveTheSizesTheLayoutAsks)
 {
     CDeploySession session(m_project);
