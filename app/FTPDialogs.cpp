@@ -134,6 +134,15 @@ CFTPEngineResLibDlgBrowseFolder::CFTPEngineResLibDlgBrowseFolder(wxWindow* paren
         // Only the path line follows: rebuilding the list would select again.
         m_address->ChangeValue(wxString(m_logic->GetAddress().str()));
     });
+    m_list->Bind(wxEVT_LIST_ITEM_DESELECTED, [this](wxListEvent& e) {
+        // With nothing selected OK takes the listed folder. Rebuilding the
+        // list is not the user taking the selection away, and a click on
+        // another item may report the old one's deselection after the new
+        // one's selection: only the item the browser holds is let go.
+        if (m_showing || m_logic->GetSelected() != static_cast<int>(e.GetIndex())) return;
+        m_logic->Select(-1);
+        m_address->ChangeValue(wxString(m_logic->GetAddress().str()));
+    });
     m_list->Bind(wxEVT_LIST_BEGIN_LABEL_EDIT, &CFTPEngineResLibDlgBrowseFolder::OnBeginLabelEdit, this);
     m_list->Bind(wxEVT_LIST_END_LABEL_EDIT, &CFTPEngineResLibDlgBrowseFolder::OnEndLabelEdit, this);
     m_list->Bind(wxEVT_LIST_KEY_DOWN, &CFTPEngineResLibDlgBrowseFolder::OnKeyDown, this);
@@ -153,6 +162,7 @@ CFTPEngineResLibDlgBrowseFolder::~CFTPEngineResLibDlgBrowseFolder()
 void CFTPEngineResLibDlgBrowseFolder::ShowListing()
 {
     const auto& items = m_logic->GetItems();
+    m_showing = true;
     m_list->DeleteAllItems();
     for (size_t i = 0; i < items.size(); ++i)
         m_list->InsertItem(static_cast<long>(i), wxString(items[i].text.str()), items[i].Image());
@@ -163,6 +173,7 @@ void CFTPEngineResLibDlgBrowseFolder::ShowListing()
                              wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
         m_list->EnsureVisible(selected);
     }
+    m_showing = false;
     m_address->ChangeValue(wxString(m_logic->GetAddress().str()));
     m_ok->Enable(m_logic->IsOkEnabled());
     m_newFolder->Enable(m_logic->IsNewFolderEnabled());

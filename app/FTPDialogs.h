@@ -78,6 +78,8 @@ private:
     wxButton* m_troubleshoot = nullptr;
     wxButton* m_ok = nullptr;
     wxTimer m_timer;
+    // Set while ShowListing rebuilds the list.
+    bool m_showing = false;
 };
 
 // A text with CR LF line breaks as a text control wants it.

@@ -102,7 +102,14 @@ void CFTPBrowseFolderLogic::Fill(const CFTPDirectoryListing& listing)
     if (!m_settings.GetDirectory().IsEmpty()) m_items.push_back({LoadStringText(IDS_PARENT_FOLDER), kParent});
     for (const CFTPDirectoryEntry& entry : listing.GetEntries())
         if (entry.isFolder) m_items.push_back({entry.name, kFolder});
-    m_selected = m_items.empty() ? -1 : 0;
+    SelectListedFolder();
+}
+
+void CFTPBrowseFolderLogic::SelectListedFolder()
+{
+    // The ".." item stands for the listed folder; the login folder has none,
+    // and selecting its first sub-folder instead would make OK take that one.
+    m_selected = !m_items.empty() && m_items.front().kind == kParent ? 0 : -1;
 }
 
 void CFTPBrowseFolderLogic::OpenItem(int index)
@@ -160,7 +167,7 @@ void CFTPBrowseFolderLogic::EndLabelEdit(int index, const CString* text)
         if (item.kind == kNewFolder)
         {
             m_items.erase(m_items.begin() + index);
-            m_selected = m_items.empty() ? -1 : 0;
+            SelectListedFolder();
         }
         Refresh();
         return;
@@ -203,7 +210,7 @@ void CFTPBrowseFolderLogic::EditDone(const std::shared_ptr<CTaskResult>& result)
     if (item.kind == kNewFolder)
     {
         m_items.erase(m_items.begin() + index);
-        m_selected = m_items.empty() ? -1 : 0;
+        SelectListedFolder();
     }
     else
     {

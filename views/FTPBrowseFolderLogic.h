@@ -68,6 +68,7 @@ public:
     // label is never taken by the list itself: the browser changes it
     // when the server has made or renamed the folder.
     void EndLabelEdit(int index, const CString* text);
+    // The item the user selected; -1 when the user took the selection away.
     void Select(int index) { m_selected = index; }
 
     const std::vector<CItem>& GetItems() const { return m_items; }
@@ -93,6 +94,8 @@ private:
     void OnRenameDirDone(std::shared_ptr<CTaskResult> result) override;
     void EditDone(const std::shared_ptr<CTaskResult>& result);
     void Fill(const CFTPDirectoryListing& listing);
+    // Selects what stands for the listed folder: its ".." item, or nothing.
+    void SelectListedFolder();
     void Refresh();
 
     CFTPConnectionSettings m_settings;

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <fstream>
 #include <functional>
+#include <future>
+#include <mutex>
 #include <thread>
 
 #include "FtpTestSupport.h"
@@ -435,7 +438,11 @@ namespace {
 // A fake server for one upload: PASV, STOR, then the data; keeps what arrived.
 struct CUploadServer
 {
-    enum class Mode { Normal, ResetThenConfirm, ReadPartThenConfirm, ReadSlowly };
+    // SendBackFlood and SendBackTrickle take the whole file and then send on
+    // the data connection, which an upload's never carries, without ever
+    // closing it: as fast as they can, or a byte every third of the receive
+    // time-out.
+    enum class Mode { Normal, ResetThenConfirm, ReadPartThenConfirm, ReadSlowly, SendBackFlood, SendBackTrickle };
 
     // `fileSize` is what ReadPartThenConfirm expects.
     explicit CUploadServer(Mode mode, size_t fileSize = 0)
@@ -459,6 +466,32 @@ struct CUploadServer
                   d.WaitForUnread(fileSize - received.size());
                   d.Close();
               }
+              else if (mode == Mode::SendBackFlood || mode == Mode::SendBackTrickle)
+              {
+                  received = d.ReadToEnd();
+                  const bool flood = mode == Mode::SendBackFlood;
+                  const auto pause = std::chrono::milliseconds(GetFTPTimeouts().receiveMs / 3);
+                  try
+                  {
+                      // The first bytes stay just under what the client
+                      // reads of them (with a read's worth to spare): a
+                      // Cancel set now must win over the bytes that follow.
+                      d.Send(flood ? std::string(CFTPCommandSTOR::kMostBytesBack - 1024, 'x') : std::string("x"));
+                      {
+                          std::lock_guard lock(cancelLock);
+                          cancel.Set();
+                      }
+                      while (!giveUp)
+                      {
+                          if (!flood) std::this_thread::sleep_for(pause);
+                          d.Send(flood ? std::string(256 * 1024, 'x') : std::string("x"));
+                      }
+                  }
+                  catch (const std::runtime_error&)
+                  {
+                      // The client reset the data connection.
+                  }
+              }
               else if (mode == Mode::ReadSlowly)
               {
                   for (std::string piece = d.Read(16 * 1024); !piece.empty(); piece = d.Read(16 * 1024))
@@ -480,8 +513,22 @@ struct CUploadServer
           })
     {
     }
+    // Ends a SendBack mode's sending: the server closes the data connection
+    // and confirms, so a client that waits for the end of the connection
+    // ends too.
+    void GiveUp() { giveUp = true; }
+    // Set by a SendBack mode after its first bytes back; null: none.
+    void CancelAfterTheFirstBytesBack(const CEventHandle& event)
+    {
+        std::lock_guard lock(cancelLock);
+        cancel = event;
+    }
+
     CFakeListener data;
     std::string received;
+    std::atomic<bool> giveUp{false};
+    std::mutex cancelLock;
+    CEventHandle cancel;
     CFakeServer server;
 };
 
@@ -589,6 +636,78 @@ TEST(Stor, AServerThatReadsPartOfTheFileAndConfirmsFailsIt)
     }
     upload.server.Wait();
     EXPECT_EQ(upload.received.size(), kSize * 4 / 10);
+}
+
+namespace {
+
+struct CBoundedStor
+{
+    int error = 0;
+    std::chrono::milliseconds took{0};
+    bool ended = false;  // within the time given
+};
+
+// Uploads `path` to `upload`; when that has not ended after `limit`, the
+// server gives up so that a client that would wait for ever still ends.
+CBoundedStor RunStorWithin(CUploadServer& upload, const std::filesystem::path& path, bool cancel,
+                           std::chrono::milliseconds limit)
+{
+    CBoundedStor run;
+    CSession session(upload.server.GetPort());
+    if (cancel) upload.CancelAfterTheFirstBytesBack(session.abort);
+    CFTPCommandSequenceStor stor(session.stream, session.abort, session.transcript);
+    const auto start = std::chrono::steady_clock::now();
+    std::promise<int> error;
+    std::future<int> result = error.get_future();
+    std::thread client([&] {
+        FTPReply out;
+        error.set_value(ThrownError([&] { stor.Execute(out, CString(path.string()), "f", nullptr); }));
+    });
+    run.ended = result.wait_for(limit) == std::future_status::ready;
+    run.took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+    if (!run.ended) upload.GiveUp();
+    run.error = result.get();
+    client.join();
+    return run;
+}
+
+} // namespace
+
+TEST(Stor, AServerThatSendsOnTheDataConnectionAndNeverClosesItFailsTheUpload)
+{
+    // Only the server taking the file moves an upload's time on: bytes it
+    // sends back neither keep the upload waiting nor are read for ever, and
+    // they do not hide a Cancel.
+    CFTPTimeouts shortReceive = ShortTimeouts();
+    shortReceive.receiveMs = 900;
+    CTimeoutOverride timeouts(shortReceive);
+    const std::chrono::milliseconds receive(shortReceive.receiveMs);
+    CTestFolder folder;
+    constexpr size_t kSize = 20000;
+    MakeFile(folder.Path() / "f", kSize);
+    const struct
+    {
+        const char* server;
+        CUploadServer::Mode mode;
+        bool cancel;
+        int error;
+        std::chrono::milliseconds within;
+    } cases[] = {
+        {"floods", CUploadServer::Mode::SendBackFlood, false, kErrorNoBuffers, receive},
+        {"trickles", CUploadServer::Mode::SendBackTrickle, false, kErrorTimedOut, 3 * receive},
+        {"floods, Cancel", CUploadServer::Mode::SendBackFlood, true, kErrorAborted, receive},
+        {"trickles, Cancel", CUploadServer::Mode::SendBackTrickle, true, kErrorAborted, receive},
+    };
+    for (const auto& c : cases)
+    {
+        CUploadServer upload(c.mode);
+        const CBoundedStor run = RunStorWithin(upload, folder.Path() / "f", c.cancel, 5 * receive);
+        EXPECT_TRUE(run.ended) << c.server << ": the upload waits for ever";
+        EXPECT_EQ(run.error, c.error) << c.server;
+        EXPECT_LT(run.took, c.within) << c.server;
+        upload.server.Wait();
+        EXPECT_EQ(upload.received.size(), kSize) << c.server;
+    }
 }
 
 TEST(Stor, AnUploadMayLastLongerThanTheReceiveTimeOut)

@@ -138,6 +138,32 @@ TEST_F(FTPBrowseFolderLogicTest, ListsFoldersWithParentAndOpensThem)
     EXPECT_EQ(Texts(), (std::vector<std::wstring>{L"photos", L"&amp; <b>"}));
 }
 
+TEST_F(FTPBrowseFolderLogicTest, OkAtTheLoginFolderTakesItUnlessASubFolderIsSelected)
+{
+    // The login folder has no ".." item to stand for it: nothing is
+    // selected, and OK takes the listed folder, not its first sub-folder.
+    m_browser->Start();
+    List(L"www", kListing);
+    m_browser->OpenItem(0);
+    List(L"www/..", kListing);
+    ASSERT_EQ(Texts(), (std::vector<std::wstring>{L"photos", L"&amp; <b>"}));
+    EXPECT_EQ(m_browser->GetSelected(), -1);
+    EXPECT_EQ(m_browser->GetChosenSettings().GetDirectory(), CString());
+    EXPECT_EQ(m_browser->GetAddress(), CString(L"ftp://ftp.example.org/"));
+
+    m_browser->Select(0);
+    EXPECT_EQ(m_browser->GetChosenSettings().GetDirectory(), CString(L"photos"));
+    // The user took the selection away again.
+    m_browser->Select(-1);
+    EXPECT_EQ(m_browser->GetChosenSettings().GetDirectory(), CString());
+
+    // A new folder that is given up leaves the login folder chosen too.
+    m_browser->NewFolder();
+    m_browser->EndLabelEdit(2, nullptr);
+    EXPECT_EQ(m_browser->GetSelected(), -1);
+    EXPECT_EQ(m_browser->GetChosenSettings().GetDirectory(), CString());
+}
+
 TEST_F(FTPBrowseFolderLogicTest, KeepsTheListingsOwnTextForTroubleshooting)
 {
     // A listing may be large: the browser holds its text, not a copy of it.
