@@ -56,7 +56,8 @@ public:
     // nothing is there yet.
     long ReceiveSome(char* buffer, size_t length);
 
-    // Sends every byte, waiting at most `timeoutMs` in all; `abort` ends the
+    // Sends every byte, waiting at most `timeoutMs` for the peer to take
+    // some (each piece it takes starts the time again); `abort` ends the
     // wait. A peer that is gone gives 10054, never a signal.
     void SendAll(const char* data, size_t length, unsigned timeoutMs, const CEventHandle& abort);
 
