@@ -17,7 +17,7 @@ public:
     {
         std::promise<void> begun;
         std::future<void> ready = begun.get_future();
-        m_thread = std::thread([this, &begun, end = m_end.get_future()]() mutable {
+        m_thread = std::thread([&begun, end = m_end.get_future()]() mutable {
             const CPictureThreadsScope scope(kManyWorkers);
             begun.set_value();
             end.wait();
