@@ -315,8 +315,11 @@ void CPropPageDeployToFTP::OnUploadDone(std::shared_ptr<CTaskResult> result)
     case 1:
         Fail(std::make_unique<CGenericException>(
             LoadStringText(IDS_UPLOAD_FAILED),
-            CFormattedString(LoadStringText(m_filesDone > 0 ? IDS_CONNECTION_LOST : IDS_CANNOT_CONNECT),
-                             static_cast<unsigned>(outcome.GetSocketError())),
+            IsServerNotReady(outcome)
+                ? CString(CFormattedString(IDS_SERVER_NOT_READY_WHY,
+                                           ReplyAsLine(outcome.GetTranscript().back()).GetString()))
+                : CString(CFormattedString(LoadStringText(m_filesDone > 0 ? IDS_CONNECTION_LOST : IDS_CANNOT_CONNECT),
+                                           static_cast<unsigned>(outcome.GetSocketError()))),
             LoadStringText(IDS_UPLOAD_LATER)));
         return;
     default:

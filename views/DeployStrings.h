@@ -58,3 +58,10 @@ inline constexpr unsigned IDS_INVALID_NAME = 21770;
 inline constexpr unsigned IDS_INVALID_NAME_DESCRIPTION = 21771;
 inline constexpr unsigned IDS_TOO_MUCH_DATA = 21772;
 inline constexpr unsigned IDS_TOO_MUCH_DATA_DESCRIPTION = 21773;
+// A server that greets with 120 (busy, ready later).
+inline constexpr unsigned IDS_SERVER_NOT_READY = 21780;
+inline constexpr unsigned IDS_SERVER_NOT_READY_DESCRIPTION = 21781;
+// As the reason of a failed connection test: the greeting.
+inline constexpr unsigned IDS_SERVER_NOT_READY_REASON = 21782;
+// As why an upload failed: the greeting.
+inline constexpr unsigned IDS_SERVER_NOT_READY_WHY = 21783;

@@ -464,6 +464,9 @@ TEST_F(DeployWizardTest, UploadFailuresBecomeErrorTexts)
          L"Connection with internet site has been lost during uploading. Windows sockets subsystem return the "
          L"following error code: 2746.",
          L"Please try to upload your gallery later."},
+        {"busy greeting", 0, [] { return BusyGreeting(L"120 Ready in 5 minutes.\r\n"); },
+         L"The FTP server is not ready yet: it answered \"120 Ready in 5 minutes.\".",
+         L"Please try to upload your gallery later."},
         {"server refusal", 1, [] { return Refusal(550, L"550 <b>Permission</b> denied.\r\n"); },
          L"FTP server returns an error: 550 <b>Permission</b> denied..",
          L"Please check FTP site parameters and destination directory."},
@@ -606,6 +609,9 @@ TEST_F(DeployWizardTest, FailedTestKeepsNextOffUntilCredentialsChange)
          L"Could not connect to ftp.example on port 21: Connection refused."},
         {[] { return SocketError(10060); },
          L"Could not connect to ftp.example on port 21: Connection timed out."},
+        {[] { return BusyGreeting(L"120 Ready in 5 minutes.\r\n"); },
+         L"Could not connect to ftp.example on port 21: the FTP server is not ready yet (it answered \"120 Ready in "
+         L"5 minutes.\")."},
     };
     for (const Case& c : cases)
     {
