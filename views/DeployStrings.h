@@ -45,6 +45,8 @@ inline constexpr unsigned IDS_FOLDER_NOT_WRITABLE = 21762;
 inline constexpr unsigned IDS_PATH_IS_FILE = 21763;
 inline constexpr unsigned IDS_DEPLOY_SUCCEEDED = 21765;
 inline constexpr unsigned IDS_NO_BROWSER = 21766;
+// An upload cancelled after files reached the server: files done, files in all.
+inline constexpr unsigned IDS_SITE_INCOMPLETE = 21784;
 
 inline constexpr unsigned IDS_CONNECTION_SUCCEED = 12288;
 inline constexpr unsigned IDS_CONNECTION_FAILED = 12289;

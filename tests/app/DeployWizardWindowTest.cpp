@@ -393,16 +393,23 @@ TEST_F(DeployWizardWindowTest, CancelDuringUploadAbortsIt)
     // The whole site, as generated into the staging folder.
     const uintmax_t site = TreeBytes(staging.ToUtf8());
     ASSERT_GT(site, 0u);
-    Click(m_dialog->CancelButton());
-    if (!m_dialog->IsEnded())
-    {
-        EXPECT_EQ(Control<wxStaticText>(Page(IDD_DEPLOY_TO_FTP), "step")->GetLabelText(),
-                  wxT("Cancelling the deployment, please wait ..."));
-        // No screenshot here: the abort ends the upload within the time a
-        // screenshot waits for the window to paint.
-        EXPECT_FALSE(m_dialog->CancelButton()->IsEnabled());
-    }
-    ASSERT_TRUE(RunUntil([&] { return m_dialog->IsEnded(); }));
+    // Once a file has begun, the server holds part of the site, and the
+    // wizard says so before it closes.
+    ASSERT_TRUE(RunUntil([&] { return page.GetProgress().text.Find(L"Uploading file") == 0; }, 120s));
+    wxTEST_DIALOG(
+        {
+            Click(m_dialog->CancelButton());
+            if (!m_dialog->IsEnded())
+            {
+                EXPECT_EQ(Control<wxStaticText>(Page(IDD_DEPLOY_TO_FTP), "step")->GetLabelText(),
+                          wxT("Cancelling the deployment, please wait ..."));
+                // No screenshot here: the abort ends the upload within the
+                // time a screenshot waits for the window to paint.
+                EXPECT_FALSE(m_dialog->CancelButton()->IsEnabled());
+            }
+            ASSERT_TRUE(RunUntil([&] { return m_dialog->IsEnded(); }));
+        },
+        wxExpectModal<wxMessageDialog>(wxID_OK).Describe("the incomplete site on the server"));
     EXPECT_FALSE(fs::exists(staging.ToUtf8()));
     // The engine stopped on the abort, and the server has less than the site.
     ASSERT_TRUE(page.GetUploadOutcome().has_value());
