@@ -133,11 +133,18 @@ TEST(Sequences, AStalledServerTimesOutWith10060)
 
 TEST(Sequences, AnAbortEndsTheWaitWith995)
 {
-    CFakeServer server(Replies("", {}));
+    // The abort comes while the command waits for its reply: once the
+    // server has the command, which it never answers.
+    const CEventHandle commandArrived = CEventHandle::Create();
+    CFakeServer server([&](CFakeConnection& c, CFakeServer& s) {
+        s.Expect(c);
+        commandArrived.Set();
+        c.ReadLine();
+    });
     CSession session(server.GetPort());
     CFTPCommandSequenceChangeDir cwd(session.stream, session.abort, session.transcript);
     std::thread aborter([&] {
-        std::this_thread::sleep_for(100ms);
+        EXPECT_NE(WaitForAny({commandArrived}, 20000), kWaitTimedOut) << "the command never came";
         session.abort.Set();
     });
     FTPReply out;
