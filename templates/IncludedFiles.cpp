@@ -79,3 +79,12 @@ CIncludedFiles::CFile CIncludedFiles::Take(const CString& folder, const CString&
     page.bytes += static_cast<long long>(file.text->size());
     return file;
 }
+
+void CIncludedFiles::CountExpansion(long long textBytes)
+{
+    CIncludedPageState& page = t_includedPage;
+    if (page.openPages == 0) return;
+    const long long bytes = textBytes + kBytesPerExpansion;
+    if (bytes > kMaxBytes - page.bytes) ThrowIncludedTooMuch();
+    page.bytes += bytes;
+}
