@@ -201,13 +201,27 @@ private:
     std::ostream& m_out;
 };
 
+// Binds each entry as one more copy of the blog's text in the page.
 class CBlogBinder : public CBlogProcessor
 {
 public:
+    explicit CBlogBinder(const CTagSpan& tag) : m_tag(tag) {}
     void Process(CImageIterator& vars, CContentGenerator& host, CCompoundTemplateSection& content) override
     {
+        try
+        {
+            CIncludedFiles::CountExpansion(m_tag.GetTagLength());
+        }
+        catch (CTemplateParsingException& e)
+        {
+            m_tag.PlaceError(e);
+            throw;
+        }
         content.Bind(vars, host);
     }
+
+private:
+    const CTagSpan& m_tag;
 };
 
 } // namespace
@@ -269,7 +283,7 @@ void CTemplateSectionBlog::AddChild(const char* keyword, std::unique_ptr<CTempla
 
 void CTemplateSectionBlog::Bind(CImageIterator& vars, CContentGenerator& host)
 {
-    CBlogBinder binder;
+    CBlogBinder binder(*this);
     ForEachEntry(vars, host, binder);
 }
 
@@ -400,7 +414,7 @@ void CTemplateSectionInclude::Load(CImageIterator& vars, CContentGenerator& host
     {
         // The include's own errors, and those of rendering its file name,
         // point at its tag.
-        if (e.GetErrorBegin() == 0 && e.GetErrorEnd() == 0) e.SetErrorSpan(m_tagBegin, m_tagEnd);
+        PlaceError(e);
         throw;
     }
 

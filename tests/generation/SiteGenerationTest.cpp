@@ -796,6 +796,23 @@ protected:
         return window;
     }
 
+    // Deploys the project into site, which must succeed; every file of the
+    // site, none with anything of the secret.
+    std::map<std::string, std::string> DeploySite(const std::string& site)
+    {
+        m_project.GetDeploySettings().SetFolder(CString::FromUtf8(site));
+        CDeploySession session(m_project);
+        Deploy(session);
+        if (session.GetError())
+        {
+            ADD_FAILURE() << CGenericException::Describe(*session.GetError()).ToUtf8();
+            return {};
+        }
+        const std::map<std::string, std::string> files = Files(site);
+        ExpectNothingOfTheSecret(files);
+        return files;
+    }
+
     // Every file below the folder by its path relative to it, with its bytes.
     static std::map<std::string, std::string> Files(const std::string& folder)
     {
@@ -822,12 +839,8 @@ protected:
 TEST_F(SharedProjectTest, LinksInAStyleBringNothingOfTheUsersFilesIntoTheSite)
 {
     const std::string site = m_scratch / "site";
-    m_project.GetDeploySettings().SetFolder(CString::FromUtf8(site));
-    CDeploySession session(m_project);
-    Deploy(session);
-    ASSERT_EQ(session.GetError(), nullptr) << CGenericException::Describe(*session.GetError()).ToUtf8();
-    const std::map<std::string, std::string> files = Files(site);
-    ExpectNothingOfTheSecret(files);
+    const std::map<std::string, std::string> files = DeploySite(site);
+    ASSERT_FALSE(files.empty());
     EXPECT_EQ(files.at("home.html"), "<html><body>shared</body></html>");
     // The style's own files, a link among them as the file it points to.
     EXPECT_EQ(files.at("Evil/style.css"), "body { color: red }");
@@ -881,6 +894,48 @@ TEST_F(SharedProjectTest, ALayoutPageThatLinksOutCountsAsMissing)
     EXPECT_EQ(CString(session.GetError()->GetWhat()),
               L"Could not open file " + CString::FromUtf8(m_scratch / "project/Templates/EvilLayout/start.html") + L".");
     ExpectNothingOfTheSecret(Files(site));
+}
+
+// A layout that names no folder, started from a folder that holds the
+// user's files (a program started from the desktop runs in the home
+// folder): its pages come from beside its descriptor and from nowhere else.
+TEST_F(SharedProjectTest, AFolderlessLayoutTakesItsPagesFromBesideItsDescriptor)
+{
+    m_home.Write("diary.txt", kSecret);
+    m_home.Write("page.html", kSecret);
+    m_scratch.Write("project/Templates/Diary.xml",
+                    R"(<template name="Diary" group="shared"><page file="diary.txt"/></template>)");
+    m_scratch.Write("project/Templates/Page.xml",
+                    R"(<template name="Page" group="shared"><page file="page.html"/></template>)");
+    m_scratch.Write("project/Templates/page.html", "<html><body>beside</body></html>");
+    m_project.GetCatalog().LoadTemplates(CString::FromUtf8(m_scratch / "project/trip.gallery"));
+
+    const fs::path started = fs::current_path();
+    fs::current_path(m_home.Path());
+    struct CBack
+    {
+        fs::path folder;
+        ~CBack() { fs::current_path(folder); }
+    } back{started};
+
+    CGallery& root = *m_project.GetGallery(0);
+    // The page beside the descriptor is the layout's page.
+    root.SetTemplate(Key("project/Templates/Page.xml"));
+    const std::string site = m_scratch / "site";
+    const std::map<std::string, std::string> files = DeploySite(site);
+    ASSERT_FALSE(files.empty());
+    EXPECT_EQ(files.at("page.html"), "<html><body>beside</body></html>");
+
+    // A page missing beside the descriptor is missing, whatever the
+    // current folder holds.
+    fs::remove_all(site);
+    EXPECT_THROW(root.SetTemplate(Key("project/Templates/Diary.xml")), CFileException);
+    CDeploySession session(m_project);
+    Deploy(session);
+    ASSERT_NE(session.GetError(), nullptr);
+    EXPECT_EQ(CString(session.GetError()->GetWhat()),
+              L"Could not open file " + CString::FromUtf8(m_scratch / "project/Templates/diary.txt") + L".");
+    if (fs::exists(site)) ExpectNothingOfTheSecret(Files(site));
 }
 
 } // namespace
