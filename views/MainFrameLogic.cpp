@@ -21,6 +21,7 @@ constexpr unsigned IDS_OPEN_FAILED_PREVIOUS_KEPT = 22001;
 constexpr unsigned IDS_DEFAULT_OPEN_FAILED = 22003;
 constexpr unsigned IDS_SAVE_FAILED = 22004;
 constexpr unsigned IDS_RECOVERED_COPY = 22005;
+constexpr unsigned IDS_REPLACE_PROJECT = 22007;
 constexpr std::uint32_t kNewProjectIndex = std::numeric_limits<std::uint32_t>::max();
 
 } // namespace
@@ -343,13 +344,31 @@ void CMainFrameLogic::UpdateAllViews(int hint)
     m_views.Galleries().UpdateView(hint, &m_project);
 }
 
+std::optional<CString> CMainFrameLogic::ChooseSaveAsPath()
+{
+    const CString current = m_recent.Current();
+    CString shown = current;
+    for (;;) {
+        const auto chosen = m_shell.ChooseProjectFile(true, shown);
+        if (!chosen)
+            return std::nullopt;
+        // The question names the file that will be written, which is not
+        // always the name typed ("Holidays" writes "Holidays.gallery").
+        CString path = WithGalleryExtension(*chosen);
+        if (path == current || !FileExists(path) ||
+            m_shell.AskToReplace(CFormattedString(IDS_REPLACE_PROJECT, path.GetString())))
+            return path;
+        shown = path;
+    }
+}
+
 bool CMainFrameLogic::SaveAs()
 {
     const CString current = m_recent.Current();
-    const auto chosen = m_shell.ChooseProjectFile(true, current);
+    const auto chosen = ChooseSaveAsPath();
     if (!chosen)
         return false;
-    const CString path = WithGalleryExtension(*chosen);
+    const CString path = *chosen;
     const ESaveOutcome saved = SaveOrAsk(path, false);
     if (saved == ESaveOutcome::SavedElsewhere)
         return true; // path was never written; the Save As within has adopted the file it wrote

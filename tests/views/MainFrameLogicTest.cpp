@@ -83,7 +83,26 @@ public:
 
     void ShowTitle(const CString& text) override { title = text; }
     void ShowMessage(const CString& text) override { messages.push_back(text); }
-    std::optional<CString> ChooseProjectFile(bool, const CString&) override { return Next(); }
+    // The replace questions asked, and their answers in turn (No when none
+    // is left); the path each project file dialog opened at.
+    std::vector<CString> replaceQuestions;
+    std::deque<bool> replaceAnswers;
+    std::vector<CString> fileDialogsAt;
+
+    std::optional<CString> ChooseProjectFile(bool, const CString& at) override
+    {
+        fileDialogsAt.push_back(at);
+        return Next();
+    }
+    bool AskToReplace(const CString& text) override
+    {
+        replaceQuestions.push_back(text);
+        if (replaceAnswers.empty())
+            return false;
+        const bool answer = replaceAnswers.front();
+        replaceAnswers.pop_front();
+        return answer;
+    }
     std::optional<CString> ChooseNewProject(const CString&) override { return Next(); }
     void ShowAbout() override { dialogs.push_back("about"); }
     bool EditWatermark(CGallery&) override
@@ -296,6 +315,65 @@ TEST_F(MainFrameLogicTest, SaveAsAppendsTheExtensionAndNewSwitchesProject)
     frame.OnCommand(ID_FRAME_NEW);
     frame.OnCommand(ID_FRAME_OPEN);
     EXPECT_EQ(frame.GetRecentProjects().Current(), Path("fresh.gallery"));
+}
+
+// Save As onto another project's file asks first, naming the file that
+// will be written whatever was typed; No shows the dialog again and leaves
+// that file as it was, Yes replaces it.
+TEST_F(MainFrameLogicTest, SaveAsAsksBeforeReplacingTheFileItWrites)
+{
+    const CString holidays = Path("Holidays.gallery");
+    const struct
+    {
+        const char* name;
+        CString typed;
+        std::deque<bool> answers;
+        std::size_t questions;
+        bool replaced;
+    } cases[] = {
+        {"without the extension, no", Path("Holidays"), {false}, 1, false},
+        {"without the extension, yes", Path("Holidays"), {true}, 1, true},
+        {"with the extension, no", holidays, {false}, 1, false},
+        {"with the extension, yes", holidays, {true}, 1, true},
+        {"a free name", Path("Elsewhere"), {}, 0, false},
+        {"the open file", m_defaultPath, {}, 0, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(Path("Elsewhere.gallery").ToUtf8());
+        WriteFile(holidays, "the holidays project");
+        CFakeShell shell;
+        CMainFrameLogic frame(m_views, shell, m_settings, {});
+        frame.Start();
+        frame.GetProject().GetDeploySettings().SetFolder(L"/srv/edited");
+        // After a No the dialog is cancelled.
+        shell.answers = {c.typed, std::nullopt};
+        shell.replaceAnswers = c.answers;
+        frame.OnCommand(ID_FRAME_SAVE_AS);
+
+        const CString written = CMainFrameLogic::WithGalleryExtension(c.typed);
+        ASSERT_EQ(shell.replaceQuestions.size(), c.questions);
+        if (c.questions) {
+            EXPECT_NE(shell.replaceQuestions[0].Find(L"\"" + written + L"\""), -1) << shell.replaceQuestions[0];
+        }
+        EXPECT_EQ(ReadBytes(holidays.ToUtf8()) == "the holidays project", !c.replaced);
+        if (c.replaced || !c.questions) {
+            EXPECT_NE(ReadBytes(written.ToUtf8()).find("/srv/edited"), std::string::npos);
+            EXPECT_EQ(frame.GetRecentProjects().Current(), written);
+        }
+        if (!c.replaced && c.questions) {
+            // No: the dialog again, at the file it would have written; then
+            // cancelled, the open project stays the open one.
+            ASSERT_EQ(shell.fileDialogsAt.size(), 2u);
+            EXPECT_EQ(shell.fileDialogsAt[1], holidays);
+            EXPECT_EQ(frame.GetRecentProjects().Current(), m_defaultPath);
+        }
+        frame.Shutdown(true);
+        // The next case starts with the default project again.
+        CRecentProjects list;
+        list.Add(m_defaultPath, CRecentProjects::kMaxCount);
+        list.Save(m_settings);
+    }
 }
 
 // Every frame command that is not about files reaches what it opens, once.
