@@ -20,6 +20,7 @@ constexpr unsigned IDS_OPEN_FAILED_DEFAULT_OPENED = 22000;
 constexpr unsigned IDS_OPEN_FAILED_PREVIOUS_KEPT = 22001;
 constexpr unsigned IDS_DEFAULT_OPEN_FAILED = 22003;
 constexpr unsigned IDS_SAVE_FAILED = 22004;
+constexpr unsigned IDS_SAVE_FAILED_CLOSING = 22008;
 constexpr unsigned IDS_RECOVERED_COPY = 22005;
 constexpr unsigned IDS_REPLACE_PROJECT = 22007;
 constexpr std::uint32_t kNewProjectIndex = std::numeric_limits<std::uint32_t>::max();
@@ -126,8 +127,10 @@ CMainFrameLogic::ESaveOutcome CMainFrameLogic::SaveOrAsk(const CString& path, bo
         } catch (const CExceptionBase& error) {
             failure = CGenericException::Describe(error);
         }
-        switch (m_shell.AskAfterFailedSave(CFormattedString(IDS_SAVE_FAILED, path.GetString(), failure.GetString()),
-                                           closing)) {
+        // The text names the same choices as the buttons: closing without
+        // saving is one of them only while the window closes.
+        const unsigned text = closing ? IDS_SAVE_FAILED_CLOSING : IDS_SAVE_FAILED;
+        switch (m_shell.AskAfterFailedSave(CFormattedString(text, path.GetString(), failure.GetString()), closing)) {
         case ESaveFailureChoice::Retry:
             break;
         case ESaveFailureChoice::SaveElsewhere:

@@ -475,6 +475,27 @@ TEST_F(MainFrameLogicTest, FailedSavesKeepTheProjectOpenAndLetTheUserChoose)
     EXPECT_EQ(ReadBytes(Path("copy.gallery").ToUtf8()), copied);
 }
 
+// The question's text names the choices its buttons offer, no more: while
+// the window closes, closing without saving is one of them, and the text
+// does not promise that the project stays open.
+TEST_F(MainFrameLogicTest, TheFailedSaveQuestionNamesItsChoices)
+{
+    CMainFrameLogic frame(m_views, m_shell, m_settings, {});
+    frame.Start();
+    std::filesystem::permissions(m_defaultPath.ToUtf8(), std::filesystem::perms::owner_read);
+    frame.OnCommand(ID_FRAME_SAVE);
+    EXPECT_FALSE(frame.Shutdown(true));
+    ASSERT_EQ(m_shell.saveQuestions.size(), 2u);
+    for (const auto& [text, closing] : m_shell.saveQuestions) {
+        SCOPED_TRACE(closing ? "closing" : "saving");
+        for (const wchar_t* choice : {L"Retry", L"Save As...", L"Cancel"})
+            EXPECT_NE(text.Find(choice), -1) << text;
+        EXPECT_EQ(text.Find(L"without saving") != -1, closing) << text;
+        EXPECT_EQ(text.Find(L"It stays open"), -1) << text;
+        EXPECT_NE(text.Find(L"Permission denied"), -1) << "the reason is given: " << text;
+    }
+}
+
 // A Save As that fails, then goes elsewhere from the failure's question:
 // the file actually written becomes the open one (the recent list, the
 // title, later saves); the file that failed is never named anywhere.
