@@ -3,11 +3,16 @@
 
 // Standard headers
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <deque>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
+
+// POSIX
+#include <sys/mount.h>
 
 // Third-party
 #include <gtest/gtest.h>
@@ -315,6 +320,59 @@ TEST_F(MainFrameLogicTest, SaveAsAppendsTheExtensionAndNewSwitchesProject)
     frame.OnCommand(ID_FRAME_NEW);
     frame.OnCommand(ID_FRAME_OPEN);
     EXPECT_EQ(frame.GetRecentProjects().Current(), Path("fresh.gallery"));
+}
+
+// A small file system mounted in a scratch folder and filled to the last
+// byte, while the test runs; Mounted() is false where the test may not
+// mount one.
+class CFullDisk
+{
+public:
+    CFullDisk()
+    {
+        std::filesystem::create_directories(m_path);
+        if (mount("tmpfs", m_path.c_str(), "tmpfs", 0, "size=16k") != 0)
+            return;
+        m_mounted = true;
+        std::ofstream fill(m_path + "/fill", std::ios::binary);
+        const std::string block(4096, 'x');
+        while (fill.write(block.data(), block.size()))
+            ;
+    }
+    ~CFullDisk()
+    {
+        if (m_mounted)
+            umount(m_path.c_str());
+    }
+    CFullDisk(const CFullDisk&) = delete;
+    CFullDisk& operator=(const CFullDisk&) = delete;
+
+    bool Mounted() const { return m_mounted; }
+    const std::string& Path() const { return m_path; }
+
+private:
+    CScratchFolder m_folder;
+    std::string m_path = m_folder / "disk";
+    bool m_mounted = false;
+};
+
+// A full disk: the question gives the system's reason and asks for room,
+// not for a look at the folder and its rights.
+TEST_F(MainFrameLogicTest, AFullDiskIsNamedAsTheReason)
+{
+    CFullDisk disk;
+    if (!disk.Mounted())
+        GTEST_SKIP() << "no file system can be mounted here: " << std::strerror(errno);
+    CMainFrameLogic frame(m_views, m_shell, m_settings, {});
+    frame.Start();
+    m_shell.answers = {CString(disk.Path() + "/Trip")};
+    frame.OnCommand(ID_FRAME_SAVE_AS);
+    ASSERT_EQ(m_shell.saveQuestions.size(), 1u);
+    const CString& text = m_shell.saveQuestions[0].first;
+    EXPECT_NE(text.Find(CString(std::strerror(ENOSPC))), -1) << text;
+    EXPECT_NE(text.Find(L"Make room"), -1) << text;
+    EXPECT_EQ(text.Find(L"Check that the folder exists"), -1) << text;
+    EXPECT_EQ(frame.GetRecentProjects().Current(), m_defaultPath);
 }
 
 // Save As onto another project's file asks first, naming the file that
