@@ -659,6 +659,37 @@ TEST_F(ProjectRecoveryTest, TheNoteKeepsEarlierCopiesAndMustBeWritten)
     }
 }
 
+// Any file name survives the note, tabs and line feeds included (in the
+// original's folder and name, so in the copy's name too), after a note an
+// older version wrote with one line per copy.
+TEST_F(ProjectRecoveryTest, TheNoteKeepsFileNamesWithTabsAndLineFeeds)
+{
+    CGalleryProject project;
+    project.New();
+    WriteFile(CProjectRecovery::GetFolder() + L"recovered.txt", "/kept/earlier.gallery\t/lost/earlier.gallery\n");
+    const CString originals[] = {
+        Path("tab\tfolder/Trip\t1.gallery"),
+        Path("line\nfolder/Trip\n2.gallery"),
+        Path("both\t\n/\n\t.gallery"),
+        Path("plain/Trip.gallery"),
+    };
+    std::vector<CString> copies;
+    for (const CString& original : originals)
+        copies.push_back(CProjectRecovery::Keep(project, original));
+
+    const std::vector<SRecoveredProject> notes = CProjectRecovery::TakeNotes();
+    ASSERT_EQ(notes.size(), 1 + std::size(originals));
+    EXPECT_EQ(notes[0].copy, CString(L"/kept/earlier.gallery"));
+    EXPECT_EQ(notes[0].original, CString(L"/lost/earlier.gallery"));
+    for (std::size_t i = 0; i < std::size(originals); ++i) {
+        SCOPED_TRACE(originals[i].ToUtf8());
+        EXPECT_EQ(notes[i + 1].original, originals[i]);
+        EXPECT_EQ(notes[i + 1].copy, copies[i]);
+        EXPECT_TRUE(std::filesystem::exists(notes[i + 1].copy.ToUtf8())) << "the note names the copy itself";
+    }
+    EXPECT_TRUE(CProjectRecovery::TakeNotes().empty()) << "told once";
+}
+
 // Opening a project writes nothing on the terminal; the trace has it.
 TEST_F(MainFrameLogicTest, OpeningIsQuietOnTheTerminal)
 {
