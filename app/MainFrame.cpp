@@ -179,12 +179,22 @@ void CMainFrame::ShowMessage(const CString& text)
 std::optional<CString> CMainFrame::ChooseProjectFile(bool save, const CString& currentPath)
 {
     const wxString filter = ToWx(LoadStringText(IDS_GALLERY_FILTER)) + " (*.gallery)|*.gallery";
-    const long style = save ? wxFD_SAVE | wxFD_OVERWRITE_PROMPT : wxFD_OPEN | wxFD_FILE_MUST_EXIST;
+    // No overwrite prompt: the dialog would ask about the name typed, not
+    // about the file written (the logic adds the extension and asks).
+    const long style = save ? wxFD_SAVE : wxFD_OPEN | wxFD_FILE_MUST_EXIST;
     wxFileDialog dialog(this, wxFileSelectorPromptStr, ToWx(GetParentFolder(currentPath)),
                         ToWx(ExtractLastName(currentPath)), filter, style);
     if (dialog.ShowModal() != wxID_OK)
         return std::nullopt;
     return FromWx(dialog.GetPath());
+}
+
+bool CMainFrame::AskToReplace(const CString& text)
+{
+    wxMessageDialog question(this, ToWx(text), ToWx(LoadStringText(IDS_APP_TITLE)),
+                             wxYES_NO | wxNO_DEFAULT | wxICON_WARNING);
+    question.SetYesNoLabels("&Replace", "&Keep it");
+    return question.ShowModal() == wxID_YES;
 }
 
 std::optional<CString> CMainFrame::ChooseNewProject(const CString& currentPath)

@@ -47,6 +47,7 @@ private:
     void ShowTitle(const CString& title) override;
     void ShowMessage(const CString& text) override;
     std::optional<CString> ChooseProjectFile(bool save, const CString& currentPath) override;
+    bool AskToReplace(const CString& text) override;
     std::optional<CString> ChooseNewProject(const CString& currentPath) override;
     void ShowAbout() override;
     bool EditWatermark(CGallery& gallery) override;

@@ -79,8 +79,13 @@ public:
 
     virtual void ShowTitle(const CString& title) = 0;
     virtual void ShowMessage(const CString& text) = 0;
-    // The project file dialog; nothing when cancelled.
+    // The project file dialog; nothing when cancelled. The save dialog asks
+    // nothing about an existing file: the file written may have another
+    // name than the one typed, so the logic asks (AskToReplace).
     virtual std::optional<CString> ChooseProjectFile(bool save, const CString& currentPath) = 0;
+    // Asks whether an existing project file may be replaced (text: the
+    // question, naming it); true for yes.
+    virtual bool AskToReplace(const CString& text) = 0;
     // The new-project dialog; the full path of the new project file, or
     // nothing when cancelled.
     virtual std::optional<CString> ChooseNewProject(const CString& currentPath) = 0;
@@ -164,6 +169,10 @@ private:
     void UpdateAllViews(int hint);
     // True when the project was saved to the chosen file.
     bool SaveAs();
+    // The file the save dialog's choice will write, once the user has let
+    // an existing one be replaced (a No shows the dialog again); nothing
+    // when the dialog was cancelled.
+    std::optional<CString> ChooseSaveAsPath();
     void OpenDialog();
     CGallery* CurrentGallery();
 

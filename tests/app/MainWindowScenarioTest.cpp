@@ -13,7 +13,6 @@
 // wx
 #include <wx/msgdlg.h>
 #include <wx/testing.h>
-#include <wx/weakref.h>
 
 // Ours
 #include "WindowTestSupport.h"
@@ -65,12 +64,6 @@ protected:
         EXPECT_TRUE(WaitForPage(static_cast<CViewPagesWindow*>(panes.PagesWindow())->GetHtmlView()));
         EXPECT_TRUE(WaitForPage(static_cast<CViewGalleriesWindow*>(panes.GalleriesWindow())->GetHTMLView()));
         return frame;
-    }
-    static void CloseFrame(CMainFrame* frame)
-    {
-        wxWeakRef<wxFrame> alive(frame);
-        frame->Close();
-        ASSERT_TRUE(RunUntil([&] { return !alive; }));
     }
 
     CScopedKeyStore m_store;
@@ -166,7 +159,7 @@ TEST_F(MainWindowScenarioTest, AProjectLivesThroughCloseAndStartAndSurvivesDamag
 
     frame->GetLogic().OnCommand(ID_FRAME_SAVE);
     const int rootPictures = project.GetGalleryAt(root)->GetPictureCount();
-    CloseFrame(frame);
+    ASSERT_TRUE(CloseAndWait(frame));
 
     // Started again: the same project with the same tree and choices.
     frame = StartFrame();
@@ -181,7 +174,7 @@ TEST_F(MainWindowScenarioTest, AProjectLivesThroughCloseAndStartAndSurvivesDamag
     ASSERT_FALSE(reopened.GetFolders().empty());
     EXPECT_EQ(reopened.GetFolders().back(), CString(pictures));
     SaveShot(frame, "scenario-5-reopened");
-    CloseFrame(frame);
+    ASSERT_TRUE(CloseAndWait(frame));
 
     // A damaged project file: the next start says so, opens a new default
     // project beside it and leaves the damaged file as it is.
@@ -193,7 +186,7 @@ TEST_F(MainWindowScenarioTest, AProjectLivesThroughCloseAndStartAndSurvivesDamag
     wxTEST_DIALOG(frame = StartFrame(), wxExpectModal<wxMessageDialog>(wxID_OK));
     EXPECT_EQ(frame->GetTitle(), "Orvelstrand - My Orvelstrand 2");
     SaveShot(frame, "scenario-6-after-damage");
-    CloseFrame(frame);
+    ASSERT_TRUE(CloseAndWait(frame));
     EXPECT_EQ(ReadBytes(m_defaultPath.ToUtf8()), damaged);
 }
 

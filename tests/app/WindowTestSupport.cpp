@@ -23,6 +23,7 @@
 #include <wx/uiaction.h>
 #include <wx/utils.h>
 #include <wx/webview.h>
+#include <wx/weakref.h>
 
 // Ours
 #include "app/HTMLView.h"
@@ -321,6 +322,13 @@ void SaveShot(wxWindow* window, const std::string& name, const std::function<voi
     for (size_t i = 3; i < bytes && !varied; i += 3)
         varied = data[i] != data[0] || data[i + 1] != data[1] || data[i + 2] != data[2];
     EXPECT_TRUE(varied) << path << " is all one colour";
+}
+
+bool CloseAndWait(wxWindow* window)
+{
+    wxWeakRef<wxWindow> alive(window);
+    window->Close();
+    return RunUntil([&] { return !alive; });
 }
 
 CTestFrame::CTestFrame(const wxString& title, const wxSize& size)

@@ -109,6 +109,10 @@ void SaveShot(wxWindow* window, const std::string& name, const std::function<voi
 // (a file the caller owns). Not ok when the display could not be read.
 wxImage ScreenImage(wxWindow* window, const std::string& path);
 
+// Closes a top-level window as its close box does and waits until it is
+// destroyed; false when it stays (a close that was refused).
+bool CloseAndWait(wxWindow* window);
+
 // A shown top-level window for one test, destroyed at the end of the test.
 class CTestFrame
 {
