@@ -400,12 +400,14 @@ TEST_F(SiteGenerationTest, ALaterPictureFailingFirstIsNotTheRunsFailure)
     EXPECT_EQ(PageFiles(), std::set<std::string>{});
 }
 
-// A picture of gallery 1 that cannot be read ends the run; the pages made
-// before it was named are on disk all the same, the same ones however many
+// A picture of gallery 1 that cannot be read ends the run, naming that
+// picture (not the file to be made from it) and why; the pages made before
+// it was named are on disk all the same, the same ones however many
 // workers make the pictures, and those include every page of the root.
 TEST_F(SiteGenerationTest, AFailedRunKeepsThePagesMadeBeforeTheFailedPicture)
 {
     m_scratch.Write("pictures/g1_1.jpg", "not a picture");
+    const std::wstring source = CString::FromUtf8(m_scratch / "pictures/g1_1.jpg").str();
     std::map<int, std::set<std::string>> written;
     for (const int workers : {1, 4})
     {
@@ -415,8 +417,9 @@ TEST_F(SiteGenerationTest, AFailedRunKeepsThePagesMadeBeforeTheFailedPicture)
         session.SetPictureWorkers(workers);
         Deploy(session, std::make_shared<CRecordingWindow>());
         ASSERT_NE(session.GetError(), nullptr);
-        EXPECT_NE(std::wstring(session.GetError()->GetWhy()).find(L"/g1_1"), std::wstring::npos)
+        EXPECT_EQ(std::wstring(session.GetError()->GetWhat()), L"Could not read the picture " + source + L".")
             << CGenericException::Describe(*session.GetError());
+        EXPECT_EQ(std::wstring(session.GetError()->GetWhy()), L"It is not a JPEG, PNG, GIF, BMP or PCX picture.");
         written[workers] = PageFiles();
     }
     for (const std::string& page : ExpectedPages())
