@@ -14,6 +14,8 @@
 #include "core/String.h"
 #include "platform/PictureTypes.h"
 
+class CFileException;
+
 enum class CPictureEncoderId { Png, Jpeg };
 
 struct CPictureEncoderInfo
@@ -44,6 +46,11 @@ public:
     // Throws CFileException when the header declares more than
     // kMaxPicturePixels pixels.
     static CPicture Load(const CString& path);
+    // Why Load gave this empty picture: the system's reason, the library's,
+    // or that the file is no picture. Empty for every other picture.
+    const CString& GetLoadFailure() const;
+    // "Could not read the picture <path>" with that reason.
+    static CFileException ReadFailure(const CString& path, const CString& why);
 
     // A width × height bitmap of one colour; empty when a side is not positive.
     static CPicture NewBitmap(int width, int height, ARGB color);
@@ -101,5 +108,7 @@ public:
     explicit CPicture(std::unique_ptr<Data> data);
 
 private:
+    static CPicture NotRead(const CString& why);
+
     std::unique_ptr<Data> m_data;
 };

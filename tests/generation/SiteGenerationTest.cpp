@@ -329,6 +329,56 @@ TEST_F(SiteGenerationTest, OneWorkerAndManyWorkersMakeTheSameSite)
     EXPECT_EQ(progress[4], inOrder);
 }
 
+// Every gallery's pictures carry a watermark at 30 % and a signature, so
+// that all workers draw the same stamp pictures at once: run after run on
+// many workers, the site is the one a single worker makes, byte for byte.
+TEST_F(SiteGenerationTest, ManyWorkersMakeTheSameWatermarkedSiteEveryTime)
+{
+    // A watermark with transparency and detail, large enough that its
+    // drawing on one worker overlaps the others'.
+    const std::string watermark = m_scratch / "wm.png";
+    testpictures::SaveAs(testpictures::Stripes(420, 300, {{250, 250, 250, 200}, {20, 40, 200, 90}, {200, 30, 30, 255}}),
+                         watermark, "png");
+    for (const int index : {0, 1, 2})
+    {
+        CGallery* gallery = m_project.GetGallery(index);
+        for (int i = 0; i < CGallery::GetStampCount(); ++i)
+        {
+            CImageStampSettings& image = gallery->GetImageStamps()[static_cast<size_t>(i)];
+            image.m_file = CString::FromUtf8(watermark);
+            image.m_transparency = 30;
+            image.m_placement.m_alignment = CStampPlacement::kRight | CStampPlacement::kBottom;
+            gallery->GetTextStamps()[static_cast<size_t>(i)].m_text = L"Signed " + CString(std::to_wstring(index));
+        }
+    }
+
+    const auto makeSite = [&](int workers, const std::string& site) {
+        fs::remove_all(site);
+        CDeploySession session(m_project);
+        session.SetPictureWorkers(workers);
+        session.GetSettings().SetFolder(CString::FromUtf8(site));
+        Deploy(session, std::make_shared<CRecordingWindow>());
+        EXPECT_EQ(session.GetError(), nullptr) << CGenericException::Describe(*session.GetError());
+        return TreeFiles(site);
+    };
+    const std::map<std::string, std::string> single = makeSite(1, m_scratch / "single");
+    ASSERT_FALSE(single.empty());
+    constexpr int kRuns = 5;
+    for (int run = 0; run < kRuns; ++run)
+    {
+        SCOPED_TRACE(run);
+        const std::map<std::string, std::string> many = makeSite(8, m_scratch / "many");
+        ASSERT_EQ(many.size(), single.size());
+        for (const auto& [file, bytes] : single)
+        {
+            const auto other = many.find(file);
+            ASSERT_NE(other, many.end()) << file;
+            ASSERT_TRUE(other->second == bytes) << file << " differs";
+        }
+        if (HasFailure()) break;
+    }
+}
+
 // The first picture of the site fails only at the end of its long
 // making, the second at once: the run ends with the first one's failure,
 // as with one worker, which never gets to the second.
@@ -350,12 +400,14 @@ TEST_F(SiteGenerationTest, ALaterPictureFailingFirstIsNotTheRunsFailure)
     EXPECT_EQ(PageFiles(), std::set<std::string>{});
 }
 
-// A picture of gallery 1 that cannot be read ends the run; the pages made
-// before it was named are on disk all the same, the same ones however many
+// A picture of gallery 1 that cannot be read ends the run, naming that
+// picture (not the file to be made from it) and why; the pages made before
+// it was named are on disk all the same, the same ones however many
 // workers make the pictures, and those include every page of the root.
 TEST_F(SiteGenerationTest, AFailedRunKeepsThePagesMadeBeforeTheFailedPicture)
 {
     m_scratch.Write("pictures/g1_1.jpg", "not a picture");
+    const std::wstring source = CString::FromUtf8(m_scratch / "pictures/g1_1.jpg").str();
     std::map<int, std::set<std::string>> written;
     for (const int workers : {1, 4})
     {
@@ -365,8 +417,9 @@ TEST_F(SiteGenerationTest, AFailedRunKeepsThePagesMadeBeforeTheFailedPicture)
         session.SetPictureWorkers(workers);
         Deploy(session, std::make_shared<CRecordingWindow>());
         ASSERT_NE(session.GetError(), nullptr);
-        EXPECT_NE(std::wstring(session.GetError()->GetWhy()).find(L"/g1_1"), std::wstring::npos)
+        EXPECT_EQ(std::wstring(session.GetError()->GetWhat()), L"Could not read the picture " + source + L".")
             << CGenericException::Describe(*session.GetError());
+        EXPECT_EQ(std::wstring(session.GetError()->GetWhy()), L"It is not a JPEG, PNG, GIF, BMP or PCX picture.");
         written[workers] = PageFiles();
     }
     for (const std::string& page : ExpectedPages())
