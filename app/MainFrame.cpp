@@ -117,6 +117,8 @@ void CMainFrame::CreatePanes()
     m_vertical = new CStaticSplitter(this);
     m_horizontal = new CStaticSplitter(m_vertical);
     m_panes->CreatePanes(m_vertical, m_horizontal, m_menus);
+    // The project goes (with the logic) before the panes, whose workers it uses.
+    m_logic->GetProject().SetCoverWorkers(&m_panes->CoverWorkers());
     m_vertical->SplitLeftRight(m_panes->PagesWindow(), m_horizontal, &CSplitterLayout::PagesSplitPosition);
     m_horizontal->SplitTopBottom(m_panes->FolderWindow(), m_panes->GalleriesWindow(),
                                  &CSplitterLayout::ColumnSplitPosition);

@@ -35,6 +35,7 @@ public:
     wxWindow* PagesWindow() const override { return m_pages; }
     wxWindow* FolderWindow() const override { return m_folder; }
     wxWindow* GalleriesWindow() const override { return m_galleries; }
+    CCoverWorkers& CoverWorkers() override { return m_galleries->GetCoverWorkers(); }
 
     CGalleryProjectConsumer& Pages() override { return m_pages->GetLogic(); }
     CGalleryProjectConsumer& Folder() override { return m_folder->GetLogic(); }

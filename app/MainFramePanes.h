@@ -10,6 +10,7 @@
 // Ours
 #include "views/MainFrameLogic.h"
 
+class CCoverWorkers;
 class wxMenu;
 class wxWindow;
 
@@ -31,6 +32,9 @@ public:
     virtual wxWindow* PagesWindow() const = 0;
     virtual wxWindow* FolderWindow() const = 0;
     virtual wxWindow* GalleriesWindow() const = 0;
+    // The workers that make the galleries' covers (the galleries view's,
+    // which hears of each cover made).
+    virtual CCoverWorkers& CoverWorkers() = 0;
 };
 
 // allowContextMenu: the web views may show their own context menu

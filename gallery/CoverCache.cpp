@@ -9,12 +9,32 @@
 #include <vector>
 
 #include "core/FileSystemPath.h"
+#include "core/String.h"
+#include "effects/ImageEffectSource.h"
 #include "core/TraceLog.h"
 #include "generation/PreviewCache.h"
 
 CString GetCoverCacheFolder()
 {
     return MakePrivateCacheSubfolder(L"covers");
+}
+
+namespace {
+// zlib's fastest level: a cover of 800 × 600 is about a third larger than at
+// the default level and is written several times faster.
+constexpr int kCachePngCompression = 1;
+} // namespace
+
+void SaveCachedPicture(const CImageEffectSource& source, const CString& path)
+{
+    const int dot = path.ReverseFind(L'.');
+    const bool png = dot >= 0 && EqualsNoCase(path.Mid(dot + 1).str(), L"png");
+    if (!png || !source.GetImage())
+    {
+        source.Save(path);
+        return;
+    }
+    source.GetImage()->Save(path, CPictureEncoderId::Png, kCachePngCompression);
 }
 
 void KeepCover(const CString& cover)

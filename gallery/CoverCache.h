@@ -17,6 +17,14 @@ inline constexpr std::uintmax_t kCoverCacheBytes = 1ull << 30;
 // CWin32Exception when it cannot be made private to the user.
 CString GetCoverCacheFolder();
 
+class CImageEffectSource;
+
+// Writes the picture into the cache: a PNG compressed only a little, since
+// it is made again more often than it is copied, and zlib's default level
+// takes longer than making the picture itself; any other name as
+// CImageEffectSource::Save writes it. Throws as Save does.
+void SaveCachedPicture(const CImageEffectSource& source, const CString& path);
+
 // A file of the cache is used: it is kept longest when the cache is pruned.
 // Its access time says so; its modification time is part of the digest of
 // any parent cover made from it and stays.

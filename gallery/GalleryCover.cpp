@@ -6,6 +6,8 @@
 #include <memory>
 #include <string_view>
 #include <system_error>
+#include <utility>
+#include <vector>
 
 #include "core/ContentDigest.h"
 #include "core/FileSystem.h"
@@ -18,6 +20,7 @@
 #include "gallery/Gallery.h"
 #include "gallery/CoverCache.h"
 #include "gallery/GalleryManager.h"
+#include "gallery/GalleryPictureInfo.h"
 
 namespace {
 
@@ -46,6 +49,13 @@ constexpr CCoverPlace kFourPictures[] = {
     {CStampPlacement::kRight | CStampPlacement::kBottom, 394, 294},
 };
 
+// A picture of a cover (for a sub-gallery its cover) and its turn.
+struct CCoverInput
+{
+    CString path;
+    int rotation = 0;
+};
+
 // What a cover is made of: the form of the cover and, for each picture on
 // it, its path, size, modification time and turn. The cover file is named by
 // this digest, so that a cover whose inputs are unchanged is found again
@@ -64,6 +74,14 @@ public:
     void AddPicture(const CPictureInfo& item)
     {
         const std::filesystem::path path = ToFileSystemPath(item.GetPath());
+        // A sub-gallery's cover is named by what it is made of, and it may
+        // not be made yet: its name alone says which picture it is.
+        if (dynamic_cast<const CGalleryPictureInfo*>(&item))
+        {
+            Add(path.native());
+            AddNumber(static_cast<std::uint64_t>(item.GetRotation()));
+            return;
+        }
         std::error_code error;
         const std::uintmax_t size = std::filesystem::file_size(path, error);
         const auto written = std::filesystem::last_write_time(path, error);
@@ -105,12 +123,12 @@ CString GetCoverPath(const CImageEffectCompound& chain, const CString& name, con
 // The picture of an item (for a sub-gallery its cover) turned and cut to
 // fill its place exactly, as a stamp without margin. Without loading, a
 // stamp without a picture, which names the composition all the same.
-std::unique_ptr<CImageEffect> MakeCoverStamp(const CPictureInfo& item, const CCoverPlace& place, bool load)
+std::unique_ptr<CImageEffect> MakeCoverStamp(const CCoverInput& item, const CCoverPlace& place, bool load)
 {
     if (!load) return std::make_unique<CImageEffectGraphicsStamp>(CString(), nullptr, place.alignment, 0);
-    CImageEffectSource picture(item.GetPath());
+    CImageEffectSource picture(item.path);
     CImageEffectCompound fit;
-    if (item.GetRotation() != 0) fit.Add(std::make_unique<CImageEffectRotate>(item.GetRotation()));
+    if (item.rotation != 0) fit.Add(std::make_unique<CImageEffectRotate>(item.rotation));
     fit.Add(std::make_unique<CImageEffectResize>(place.width, place.height, false, true));
     fit.Apply(picture);
     return std::make_unique<CImageEffectGraphicsStamp>(CString(), picture.ReleaseImage(), place.alignment, 0);
@@ -129,56 +147,60 @@ void CGallery::UpdateCover(int index)
     {
         m_coverPath = MakeNewGalleryCover();
     }
-    else if (count == 1)
-    {
-        const CPictureInfo& item = *m_pictures.GetAt(0);
-        const CString path = item.GetPath();
-        CCoverDigest digest;
-        digest.AddPicture(item);
-        CImageEffectCompound frame;
-        MakeFrameChain(frame, item.GetRotation());
-        const CString cover = GetCoverPath(frame, path, digest, galleryIndex);
-        if (!FileExists(cover))
-        {
-            CImageEffectSource source(path);
-            frame.Apply(source);
-            source.Save(cover);
-        }
-        else
-        {
-            KeepCover(cover);
-        }
-        m_coverPath = cover;
-    }
     else
     {
-        const int places = count >= kCoveredPlaces ? 4 : 2;
-        const CCoverPlace* const layout = places == 4 ? kFourPictures : kTwoPictures;
+        // The order holds copies only: it is made on a worker while the
+        // gallery goes on changing.
+        const int places = count == 1 ? 1 : count >= kCoveredPlaces ? 4 : 2;
+        std::vector<CCoverInput> inputs;
         CCoverDigest digest;
-        CImageEffectCompound naming;
         for (int i = 0; i < places; ++i)
         {
-            digest.AddPicture(*m_pictures.GetAt(i));
-            naming.Add(MakeCoverStamp(*m_pictures.GetAt(i), layout[i], false));
+            const CPictureInfo& item = *m_pictures.GetAt(i);
+            digest.AddPicture(item);
+            inputs.push_back({item.GetPath(), item.GetRotation()});
         }
-        CString baseName;
-        baseName.Format(L"orv%d.png", galleryIndex);
+        CCoverOrder order;
         CImageEffectCompound frame;
-        MakeFrameChain(frame, 0);
-        const CString cover = GetCoverPath(frame, naming.GetResultFileName(baseName), digest, galleryIndex);
-        if (!FileExists(cover))
+        if (places == 1)
         {
-            CImageEffectCompound composition;
-            for (int i = 0; i < places; ++i) composition.Add(MakeCoverStamp(*m_pictures.GetAt(i), layout[i], true));
-            CImageEffectSource canvas(kCoverWidth, kCoverHeight);
-            composition.Apply(canvas);
-            frame.Apply(canvas);
-            canvas.Save(cover);
+            MakeFrameChain(frame, inputs[0].rotation);
+            order.target = GetCoverPath(frame, inputs[0].path, digest, galleryIndex);
+            order.make = [input = inputs[0]](const CString& target) {
+                CImageEffectCompound chain;
+                MakeFrameChain(chain, input.rotation);
+                CImageEffectSource source(input.path);
+                chain.Apply(source);
+                SaveCachedPicture(source, target);
+            };
         }
         else
         {
-            KeepCover(cover);
+            const CCoverPlace* const layout = places == 4 ? kFourPictures : kTwoPictures;
+            CImageEffectCompound naming;
+            for (int i = 0; i < places; ++i) naming.Add(MakeCoverStamp(inputs[static_cast<size_t>(i)], layout[i], false));
+            CString baseName;
+            baseName.Format(L"orv%d.png", galleryIndex);
+            MakeFrameChain(frame, 0);
+            order.target = GetCoverPath(frame, naming.GetResultFileName(baseName), digest, galleryIndex);
+            order.make = [inputs, layout](const CString& target) {
+                CImageEffectCompound composition;
+                for (size_t i = 0; i < inputs.size(); ++i)
+                    composition.Add(MakeCoverStamp(inputs[i], layout[i], true));
+                CImageEffectSource canvas(kCoverWidth, kCoverHeight);
+                composition.Apply(canvas);
+                CImageEffectCompound chain;
+                MakeFrameChain(chain, 0);
+                chain.Apply(canvas);
+                SaveCachedPicture(canvas, target);
+            };
         }
+        for (const CCoverInput& input : inputs) order.inputs.push_back(input.path);
+        const CString cover = order.target;
+        if (FileExists(cover))
+            KeepCover(cover);
+        else
+            m_manager->MakeCover(std::move(order), false);
         m_coverPath = cover;
     }
 

@@ -7,6 +7,7 @@
 // the destructor is protected and not virtual.
 
 #include "core/String.h"
+#include "gallery/CoverWorkers.h"
 
 class CGallery;
 
@@ -29,6 +30,14 @@ public:
     virtual int GetRootGalleryIndex() const = 0;
     // Null for the root or when no parent is found.
     virtual CGallery* GetParentGallery(int index) const = 0;
+    // Has the cover made: here on the calling thread, its failure passing
+    // to the caller, unless the project hands covers to its workers (an
+    // urgent order goes first there).
+    virtual void MakeCover(CCoverOrder order, bool urgent)
+    {
+        (void)urgent;
+        MakeCoverNow(order);
+    }
 
 protected:
     CGalleryManager() = default;

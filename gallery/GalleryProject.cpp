@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <set>
+#include <utility>
 
 #include "core/FileSystem.h"
 #include "core/Paths.h"
@@ -132,6 +133,14 @@ CGallery* CGalleryProject::GetParentGallery(int index) const
         if (children.count(index) != 0) return candidate.get();
     }
     return nullptr;
+}
+
+void CGalleryProject::MakeCover(CCoverOrder order, bool urgent)
+{
+    if (m_coverWorkers)
+        m_coverWorkers->Request(std::move(order), urgent);
+    else
+        MakeCoverNow(order);
 }
 
 int CGalleryProject::GetGalleryIndex(const CGallery* gallery) const

@@ -92,6 +92,14 @@ public:
     // The first gallery in index order that lists index among its
     // sub-galleries; null for the root and when none does.
     CGallery* GetParentGallery(int index) const override;
+    // On the cover workers when the project has them, else here and now.
+    void MakeCover(CCoverOrder order, bool urgent) override;
+
+    // The workers that make the covers from now on (not owned; null: each
+    // cover is made where it is asked for). They must outlive the project
+    // or be taken away first.
+    void SetCoverWorkers(CCoverWorkers* workers) { m_coverWorkers = workers; }
+    CCoverWorkers* GetCoverWorkers() const { return m_coverWorkers; }
 
     // --- The document ------------------------------------------------------
 
@@ -173,4 +181,5 @@ private:
     std::map<int, std::unique_ptr<CGallery>> m_galleries;
     int m_currentIndex = 0;
     int m_rootIndex = 0;
+    CCoverWorkers* m_coverWorkers = nullptr;
 };

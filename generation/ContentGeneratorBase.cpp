@@ -10,6 +10,7 @@
 #include "effects/ImageEffect.h"
 #include "effects/ImageEffectSource.h"
 #include "effects/ImageTransform.h"
+#include "gallery/CoverWorkers.h"
 #include "gallery/ImageIterator.h"
 #include "gallery/PictureInfo.h"
 #include "generation/HtmlText.h"
@@ -268,6 +269,10 @@ void CContentGeneratorBase::Advertisement(CImageIterator& vars, const char* name
 CString CContentGeneratorBase::GetImageName(const CString& source, std::shared_ptr<const CImageEffect> effect)
 {
     CTraceScope scope(L"GetImageName");
+    // A sub-gallery's cover may still be on the cover workers: it is read
+    // once made, here off the window's way (or made at once when no worker
+    // has taken it yet).
+    FinishCover(source);
     Trace(L"GetImageName: GetImagesFolder");
     const CString folder = GetImagesFolder(source);
     Trace(L"GetImageName: GetSourceName");

@@ -11,6 +11,7 @@
 #include "core/FileSystem.h"
 #include "core/Paths.h"
 #include "core/TraceLog.h"
+#include "gallery/CoverWorkers.h"
 #include "gallery/Gallery.h"
 #include "gallery/GalleryIterator.h"
 #include "gallery/GalleryProject.h"
@@ -236,6 +237,9 @@ void CDeploySession::CRun::GenerateSite(const CString& destination)
     if (destination.IsEmpty())
         throw CGenericException(LoadStringText(IDS_SITE_NOT_GENERATED), LoadStringText(IDS_NO_DESTINATION),
                                 LoadStringText(IDS_CHOOSE_DESTINATION));
+    // The site reads the covers the workers are still making (their sizes,
+    // their pictures): this thread waits for them, or makes them.
+    FinishPendingCovers();
     int total = 0;
     CContentGeneratorFolder writer(destination, &m_abort, m_workers > 0 ? m_workers : GetPictureWorkerCount());
     CPagesCounter counter(total);

@@ -600,7 +600,9 @@ void CPicture::Save(const CString& path, CPictureEncoderId encoder, int quality)
         }
         else
         {
-            blob = image.pngsave_buffer(VImage::option()->set("strip", true));
+            auto options = VImage::option()->set("strip", true);
+            if (quality >= 0) options->set("compression", std::min(quality, 9));
+            blob = image.pngsave_buffer(options);
         }
         size_t length = 0;
         const void* bytes = vips_blob_get(blob, &length);

@@ -77,8 +77,9 @@ public:
     // empty when this one is empty or a side is not positive.
     CPicture GetThumbnail(int width, int height) const;
 
-    // Writes the picture with all metadata left out; JPEG quality 0 to 100,
-    // or -1 for the encoder's default; transparent areas of a JPEG come out
+    // Writes the picture with all metadata left out; JPEG quality 0 to 100
+    // (for PNG the compression level 0 to 9), or -1 for the encoder's
+    // default; transparent areas of a JPEG come out
     // as their colour over white. The file appears under its name only when
     // it is complete: it is written under a temporary name in the same folder
     // and then renamed over the target. Throws CFileException with the

@@ -1,7 +1,11 @@
 #include "views/ViewGalleries.h"
 #include "views/PageResources.h"
 
+#include <algorithm>
 #include <array>
+#include <optional>
+#include <utility>
+#include <variant>
 #include <sstream>
 
 #include "core/Exceptions.h"
@@ -13,6 +17,7 @@
 #include "effects/ImageEffectSource.h"
 #include "effects/ImageTransform.h"
 #include "gallery/CoverCache.h"
+#include "gallery/CoverWorkers.h"
 #include "gallery/Gallery.h"
 #include "generation/HtmlText.h"
 #include "generation/ScriptResource.h"
@@ -115,6 +120,14 @@ void CViewGalleries::UpdateProject(int code, std::intptr_t argument, CGalleryPro
 void CViewGalleries::UpdateProject(int code, const CNotificationArgument& argument, CGalleryProject* project)
 {
     if (!project) return;
+    if (code == HINT_COVER_MADE)
+    {
+        // Covers of cards no longer shown, and those no card waits for, are
+        // of no concern here.
+        const CString* cover = std::get_if<CString>(&argument);
+        if (cover && m_awaitedCovers.count(*cover) != 0) Draw(*project);
+        return;
+    }
     const std::int32_t index = NotificationNumber(argument);
     switch (code)
     {
@@ -208,6 +221,7 @@ void CViewGalleries::Draw(CGalleryProject& project)
 
     m_shownGalleries.clear();
     m_shownCovers.clear();
+    m_awaitedCovers.clear();
     std::array<CGalleryTreeNode*, 9> grid{};
     if (current) grid = GetGalleriesGrid(*current);
     for (int row = 0; row < 3; ++row)
@@ -216,14 +230,14 @@ void CViewGalleries::Draw(CGalleryProject& project)
         for (int column = 0; column < 3; ++column)
         {
             CGalleryTreeNode* node = grid[static_cast<size_t>(row * 3 + column)];
-            WriteCard(out, node, node && node == current, geometry);
+            WriteCard(out, project, node, node && node == current, geometry);
         }
     }
     out << "</tr>\n</table></body></html>\n";
     m_host.Load(out.str());
 }
 
-void CViewGalleries::WriteCard(std::ostream& out, CGalleryTreeNode* node, bool current,
+void CViewGalleries::WriteCard(std::ostream& out, CGalleryProject& project, CGalleryTreeNode* node, bool current,
                                const CGalleriesGridGeometry& geometry)
 {
     if (!node)
@@ -232,10 +246,12 @@ void CViewGalleries::WriteCard(std::ostream& out, CGalleryTreeNode* node, bool c
         return;
     }
     m_shownGalleries.insert(node->GetGalleryIndex());
-    WriteGalleryCard(out, geometry, GetCardFlags(*node), current, WriteCover(*node, geometry), m_frameImages);
+    WriteGalleryCard(out, geometry, GetCardFlags(*node), current, WriteCover(project, *node, geometry),
+                     m_frameImages);
 }
 
-std::string CViewGalleries::WriteCover(CGalleryTreeNode& node, const CGalleriesGridGeometry& geometry)
+std::string CViewGalleries::WriteCover(CGalleryProject& project, CGalleryTreeNode& node,
+                                       const CGalleriesGridGeometry& geometry)
 {
     const std::string id = "gl_" + std::to_string(node.GetGalleryIndex());
     std::ostringstream out;
@@ -244,26 +260,26 @@ std::string CViewGalleries::WriteCover(CGalleryTreeNode& node, const CGalleriesG
     out << "<a href=\"" << id << "\">";
     try
     {
-        // A cover's name says what it is made of, and the fitted copy's name
-        // adds its size: one made at an earlier drawing or an earlier run is
-        // this picture, and is used again.
         const CString cover = node.GetGallery()->GetThumbnailPath();
         m_shownCovers[node.GetGalleryIndex()] = cover;
-        const CImageEffectResize fit(geometry.coverWidth, geometry.coverHeight, true, false);
-        const CString fitted = fit.GetResultFileName(cover);
-        if (FileExists(fitted))
+        const CString fitted = GetFittedCover(project, cover, geometry);
+        if (fitted.IsEmpty())
         {
-            KeepCover(fitted);
+            // Until the cover is made: a plain box of the cover's place,
+            // which selects the gallery and opens its menu as the cover does.
+            // Covers are 4:3.
+            const int width = std::min(geometry.coverWidth, geometry.coverHeight * 4 / 3);
+            out << "<div class=pending id=\"" << id << "\" style=\"width:" << width << "px;height:" << width * 3 / 4
+                << "px;margin:auto;background-color:#e4e9f1\"";
+            CPictureMenu::WriteTrigger(out, id.c_str());
+            out << "></div>";
         }
         else
         {
-            CImageEffectSource source(cover);
-            fit.Apply(source);
-            source.Save(fitted);
+            out << "<img id=\"" << id << "\" src=\"" << LocalFileAddress(fitted) << "\"";
+            CPictureMenu::WriteTrigger(out, id.c_str());
+            out << ">";
         }
-        out << "<img id=\"" << id << "\" src=\"" << LocalFileAddress(fitted) << "\"";
-        CPictureMenu::WriteTrigger(out, id.c_str());
-        out << ">";
     }
     catch (const CExceptionBase& e)
     {
@@ -274,4 +290,34 @@ std::string CViewGalleries::WriteCover(CGalleryTreeNode& node, const CGalleriesG
     }
     out << "</a>";
     return out.str();
+}
+
+CString CViewGalleries::GetFittedCover(CGalleryProject& project, const CString& cover,
+                                       const CGalleriesGridGeometry& geometry)
+{
+    // A cover's name says what it is made of, and the fitted copy's name
+    // adds its size: one made at an earlier drawing or an earlier run is
+    // this picture, and is used again.
+    const CImageEffectResize fit(geometry.coverWidth, geometry.coverHeight, true, false);
+    const CString fitted = fit.GetResultFileName(cover);
+    if (FileExists(fitted))
+    {
+        KeepCover(fitted);
+        return fitted;
+    }
+    for (const CString& made : {cover, fitted})
+        if (const std::optional<CGenericException> failure = GetCoverFailure(made)) throw *failure;
+    CCoverOrder order;
+    order.target = fitted;
+    order.inputs.push_back(cover);
+    order.make = [cover, width = geometry.coverWidth, height = geometry.coverHeight](const CString& target) {
+        CImageEffectSource source(cover);
+        CImageEffectResize(width, height, true, false).Apply(source);
+        SaveCachedPicture(source, target);
+    };
+    // Without workers the copy is made here and now.
+    project.MakeCover(std::move(order), true);
+    if (FileExists(fitted)) return fitted;
+    m_awaitedCovers.insert(fitted);
+    return CString();
 }

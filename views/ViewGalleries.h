@@ -6,6 +6,10 @@
 // child or removes the gallery. The view writes its page itself and shows
 // it through the page host; every command ends in a notification that the
 // frame routes back into UpdateProject. UI thread only.
+//
+// Covers are made on the project's cover workers: a card whose cover is
+// not made yet shows a placeholder (and stays usable), and the page is
+// drawn again when the cover comes (HINT_COVER_MADE).
 
 #include <cstdint>
 #include <map>
@@ -64,7 +68,8 @@ public:
     // after which a card on the page would show another cover (pictures
     // added from the folder view, the first picture turned or moved).
     void UpdateView(int hint, CGalleryProject* project) override;
-    // The frame's entry for this view's notifications.
+    // The frame's entry for this view's notifications. HINT_COVER_MADE draws
+    // the page again when a card waits for that cover, and goes no further.
     void UpdateProject(int code, const CNotificationArgument& argument, CGalleryProject* project);
     void UpdateProject(int code, std::intptr_t argument, CGalleryProject* project) override;
 
@@ -79,11 +84,18 @@ public:
 
     // The galleries with a card on the page shown.
     const std::set<int>& GetShownGalleries() const { return m_shownGalleries; }
+    // Whether a card of the page shown waits for its cover.
+    bool AwaitsCovers() const { return !m_awaitedCovers.empty(); }
 
 private:
     void Draw(CGalleryProject& project);
-    void WriteCard(std::ostream& out, CGalleryTreeNode* node, bool current, const CGalleriesGridGeometry& geometry);
-    std::string WriteCover(CGalleryTreeNode& node, const CGalleriesGridGeometry& geometry);
+    void WriteCard(std::ostream& out, CGalleryProject& project, CGalleryTreeNode* node, bool current,
+                   const CGalleriesGridGeometry& geometry);
+    std::string WriteCover(CGalleryProject& project, CGalleryTreeNode& node, const CGalleriesGridGeometry& geometry);
+    // The cover fitted to the card when it is there; else asks for it
+    // (first of all covers) and gives an empty path. Throws why a cover
+    // could not be made.
+    CString GetFittedCover(CGalleryProject& project, const CString& cover, const CGalleriesGridGeometry& geometry);
     void Command(std::int32_t galleryIndex, int code, const char* name);
     bool ShownCoversChanged(CGalleryProject& project) const;
     // The card menu, its strips drawn at the first drawing rather than with
@@ -102,6 +114,8 @@ private:
     std::set<int> m_shownGalleries;
     // The cover each card of the page shown was drawn from, by gallery.
     std::map<int, CString> m_shownCovers;
+    // The fitted covers the cards of the page shown wait for.
+    std::set<CString> m_awaitedCovers;
     CGalleryProject* m_project = nullptr; // the frame's, given with every hint
     int m_clientWidth = 320;
     int m_clientHeight = 300;

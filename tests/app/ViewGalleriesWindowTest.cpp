@@ -19,6 +19,7 @@
 #include "app/HTMLView.h"
 #include "app/ViewGalleriesWindow.h"
 #include "app/ViewNotificationEvent.h"
+#include "core/FileSystem.h"
 #include "gallery/ProjectFixture.h"
 
 namespace
@@ -27,7 +28,9 @@ namespace
 class ViewGalleriesWindowTest : public ProjectTest
 {
 protected:
-    ViewGalleriesWindowTest() : m_frame("Galleries view", wxSize(720, 560))
+    // coversHeld: the covers are made on the window's cover workers, which
+    // take none until released.
+    explicit ViewGalleriesWindowTest(bool coversHeld = false) : m_frame("Galleries view", wxSize(720, 560))
     {
         m_window = new CViewGalleriesWindow(m_frame.Panel(), IDC_GALLERIES_VIEW, false);
         m_frame.Fill(m_window);
@@ -35,6 +38,11 @@ protected:
         m_frame.Frame()->Bind(ORV_EVT_VIEW_NOTIFICATION, [this](CViewNotificationEvent& event) {
             Logic().UpdateProject(event.GetCode(), event.TakeArgument(), &m_project);
         });
+        if (coversHeld)
+        {
+            m_window->GetCoverWorkers().Hold(true);
+            m_project.SetCoverWorkers(&m_window->GetCoverWorkers());
+        }
         m_project.New();
         const std::vector<std::vector<double>> colours = {
             {200, 60, 40}, {40, 120, 200}, {250, 200, 60}, {90, 170, 90}, {160, 80, 190}, {30, 170, 170}};
@@ -111,6 +119,25 @@ protected:
 // Its tests click through the display's own pointer; they run alone.
 class ViewGalleriesRealInputTest : public ViewGalleriesWindowTest
 {
+};
+
+// The covers wait on the workers until the test lets them go.
+class ViewGalleriesHeldCoversRealInputTest : public ViewGalleriesWindowTest
+{
+protected:
+    ViewGalleriesHeldCoversRealInputTest() : ViewGalleriesWindowTest(true) {}
+
+    int Count(const std::string& selector)
+    {
+        return std::atoi(EvalScript(View(), "document.querySelectorAll('" + selector + "').length").c_str());
+    }
+    // Covers shown whole: loaded pictures with a size.
+    int ShownCovers()
+    {
+        return std::atoi(EvalScript(View(), "Array.from(document.images).filter(i => /^gl_[0-9]+$/.test(i.id) && "
+                                            "i.complete && i.naturalWidth > 0).length")
+                             .c_str());
+    }
 };
 
 } // namespace
@@ -190,4 +217,28 @@ TEST_F(ViewGalleriesRealInputTest, ACoverSelectsAndOnlyTheMenuButtonsCommand)
     EXPECT_EQ(Children(2), std::vector<int>{6});
     EXPECT_EQ(Galleries(), 7);
     SaveShot(m_frame, "galleries-view-real-clicks");
+}
+
+// While every cover is still to be made the window is drawn and answers:
+// each card shows a placeholder, a real click on one selects its gallery;
+// once the workers go on, every card gets its cover.
+TEST_F(ViewGalleriesHeldCoversRealInputTest, TheWindowAnswersWhileCoversAreMadeAndEachCardGetsItsCover)
+{
+    EXPECT_EQ(Count("div.pending"), 4) << "the root and its first three sections";
+    EXPECT_EQ(ShownCovers(), 0);
+    EXPECT_FALSE(FileExists(m_project.GetGalleryAt(0)->GetThumbnailPath()));
+    SaveShot(m_frame, "galleries-view-covers-waiting");
+
+    ASSERT_TRUE(ClickCover(2, 0.5, 0.5));
+    EXPECT_EQ(m_project.GetCurrentGalleryIndex(), 2);
+    const int cards = static_cast<int>(Logic().GetShownGalleries().size());
+    EXPECT_EQ(cards, 4) << "the root above, 1 and 3 beside";
+    EXPECT_EQ(Count("div.pending"), cards);
+
+    m_window->GetCoverWorkers().Hold(false);
+    ASSERT_TRUE(RunUntil([&] { return !Logic().AwaitsCovers(); }, std::chrono::seconds(60)));
+    ASSERT_TRUE(WaitForPage(View()));
+    ASSERT_TRUE(RunUntil([&] { return ShownCovers() == cards; }));
+    EXPECT_EQ(Count("div.pending"), 0);
+    SaveShot(m_frame, "galleries-view-covers-made");
 }

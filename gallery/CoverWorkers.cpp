@@ -1,0 +1,255 @@
+#include "gallery/CoverWorkers.h"
+
+#include <climits>
+#include <deque>
+#include <exception>
+#include <map>
+#include <utility>
+
+#include "core/FileSystem.h"
+#include "core/TraceLog.h"
+#include "core/WorkerPool.h"
+#include "generation/PictureWorkers.h"
+
+// One order on its way. Its stage changes under the registry's lock.
+struct CCoverWorkers::COrderState
+{
+    enum class EStage { Queued, Making, Done };
+
+    CCoverOrder order;
+    EStage stage = EStage::Queued;
+    std::shared_ptr<CShared> owner;
+};
+
+// What the orders of one set of workers share with it: they may be made
+// (by FinishCover) after the workers are gone. The queue, the count and the
+// hold are guarded by the registry's lock; the listener by its own, so that
+// it is never told while the registry is locked.
+struct CCoverWorkers::CShared
+{
+    std::deque<std::shared_ptr<COrderState>> queue;
+    int outstanding = 0;
+    bool held = false;
+    bool ending = false;
+    std::unique_ptr<CPictureThreadsScope> threads;
+
+    std::mutex listenerLock;
+    CCoverListener* listener = nullptr;
+};
+
+namespace {
+
+// The orders in progress of the whole process, by file.
+struct CCoverRegistry
+{
+    std::mutex lock;
+    std::condition_variable changed;
+    std::map<CString, std::shared_ptr<CCoverWorkers::COrderState>> pending;
+    std::map<CString, CGenericException> failures;
+};
+
+CCoverRegistry& Registry()
+{
+    static CCoverRegistry registry;
+    return registry;
+}
+
+using EStage = CCoverWorkers::COrderState::EStage;
+
+// Makes an order whose stage the caller has just set to Making, records
+// how it went and tells its owner's listener.
+void MakeTaken(const std::shared_ptr<CCoverWorkers::COrderState>& state)
+{
+    std::optional<CGenericException> failure;
+    try
+    {
+        MakeCoverNow(state->order);
+    }
+    catch (const CExceptionBase& e)
+    {
+        failure.emplace(e);
+    }
+    catch (const std::exception& e)
+    {
+        failure.emplace(CString(L"The cover ") + state->order.target + L" could not be made.", CString::FromUtf8(e.what()),
+                        CString());
+    }
+    if (failure)
+        Trace(CString(L"The cover ") + state->order.target + L" could not be made: " + CString(failure->GetWhy()));
+    CCoverRegistry& registry = Registry();
+    {
+        std::lock_guard guard(registry.lock);
+        state->stage = EStage::Done;
+        const auto pending = registry.pending.find(state->order.target);
+        if (pending != registry.pending.end() && pending->second == state) registry.pending.erase(pending);
+        if (failure) registry.failures.insert_or_assign(state->order.target, *failure);
+    }
+    registry.changed.notify_all();
+    {
+        std::lock_guard guard(state->owner->listenerLock);
+        if (state->owner->listener) state->owner->listener->OnCoverMade(state->order.target);
+    }
+    // Only now is the order over for WaitAll: its listener has been told.
+    std::unique_ptr<CPictureThreadsScope> threadsDone;
+    {
+        std::lock_guard guard(registry.lock);
+        if (--state->owner->outstanding == 0) threadsDone = std::move(state->owner->threads);
+    }
+    registry.changed.notify_all();
+}
+
+} // namespace
+
+CCoverWorkers::CCoverWorkers(int workers, CCoverListener* listener)
+    : m_workerCount(workers < 1 ? 1 : workers), m_shared(std::make_shared<CShared>())
+{
+    m_shared->listener = listener;
+    // The orders wait in the shared queue; the pool's jobs only take the
+    // next one, so its own queue never blocks the owner.
+    m_pool = std::make_unique<CWorkerPool>(m_workerCount, INT_MAX);
+}
+
+CCoverWorkers::~CCoverWorkers()
+{
+    CCoverRegistry& registry = Registry();
+    std::unique_ptr<CPictureThreadsScope> threadsDone;
+    {
+        std::lock_guard guard(registry.lock);
+        m_shared->ending = true;
+        m_shared->held = false;
+        for (const std::shared_ptr<COrderState>& state : m_shared->queue)
+        {
+            if (state->stage != EStage::Queued) continue;
+            state->stage = EStage::Done;
+            registry.pending.erase(state->order.target);
+            --m_shared->outstanding;
+        }
+        m_shared->queue.clear();
+        if (m_shared->outstanding == 0) threadsDone = std::move(m_shared->threads);
+    }
+    registry.changed.notify_all();
+    m_pool.reset();
+    std::lock_guard guard(m_shared->listenerLock);
+    m_shared->listener = nullptr;
+}
+
+void CCoverWorkers::Request(CCoverOrder order, bool urgent)
+{
+    CCoverRegistry& registry = Registry();
+    {
+        std::lock_guard guard(registry.lock);
+        const auto pending = registry.pending.find(order.target);
+        if (pending != registry.pending.end())
+        {
+            // Wanted now: an order still waiting here moves to the front.
+            const std::shared_ptr<COrderState> state = pending->second;
+            if (!urgent || state->stage != EStage::Queued || state->owner != m_shared) return;
+            std::erase(m_shared->queue, state);
+            m_shared->queue.push_front(state);
+            return;
+        }
+        auto state = std::make_shared<COrderState>();
+        state->order = std::move(order);
+        state->owner = m_shared;
+        registry.failures.erase(state->order.target);
+        registry.pending.emplace(state->order.target, state);
+        if (urgent)
+            m_shared->queue.push_front(state);
+        else
+            m_shared->queue.push_back(state);
+        // Each picture's own pipeline gets its share of the cores while
+        // covers are made side by side.
+        if (m_shared->outstanding++ == 0) m_shared->threads = std::make_unique<CPictureThreadsScope>(m_workerCount);
+    }
+    m_pool->Submit([this] { RunNext(); });
+}
+
+void CCoverWorkers::RunNext()
+{
+    CCoverRegistry& registry = Registry();
+    std::shared_ptr<COrderState> state;
+    {
+        std::unique_lock guard(registry.lock);
+        registry.changed.wait(guard, [this] { return !m_shared->held || m_shared->ending; });
+        // Orders made meanwhile by FinishCover are passed over.
+        while (!m_shared->queue.empty() && !state)
+        {
+            if (m_shared->queue.front()->stage == EStage::Queued) state = m_shared->queue.front();
+            m_shared->queue.pop_front();
+        }
+        if (!state) return;
+        state->stage = EStage::Making;
+    }
+    MakeTaken(state);
+}
+
+void CCoverWorkers::WaitAll()
+{
+    CCoverRegistry& registry = Registry();
+    std::unique_lock guard(registry.lock);
+    registry.changed.wait(guard, [this] { return m_shared->outstanding == 0; });
+}
+
+void CCoverWorkers::Hold(bool hold)
+{
+    {
+        std::lock_guard guard(Registry().lock);
+        m_shared->held = hold;
+    }
+    Registry().changed.notify_all();
+}
+
+void MakeCoverNow(const CCoverOrder& order)
+{
+    for (const CString& input : order.inputs) FinishCover(input);
+    // Another set of workers (or an earlier run) may have made it.
+    if (!FileExists(order.target)) order.make(order.target);
+}
+
+void FinishCover(const CString& path)
+{
+    CCoverRegistry& registry = Registry();
+    std::unique_lock guard(registry.lock);
+    const auto pending = registry.pending.find(path);
+    if (pending == registry.pending.end()) return;
+    const std::shared_ptr<CCoverWorkers::COrderState> state = pending->second;
+    if (state->stage == EStage::Queued)
+    {
+        state->stage = EStage::Making;
+        guard.unlock();
+        MakeTaken(state);
+        return;
+    }
+    registry.changed.wait(guard, [&] { return state->stage == EStage::Done; });
+}
+
+void FinishPendingCovers()
+{
+    for (;;)
+    {
+        CString next;
+        {
+            CCoverRegistry& registry = Registry();
+            std::lock_guard guard(registry.lock);
+            if (registry.pending.empty()) return;
+            next = registry.pending.begin()->first;
+        }
+        FinishCover(next);
+    }
+}
+
+bool IsCoverPending(const CString& path)
+{
+    CCoverRegistry& registry = Registry();
+    std::lock_guard guard(registry.lock);
+    return registry.pending.count(path) != 0;
+}
+
+std::optional<CGenericException> GetCoverFailure(const CString& path)
+{
+    CCoverRegistry& registry = Registry();
+    std::lock_guard guard(registry.lock);
+    const auto failure = registry.failures.find(path);
+    if (failure == registry.failures.end()) return std::nullopt;
+    return failure->second;
+}

@@ -1,0 +1,100 @@
+#pragma once
+// Covers made on the picture workers, so that opening a project whose
+// covers are not cached, or an edit of a gallery's first pictures, never
+// holds up the window. A gallery knows its cover's file name at once (the
+// name says what the cover is made of); only the picture is made later.
+//
+// An order names the file to make, the files it reads and how to make it.
+// Orders wait in a queue of their own (the pool's jobs only take the next
+// one), so that an urgent order (a cover the window shows) goes first.
+// Every order in progress, of any set of workers, is known to the whole
+// process by its file: whoever is about to read a cover that is still being
+// made (the site run, the pages' preview, an order made from a sub-gallery's
+// cover) calls FinishCover, which waits for it, or makes it there and then
+// when no worker has taken it yet. Orders thus never wait on one another in
+// a circle: an order only ever waits for one already being made.
+//
+// Each cover made (or failed) is told to the listener on the thread that
+// made it; app/ moves it to the UI thread. A failure is kept by file name
+// (GetCoverFailure) and traced. Request belongs to the owner thread; the
+// waits may come from any thread.
+
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+#include "core/Exceptions.h"
+#include "core/String.h"
+
+class CWorkerPool;
+
+// How a cover is made: target is the file, inputs are the files it is made
+// from, make writes the picture to target (atomically, as every cached
+// picture is written) and throws the program's exceptions.
+struct CCoverOrder
+{
+    CString target;
+    std::vector<CString> inputs;
+    std::function<void(const CString& target)> make;
+};
+
+// Hears of each cover made or failed, on the thread that made it.
+class CCoverListener
+{
+public:
+    virtual ~CCoverListener() = default;
+    virtual void OnCoverMade(const CString& target) = 0;
+};
+
+class CCoverWorkers
+{
+public:
+    // workers threads (at least 1); the listener is not owned and is told
+    // until this object is destroyed (may be null).
+    CCoverWorkers(int workers, CCoverListener* listener);
+    // Drops the orders no one has taken and waits for those being made.
+    ~CCoverWorkers();
+    CCoverWorkers(const CCoverWorkers&) = delete;
+    CCoverWorkers& operator=(const CCoverWorkers&) = delete;
+
+    // Queues the order unless its file is there or an order for it is in
+    // progress already; an urgent order (and one already queued that is
+    // asked for urgently) goes to the front of the queue.
+    void Request(CCoverOrder order, bool urgent = false);
+    // Waits until every order handed in here is made or failed (any thread).
+    void WaitAll();
+    // While held, no worker takes an order (FinishCover still makes one):
+    // a test holds the covers back to see the window without them.
+    void Hold(bool hold);
+    int GetWorkerCount() const { return m_workerCount; }
+
+    struct COrderState;
+    struct CShared;
+
+private:
+    void RunNext();
+
+    const int m_workerCount;
+    std::shared_ptr<CShared> m_shared;
+    std::unique_ptr<CWorkerPool> m_pool;
+};
+
+// Makes the order on the calling thread: its inputs are finished first.
+// Failures pass to the caller.
+void MakeCoverNow(const CCoverOrder& order);
+
+// Any thread: when an order for the file is in progress, waits until it is
+// made, or makes it here when no worker has taken it yet. Its failure is
+// not thrown: reading the file then fails with the reason. Returns at once
+// for any other file.
+void FinishCover(const CString& path);
+// Any thread: FinishCover for every order in progress.
+void FinishPendingCovers();
+// Whether an order for the file is queued or being made.
+bool IsCoverPending(const CString& path);
+// Why the last order for the file failed; nothing when it did not (or
+// when a later order for it is in progress).
+std::optional<CGenericException> GetCoverFailure(const CString& path);

@@ -1,0 +1,215 @@
+// Covers made on the cover workers: a project loads without waiting for its
+// covers, anyone who must read a cover still being made gets it made, and
+// many workers make the same bytes as one (a parent's cover is made from
+// its sub-galleries' covers, so the order in which they are made matters).
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/FileSystem.h"
+#include "gallery/CoverCache.h"
+#include "gallery/CoverWorkers.h"
+#include "gallery/ProjectFixture.h"
+#include "support/ReadBytes.h"
+#include "support/TestPictures.h"
+
+namespace {
+
+// Records every cover it hears of.
+class CMadeCovers : public CCoverListener
+{
+public:
+    void OnCoverMade(const CString& target) override
+    {
+        std::lock_guard guard(m_lock);
+        m_made.push_back(target.ToUtf8());
+    }
+    std::vector<std::string> Made()
+    {
+        std::lock_guard guard(m_lock);
+        return m_made;
+    }
+
+private:
+    std::mutex m_lock;
+    std::vector<std::string> m_made;
+};
+
+class CoverWorkersTest : public ProjectTest
+{
+protected:
+    CoverWorkersTest()
+    {
+        m_store.Environment().Set("XDG_CACHE_HOME", (m_folder / "cache").c_str());
+        m_covers = GetCoverCacheFolder().ToUtf8();
+    }
+
+    // A tree whose covers are of every kind: the root shows one picture and
+    // three sub-galleries, one of which shows a sub-gallery of its own; the
+    // others show one, two and four turned pictures.
+    CString SaveProject()
+    {
+        std::filesystem::create_directories(m_folder / "pictures");
+        int made = 0;
+        const auto pictures = [&](int count, std::vector<double> colour) {
+            std::string list;
+            for (int i = 0; i < count; ++i, ++made)
+            {
+                const std::string path = m_folder / ("pictures/" + std::to_string(made) + ".jpg");
+                colour[static_cast<size_t>(i % 3)] = 40.0 * i;
+                testpictures::SaveAs(
+                    testpictures::Quadrants(160, 120, {colour, {240, 240, 240}, {60, 60, 60}, {90, 90, colour[0]}}),
+                    path, "jpg");
+                list += "<picture path=\"" + path + "\" angle=\"" + std::to_string(made % 4) + "\"/>";
+            }
+            return list;
+        };
+        const auto children = [](std::vector<int> indices) {
+            std::string list;
+            for (const int index : indices) list += "<picture index=\"" + std::to_string(index) + "\"/>";
+            return list;
+        };
+        const auto gallery = [](int index, const std::string& list) {
+            return "<gallery index=\"" + std::to_string(index) + "\"><picture_list>" + list +
+                   "</picture_list></gallery>\n";
+        };
+        const std::string text =
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+            "<project version=\"2.0\" root_gallery_index=\"0\" current_gallery_index=\"0\">\n" +
+            gallery(0, pictures(1, {200, 60, 40}) + children({1, 2, 3})) +
+            gallery(1, pictures(1, {40, 120, 200}) + children({4})) + gallery(2, pictures(2, {250, 200, 60})) +
+            gallery(3, pictures(5, {90, 170, 90})) + gallery(4, pictures(3, {160, 80, 190})) + "</project>\n";
+        Write("tree.gallery", text);
+        return Path("tree.gallery");
+    }
+
+    // The cover files by name, read back, and the folder emptied.
+    std::map<std::string, std::string> TakeCovers()
+    {
+        std::map<std::string, std::string> covers;
+        for (const auto& entry : std::filesystem::directory_iterator(m_covers))
+            covers[entry.path().filename().string()] = ReadBytes(entry.path().string());
+        for (const auto& [name, bytes] : covers) std::filesystem::remove(m_covers + name);
+        return covers;
+    }
+
+    // The covers made where they are asked for, as without workers.
+    std::map<std::string, std::string> CoversMadeAlone(const CString& file)
+    {
+        TakeCovers();
+        CGalleryProject project;
+        project.Load(file);
+        return TakeCovers();
+    }
+
+    std::string m_covers;
+};
+
+// The names whose bytes differ or that only one side has.
+std::set<std::string> Differences(const std::map<std::string, std::string>& a,
+                                  const std::map<std::string, std::string>& b)
+{
+    std::set<std::string> names;
+    for (const auto& [name, bytes] : a)
+        if (b.count(name) == 0 || b.at(name) != bytes) names.insert(name);
+    for (const auto& [name, bytes] : b)
+        if (a.count(name) == 0) names.insert(name);
+    return names;
+}
+
+// The same project loaded with one worker and with eight: the same files,
+// byte for byte, as when each cover is made where it is asked for.
+TEST_F(CoverWorkersTest, ManyWorkersMakeTheSameCoversAsOne)
+{
+    const CString file = SaveProject();
+    const std::map<std::string, std::string> alone = CoversMadeAlone(file);
+    ASSERT_EQ(alone.size(), 5u);
+
+    std::map<int, std::map<std::string, std::string>> made;
+    for (const int workers : {1, 8})
+    {
+        CMadeCovers listener;
+        CCoverWorkers coverWorkers(workers, &listener);
+        CGalleryProject project;
+        project.SetCoverWorkers(&coverWorkers);
+        project.Load(file);
+        coverWorkers.WaitAll();
+        for (int index = 0; index <= 4; ++index)
+            EXPECT_TRUE(FileExists(project.GetGallery(index)->GetThumbnailPath())) << workers << " workers, " << index;
+        made[workers] = TakeCovers();
+        EXPECT_EQ(listener.Made().size(), 5u) << "each cover told once";
+    }
+    EXPECT_EQ(Differences(made[1], alone), std::set<std::string>());
+    EXPECT_EQ(Differences(made[8], made[1]), std::set<std::string>());
+}
+
+// Loading hands the covers to the workers and returns; while the workers
+// are held, a reader of a cover (the site run, the pages' preview) gets it
+// made on its own thread, with the sub-galleries' covers it is made from.
+TEST_F(CoverWorkersTest, ALoadDoesNotWaitAndAReaderGetsItsCoverMade)
+{
+    const CString file = SaveProject();
+    const std::map<std::string, std::string> expected = CoversMadeAlone(file);
+
+    CMadeCovers listener;
+    CCoverWorkers coverWorkers(4, &listener);
+    coverWorkers.Hold(true);
+    CGalleryProject project;
+    project.SetCoverWorkers(&coverWorkers);
+    project.Load(file);
+
+    const CString root = project.GetGallery(0)->GetThumbnailPath();
+    const CString nested = project.GetGallery(4)->GetThumbnailPath();
+    for (int index = 0; index <= 4; ++index)
+    {
+        const CString cover = project.GetGallery(index)->GetThumbnailPath();
+        EXPECT_FALSE(FileExists(cover)) << index;
+        EXPECT_TRUE(IsCoverPending(cover)) << index;
+    }
+
+    // The root's cover needs the covers of galleries 1 to 3, and 1's needs 4's.
+    FinishCover(root);
+    EXPECT_TRUE(FileExists(root));
+    EXPECT_TRUE(FileExists(nested));
+    EXPECT_FALSE(IsCoverPending(root));
+    const std::vector<std::string> told = listener.Made();
+    EXPECT_EQ(std::set<std::string>(told.begin(), told.end()).size(), 5u);
+
+    coverWorkers.Hold(false);
+    coverWorkers.WaitAll();
+    EXPECT_EQ(Differences(TakeCovers(), expected), std::set<std::string>());
+}
+
+// A picture that cannot be read fails its cover, not the load: the failure
+// is kept for the galleries view to show, and a later order clears it.
+TEST_F(CoverWorkersTest, ACoverThatFailsIsToldAndKept)
+{
+    CMadeCovers listener;
+    CCoverWorkers coverWorkers(2, &listener);
+    const CString target = CString(m_covers) + L"broken.png";
+    CCoverOrder order;
+    order.target = target;
+    order.make = [](const CString&) { throw CGenericException(L"what", L"why", L"todo"); };
+    coverWorkers.Request(order);
+    coverWorkers.WaitAll();
+    EXPECT_EQ(listener.Made(), std::vector<std::string>{target.ToUtf8()});
+    const std::optional<CGenericException> failure = GetCoverFailure(target);
+    ASSERT_TRUE(failure.has_value());
+    EXPECT_EQ(CString(failure->GetWhy()), CString(L"why"));
+
+    order.make = [](const CString& file) { std::ofstream(file.ToUtf8()) << "made"; };
+    coverWorkers.Request(order);
+    coverWorkers.WaitAll();
+    EXPECT_FALSE(GetCoverFailure(target).has_value());
+    EXPECT_EQ(ReadBytes(target.ToUtf8()), "made");
+}
+
+} // namespace
