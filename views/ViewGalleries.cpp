@@ -15,6 +15,7 @@
 #include "gallery/CoverCache.h"
 #include "gallery/Gallery.h"
 #include "generation/HtmlText.h"
+#include "generation/PreviewHtml.h"
 #include "generation/ScriptResource.h"
 #include "views/GalleryTreeNode.h"
 
@@ -199,6 +200,7 @@ void CViewGalleries::Draw(CGalleryProject& project)
 
     std::ostringstream out;
     WriteResourceToStream(IDR_PAGE_START, out);
+    WritePreviewSecurityPolicy(out);
     WriteScriptResource("Preview", out);
     out << "</head>\n<body>\n";
     out << "<table cellpadding=0 cellspacing=0 border=0 width=" << 3 * geometry.cellWidth
