@@ -402,8 +402,10 @@ void CTemplateSectionInclude::Load(CImageIterator& vars, CContentGenerator& host
         if (!IsDownwardName(name)) ThrowTemplateError(IDS_INCLUDE_OUTSIDE_LAYOUT, name.GetString());
         CVariant folder;
         if (!vars.GetVariable(L"gallery", L"template_directory", folder)) return;
+        // A path, not page text: converted as it is, never as a preview
+        // shows text.
         CString folderText;
-        host.ConvertToString(folder, folderText);
+        CContentGeneratorStringConverter().ConvertToString(folder, folderText);
         // A layout without a folder has no files of its own to include.
         if (folderText.IsEmpty()) return;
         file = CIncludedFiles::Take(folderText, name);
