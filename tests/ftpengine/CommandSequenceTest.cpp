@@ -798,6 +798,28 @@ TEST(Stor, AServerThatReadsPartOfTheFileAndConfirmsFailsIt)
     }
 }
 
+TEST(Stor, AServerThatReadsTheWholeFileMayCloseBeforeTheClientsEnd)
+{
+    // The server has every byte and closes before the client has ended its
+    // side (the client is held after its only block meanwhile): the file is
+    // done, whatever the client's own end still waits for.
+    CTimeoutOverride timeouts(ShortTimeouts());
+    CTestFolder folder;
+    constexpr size_t kSize = 20000;
+    const std::string content = MakeFile(folder.Path() / "f", kSize);
+    CUploadServer upload(CUploadServer::Mode::ReadPartThenCloseEarly, kSize, kSize);
+    {
+        CSession session(upload.server.GetPort());
+        auto window = std::make_shared<CHoldingWindow>(upload.dataEnded);
+        CFTPCommandSequenceStor stor(session.stream, session.abort, session.transcript);
+        FTPReply out;
+        EXPECT_EQ(ThrownError([&] { stor.Execute(out, CString((folder.Path() / "f").string()), "f", window); }), 0);
+        EXPECT_EQ(out.code, 226);
+    }
+    upload.server.Wait();
+    EXPECT_TRUE(upload.received == content);
+}
+
 namespace {
 
 // Uploads `path` to `upload` within `limit` (RunWithin).
