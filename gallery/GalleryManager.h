@@ -29,6 +29,11 @@ public:
     virtual int GetRootGalleryIndex() const = 0;
     // Null for the root or when no parent is found.
     virtual CGallery* GetParentGallery(int index) const = 0;
+    // Raise the error of the layout (or style) descriptor that key names
+    // when the catalog skipped it as unreadable (CGalleryCatalog's
+    // CheckTemplateKey); nothing otherwise.
+    virtual void CheckTemplateKey(const CString& key) const = 0;
+    virtual void CheckStyleKey(const CString& key) const = 0;
 
 protected:
     CGalleryManager() = default;

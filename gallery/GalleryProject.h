@@ -92,6 +92,8 @@ public:
     // The first gallery in index order that lists index among its
     // sub-galleries; null for the root and when none does.
     CGallery* GetParentGallery(int index) const override;
+    void CheckTemplateKey(const CString& key) const override { m_catalog.CheckTemplateKey(key); }
+    void CheckStyleKey(const CString& key) const override { m_catalog.CheckStyleKey(key); }
 
     // --- The document ------------------------------------------------------
 
