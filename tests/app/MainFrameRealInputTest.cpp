@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 // wx
+#include <wx/display.h>
 #include <wx/filedlg.h>
 #include <wx/msgdlg.h>
 #include <wx/testing.h>
@@ -138,6 +139,29 @@ TEST_F(MainFrameRealInputTest, SaveAsAsksBeforeReplacingTheProjectItWrites)
     EXPECT_EQ(frame->GetTitle(), "Orvelstrand - Holidays");
     EXPECT_NE(ReadBytes(holidays), "<the holidays project/>");
     EXPECT_EQ(frame->GetLogic().GetRecentProjects().Current(), CString(holidays));
+    ASSERT_TRUE(CloseAndWait(frame));
+}
+
+// Un-maximised (as the window shows without a window manager), the window
+// takes a share of the work area, centred, and can never shrink to a
+// strip.
+TEST_F(MainFrameRealInputTest, UnmaximisedTheWindowKeepsAShareOfTheScreen)
+{
+    CMainFrame* frame = StartFrame();
+    frame->Restore();
+    const wxRect area = wxDisplay(0u).GetClientArea();
+    const SFrameRect restored = RestoredFrameRect({area.x, area.y, area.width, area.height});
+    EXPECT_TRUE(RunUntil([&] { return frame->GetSize() == wxSize(restored.width, restored.height); }))
+        << frame->GetSize().x << "x" << frame->GetSize().y;
+    EXPECT_GE(frame->GetSize().x, area.width / 2);
+    EXPECT_GE(frame->GetSize().y, area.height / 2);
+    EXPECT_EQ(frame->GetPosition(), wxPoint(restored.x, restored.y));
+
+    frame->SetSize(wxSize(268, 25));
+    RunFor(std::chrono::milliseconds(200));
+    EXPECT_GE(frame->GetSize().x, 640);
+    EXPECT_GE(frame->GetSize().y, 480);
+    SaveShot(frame, "main-frame-restored");
     ASSERT_TRUE(CloseAndWait(frame));
 }
 
