@@ -19,6 +19,7 @@
 
 // Ours
 #include "WindowTestSupport.h"
+#include "app/HTMLView.h"
 #include "app/MainFrame.h"
 #include "app/ViewPages.h"
 #include "support/ReadBytes.h"
@@ -139,6 +140,12 @@ TEST_F(MainFrameRealInputTest, SaveAsAsksBeforeReplacingTheProjectItWrites)
     EXPECT_EQ(frame->GetTitle(), "Orvelstrand - Holidays");
     EXPECT_NE(ReadBytes(holidays), "<the holidays project/>");
     EXPECT_EQ(frame->GetLogic().GetRecentProjects().Current(), CString(holidays));
+    // The page names the project by its new file at once.
+    CHTMLView& pages = static_cast<CViewPagesWindow*>(frame->GetPanes().PagesWindow())->GetHtmlView();
+    EXPECT_TRUE(RunUntil([&] {
+        return WaitForPage(pages) && EvalScript(pages, "document.body.innerText").find("Holidays") != std::string::npos;
+    })) << EvalScript(pages, "document.body.innerText");
+    SaveShot(frame, "main-frame-saved-as");
     ASSERT_TRUE(CloseAndWait(frame));
 }
 
