@@ -50,11 +50,18 @@ public:
         Find(m_getWindow, "gtk_widget_get_window");
         Find(m_getOrigin, "gdk_window_get_origin");
         Find(m_binChild, "gtk_bin_get_child");
+        Find(m_windowFocus, "gtk_window_get_focus");
     }
     bool Ok() const
     {
         return m_listToplevels && m_getMapped && m_nthItem && m_getAllocation && m_getWindow && m_getOrigin &&
-               m_binChild;
+               m_binChild && m_windowFocus;
+    }
+    // The type of the widget that has the keys inside a window ("" for none).
+    std::string FocusType(wxWindow* window) const
+    {
+        void* focus = m_windowFocus(window->GetHandle());
+        return focus ? G_OBJECT_TYPE_NAME(focus) : "";
     }
 
     // The screen rectangles of GTK's tip windows on screen now.
@@ -110,6 +117,7 @@ private:
     void* (*m_getWindow)(void*) = nullptr;
     int (*m_getOrigin)(void*, int*, int*) = nullptr;
     void* (*m_binChild)(void*) = nullptr;
+    void* (*m_windowFocus)(void*) = nullptr;
 };
 
 class MainFrameRealInputTest : public testing::Test
@@ -149,12 +157,12 @@ int TypeIntoFileDialog(wxFileDialog* dialog, const wxString& name, wxString* sho
     });
     dialog->Show();
     dialog->Raise();
-    if (!RunUntil([&] { return dialog->IsShownOnScreen(); }))
+    // Typed once the name field has the keys.
+    const CGtkProbe gtk;
+    if (!RunUntil([&] { return dialog->IsShownOnScreen() && gtk.FocusType(dialog) == "GtkFileChooserEntry"; }))
         return wxID_NONE;
-    // The name field has the focus with the name but its extension
-    // selected, as the dialog opens.
-    RunFor(std::chrono::milliseconds(300));
-    if (shown)
+    // The dialog fills in the folder it opened at a moment later.
+    if (shown && RunUntil([&] { return !dialog->GetPath().empty(); }))
         *shown = dialog->GetPath();
     wxUIActionSimulator user;
     if (name.empty()) {
@@ -169,12 +177,21 @@ int TypeIntoFileDialog(wxFileDialog* dialog, const wxString& name, wxString* sho
     return ended;
 }
 
-// File > Save As through the menu's keys.
-void PressSaveAs()
+// File > Save As through the menu's keys: Alt+F, then A once the menu is
+// open.
+void PressSaveAs(wxFrame* frame)
 {
+    bool open = false;
+    const auto opened = [&](wxMenuEvent& event) {
+        open = true;
+        event.Skip();
+    };
+    frame->Bind(wxEVT_MENU_OPEN, opened);
     wxUIActionSimulator user;
     user.Char('f', wxMOD_ALT);
-    RunFor(std::chrono::milliseconds(300));
+    const bool ready = RunUntil([&] { return open; });
+    frame->Unbind(wxEVT_MENU_OPEN, opened);
+    ASSERT_TRUE(ready) << "Alt+F opened the File menu";
     user.Char('a');
 }
 
@@ -192,7 +209,7 @@ TEST_F(MainFrameRealInputTest, SaveAsAsksBeforeReplacingTheProjectItWrites)
     wxString reshownAt;
     wxTEST_DIALOG(
         {
-            PressSaveAs();
+            PressSaveAs(frame);
             RunUntil([&] { return reshown; });
         },
         CAnswer<wxFileDialog>([](wxFileDialog* d) { return TypeIntoFileDialog(d, "Holidays"); }),
@@ -213,7 +230,7 @@ TEST_F(MainFrameRealInputTest, SaveAsAsksBeforeReplacingTheProjectItWrites)
     bool replaced = false;
     wxTEST_DIALOG(
         {
-            PressSaveAs();
+            PressSaveAs(frame);
             RunUntil([&] { return replaced && frame->GetTitle() == "Orvelstrand - Holidays"; });
         },
         CAnswer<wxFileDialog>([](wxFileDialog* d) { return TypeIntoFileDialog(d, "Holidays"); }),
