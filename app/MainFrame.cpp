@@ -45,10 +45,16 @@ CMainFrame::CMainFrame(CMainFrameSettings& settings, const CString& commandLineP
     SetIcons(CThemeIcons::GetProgramIcons());
     CreateMenus();
     CreatePanes();
-    // The work area of the screen the window opens on, then maximized where
-    // a window manager does that.
-    SetSize(wxDisplay(wxDisplay::GetFromWindow(this) == wxNOT_FOUND ? 0u : unsigned(wxDisplay::GetFromWindow(this)))
-                .GetClientArea());
+    // Maximized where a window manager does that; un-maximised, a share of
+    // the work area of the screen it opens on (without a size of its own
+    // the manager would restore it to the menu bar's strip).
+    const int display = wxDisplay::GetFromWindow(this);
+    const wxRect area = wxDisplay(display == wxNOT_FOUND ? 0u : unsigned(display)).GetClientArea();
+    const SFrameRect workArea{area.x, area.y, area.width, area.height};
+    const SFrameRect minimum = MinimumFrameSize(workArea);
+    SetMinSize(wxSize(minimum.width, minimum.height));
+    const SFrameRect restored = RestoredFrameRect(workArea);
+    SetSize(restored.x, restored.y, restored.width, restored.height);
     Maximize();
 
     Bind(wxEVT_MENU, &CMainFrame::OnCommand, this);

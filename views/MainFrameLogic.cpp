@@ -1,6 +1,7 @@
 #include "views/MainFrameLogic.h"
 
 // Standard headers
+#include <algorithm>
 #include <filesystem>
 #include <limits>
 #include <string>
@@ -397,6 +398,18 @@ void CMainFrameLogic::OpenDialog()
 CGallery* CMainFrameLogic::CurrentGallery()
 {
     return m_project.GetGallery(m_project.GetCurrentGalleryIndex());
+}
+
+SFrameRect RestoredFrameRect(const SFrameRect& workArea)
+{
+    const int width = workArea.width * 3 / 4;
+    const int height = workArea.height * 3 / 4;
+    return {workArea.x + (workArea.width - width) / 2, workArea.y + (workArea.height - height) / 2, width, height};
+}
+
+SFrameRect MinimumFrameSize(const SFrameRect& workArea)
+{
+    return {0, 0, std::min(640, workArea.width), std::min(480, workArea.height)};
 }
 
 CString CommandLineProjectPath(const std::vector<CString>& arguments)

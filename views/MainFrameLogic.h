@@ -185,6 +185,23 @@ private:
     CString m_lastError;   // the three texts of the last failed open
 };
 
+// A place on the screen, in pixels.
+struct SFrameRect
+{
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+    bool operator==(const SFrameRect&) const = default;
+};
+// Where the main window goes when it is not maximised, inside the screen's
+// work area: no size is kept between sessions, so three quarters of the
+// area each way, centred.
+SFrameRect RestoredFrameRect(const SFrameRect& workArea);
+// The smallest the main window may be made: 640 x 480, or the whole work
+// area where that is smaller.
+SFrameRect MinimumFrameSize(const SFrameRect& workArea);
+
 // Process exit codes: a normal close ends with 0; a failed start or a
 // failure that ended the program with a non-zero code.
 inline constexpr int kExitNormal = 0;

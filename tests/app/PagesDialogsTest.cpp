@@ -251,6 +251,59 @@ void ClickOn(wxWindow* control)
 
 } // namespace
 
+namespace {
+
+// The colours of the colour button's swatch at its lower left and upper
+// right corners (inside its border), as "rgb(r, g, b) rgb(r, g, b)".
+std::string SwatchCorners(wxButton* button)
+{
+    const wxImage swatch = button->GetBitmap().ConvertToImage();
+    const int w = swatch.GetWidth();
+    const int h = swatch.GetHeight();
+    const auto at = [&](int x, int y) {
+        return wxColour(swatch.GetRed(x, y), swatch.GetGreen(x, y), swatch.GetBlue(x, y))
+            .GetAsString(wxC2S_CSS_SYNTAX)
+            .utf8_string();
+    };
+    return at(2, h - 3) + " " + at(w - 3, 2);
+}
+
+} // namespace
+
+// The swatch shows what the signature's colour is: automatic (black in the
+// settings) as black and white together, with a tip that says so; a chosen
+// colour as itself.
+TEST(PagesDialogsTest, SignatureSwatchShowsTheAutomaticColour)
+{
+    const struct
+    {
+        std::uint32_t color;
+        const char* corners;
+        bool automatic;
+    } cases[] = {
+        {0, "rgb(0, 0, 0) rgb(255, 255, 255)", true},
+        {0x1E1EC8, "rgb(200, 30, 30) rgb(200, 30, 30)", false},
+        {0xFFFFFF, "rgb(255, 255, 255) rgb(255, 255, 255)", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.corners);
+        std::array<CTextStampSettings, 3> settings;
+        settings[0].m_text = L"Ann";
+        settings[0].m_color = c.color;
+        CDlgTextStamp dialog(nullptr, settings.data(), 3);
+        wxTEST_DIALOG(dialog.ShowModal(), CAnswer<CDlgTextStamp>([&](CDlgTextStamp* d) {
+                          wxButton* button = d->GetColourButton();
+                          EXPECT_TRUE(button->IsEnabled());
+                          EXPECT_EQ(SwatchCorners(button), c.corners);
+                          EXPECT_EQ(button->GetToolTipText().Contains("Automatic"), c.automatic)
+                              << button->GetToolTipText();
+                          if (c.automatic)
+                              Shot(d, "dialog-signature-automatic-colour");
+                          return wxID_CANCEL;
+                      }));
+    }
+}
+
 TEST(PagesDialogsTest, SignatureIsTypedColouredAndReachesTheSettings)
 {
     std::array<CTextStampSettings, 3> settings;

@@ -797,6 +797,27 @@ TEST(MainFrameCommandsTest, CommandsAndPrivateIds)
     }
 }
 
+// The window's place un-maximised: three quarters of the work area each
+// way, centred on it, wherever the area lies; never below 640 x 480 but
+// where the screen is smaller.
+TEST(MainFrameGeometryTest, RestoredPlaceAndSmallestSize)
+{
+    const struct
+    {
+        SFrameRect area;
+        SFrameRect restored;
+        SFrameRect minimum;
+    } cases[] = {
+        {{0, 0, 1600, 1000}, {200, 125, 1200, 750}, {0, 0, 640, 480}},
+        {{1920, 32, 1280, 992}, {2080, 156, 960, 744}, {0, 0, 640, 480}},
+        {{0, 0, 600, 400}, {75, 50, 450, 300}, {0, 0, 600, 400}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(RestoredFrameRect(c.area), c.restored);
+        EXPECT_EQ(MinimumFrameSize(c.area), c.minimum);
+    }
+}
+
 TEST(MainFrameCommandsTest, CommandLineAndNames)
 {
     EXPECT_EQ(CommandLineProjectPath({}), CString());

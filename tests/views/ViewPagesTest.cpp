@@ -278,6 +278,27 @@ TEST_F(ViewPagesTest, FollowedLinks)
     EXPECT_EQ(m_project.GetCurrentGalleryIndex(), 0);
 }
 
+// After Save As the page shows the project's new name at once: a child
+// gallery's breadcrumb names the root gallery after the project file.
+TEST_F(ViewPagesTest, SaveAsShowsTheNewProjectNameAtOnce)
+{
+    StartProject(2);
+    m_project.Save(CString(m_folder / "Trip.gallery"));
+    m_project.AddSubGallery();
+    Render();
+    m_view.LoadURL(L"1/index.html");
+    ASSERT_EQ(m_project.GetCurrentGalleryIndex(), 1);
+    ASSERT_TRUE(Contains(m_host.last, "Trip")) << m_host.last;
+
+    m_project.Save(CString(m_folder / "Holidays.gallery"));
+    Reset();
+    m_view.UpdateView(HINT_PROJECT_SAVED_AS, &m_project);
+    EXPECT_EQ(m_host.loads, 1);
+    EXPECT_TRUE(Contains(m_host.last, "Holidays")) << m_host.last;
+    EXPECT_FALSE(Contains(m_host.last, "Trip")) << m_host.last;
+    EXPECT_EQ(m_project.GetCurrentGalleryIndex(), 1) << "the same page, renamed";
+}
+
 // --- Menus ------------------------------------------------------------------------------
 
 TEST_F(ViewPagesTest, LayoutAndStyleMenusFollowTheGallery)
