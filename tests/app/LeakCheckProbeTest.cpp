@@ -109,7 +109,8 @@ struct CChildRun
 
 // This test program again, running only this test as the probe of the
 // handler, with the window tests' suppressions; its output in one text.
-CChildRun RunChild(const std::string& handler, const std::string& outputPath)
+// Used only where leaks are checked.
+[[maybe_unused]] CChildRun RunChild(const std::string& handler, const std::string& outputPath)
 {
     std::vector<std::string> variables;
     for (char** entry = environ; *entry; ++entry)
