@@ -4,8 +4,11 @@
 // after it was replaced).
 
 // Standard headers
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -368,30 +371,50 @@ TEST_F(HTMLViewTest, ThePageShowsAgainWhereADialogLay)
 <div style="position: fixed; inset: 0; background: rgb(40, 150, 90); will-change: transform"></div>
 </body></html>)HTML";
     ASSERT_TRUE(LoadPage(*m_view, page));
-    RunFor(std::chrono::milliseconds(300));
 
     const wxRect pane = m_view->GetScreenRect();
     const wxRect over(pane.x + pane.width / 4, pane.y + pane.height / 4, pane.width / 2, pane.height / 2);
+    const char* folder = std::getenv("ORV_SHOTS_DIR");
+    const std::string path = folder && *folder ? std::string(folder) + "/htmlview-after-dialog.png"
+                                               : GetProcessTempFolder().GetPath().ToUtf8() + "after-dialog.png";
+    // The points where the dialog lies (or lay) that do not show the page
+    // on the display now; -1 when the display could not be read.
+    auto stalePoints = [&] {
+        const wxImage shot = ScreenImage(m_view, path);
+        if (!shot.IsOk()) return -1;
+        int stale = 0;
+        for (int y = over.y - pane.y; y < over.GetBottom() - pane.y; y += 4)
+            for (int x = over.x - pane.x; x < over.GetRight() - pane.x; x += 4)
+                if (std::abs(shot.GetRed(x, y) - 40) + std::abs(shot.GetGreen(x, y) - 150) +
+                        std::abs(shot.GetBlue(x, y) - 90) >
+                    30)
+                    ++stale;
+        return stale;
+    };
+    // Reading the display takes a process of its own: looked at every so
+    // often while the events go on, not after each one.
+    auto seen = [&](const std::function<bool(int)>& wanted) {
+        auto next = std::chrono::steady_clock::now();
+        return RunUntil([&] {
+            if (std::chrono::steady_clock::now() < next) return false;
+            next = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
+            return wanted(stalePoints());
+        });
+    };
+    // The page is on the display before the dialog comes.
+    ASSERT_TRUE(seen([](int stale) { return stale == 0; })) << "the page never showed; see " << path;
     {
         wxDialog dialog(m_frame.Frame(), wxID_ANY, "Over the page", over.GetPosition(), over.GetSize());
         dialog.Show();
         ASSERT_TRUE(RunUntil([&] { return dialog.IsShownOnScreen(); }));
-        RunFor(std::chrono::milliseconds(400));
+        // The dialog has painted over the page, which has something to
+        // show again.
+        ASSERT_TRUE(seen([](int stale) { return stale > 0; })) << "the dialog never showed; see " << path;
         dialog.Hide();
     }
-    RunFor(std::chrono::milliseconds(600));
-
-    const char* folder = std::getenv("ORV_SHOTS_DIR");
-    const std::string path = folder && *folder ? std::string(folder) + "/htmlview-after-dialog.png"
-                                               : GetProcessTempFolder().GetPath().ToUtf8() + "after-dialog.png";
-    const wxImage shot = ScreenImage(m_view, path);
-    ASSERT_TRUE(shot.IsOk());
-    int stale = 0;
-    for (int y = over.y - pane.y; y < over.GetBottom() - pane.y; y += 4)
-        for (int x = over.x - pane.x; x < over.GetRight() - pane.x; x += 4)
-            if (std::abs(shot.GetRed(x, y) - 40) + std::abs(shot.GetGreen(x, y) - 150) + std::abs(shot.GetBlue(x, y) - 90) > 30)
-                ++stale;
-    EXPECT_EQ(stale, 0) << "points where the dialog lay that do not show the page; see " << path;
+    // However long the repaint takes: what stays wrong is the fault.
+    EXPECT_TRUE(seen([](int stale) { return stale == 0; }))
+        << stalePoints() << " points where the dialog lay do not show the page; see " << path;
     if (!folder || !*folder)
         std::remove(path.c_str());
 }

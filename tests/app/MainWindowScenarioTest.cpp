@@ -3,6 +3,7 @@
 // a style, save, close, start again; then a damaged project file.
 
 // Standard headers
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -16,6 +17,7 @@
 
 // Ours
 #include "WindowTestSupport.h"
+#include "app/HTMLView.h"
 #include "app/MainFrame.h"
 #include "app/ViewFolderWindow.h"
 #include "app/ViewGalleriesWindow.h"
@@ -121,11 +123,12 @@ TEST_F(MainWindowScenarioTest, AProjectLivesThroughCloseAndStartAndSurvivesDamag
             child = index;
     }
     ASSERT_GE(child, 0);
+    const std::uint64_t folderPageBefore = folder->GetHTMLView().GetPageSerial();
     galleries->GetLogic().SetCurrentGallery(child);
     ASSERT_TRUE(RunUntil([&] { return project.GetCurrentGalleryIndex() == child; }));
     // The folder page is shown again for the new current gallery, none of
     // its pictures in it yet.
-    RunFor(std::chrono::milliseconds(500));
+    ASSERT_TRUE(RunUntil([&] { return folder->GetHTMLView().GetPageSerial() > folderPageBefore; }));
     ASSERT_TRUE(RunUntil([&] { return folder->GetLogic().IsFolderShown(); }));
     ASSERT_TRUE(WaitForPage(folder->GetHTMLView()));
     for (const char* id : {"i0", "i1", "i2"}) {

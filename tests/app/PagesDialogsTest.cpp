@@ -6,6 +6,7 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 #include <string>
 
 // wx
@@ -239,14 +240,29 @@ TEST(PagesDialogsTest, WatermarkOkStoresAndCancelDiscards)
 
 namespace {
 
-// Clicks the middle of a control with the pointer, as a user does.
+// Whether the control has had the button's release.
+struct CReleaseWatch
+{
+    void OnLeftUp(wxMouseEvent& event)
+    {
+        released = true;
+        event.Skip();
+    }
+    bool released = false;
+};
+
+// Clicks the middle of a control with the pointer, as a user does, and
+// waits until the control has had the click: its own handling of it (a
+// toggle, a button's command) runs in the same turn of the event loop.
 void ClickOn(wxWindow* control)
 {
+    CReleaseWatch watch;
+    control->Bind(wxEVT_LEFT_UP, &CReleaseWatch::OnLeftUp, &watch);
     wxUIActionSimulator user;
     user.MouseMove(control->GetScreenRect().GetPosition() + control->GetSize() / 2);
-    RunFor(std::chrono::milliseconds(50));
     user.MouseClick();
-    RunFor(std::chrono::milliseconds(100));
+    EXPECT_TRUE(RunUntil([&] { return watch.released; })) << "the click did not arrive";
+    control->Unbind(wxEVT_LEFT_UP, &CReleaseWatch::OnLeftUp, &watch);
 }
 
 } // namespace
@@ -311,9 +327,16 @@ TEST(PagesDialogsTest, SignatureIsTypedColouredAndReachesTheSettings)
     wxTEST_DIALOG(dialog.ShowModal(),
                   CAnswer<CDlgTextStamp>([](CDlgTextStamp* d) {
                       d->SetPosition(wxPoint(40, 40));
+                      // On the display, painted, before the pointer goes
+                      // there.
+                      auto painted = std::make_shared<bool>(false);
+                      d->Bind(wxEVT_PAINT, [painted](wxPaintEvent& event) {
+                          *painted = true;
+                          event.Skip();
+                      });
                       d->Show();
                       d->Raise();
-                      RunFor(std::chrono::milliseconds(300));
+                      EXPECT_TRUE(RunUntil([&] { return *painted; }));
                       EXPECT_FALSE(d->GetFontButton()->IsEnabled());
                       EXPECT_FALSE(d->GetSample()->IsShown()) << "no text, no sample";
 
@@ -335,11 +358,10 @@ TEST(PagesDialogsTest, SignatureIsTypedColouredAndReachesTheSettings)
                       ClickOn(d->GetColourButton());
                       ClickOn(d->GetUnderlineBox());
                       ClickOn(d->GetStrikeOutBox());
-                      EXPECT_TRUE(d->GetUnderlineBox()->GetValue());
-                      EXPECT_TRUE(d->GetStrikeOutBox()->GetValue());
+                      EXPECT_TRUE(RunUntil([&] { return d->GetUnderlineBox()->GetValue(); }));
+                      EXPECT_TRUE(RunUntil([&] { return d->GetStrikeOutBox()->GetValue(); }));
                       ClickOn(d->GetStrikeOutBox());
-                      EXPECT_FALSE(d->GetStrikeOutBox()->GetValue());
-                      RunFor(std::chrono::milliseconds(300));
+                      EXPECT_TRUE(RunUntil([&] { return !d->GetStrikeOutBox()->GetValue(); }));
                       SaveShot(d, "dialog-signature");
                       d->Hide();
                       return PressOk(d);
