@@ -165,6 +165,16 @@ void WriteNodes(const std::vector<CHtmlNode>& nodes, std::string& out)
 
 std::string PreviewPageText(std::string_view html)
 {
+    // Reading markup nested n deep takes time in n squared (every tag looks
+    // through the elements open around it): text with more tags than any
+    // caption holds is shown as the text it is, so that no project can
+    // hold the preview up for minutes.
+    if (std::count(html.begin(), html.end(), '<') > kMaxPreviewTags)
+    {
+        std::string text(html);
+        EscapeHtmlAttribute(text);
+        return text;
+    }
     std::string out;
     WriteNodes(ParseHtmlFragment(html), out);
     return out;

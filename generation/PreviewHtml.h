@@ -27,7 +27,9 @@
 #include <string>
 #include <string_view>
 
-// The text (UTF-8 HTML) as a preview shows it.
+// The text (UTF-8 HTML) as a preview shows it. A text with more than
+// kMaxPreviewTags "<" is shown as plain text, all of it escaped.
+inline constexpr long kMaxPreviewTags = 4096;
 std::string PreviewPageText(std::string_view html);
 
 // The address a link of a preview may have, given the href as it is

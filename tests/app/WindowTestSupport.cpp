@@ -255,6 +255,24 @@ void RealDoubleClickAt(CHTMLView& view, int x, int y)
     RunFor(std::chrono::milliseconds(100));
 }
 
+void CountUserInput(CHTMLView& view)
+{
+    EvalScript(view, "window.__seen = {}; ['keyup', 'mousedown', 'click', 'focusin'].forEach(function (t) {"
+                     " window.__seen[t] = 0; addEventListener(t, function (e) { if (e.isTrusted) ++window.__seen[t]; },"
+                     " true); }); 1");
+}
+
+bool UserInput(CHTMLView& view, const char* lastType, const std::function<void(wxUIActionSimulator&)>& act)
+{
+    const auto seen = [&] {
+        return std::atoi(EvalScript(view, std::string("String(window.__seen['") + lastType + "'])").c_str());
+    };
+    const int before = seen();
+    wxUIActionSimulator input;
+    act(input);
+    return RunUntil([&] { return seen() > before; });
+}
+
 wxImage ScreenImage(wxWindow* window, const std::string& path)
 {
     const wxRect rect = window->GetScreenRect();

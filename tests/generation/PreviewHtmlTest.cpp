@@ -124,6 +124,25 @@ TEST_P(PreviewPageTextTest, Shows)
 INSTANTIATE_TEST_SUITE_P(Texts, PreviewPageTextTest, testing::ValuesIn(kShownCases),
                          [](const testing::TestParamInfo<CShownCase>& info) { return info.param.name; });
 
+// Markup nested very deep takes a parser time in the square of its depth:
+// past the limit a text shows as the plain text it is, at once.
+TEST(PreviewPageTextLimitTest, TextsWithMoreTagsThanAnyCaptionShowAsText)
+{
+    std::string deep;
+    for (long i = 0; i < 200000; ++i)
+        deep += "<div>";
+    deep += "x<script>f()</script>";
+    std::string escaped;
+    for (long i = 0; i < 200000; ++i)
+        escaped += "&lt;div&gt;";
+    EXPECT_EQ(PreviewPageText(deep), escaped + "x&lt;script&gt;f()&lt;/script&gt;");
+
+    std::string within;
+    for (long i = 0; i < kMaxPreviewTags / 2; ++i)
+        within += "<b>a</b>";
+    EXPECT_EQ(PreviewPageText(within), within) << "read as markup within the limit";
+}
+
 struct CAddressCase
 {
     const char* address;
