@@ -36,6 +36,7 @@
 
 #include "ChildRun.h"
 #include "Photographs.h"
+#include "UiThread.h"
 #include "core/FileSystem.h"
 #include "core/TempFolder.h"
 #include "gallery/GalleryProject.h"
@@ -46,39 +47,8 @@ namespace {
 
 using bench::ChildRun;
 using bench::Run;
-using Clock = std::chrono::steady_clock;
-
-// The UI thread's queue: what worker threads post, run in order.
-class CEventQueue
-{
-public:
-    void Post(std::function<void()> work)
-    {
-        std::lock_guard lock(m_mutex);
-        m_queue.push_back(std::move(work));
-        m_changed.notify_one();
-    }
-    // Runs queued work until the deadline; true when some ran.
-    void RunUntil(Clock::time_point deadline)
-    {
-        for (;;)
-        {
-            std::function<void()> work;
-            {
-                std::unique_lock lock(m_mutex);
-                if (!m_changed.wait_until(lock, deadline, [&] { return !m_queue.empty(); })) return;
-                work = std::move(m_queue.front());
-                m_queue.pop_front();
-            }
-            work();
-        }
-    }
-
-private:
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    std::deque<std::function<void()>> m_queue;
-};
+using bench::CEventQueue;
+using bench::Clock;
 
 class CPageSink : public CHTMLPageHost
 {
@@ -146,32 +116,15 @@ CScanResult ScanWithOurView(const std::string& folder)
     view.SetPaneWidth(600, 17);
     view.Create();
 
-    std::vector<double> lateness;
     const auto start = Clock::now();
     view.UpdateView(HINT_PROJECT_LOADED, &project);
-    auto tick = Clock::now() + std::chrono::milliseconds(10);
-    while (!view.IsFolderShown())
-    {
-        queue.RunUntil(tick);
-        const auto now = Clock::now();
-        if (now >= tick)
-        {
-            lateness.push_back(std::chrono::duration<double, std::milli>(now - tick).count());
-            tick += std::chrono::milliseconds(10);
-            // A timer that fell behind fires once, as a toolkit's does.
-            if (tick < now) tick = now + std::chrono::milliseconds(10);
-        }
-    }
+    const bench::CLateness lateness = bench::RunWithTimer(queue, start, [&] { return view.IsFolderShown(); });
     CScanResult result;
     result.seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    std::sort(lateness.begin(), lateness.end());
-    result.ticks = lateness.size();
-    if (!lateness.empty())
-    {
-        result.p50 = lateness[lateness.size() / 2];
-        result.p99 = lateness[std::min(lateness.size() - 1, lateness.size() * 99 / 100)];
-        result.worst = lateness.back();
-    }
+    result.p50 = lateness.p50;
+    result.p99 = lateness.p99;
+    result.worst = lateness.worst;
+    result.ticks = lateness.ticks;
     return result;
 }
 

@@ -16,6 +16,7 @@
 #include "gallery/Gallery.h"
 #include "gallery/GalleryProject.h"
 #include "gallery/ProjectStrings.h"
+#include "generation/PreviewCache.h"
 
 void CGalleryProject::Save(const CString& path)
 {
@@ -254,4 +255,5 @@ void CGalleryProject::LoadGalleries(const CXmlNode& root)
     }
     holdBack.UpdateFrom(m_rootIndex);
     PruneCoverCache();
+    PrunePreviewCache();
 }

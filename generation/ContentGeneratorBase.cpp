@@ -4,6 +4,7 @@
 #include <memory>
 #include <ostream>
 
+#include "core/CacheFolder.h"
 #include "core/FileSystem.h"
 #include "core/Paths.h"
 #include "core/TraceLog.h"
@@ -287,6 +288,11 @@ CString CContentGeneratorBase::GetImageName(const CString& source, std::shared_p
     {
         Trace(L"GetImageName: MakePicture");
         MakePicture(source, std::move(effect), result);
+    }
+    else
+    {
+        // Kept longest when the cache is pruned.
+        MarkCacheFileUsed(result);
     }
     Trace(L"GetImageName: GetImageURL");
     CString address = GetImageURL(result);

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "core/CacheFolder.h"
 #include "core/Exceptions.h"
 #include "core/FileSystem.h"
 #include "core/FormattedString.h"
@@ -83,4 +84,9 @@ CString GetCachedPictureName(const CString& picturePath)
     const int dot = name.ReverseFind(L'.');
     const CString tag = L"_" + PreviewHash(stamp);
     return dot < 0 ? name + tag : name.Left(dot) + tag + name.Mid(dot);
+}
+
+void PrunePreviewCache(std::uintmax_t maxBytes)
+{
+    PruneCacheFolder(GetPreviewCacheFolder(), maxBytes, {L"covers"});
 }

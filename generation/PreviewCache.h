@@ -5,7 +5,12 @@
 // so no other user can read the previews or plant files that the views would
 // show. The pictures stay after the program ends and later runs reuse them.
 
+#include <cstdint>
+
 #include "core/String.h"
+
+// Previews of about a thousand large photographs.
+inline constexpr std::uintmax_t kPreviewCacheBytes = 1ull << 30;
 
 // The previews' cache folder (GetPreviewCacheFolder), created when missing
 // and narrowed to mode 0700. Throws CWin32Exception "Could not create
@@ -28,3 +33,10 @@ CString GetPicturesFolder(const CString& picturePath);
 // picture changed in place gets new previews instead of the old ones. A
 // picture that cannot be read keeps its plain name.
 CString GetCachedPictureName(const CString& picturePath);
+
+// Holds the previews (every file of the cache folder but the covers, which
+// have their own size) to maxBytes, the ones used least recently going
+// first: a picture edited or turned gets previews of a new name, and the
+// old ones would stay for ever. A preview found again is marked used
+// (MarkCacheFileUsed). Failures are traced only.
+void PrunePreviewCache(std::uintmax_t maxBytes = kPreviewCacheBytes);

@@ -12,6 +12,7 @@
 #include <sstream>
 #include <system_error>
 
+#include "core/CacheFolder.h"
 #include "core/Exceptions.h"
 #include "core/FileSystem.h"
 #include "core/FormattedString.h"
@@ -469,6 +470,7 @@ std::vector<CViewFolder::CFolderPicture> CViewFolder::ScanFolder(CString folder,
             else
             {
                 picture.thumbnail = target;
+                MarkCacheFileUsed(target);
                 pool.Submit([] {});
             }
         }

@@ -100,15 +100,19 @@ TEST_F(MainWindowScenarioTest, AProjectLivesThroughCloseAndStartAndSurvivesDamag
     CGalleryProject& project = frame->GetLogic().GetProject();
     folder->GetLogic().AddAllImages();
     ASSERT_TRUE(RunUntil([&] { return project.GetCurrentGallery()->GetPictureCount() == 12; }));
-    // The pages show the pictures, and the gallery's card its new cover at once.
+    // The pages show the pictures, and the gallery's card its new cover once
+    // the cover workers have made it.
     auto& pagesView = static_cast<CViewPagesWindow*>(frame->GetPanes().PagesWindow())->GetHtmlView();
-    auto& galleriesView = static_cast<CViewGalleriesWindow*>(frame->GetPanes().GalleriesWindow())->GetHTMLView();
+    auto* galleriesWindow = static_cast<CViewGalleriesWindow*>(frame->GetPanes().GalleriesWindow());
+    auto& galleriesView = galleriesWindow->GetHTMLView();
     ASSERT_TRUE(WaitForPage(pagesView));
+    ASSERT_TRUE(RunUntil([&] { return !galleriesWindow->GetLogic().AwaitsCovers(); }));
     ASSERT_TRUE(WaitForPage(galleriesView));
     const std::string rootCard = "gl_" + std::to_string(project.GetRootGalleryIndex());
-    EXPECT_EQ(EvalScript(galleriesView, "(function () { var i = document.getElementById('" + rootCard +
-                                            "'); return !!i && i.complete && i.naturalWidth > 0; })()"),
-              "true");
+    ASSERT_TRUE(RunUntil([&] {
+        return EvalScript(galleriesView, "(function () { var i = document.getElementById('" + rootCard +
+                                             "'); return !!i && i.complete && i.naturalWidth > 0; })()") == "true";
+    }));
     EXPECT_EQ(EvalScript(pagesView, "document.body.innerText.indexOf('No pictures yet')"), "-1");
     SaveShot(frame, "scenario-3-all-added");
 

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -17,6 +18,7 @@
 #include "core/Exceptions.h"
 #include "core/Paths.h"
 #include "gallery/CoverCache.h"
+#include "generation/PreviewCache.h"
 #include "platform/KnownFolders.h"
 
 namespace {
@@ -830,4 +832,39 @@ TEST_F(ProjectFileTest, TheCoverCacheDropsTheLeastRecentlyUsedCovers)
     std::set<std::string> left;
     for (const auto& entry : std::filesystem::directory_iterator(covers)) left.insert(entry.path().filename());
     EXPECT_EQ(left, (std::set<std::string>{"c0.png", "c1.png", "c2.png"}));
+}
+
+// The previews are held to a size as the covers are: every edit of a
+// picture gives it previews of a new name, and the old ones go once the
+// cache is full, those used longest ago first, in every picture folder of
+// the cache. The covers have their own size, and a file still being written
+// stays.
+TEST_F(ProjectFileTest, ThePreviewCacheDropsTheLeastRecentlyUsedPreviews)
+{
+    m_store.Environment().Set("XDG_CACHE_HOME", (m_folder / "cache").c_str());
+    const std::string cache = MakePrivatePreviewCacheFolder().ToUtf8();
+    const std::string cover = GetCoverCacheFolder().ToUtf8() + "old-cover.png";
+    const auto place = [&](const std::string& path, std::time_t used) {
+        std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+        Write(std::filesystem::relative(path, m_folder.Path()).string(), std::string(1000, 'x'));
+        const struct timespec times[2] = {{used, 0}, {1700000000, 0}};
+        ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+    };
+    // p0 was used last, p5 longest ago; the cover and the file being
+    // written were used before any of them.
+    for (int i = 0; i < 6; ++i)
+        place(cache + (i % 2 ? "Trip_1a_imgs/" : "Home_2b_imgs/") + "p" + std::to_string(i) + ".jpg",
+              1700000000 - 3600 * i);
+    place(cover, 1600000000);
+    const std::string writing = cache + "Trip_1a_imgs/p9.jpg.5f3a.tmp";
+    place(writing, 1600000000);
+    struct timespec now[2] = {{0, UTIME_OMIT}, {0, UTIME_NOW}};
+    ASSERT_EQ(utimensat(AT_FDCWD, writing.c_str(), now, 0), 0);
+
+    PrunePreviewCache(3500);
+    std::set<std::string> left;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(cache))
+        if (entry.is_regular_file()) left.insert(std::filesystem::relative(entry.path(), cache).string());
+    EXPECT_EQ(left, (std::set<std::string>{"Home_2b_imgs/p0.jpg", "Trip_1a_imgs/p1.jpg", "Home_2b_imgs/p2.jpg",
+                                           "Trip_1a_imgs/p9.jpg.5f3a.tmp", "covers/old-cover.png"}));
 }

@@ -26,6 +26,8 @@
 #include "core/Exceptions.h"
 #include "core/TempFolder.h"
 #include "core/Variant.h"
+#include "gallery/CoverCache.h"
+#include "gallery/CoverWorkers.h"
 #include "gallery/Gallery.h"
 #include "gallery/GalleryProject.h"
 #include "generation/DeploySession.h"
@@ -790,6 +792,42 @@ TEST_F(SiteGenerationTest, RunsThatHaveNothingToWrite)
         EXPECT_TRUE(PageFiles().empty());
     }
 }
+
+// A site run while the covers are still on the cover workers (held, so that
+// none is made there): the run makes the covers it reads itself, and the
+// site is the one made with every cover at hand.
+TEST_F(SiteGenerationTest, ARunWhileCoversAreBeingMadeGetsTheSameCovers)
+{
+    const std::string project = m_scratch / "trip.gallery";
+    m_project.Save(CString::FromUtf8(project));
+    const auto siteOf = [&](CGalleryProject& from, const std::string& site) {
+        CDeploySession session(from);
+        session.GetSettings().SetFolder(CString::FromUtf8(site));
+        Deploy(session, std::make_shared<CRecordingWindow>());
+        EXPECT_EQ(session.GetError(), nullptr) << CGenericException::Describe(*session.GetError());
+        return TreeFiles(site);
+    };
+    const std::map<std::string, std::string> madeBefore = siteOf(m_project, m_scratch / "site-before");
+
+    fs::remove_all(GetCoverCacheFolder().ToUtf8());
+    CCoverWorkers workers(2, nullptr);
+    workers.Hold(true);
+    CGalleryProject loaded;
+    loaded.SetCoverWorkers(&workers);
+    loaded.Load(CString::FromUtf8(project));
+    ASSERT_TRUE(IsCoverPending(loaded.GetGallery(1)->GetThumbnailPath()));
+    const std::map<std::string, std::string> madeMeanwhile = siteOf(loaded, m_scratch / "site-meanwhile");
+
+    ASSERT_FALSE(madeBefore.empty());
+    EXPECT_EQ(madeMeanwhile.size(), madeBefore.size());
+    for (const auto& [file, bytes] : madeBefore)
+    {
+        const auto other = madeMeanwhile.find(file);
+        ASSERT_NE(other, madeMeanwhile.end()) << file;
+        EXPECT_TRUE(other->second == bytes) << file << " differs";
+    }
+}
+
 
 // A project that someone sent: its layout and its style lie beside it, with
 // links to the user's private files among their own files.
