@@ -20,8 +20,38 @@ int GetPictureWorkerCount()
     return static_cast<int>(std::min<DWORD>(wanted, static_cast<DWORD>(cores)));
 }
 
+namespace {
+
+struct CPictureGate
+{
+    std::mutex lock;
+    std::shared_ptr<const std::function<void()>> pass;
+};
+
+CPictureGate& GetPictureGate()
+{
+    static CPictureGate gate;
+    return gate;
+}
+
+} // namespace
+
+void SetPictureGate(std::function<void()> gate)
+{
+    CPictureGate& current = GetPictureGate();
+    std::lock_guard<std::mutex> guard(current.lock);
+    current.pass = gate ? std::make_shared<const std::function<void()>>(std::move(gate)) : nullptr;
+}
+
 void MakeProcessedPicture(const CString& source, const CImageEffect& effect, const CString& result)
 {
+    std::shared_ptr<const std::function<void()>> gate;
+    {
+        CPictureGate& current = GetPictureGate();
+        std::lock_guard<std::mutex> guard(current.lock);
+        gate = current.pass;
+    }
+    if (gate) (*gate)();
     CImageEffectSource picture(source);
     effect.Apply(picture);
     picture.Save(result);
