@@ -487,6 +487,14 @@ int CPicture::GetHeight() const
     return (m_data->orientation & 1) ? m_data->image.width() : m_data->image.height();
 }
 
+bool CPicture::IsDecodedWhole() const
+{
+    const Data& data = *m_data;
+    if (IsEmpty() || data.sourcePath.empty()) return false;
+    if (data.sourceFormat != CPictureFileFormat::Jpeg && data.sourceFormat != CPictureFileFormat::Png) return true;
+    return data.image.get_typeof("interlaced") != 0 && data.image.get_int("interlaced") != 0;
+}
+
 bool CPicture::HasAlpha() const { return !IsEmpty() && m_data->image.bands() == 4; }
 
 bool CPicture::GetPixel(int x, int y, ARGB& color) const

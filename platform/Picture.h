@@ -61,6 +61,12 @@ public:
     // False for an opaque picture.
     bool HasAlpha() const;
 
+    // Whether decoding the picture's file holds all of it in memory at once,
+    // whatever size it is made at: a progressive JPEG, an interlaced PNG,
+    // and the formats read whole (GIF, BMP, PCX); a plain JPEG or PNG is
+    // decoded a strip at a time. False for a picture not read from a file.
+    bool IsDecodedWhole() const;
+
     // False outside the picture or when the pixels cannot be computed.
     bool GetPixel(int x, int y, ARGB& color) const;
 

@@ -136,7 +136,10 @@ TEST(ImageEffectSource, APictureThatCannotBeReadIsNamedWithItsReason)
         catch (const CFileException& e)
         {
             EXPECT_EQ(CString(e.GetWhat()), L"Could not read the picture " + sourcePath + L".");
-            if (c.why) EXPECT_EQ(CString(e.GetWhy()), CString(c.why));
+            if (c.why)
+            {
+                EXPECT_EQ(CString(e.GetWhy()), CString(c.why));
+            }
             EXPECT_NE(CString(e.GetWhy()), CString());
             EXPECT_EQ(CString(e.GetWhy()).Find(L"out.jpg"), -1);
             EXPECT_NE(CString(e.GetTodo()), CString());

@@ -32,6 +32,7 @@
 #include "gallery/GalleryProject.h"
 #include "generation/DeploySession.h"
 #include "generation/GenerationNotify.h"
+#include "generation/PictureWorkers.h"
 #include "ftpengine/ConnectionSettings.h"
 #include "ftpengine/FTPEngine.h"
 #include "ftpengine/FtpTestSupport.h"
@@ -532,11 +533,50 @@ TEST_F(SiteGenerationTest, CancelStopsAtTheNextPageAndSaysSo)
     }
 }
 
+// Holds every picture on its worker until Release, while it lives.
+class CHeldPictures
+{
+public:
+    CHeldPictures()
+    {
+        SetPictureGate([this] {
+            std::unique_lock lock(m_lock);
+            ++m_held;
+            m_changed.notify_all();
+            m_changed.wait(lock, [&] { return m_released; });
+        });
+    }
+    ~CHeldPictures()
+    {
+        Release();
+        SetPictureGate({});
+    }
+    // Whether a picture came to the gate within the time.
+    bool WaitForOne()
+    {
+        std::unique_lock lock(m_lock);
+        return m_changed.wait_for(lock, 120s, [&] { return m_held > 0; });
+    }
+    void Release()
+    {
+        std::lock_guard lock(m_lock);
+        m_released = true;
+        m_changed.notify_all();
+    }
+
+private:
+    std::mutex m_lock;
+    std::condition_variable m_changed;
+    int m_held = 0;
+    bool m_released = false;
+};
+
 TEST_F(SiteGenerationTest, CancelStopsInsideAPage)
 {
-    // The root's index page makes 12 thumbnails; a cancel that comes once the
-    // first of them is on disk ends the run inside that page, which is then
-    // not written at all.
+    // The root's index page makes 12 thumbnails. A cancel that comes while
+    // its first pictures are being made (they are held on their workers
+    // until it is in) ends the run inside that page, which is then not
+    // written at all; the pictures not yet begun are not made.
     const std::string pictures = m_site + "/pictures";
     const auto pictureCount = [&] {
         std::error_code error;
@@ -546,16 +586,22 @@ TEST_F(SiteGenerationTest, CancelStopsInsideAPage)
             ++count;
         return count;
     };
+    constexpr int kWorkers = 2;
+    CHeldPictures held;
     CDeploySession session(m_project);
+    session.SetPictureWorkers(kWorkers);
     auto window = std::make_shared<CRecordingWindow>();
     session.Start(window);
-    while (pictureCount() == 0 && session.IsRunning()) std::this_thread::sleep_for(1ms);
-    session.Cancel();
-    const std::vector<CRecordingWindow::Report> reports = window->WaitForDone(0s);
+    ASSERT_TRUE(held.WaitForOne());
+    session.RequestCancel();
+    held.Release();
+    const std::vector<CRecordingWindow::Report> reports = window->WaitForDone();
+    session.Wait();
     ASSERT_FALSE(reports.empty());
+    EXPECT_EQ(reports.size(), 1u) << "no page was reported";
     EXPECT_TRUE(reports.back().aborted);
     EXPECT_TRUE(PageFiles().empty());
-    EXPECT_LT(pictureCount(), 12);
+    EXPECT_LE(pictureCount(), kWorkers) << "only the pictures already begun";
 }
 
 // Calls that wait for the run, made from inside one of its reports (on its
