@@ -366,7 +366,13 @@ TEST_F(SiteGenerationTest, ManyWorkersMakeTheSameWatermarkedSiteEveryTime)
     };
     const std::map<std::string, std::string> single = makeSite(1, m_scratch / "single");
     ASSERT_FALSE(single.empty());
+#if defined(__SANITIZE_THREAD__)
+    // ThreadSanitizer sees a race in any run that has it, and its runs are
+    // many times slower.
+    constexpr int kRuns = 2;
+#else
     constexpr int kRuns = 5;
+#endif
     for (int run = 0; run < kRuns; ++run)
     {
         SCOPED_TRACE(run);
