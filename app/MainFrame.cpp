@@ -153,19 +153,25 @@ void CMainFrame::OnClose(wxCloseEvent& event)
                 event.Veto();
                 return;
             }
-        } else {
             m_shutDown = true;
-            try {
-                m_logic->Shutdown(false);
-            } catch (const CExceptionBase& error) {
-                // Not even the copy could be written, and nobody is left to
-                // ask.
-                Trace(CString(L"Nothing of the project could be saved: ") + CGenericException::Describe(error));
-            }
+        } else {
+            EndSession();
         }
-        m_shutDown = true;
     }
     Destroy();
+}
+
+void CMainFrame::EndSession()
+{
+    if (m_shutDown)
+        return;
+    m_shutDown = true;
+    try {
+        m_logic->Shutdown(false);
+    } catch (const CExceptionBase& error) {
+        // Not even the copy could be written, and nobody is left to ask.
+        Trace(CString(L"Nothing of the project could be saved: ") + CGenericException::Describe(error));
+    }
 }
 
 ESaveFailureChoice CMainFrame::AskAfterFailedSave(const CString& text, bool closing)

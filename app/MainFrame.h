@@ -36,6 +36,10 @@ public:
 
     // Opens the project (see CMainFrameLogic::Start).
     void Start();
+    // The session ends: the project is saved, or a recovery copy kept when
+    // it cannot be (CMainFrameLogic::Shutdown), without asking anything.
+    // Once only; the window may then only close.
+    void EndSession();
 
     CMainFrameLogic& GetLogic() { return *m_logic; }
     CMainFramePanes& GetPanes() { return *m_panes; }

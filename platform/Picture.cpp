@@ -173,6 +173,13 @@ void TraceVipsMessage(const gchar*, GLogLevelFlags, const gchar* message, gpoint
 
 } // namespace
 
+namespace {
+
+// The name libvips is started under; it guesses its install folder from it.
+constexpr const char* kVipsProgramName = "orvelstrand";
+
+} // namespace
+
 void EnsureVipsStarted()
 {
     static std::once_flag once;
@@ -182,7 +189,7 @@ void EnsureVipsStarted()
         // large photographs then held over 800 MB at its peak, against about
         // 200 MB with two shared heaps, and ran no faster.
         mallopt(M_ARENA_MAX, 2);
-        if (VIPS_INIT("orvelstrand") != 0) THROW_UNEXPECTED(CString::FromUtf8(vips_error_buffer()));
+        if (VIPS_INIT(kVipsProgramName) != 0) THROW_UNEXPECTED(CString::FromUtf8(vips_error_buffer()));
         vips_cache_set_max(0);
         g_log_set_handler("VIPS",
                           static_cast<GLogLevelFlags>(G_LOG_LEVEL_WARNING | G_LOG_LEVEL_MESSAGE | G_LOG_LEVEL_INFO |
@@ -199,6 +206,12 @@ void CPicture::SetThreadsPerPicture(int threads)
 
 std::jthread CPicture::StartAside()
 {
+    // libvips notes the folder it is installed in as VIPSHOME in the
+    // environment as it starts. Noted here first, on the caller's thread, so
+    // that the start aside only reads it: glibc's getenv is not safe against
+    // a setenv on another thread, and the caller's thread reads the
+    // environment all the time.
+    vips_guess_prefix(kVipsProgramName, "VIPSHOME");
     return std::jthread([] {
         try
         {

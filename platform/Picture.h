@@ -105,7 +105,9 @@ public:
     // Starts the picture library on a thread of its own: it loads its
     // format modules as it starts, which the program's first window need
     // not wait for. A start that fails there fails again, and is reported,
-    // where the first picture is used.
+    // where the first picture is used. Call it once the environment is as
+    // the program needs it: the thread reads it, and what the library writes
+    // there is written before the thread starts.
     static std::jthread StartAside();
 
     struct Data;

@@ -53,6 +53,7 @@ void CMainFrameLogic::Start()
     if (!m_settings.IsOpen())
         m_settings.Open();
     m_recent.Load(m_settings);
+    m_recentLoaded = true;
     m_views.UpdateRecentProjects(m_recent.Entries());
 
     CString failedPath;
@@ -94,6 +95,8 @@ void CMainFrameLogic::AnnounceRecoveredCopies()
 
 bool CMainFrameLogic::Shutdown(bool canStayOpen)
 {
+    if (!m_recentLoaded)
+        return true;
     const CString current = m_recent.Current();
     if (!current.IsEmpty()) {
         if (canStayOpen) {

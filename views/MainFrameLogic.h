@@ -182,6 +182,9 @@ private:
     CString m_commandLinePath;
     CGalleryProject m_project;
     CRecentProjects m_recent;
+    // The recent list was read (Start ran): before that a close has nothing
+    // to save, and must not write the empty list over the stored one.
+    bool m_recentLoaded = false;
     CString m_lastError;   // the three texts of the last failed open
 };
 
