@@ -183,7 +183,9 @@ TEST_F(ViewPagesTest, EditedTextsAndLinksAreStoredAndShown)
     EXPECT_TRUE(m_dialogs.lastTextShowsNote) << "a gallery-wide text";
     EXPECT_EQ(GalleryText(L"display_name"),
               L"Summer \"by the sea\" & more</br>line two");
-    EXPECT_TRUE(Contains(m_host.last, "Summer \"by the sea\" & more</br>line two"));
+    // The preview shows the text as the browser reads it, without anything
+    // that could act; the project keeps it as typed.
+    EXPECT_TRUE(Contains(m_host.last, "Summer &quot;by the sea&quot; &amp; more<br>line two")) << m_host.last;
     EXPECT_EQ(m_notifier.Codes(), (std::vector<int>{HINT_TEXT_EDITED}));
 
     Reset();
