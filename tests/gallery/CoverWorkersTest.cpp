@@ -18,6 +18,7 @@
 #include "gallery/CoverCache.h"
 #include "gallery/CoverWorkers.h"
 #include "gallery/ProjectFixture.h"
+#include "platform/ThreadPriority.h"
 #include "support/ReadBytes.h"
 #include "support/TestPictures.h"
 
@@ -210,6 +211,29 @@ TEST_F(CoverWorkersTest, ACoverThatFailsIsToldAndKept)
     coverWorkers.WaitAll();
     EXPECT_FALSE(GetCoverFailure(target).has_value());
     EXPECT_EQ(ReadBytes(target.ToUtf8()), "made");
+}
+
+// Covers are background work: they run below the priority of the thread
+// that asked for them, so that the UI thread gets a core first.
+TEST_F(CoverWorkersTest, CoversAreMadeBelowTheOwnersPriority)
+{
+    CCoverWorkers coverWorkers(2, nullptr);
+    std::mutex lock;
+    std::vector<int> niceValues;
+    for (int i = 0; i < 4; ++i)
+    {
+        CCoverOrder order;
+        order.target = CString(m_covers) + CString::FromUtf8("nice" + std::to_string(i) + ".png");
+        order.make = [&](const CString& file) {
+            std::lock_guard guard(lock);
+            niceValues.push_back(GetCurrentThreadNice());
+            std::ofstream(file.ToUtf8()) << "made";
+        };
+        coverWorkers.Request(order);
+    }
+    coverWorkers.WaitAll();
+    ASSERT_EQ(niceValues.size(), 4u);
+    for (const int nice : niceValues) EXPECT_GT(nice, GetCurrentThreadNice());
 }
 
 } // namespace
