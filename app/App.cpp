@@ -8,12 +8,15 @@
 #include <vector>
 
 // wx
+#include <wx/evtloop.h>
 #include <wx/image.h>
 #include <wx/msgdlg.h>
 
 // Ours
 #include "app/HTMLView.h"
 #include "app/MainFrame.h"
+#include "app/SessionEnd.h"
+#include "app/WebKitNative.h"
 #include "app/ViewPages.h"
 #include "core/Exceptions.h"
 #include "core/TempFolder.h"
@@ -22,11 +25,18 @@
 #include "platform/Picture.h"
 #include "views/MainFrameLogic.h"
 
+COrvelstrandApp::COrvelstrandApp() = default;
+COrvelstrandApp::~COrvelstrandApp() = default;
+
 bool COrvelstrandApp::OnInit()
 {
     // Texts follow the user's language; the numbers the program writes to
     // its files never go through the C locale.
     std::setlocale(LC_ALL, "");
+    // Every variable the program sets is set before its first thread
+    // starts: glibc's getenv is not safe against a setenv on another thread.
+    // (wx and GTK have set theirs by now.)
+    DisableAcceleratedCompositing();
     m_pictureStart = CPicture::StartAside();
     wxInitAllImageHandlers();
     SetAppName("orvelstrand");
@@ -42,6 +52,8 @@ bool COrvelstrandApp::OnInit()
         SetPictureMenuImages(&m_menuImages);
         auto* frame = new CMainFrame(GetMainFrameSettings(), CommandLineProjectPath(arguments));
         m_frame = frame;
+        m_sessionEnd = std::make_unique<CSessionEndWatch>([this] { EndSession(); },
+                                                          [this] { EndSessionWithoutDisplay(); });
         SetTopWindow(frame);
         frame->Show();
         // The project opens once the window is on the screen: opening a
@@ -73,6 +85,31 @@ void COrvelstrandApp::ReportFirstPage()
     m_firstPageWatch.Start(2);
 }
 
+void COrvelstrandApp::EndSession()
+{
+    if (!m_frame)
+        return;
+    m_frame->EndSession();
+    const wxEventLoopBase* active = wxEventLoopBase::GetActive();
+    if (active && !active->IsMain()) {
+        // A dialog's own loop runs, inside a handler that waits for it: the
+        // window cannot go from under it. The project is safe, and the
+        // system ends what is left, as it would after the session's end.
+        std::fflush(nullptr);
+        std::_Exit(kExitNormal);
+    }
+    m_frame->Close(true);
+    // The signal came through GLib, not through wx: nothing else tells wx's
+    // loop that a window waits to be deleted, and the loop ends only then.
+    wxWakeUpIdle();
+}
+
+void COrvelstrandApp::EndSessionWithoutDisplay()
+{
+    if (m_frame)
+        m_frame->EndSession();
+}
+
 int COrvelstrandApp::OnRun()
 {
     const int code = wxApp::OnRun();
@@ -81,6 +118,7 @@ int COrvelstrandApp::OnRun()
 
 int COrvelstrandApp::OnExit()
 {
+    m_sessionEnd.reset();
     SetPictureMenuImages(nullptr);
     // An engine let go from inside one of its own reports finishes on a
     // thread of its own; the process must not end under it.

@@ -9,6 +9,7 @@
 // failure that ended the program.
 
 // Standard headers
+#include <memory>
 #include <thread>
 
 // wx
@@ -20,10 +21,13 @@
 #include "app/ThemeIcons.h"
 
 class CMainFrame;
+class CSessionEndWatch;
 
 class COrvelstrandApp : public wxApp
 {
 public:
+    COrvelstrandApp();
+    ~COrvelstrandApp() override;
     bool OnInit() override;
     int OnRun() override;
     int OnExit() override;
@@ -37,11 +41,17 @@ private:
     // benchmark), writes "page" to standard output once the pages view has
     // shown its first page.
     void ReportFirstPage();
+    // The session ends (a signal): the project is saved, or a recovery copy
+    // kept, and the program ends.
+    void EndSession();
+    // The display went away: the same save, and the process ends on return.
+    void EndSessionWithoutDisplay();
 
     wxTimer m_firstPageWatch;
     std::jthread m_pictureStart;
 
     wxWeakRef<CMainFrame> m_frame;
+    std::unique_ptr<CSessionEndWatch> m_sessionEnd;
     CThemePictureMenuImages m_menuImages;
     bool m_failed = false;
 };

@@ -302,7 +302,6 @@ CDlgTextStamp::CDlgTextStamp(wxWindow* parent, CTextStampSettings* settings, int
     m_font = new wxButton(box, wxID_ANY, "&Font...");
     fontRow->Add(m_font);
     m_colour = new wxButton(box, wxID_ANY, "C&olour...");
-    m_colour->SetToolTip("Black lets each picture choose black or white, whichever shows better");
     fontRow->Add(m_colour, wxSizerFlags().Border(wxLEFT));
     m_underline = new wxCheckBox(box, wxID_ANY, "&Underline");
     fontRow->Add(m_underline, wxSizerFlags().CentreVertical().Border(wxLEFT));
@@ -343,19 +342,31 @@ void CDlgTextStamp::RefreshControls()
 
 void CDlgTextStamp::ShowColourSwatch()
 {
-    // A swatch of the colour on the button; automatic shows as black. It
+    // A swatch of the colour on the button; automatic shows as both of the
+    // colours it chooses from, black and white, split on the diagonal. It
     // is there before the dialog is first laid out, so the button's size
     // never changes afterwards (a row grown after the layout squeezes the
     // check boxes beside it below their size).
+    const bool automatic = m_logic.IsColorAutomatic();
     const wxSize swatchSize = FromDIP(wxSize(14, 14));
     wxBitmap swatch(swatchSize);
     {
         wxMemoryDC dc(swatch);
-        dc.SetBrush(wxBrush(ToWxColour(m_logic.GetColor())));
+        dc.SetPen(*wxTRANSPARENT_PEN);
+        dc.SetBrush(automatic ? *wxWHITE_BRUSH : wxBrush(ToWxColour(m_logic.GetColor())));
+        dc.DrawRectangle(wxPoint(0, 0), swatchSize);
+        if (automatic) {
+            dc.SetBrush(*wxBLACK_BRUSH);
+            const wxPoint lowerLeft[] = {{0, 0}, {0, swatchSize.y}, {swatchSize.x, swatchSize.y}};
+            dc.DrawPolygon(3, lowerLeft);
+        }
         dc.SetPen(*wxGREY_PEN);
+        dc.SetBrush(*wxTRANSPARENT_BRUSH);
         dc.DrawRectangle(wxPoint(0, 0), swatchSize);
     }
     m_colour->SetBitmap(swatch);
+    m_colour->SetToolTip(automatic ? "Automatic colour: white on dark pictures, black on light ones"
+                                   : "Choose black to let each picture take black or white, whichever shows better");
 }
 
 void CDlgTextStamp::OnChooseFont()

@@ -45,10 +45,16 @@ CMainFrame::CMainFrame(CMainFrameSettings& settings, const CString& commandLineP
     SetIcons(CThemeIcons::GetProgramIcons());
     CreateMenus();
     CreatePanes();
-    // The work area of the screen the window opens on, then maximized where
-    // a window manager does that.
-    SetSize(wxDisplay(wxDisplay::GetFromWindow(this) == wxNOT_FOUND ? 0u : unsigned(wxDisplay::GetFromWindow(this)))
-                .GetClientArea());
+    // Maximized where a window manager does that; un-maximised, a share of
+    // the work area of the screen it opens on (without a size of its own
+    // the manager would restore it to the menu bar's strip).
+    const int display = wxDisplay::GetFromWindow(this);
+    const wxRect area = wxDisplay(display == wxNOT_FOUND ? 0u : unsigned(display)).GetClientArea();
+    const SFrameRect workArea{area.x, area.y, area.width, area.height};
+    const SFrameRect minimum = MinimumFrameSize(workArea);
+    SetMinSize(wxSize(minimum.width, minimum.height));
+    const SFrameRect restored = RestoredFrameRect(workArea);
+    SetSize(restored.x, restored.y, restored.width, restored.height);
     Maximize();
 
     Bind(wxEVT_MENU, &CMainFrame::OnCommand, this);
@@ -147,19 +153,25 @@ void CMainFrame::OnClose(wxCloseEvent& event)
                 event.Veto();
                 return;
             }
-        } else {
             m_shutDown = true;
-            try {
-                m_logic->Shutdown(false);
-            } catch (const CExceptionBase& error) {
-                // Not even the copy could be written, and nobody is left to
-                // ask.
-                Trace(CString(L"Nothing of the project could be saved: ") + CGenericException::Describe(error));
-            }
+        } else {
+            EndSession();
         }
-        m_shutDown = true;
     }
     Destroy();
+}
+
+void CMainFrame::EndSession()
+{
+    if (m_shutDown)
+        return;
+    m_shutDown = true;
+    try {
+        m_logic->Shutdown(false);
+    } catch (const CExceptionBase& error) {
+        // Not even the copy could be written, and nobody is left to ask.
+        Trace(CString(L"Nothing of the project could be saved: ") + CGenericException::Describe(error));
+    }
 }
 
 ESaveFailureChoice CMainFrame::AskAfterFailedSave(const CString& text, bool closing)
@@ -181,12 +193,22 @@ void CMainFrame::ShowMessage(const CString& text)
 std::optional<CString> CMainFrame::ChooseProjectFile(bool save, const CString& currentPath)
 {
     const wxString filter = ToWx(LoadStringText(IDS_GALLERY_FILTER)) + " (*.gallery)|*.gallery";
-    const long style = save ? wxFD_SAVE | wxFD_OVERWRITE_PROMPT : wxFD_OPEN | wxFD_FILE_MUST_EXIST;
+    // No overwrite prompt: the dialog would ask about the name typed, not
+    // about the file written (the logic adds the extension and asks).
+    const long style = save ? wxFD_SAVE : wxFD_OPEN | wxFD_FILE_MUST_EXIST;
     wxFileDialog dialog(this, wxFileSelectorPromptStr, ToWx(GetParentFolder(currentPath)),
                         ToWx(ExtractLastName(currentPath)), filter, style);
     if (dialog.ShowModal() != wxID_OK)
         return std::nullopt;
     return FromWx(dialog.GetPath());
+}
+
+bool CMainFrame::AskToReplace(const CString& text)
+{
+    wxMessageDialog question(this, ToWx(text), ToWx(LoadStringText(IDS_APP_TITLE)),
+                             wxYES_NO | wxNO_DEFAULT | wxICON_WARNING);
+    question.SetYesNoLabels("&Replace", "&Keep it");
+    return question.ShowModal() == wxID_YES;
 }
 
 std::optional<CString> CMainFrame::ChooseNewProject(const CString& currentPath)

@@ -36,6 +36,10 @@ public:
 
     // Opens the project (see CMainFrameLogic::Start).
     void Start();
+    // The session ends: the project is saved, or a recovery copy kept when
+    // it cannot be (CMainFrameLogic::Shutdown), without asking anything.
+    // Once only; the window may then only close.
+    void EndSession();
 
     CMainFrameLogic& GetLogic() { return *m_logic; }
     CMainFramePanes& GetPanes() { return *m_panes; }
@@ -47,6 +51,7 @@ private:
     void ShowTitle(const CString& title) override;
     void ShowMessage(const CString& text) override;
     std::optional<CString> ChooseProjectFile(bool save, const CString& currentPath) override;
+    bool AskToReplace(const CString& text) override;
     std::optional<CString> ChooseNewProject(const CString& currentPath) override;
     void ShowAbout() override;
     bool EditWatermark(CGallery& gallery) override;

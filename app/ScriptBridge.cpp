@@ -64,20 +64,105 @@ constexpr const char* kScript = R"JS((function () {
     apply(addListener, window, [type, listener, capture]);
   }
 
+  var getterOf = function (prototype, name) { return Object.getOwnPropertyDescriptor(prototype, name).get; };
+  var targetOf = getterOf(Event.prototype, 'target');
+  var typeOf = getterOf(Event.prototype, 'type');
+  var buttonOf = getterOf(MouseEvent.prototype, 'button');
+  var keyOf = getterOf(KeyboardEvent.prototype, 'key');
+  var contains = Node.prototype.contains;
+  function read(getter, event) { return apply(getter, event, []); }
+  function dispatching(event) { return read(phaseOf, event) !== 0; }
+
   // The bridge acts for the user only: a call counts as the user's while a
-  // click or key press that the browser itself delivered (isTrusted) is
-  // being dispatched. The window's capture listeners run before any other
-  // listener of the event, and this one was added before the page's own.
-  // A page may dispatch a kept event of the user's again; the browser then
-  // marks it untrusted (a property the page cannot redefine), so it is
+  // click is dispatched that the user's own gesture made on that very
+  // element. The gesture begins with a press the browser delivered
+  // (isTrusted): the left button going down on the element, which then has
+  // to be let go before the click comes (in the same turn of the event
+  // loop), or Enter or Space on the element while it holds the focus that
+  // the user gave it (by Tab, or by pressing on it or inside it). The clicks a browser
+  // makes for an activation (a label's control, a button's keys, a form's
+  // implicit submission) are marked trusted too, even when a script asked
+  // for them, but they come to another element than the one pressed, or
+  // with no press at all; and a script that moves the focus to an element
+  // and waits for the user's next key gets nothing, as that focus is not
+  // the user's. The window's capture listeners run before any other
+  // listener of the event, and these were added before the page's own; the
+  // properties they read were taken above, before the page could redefine
+  // them. A page may dispatch a kept event of the user's again; the browser
+  // then marks it untrusted (a property the page cannot redefine), so it is
   // looked at again at every call.
-  var userEvent = null;
-  function userActs() {
-    return userEvent !== null && userEvent.isTrusted === true && apply(phaseOf, userEvent, []) !== 0;
+  // What is kept of an event is read when it arrives: a page may dispatch
+  // the same event object again later, which changes its target.
+  function noted(event) {
+    var note = createRecord(null);
+    note.event = event;
+    note.type = read(typeOf, event);
+    note.target = read(targetOf, event);
+    note.key = note.type === 'mousedown' || note.type === 'mouseup' ? '' : read(keyOf, event);
+    return note;
   }
-  var userTypes = ['click', 'dblclick', 'auxclick', 'mousedown', 'mouseup', 'keydown', 'keypress', 'keyup'];
-  for (var i = 0; i < userTypes.length; ++i)
-    listen(userTypes[i], function (event) { if (event.isTrusted) userEvent = event; }, true);
+  var gesture = null;
+  var release = null;
+  var focusCause = null;
+  var userFocused = null;
+  var userClick = null;
+  function forThisTurn(note, forget) { later(function () { forget(note); }, 0); }
+  function isGestureKey(key) { return key === 'Enter' || key === ' '; }
+  listen('mousedown', function (event) {
+    if (!event.isTrusted) return;
+    var note = noted(event);
+    gesture = read(buttonOf, event) === 0 ? note : null;
+    // What the user presses on is theirs to give keys to next, also where
+    // the focus follows only once the view itself gains it.
+    if (gesture !== null) userFocused = note.target;
+    focusCause = note;
+    forThisTurn(note, function (n) { if (focusCause === n) focusCause = null; });
+  }, true);
+  listen('keydown', function (event) {
+    if (!event.isTrusted) return;
+    var note = noted(event);
+    gesture = isGestureKey(note.key) ? note : null;
+    if (note.key === 'Tab') {
+      focusCause = note;
+      forThisTurn(note, function (n) { if (focusCause === n) focusCause = null; });
+    }
+  }, true);
+  var releases = ['mouseup', 'keydown', 'keypress', 'keyup'];
+  for (var r = 0; r < releases.length; ++r)
+    listen(releases[r], function (event) {
+      if (!event.isTrusted) return;
+      var note = noted(event);
+      release = note;
+      forThisTurn(note, function (n) { if (release === n) release = null; });
+    }, true);
+  // Focus that the browser moves for the user's press or Tab, once that
+  // event's own listeners are done; a listener that moves it meanwhile
+  // moves it for itself.
+  listen('focusin', function (event) {
+    if (event.isTrusted && focusCause !== null && !dispatching(focusCause.event))
+      userFocused = read(targetOf, event);
+  }, true);
+  function madeByTheUser(event) {
+    if (!event.isTrusted || gesture === null || release === null) return false;
+    var target = read(targetOf, event);
+    if (gesture.target !== target) return false;
+    if (gesture.type === 'mousedown')
+      return release.type === 'mouseup' && !dispatching(release.event);
+    return release.type !== 'mouseup' && release.target === target && userFocused !== null &&
+           apply(contains, target, [userFocused]) && isGestureKey(release.key);
+  }
+  listen('click', function (event) {
+    userClick = madeByTheUser(event) ? event : null;
+    // One gesture, one click: what a listener of that click makes the
+    // browser click next is not the user's.
+    if (userClick !== null) {
+      gesture = null;
+      release = null;
+    }
+  }, true);
+  function userActs() {
+    return userClick !== null && userClick.isTrusted === true && dispatching(userClick);
+  }
 
   var external = new Proxy({}, {
     get: function (target, name) {
@@ -109,7 +194,7 @@ constexpr const char* kScript = R"JS((function () {
     var href = link.getAttribute('href');
     // A script address runs in the page; it is no link to follow.
     if (/^\s*javascript:/i.test(href)) return;
-    var state = { event: event, cancelledByUs: false, byUser: event.isTrusted };
+    var state = { event: event, cancelledByUs: false, byUser: userActs() };
     pending = state;
     later(function () {
       if (!event.defaultPrevented || state.cancelledByUs) {

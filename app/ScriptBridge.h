@@ -18,9 +18,12 @@
 // drop what a page it no longer shows sends. The key is a secret of that
 // page's script, never in the page's DOM or globals: the page's own scripts
 // can post to the handler too, but only the bridge knows the key. "user" is
-// true when a click or key press that the browser delivered (not one a
-// script made) was being dispatched when the call was made, or, for a link,
-// when the link was clicked so.
+// true when the call was made, or the link clicked, while a click was being
+// dispatched that the user's own gesture made on the clicked element: the
+// left button pressed and let go on it, or Enter or Space on it while it
+// held the focus the user gave it. Clicks that a script brings about (also
+// the trusted ones a browser makes for a label, a button's keys or a form)
+// and calls outside such a click are not the user's.
 
 // Standard headers
 #include <cstdint>

@@ -5,6 +5,14 @@ CStaticSplitter::CStaticSplitter(wxWindow* parent, wxWindowID id)
 {
     SetSashInvisible(true);
     SetMinimumPaneSize(1);
+    // Until the first real size places the sash, the splitter grows from
+    // the pixel or so GTK gives a new window, and the sash the split put at
+    // half of that moves by the gravity's share of each resize: with none,
+    // the first pane stays a few pixels across when the window is first
+    // shown, and GTK warns of each toolbar button squeezed below its own
+    // height. Halves keep both panes of a real size until the sash is
+    // placed.
+    SetSashGravity(0.5);
     Bind(wxEVT_SIZE, &CStaticSplitter::OnSize, this);
     // No dragging: an invisible sash cannot be grabbed, and a change that
     // comes some other way is refused all the same.

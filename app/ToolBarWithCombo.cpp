@@ -50,7 +50,15 @@ bool CToolBarWithCombo::IsWholeDropDown(int commandId) const
 void CToolBarWithCombo::OnTool(wxCommandEvent& event)
 {
     if (!IsWholeDropDown(FromWindowId(event.GetId()))) {
-        event.Skip();
+        // The command may open a dialog, and GTK shows the tip of the tool
+        // under the resting pointer again, over it: the tool has no tip
+        // until its command is done. So the owner gets the command here,
+        // inside that time, instead of after this handler.
+        const wxString tip = GetToolShortHelp(event.GetId());
+        SetToolShortHelp(event.GetId(), wxString());
+        wxCommandEvent command(event);
+        GetParent()->HandleWindowEvent(command);
+        SetToolShortHelp(event.GetId(), tip);
         return;
     }
     wxCommandEvent dropDown(wxEVT_TOOL_DROPDOWN, event.GetId());

@@ -15,7 +15,9 @@ class wxWebView;
 // behind after a menu or a dialog closes stays as a grey rectangle until
 // the page is loaded again. Takes effect for the views made after the first
 // call; the first view must be made after it. A switch the user set in the
-// environment (WEBKIT_DISABLE_COMPOSITING_MODE) stays as it is.
+// environment (WEBKIT_DISABLE_COMPOSITING_MODE) stays as it is. The first
+// call writes the environment, so the program makes it before it starts a
+// thread of its own.
 // (The per-view hardware-acceleration policy of WebKit's settings would do
 // the same, but changing it on a view that is already loading its first
 // page leaves views that were made in a hidden window without their page.)

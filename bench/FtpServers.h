@@ -8,6 +8,7 @@
 //   server.GetPort() == 0: it did not start (the reason is on stderr).
 
 #include "BuildPaths.h"
+#include <crypt.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -126,15 +127,14 @@ private:
         int in[2];
         if (pipe2(in, O_CLOEXEC) != 0) return;
         const pid_t add = Spawn({"/usr/bin/pure-pw", "useradd", kFtpUser, "-u", uid, "-g", gid, "-d", root.string(),
-                                 "-f", passwd, "-m", "-F", database},
+                                 "-f", passwd},
                                 in[0], kQuiet);
         close(in[0]);
         const std::string twice = std::string(kFtpPassword) + "\n" + kFtpPassword + "\n";
         if (write(in[1], twice.data(), twice.size()) != static_cast<ssize_t>(twice.size())) return;
         close(in[1]);
-        int status = 0;
-        waitpid(add, &status, 0);
-        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        if (!Succeeded(add) || !UseQuickHash(passwd) ||
+            !Succeeded(Spawn({"/usr/bin/pure-pw", "mkdb", database, "-f", passwd}, -1, kQuiet)))
         {
             std::fprintf(stderr, "pure-pw could not make the virtual user\n");
             return;
@@ -148,6 +148,33 @@ private:
             else Stop();
         }
         if (m_port == 0) std::fprintf(stderr, "pure-ftpd did not start\n");
+    }
+
+    static bool Succeeded(pid_t pid)
+    {
+        int status = 0;
+        return pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    }
+
+    // pure-pw keeps the password as an argon2id hash, made to cost seconds:
+    // every login would take about 3 s and the benchmarks would time the
+    // login instead of the upload. A SHA-512 crypt hash of the same password
+    // checks in microseconds.
+    static bool UseQuickHash(const std::string& passwd)
+    {
+        std::ifstream in(passwd);
+        std::string line;
+        if (!std::getline(in, line)) return false;
+        const size_t first = line.find(':');
+        const size_t second = first == std::string::npos ? first : line.find(':', first + 1);
+        crypt_data data{};
+        const char* hash = crypt_r(kFtpPassword, "$6$orvbench$", &data);
+        if (second == std::string::npos || !hash || hash[0] != '$') return false;
+        line.replace(first + 1, second - first - 1, hash);
+        in.close();
+        std::ofstream out(passwd, std::ios::trunc);
+        out << line << '\n';
+        return static_cast<bool>(out.flush());
     }
 
     bool WaitListening(uint16_t port)

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
@@ -56,11 +57,30 @@ inline std::vector<std::string> FindPhotographsOrExplain(const std::string& fold
     return found;
 }
 
-// Photographs made here when none are installed: width × height JPEG files
-// (quality 92, as cameras save) of what makes a photograph costly to decode
-// and scale: smooth tones of large shapes with fine grain and edges over
-// them, in colour, each file different. Written into folder (ending with
-// "/") as photo<n>.jpg; returns their paths.
+// One photograph of what makes a photograph costly to decode and scale:
+// smooth tones of large shapes with fine grain and edges over them, in
+// colour, different for each number. A JPEG file of quality 92, as cameras
+// save, progressive when asked.
+inline void MakePhotograph(const std::string& path, int width, int height, int number, bool progressive)
+{
+    const vips::VImage shapes = vips::VImage::perlin(width, height,
+                                                     vips::VImage::option()->set("cell_size", 384 + 64 * number)
+                                                                             ->set("seed", 17 + number));
+    const vips::VImage detail = vips::VImage::perlin(width, height,
+                                                     vips::VImage::option()->set("cell_size", 24)
+                                                                             ->set("seed", 91 + number));
+    const vips::VImage grain = vips::VImage::gaussnoise(width, height, vips::VImage::option()->set("sigma", 9.0)
+                                                                                        ->set("seed", 5 + number));
+    const vips::VImage light = shapes * 110 + detail * 25 + grain + 128;
+    const vips::VImage colour = light.bandjoin({light * (0.85 + 0.05 * (number % 3)) + 12, light * 0.7 + 30})
+                                    .cast(VIPS_FORMAT_UCHAR)
+                                    .copy(vips::VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB));
+    colour.jpegsave(path.c_str(), vips::VImage::option()->set("Q", 92)->set("interlace", progressive));
+}
+
+// Photographs made here when none are installed: count width × height
+// files made by MakePhotograph, written into folder (ending with "/") as
+// photo<n>.jpg; returns their paths.
 inline std::vector<std::string> MakePhotographs(const std::string& folder, int count, int width = 4608,
                                                 int height = 3456)
 {
@@ -69,19 +89,28 @@ inline std::vector<std::string> MakePhotographs(const std::string& folder, int c
     for (int i = 0; i < count; ++i)
     {
         const std::string path = folder + "photo" + std::to_string(i) + ".jpg";
-        const vips::VImage shapes = vips::VImage::perlin(width, height,
-                                                         vips::VImage::option()->set("cell_size", 384 + 64 * i)
-                                                                                 ->set("seed", 17 + i));
-        const vips::VImage detail = vips::VImage::perlin(width, height,
-                                                         vips::VImage::option()->set("cell_size", 24)
-                                                                                 ->set("seed", 91 + i));
-        const vips::VImage grain = vips::VImage::gaussnoise(width, height, vips::VImage::option()->set("sigma", 9.0)
-                                                                                            ->set("seed", 5 + i));
-        const vips::VImage light = shapes * 110 + detail * 25 + grain + 128;
-        const vips::VImage colour = light.bandjoin({light * (0.85 + 0.05 * (i % 3)) + 12, light * 0.7 + 30})
-                                        .cast(VIPS_FORMAT_UCHAR)
-                                        .copy(vips::VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB));
-        colour.jpegsave(path.c_str(), vips::VImage::option()->set("Q", 92));
+        MakePhotograph(path, width, height, i, false);
+        made.push_back(path);
+    }
+    return made;
+}
+
+// Large photographs as cameras and phones give them to the web, made here:
+// progressive JPEG files (whose decoder holds the whole picture's
+// coefficients, however small the picture it makes), of sizes up to
+// 5120 × 2880 in both orientations, with the grain of a photograph so that
+// they do not compress to nothing. Written into folder (ending with "/") as
+// large<n>.jpg; returns their paths.
+inline std::vector<std::string> MakeLargePhotographs(const std::string& folder, int count)
+{
+    static constexpr int kSizes[][2] = {{5120, 2880}, {2880, 5120}, {5120, 2880}, {4608, 2592},
+                                        {5120, 2880}, {2880, 5120}, {4800, 2700}, {5120, 2880}};
+    std::vector<std::string> made;
+    if (VIPS_INIT("bench") != 0) return made;
+    for (int i = 0; i < count; ++i)
+    {
+        const std::string path = folder + "large" + std::to_string(i) + ".jpg";
+        MakePhotograph(path, kSizes[i % std::size(kSizes)][0], kSizes[i % std::size(kSizes)][1], i, true);
         made.push_back(path);
     }
     return made;

@@ -1,8 +1,9 @@
 // The pages view in its window after a rotation in a gallery of 100
 // photographs: the view's render (as bench_pagesview measures it) beside
 // the time until WebKit reports the new page loaded, its pictures
-// included; then the same rendered page shown by the view and by a bare
-// wxWebView given it with SetPage. Needs a display; run it as
+// included; then the same rendered page shown by a view of ours and by a
+// bare wxWebView given it with SetPage, each in a frame of its own. Needs a
+// display; run it as
 //
 //   xvfb-run -a -s "-screen 0 1600x1000x24" bench_pageswindow [picture count]
 
@@ -11,7 +12,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <optional>
 #include <string>
+#include <utility>
 #include <thread>
 #include <vector>
 
@@ -20,6 +23,7 @@
 #include <wx/evtloop.h>
 #include <wx/frame.h>
 #include <wx/init.h>
+#include <wx/sizer.h>
 #include <wx/webview.h>
 
 // Ours
@@ -50,6 +54,22 @@ public:
     CGalleryProject* project = nullptr;
 };
 
+// One turn of the loop: every pending event, then idle time; whether there
+// was any event. Rests a millisecond when there was none.
+bool RunPending(wxEventLoop& loop)
+{
+    bool busy = false;
+    while (loop.Pending())
+    {
+        loop.Dispatch();
+        busy = true;
+    }
+    wxTheApp->ProcessPendingEvents();
+    loop.ProcessIdle();
+    if (!busy) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return busy;
+}
+
 // Processes events until done holds (false after 30 s).
 bool WaitUntil(const std::function<bool()>& done)
 {
@@ -59,15 +79,7 @@ bool WaitUntil(const std::function<bool()>& done)
     while (!done())
     {
         if (Clock::now() > end) return false;
-        bool busy = false;
-        while (loop.Pending())
-        {
-            loop.Dispatch();
-            busy = true;
-        }
-        wxTheApp->ProcessPendingEvents();
-        loop.ProcessIdle();
-        if (!busy) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        RunPending(loop);
     }
     return true;
 }
@@ -76,6 +88,18 @@ bool WaitUntil(const std::function<bool()>& done)
 bool WaitLoaded(CHTMLView& view)
 {
     return WaitUntil([&] { return view.GetLoadedSerial() == view.GetPageSerial(); });
+}
+
+// Processes events until the loop has had nothing to do for a while (at
+// most 5 s): the paints and late reports of the last page are over.
+void Settle()
+{
+    const Clock::time_point end = Clock::now() + std::chrono::seconds(5);
+    Clock::time_point quietSince = Clock::now();
+    wxEventLoop loop;
+    wxEventLoopActivator active(&loop);
+    while (Clock::now() - quietSince < std::chrono::milliseconds(150) && Clock::now() < end)
+        if (RunPending(loop)) quietSince = Clock::now();
 }
 
 double Ms(Clock::duration d)
@@ -134,36 +158,88 @@ int Run(int count)
     std::printf("render after a rotation (median of 9): %.1f ms   [target: under 150 ms]\n", Median(render));
     std::printf("until WebKit reports the page loaded (median of 9): %.1f ms\n", Median(loaded));
 
-    // The same rendered page shown by our view and by a bare wxWebView
-    // beside it, in turns: the view's own cost over WebKit's.
-    CHTMLView& ours = window->GetHtmlView();
+    // The same rendered page shown by a view of ours and by a bare
+    // wxWebView given it with SetPage, like with like: each in a frame of its
+    // own of the same size, side by side so that both are on the display and
+    // paint; in turns, each side first in every other round; each timing
+    // starts once the event loop has settled after the last page and ends at
+    // the same signal, WebKit's report that the page and its pictures have
+    // loaded. The difference is the view's own cost: its bridge script and
+    // message handler, its navigation checks.
     wxString page;
-    ours.GetWebView()->RunScript("'<!DOCTYPE html>' + document.documentElement.outerHTML", &page);
+    window->GetHtmlView().GetWebView()->RunScript("'<!DOCTYPE html>' + document.documentElement.outerHTML", &page);
     const std::string html = page.utf8_string();
-    // As large as our view, over it, so that both lay out and paint the same.
-    wxWebView* bare = wxWebView::New(frame, wxID_ANY, "about:blank",
-                                     frame->ScreenToClient(ours.GetScreenPosition()), ours.GetSize());
+    const wxSize half(780, 880);
+    auto* ourFrame = new wxFrame(nullptr, wxID_ANY, "ours", wxPoint(0, 0), half);
+    auto* ours = new CHTMLView(ourFrame, wxID_ANY, false);
+    auto* bareFrame = new wxFrame(nullptr, wxID_ANY, "bare", wxPoint(half.x + 10, 0), half);
+    wxWebView* bare = wxWebView::New(bareFrame, wxID_ANY, "about:blank");
+    for (auto [shell, view] : {std::pair<wxFrame*, wxWindow*>{ourFrame, ours}, {bareFrame, bare}})
+    {
+        auto* sizer = new wxBoxSizer(wxVERTICAL);
+        sizer->Add(view, wxSizerFlags(1).Expand());
+        shell->SetSizer(sizer);
+        shell->Show();
+        shell->Layout();
+    }
+    frame->Hide();
+    int ourLoads = 0;
     int bareLoads = 0;
-    bare->Bind(wxEVT_WEBVIEW_LOADED, [&](wxWebViewEvent& event) {
-        if (event.GetURL() == CHTMLView::BaseAddress()) ++bareLoads;
-    });
+    auto countLoads = [](wxWebView* view, int& loads) {
+        view->Bind(wxEVT_WEBVIEW_LOADED, [&loads](wxWebViewEvent& event) {
+            if (event.GetURL() == CHTMLView::BaseAddress()) ++loads;
+        });
+    };
+    countLoads(ours->GetWebView(), ourLoads);
+    countLoads(bare, bareLoads);
+    auto showOurs = [&]() -> std::optional<double> {
+        Settle();
+        const int before = ourLoads;
+        const Clock::time_point start = Clock::now();
+        ours->Load(html);
+        if (!WaitUntil([&] { return ourLoads > before; })) return std::nullopt;
+        const double took = Ms(Clock::now() - start);
+        // The page's own report too, so that nothing of it is left for the
+        // next round.
+        if (!WaitLoaded(*ours)) return std::nullopt;
+        return took;
+    };
+    auto showBare = [&]() -> std::optional<double> {
+        Settle();
+        const int before = bareLoads;
+        const Clock::time_point start = Clock::now();
+        bare->SetPage(page, CHTMLView::BaseAddress());
+        if (!WaitUntil([&] { return bareLoads > before; })) return std::nullopt;
+        return Ms(Clock::now() - start);
+    };
     std::vector<double> ourShow;
     std::vector<double> bareShow;
-    for (int round = 0; round < 10; ++round)
+    // The first rounds start the web processes and fill the caches.
+    constexpr int kWarmRounds = 2;
+    for (int round = 0; round < kWarmRounds + 11; ++round)
     {
-        Clock::time_point start = Clock::now();
-        ours.Load(html);
-        if (!WaitLoaded(ours)) return 1;
-        if (round > 0) ourShow.push_back(Ms(Clock::now() - start));
-        const int before = bareLoads;
-        start = Clock::now();
-        bare->SetPage(page, CHTMLView::BaseAddress());
-        if (!WaitUntil([&] { return bareLoads > before; })) return 1;
-        if (round > 0) bareShow.push_back(Ms(Clock::now() - start));
+        std::optional<double> ourTime;
+        std::optional<double> bareTime;
+        if (round % 2 == 0)
+        {
+            ourTime = showOurs();
+            bareTime = showBare();
+        }
+        else
+        {
+            bareTime = showBare();
+            ourTime = showOurs();
+        }
+        if (!ourTime || !bareTime) return 1;
+        if (round < kWarmRounds) continue;
+        ourShow.push_back(*ourTime);
+        bareShow.push_back(*bareTime);
     }
-    std::printf("showing the same rendered page (median of 9): ours %.1f ms, bare wxWebView %.1f ms, ratio %.2f"
-                "   [target: within 2x]\n",
-                Median(ourShow), Median(bareShow), Median(ourShow) / Median(bareShow));
+    std::printf("showing the same rendered page, own frames, settled (median of %zu): ours %.1f ms,"
+                " bare wxWebView %.1f ms, ratio %.2f   [target: within 2x]\n",
+                ourShow.size(), Median(ourShow), Median(bareShow), Median(ourShow) / Median(bareShow));
+    ourFrame->Destroy();
+    bareFrame->Destroy();
     standIn.window = nullptr;
     frame->Destroy();
     return 0;

@@ -1,24 +1,27 @@
-// How fast a whole site is generated from a folder of large photographs,
-// and with how much memory, beside vipsthumbnail making the same two sizes
-// of the same files over as many processes (xargs -P) in the same run.
+// How fast a whole site is generated from large photographs, and with how
+// much memory, beside vipsthumbnail making the same two sizes of the same
+// files over as many processes (xargs -P) in the same run.
 //
 //   bench_sitegen [photograph folder] [pictures] [workers]
-//       (/usr/share/wallpapers, 90, the machine's cores by default)
+//       (none, 40, the machine's cores by default)
 //
-// The photographs are the distinct JPEG files of at least 2560 pixels on
-// their long side found under the folder (Debian's
-// plasma-workspace-wallpapers has about 18), or, when there are none, eight
-// photographs of 16 MP made here; they are copied under other names until
-// there are enough. Each side runs in a child process of its own: ours
-// generates a one-gallery project with the shipped layout (a 190 × 190
-// thumbnail and a 1280 × 960 picture of every photograph, the pages and the
-// style folders) into a new folder with that many picture workers, once
-// with one worker too; the anchor runs "vipsthumbnail -s 190x190" and then
-// "vipsthumbnail -s 1280x960" over the files through "xargs -P <workers>",
-// each process given an equal share of the files (quality 100, no metadata,
-// as ours saves). Peak memory is ours only: a spawned child starts with its
-// parent's peak, and the anchor's processes are smaller than this program
-// after it made the photographs.
+// Without a folder (or with "-") the photographs are eight made here as
+// phones and cameras give them to the web: progressive JPEG files of up to
+// 5120 x 2880 pixels with a photograph's grain (the decoder of a progressive
+// file holds all of its coefficients, which is what a site run's memory
+// goes to). With a folder, they are the distinct JPEG files of at least 2560
+// pixels on their long side found under it. They are copied under other
+// names until there are enough. Each side runs in a child process of its
+// own: ours generates a one-gallery project with the shipped layout (a
+// 190 x 190 thumbnail and a 1280 x 960 picture of every photograph, the
+// pages and the style folders) into a new folder with that many picture
+// workers, once with one worker too; the anchor runs "vipsthumbnail -s
+// 190x190" and then "vipsthumbnail -s 1280x960" over the files through
+// "xargs -P <workers>", each process given an equal share of the files
+// (quality 100, no metadata, as ours saves). Peak memory is ours only: a
+// spawned child starts with its parent's peak (the photographs are made by
+// a child of their own so that this parent stays small), and the anchor's
+// processes each hold one picture.
 
 #include <sys/stat.h>
 
@@ -46,6 +49,8 @@ namespace {
 namespace fs = std::filesystem;
 using bench::ChildRun;
 using bench::Run;
+
+constexpr int kMadePhotographs = 8;
 
 // The child's side: a project with every picture of the folder in its root
 // gallery, generated into the site folder as the deployment wizard runs it.
@@ -106,15 +111,32 @@ int main(int argc, char** argv)
 {
     if (argc == 5 && std::strcmp(argv[1], "--generate") == 0)
         return Generate(CString::FromUtf8(argv[2]), CString::FromUtf8(argv[3]), std::atoi(argv[4]));
-    const std::string source = argc > 1 ? argv[1] : "/usr/share/wallpapers";
-    const int pictures = argc > 2 ? std::max(1, std::atoi(argv[2])) : 90;
+    if (argc == 3 && std::strcmp(argv[1], "--make") == 0)
+        return bench::MakeLargePhotographs(argv[2], kMadePhotographs).empty() ? 1 : 0;
+    const std::string source = argc > 1 ? argv[1] : "-";
+    const int pictures = argc > 2 ? std::max(1, std::atoi(argv[2])) : 40;
     const int workers = argc > 3 ? std::max(1, std::atoi(argv[3])) : CWorkerPool::GetCoreCount();
 
     const CTempFolder work;
     const std::string folder = work.GetPath().ToUtf8();
     // The program's settings and caches stay in the work folder.
     bench::KeepProgramFilesIn(folder);
-    const std::vector<std::string> photographs = bench::FindOrMakePhotographs(source, folder + "made/", 8);
+    const std::string self = GetModulePath().ToUtf8();
+    std::vector<std::string> photographs;
+    if (source == "-")
+    {
+        // Made by a child: the children spawned later would start with the
+        // peak memory of a parent that made them itself.
+        const std::string made = folder + "made/";
+        CreateDirectoryRecursive(CString::FromUtf8(made));
+        if (!Run({self, "--make", made}).ok) return 1;
+        for (const auto& entry : fs::directory_iterator(made)) photographs.push_back(entry.path());
+        std::sort(photographs.begin(), photographs.end());
+    }
+    else
+    {
+        photographs = bench::FindPhotographsOrExplain(source);
+    }
     if (photographs.empty()) return 1;
 
     const std::string input = folder + "in/";
@@ -127,7 +149,6 @@ int main(int argc, char** argv)
                      CString::FromUtf8(input + name), false) != 0)
             return 1;
     }
-    const std::string self = GetModulePath().ToUtf8();
     const auto ours = [&](int count, const std::string& site) {
         return Run({self, "--generate", input, folder + site, std::to_string(count)});
     };
@@ -159,6 +180,8 @@ int main(int argc, char** argv)
     Report("vipsthumbnail, xargs -P 1", anchorOne, false);
     std::printf("\nratio ours / anchor: %.2f with %d workers, %.2f with 1\n", oursMany.seconds / anchorMany.seconds,
                 workers, oursOne.seconds / anchorOne.seconds);
-    std::printf("Targets: at most 1.2 with %d workers; under 600 MiB at 8 workers on 15 MP photographs.\n", workers);
+    std::printf("Targets: at most 1.2 with %d workers; under 600 MiB at 8 workers on the large progressive "
+                "photographs.\n",
+                workers);
     return 0;
 }

@@ -1,8 +1,16 @@
 #include "core/ConfinedPath.h"
 
-#include <system_error>
-
-#include "core/FileSystemPath.h"
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <deque>
+#include <fcntl.h>
+#include <linux/openat2.h>
+#include <string>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -31,16 +39,161 @@ bool LiesWithin(const fs::path& realFolder, const fs::path& realPath)
     return true;
 }
 
-fs::path ResolveConfined(const CString& folder, const CString& name, EConfinedEntry kind)
+namespace {
+
+// As many links as the system itself follows in one path.
+constexpr int kMaxLinks = 40;
+// A resolution that a rename elsewhere keeps disturbing is given up.
+constexpr int kMaxRetries = 16;
+
+// How the entry of each kind is opened. O_NONBLOCK: opening a pipe must not
+// hang; it is refused below as not a regular file.
+int OpenFlags(EConfinedEntry kind)
+{
+    return kind == EConfinedEntry::File ? O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK
+                                        : O_RDONLY | O_CLOEXEC | O_DIRECTORY;
+}
+
+// fd when what it has open is of the kind asked for (a file then reads in
+// the ordinary blocking way); otherwise invalid.
+CFileDescriptor OfKind(CFileDescriptor fd, EConfinedEntry kind)
+{
+    struct stat st{};
+    if (!fd.IsValid() || fstat(fd.Get(), &st) != 0) return {};
+    if (kind == EConfinedEntry::Folder) return S_ISDIR(st.st_mode) ? std::move(fd) : CFileDescriptor();
+    if (!S_ISREG(st.st_mode)) return {};
+    const int flags = fcntl(fd.Get(), F_GETFL);
+    if (flags < 0 || fcntl(fd.Get(), F_SETFL, flags & ~O_NONBLOCK) != 0) return {};
+    return fd;
+}
+
+// The parts of a path that move somewhere ("" and "." do not).
+std::vector<std::string> Components(const std::string& path)
+{
+    std::vector<std::string> parts;
+    size_t start = 0;
+    while (start <= path.size())
+    {
+        size_t end = path.find('/', start);
+        if (end == std::string::npos) end = path.size();
+        std::string part = path.substr(start, end - start);
+        if (!part.empty() && part != ".") parts.push_back(std::move(part));
+        start = end + 1;
+    }
+    return parts;
+}
+
+// Kernels before 5.6 have no openat2; so may a sandbox that filters calls.
+std::atomic<bool> s_noOpenat2{false};
+
+// The kernel's own confined resolution. Returns false when the kernel does
+// not offer it.
+bool OpenByKernel(int folderFd, const std::string& name, EConfinedEntry kind, CFileDescriptor& opened)
+{
+    open_how how{};
+    how.flags = static_cast<unsigned long long>(OpenFlags(kind));
+    // No magic links either: /proc/self/... must not lead out.
+    how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
+    for (int attempt = 0; attempt < kMaxRetries; ++attempt)
+    {
+        const long fd = syscall(SYS_openat2, folderFd, name.c_str(), &how, sizeof(how));
+        if (fd >= 0)
+        {
+            opened = OfKind(CFileDescriptor(static_cast<int>(fd)), kind);
+            return true;
+        }
+        if (errno == ENOSYS) return false;
+        // EAGAIN: a rename elsewhere made the kernel unsure that ".." stayed
+        // inside; it asks to try again.
+        if (errno != EINTR && errno != EAGAIN) break;
+    }
+    opened = CFileDescriptor();
+    return true;
+}
+
+} // namespace
+
+namespace confined_detail {
+
+CFileDescriptor OpenBeneathByWalk(int folderFd, const CString& name, EConfinedEntry kind)
 {
     if (!IsDownwardName(name)) return {};
+    const std::vector<std::string> initial = Components(name.ToUtf8());
+    std::deque<std::string> left(initial.begin(), initial.end());
+    // The folders walked into below folderFd, innermost last: ".." steps
+    // back through these, never through the file system's own "..".
+    std::vector<CFileDescriptor> walked;
+    const auto current = [&] { return walked.empty() ? folderFd : walked.back().Get(); };
+    int links = 0;
+    for (;;)
+    {
+        if (left.empty()) return OfKind(CFileDescriptor(openat(current(), ".", OpenFlags(kind))), kind);
+        const std::string part = std::move(left.front());
+        left.pop_front();
+        if (part == "..")
+        {
+            if (walked.empty()) return {};
+            walked.pop_back();
+            continue;
+        }
+        const bool last = left.empty();
+        const int flags = (last ? OpenFlags(kind) : O_PATH | O_DIRECTORY | O_CLOEXEC) | O_NOFOLLOW;
+        CFileDescriptor next(openat(current(), part.c_str(), flags));
+        if (next.IsValid())
+        {
+            if (last) return OfKind(std::move(next), kind);
+            walked.push_back(std::move(next));
+            continue;
+        }
+        // A link refuses O_NOFOLLOW with one of these. Whatever the entry is
+        // by now, its target is walked under the same rule.
+        if (errno != ELOOP && errno != ENOTDIR) return {};
+        char target[PATH_MAX];
+        const ssize_t length = readlinkat(current(), part.c_str(), target, sizeof(target));
+        if (length <= 0 || length == static_cast<ssize_t>(sizeof(target)) || ++links > kMaxLinks) return {};
+        if (target[0] == '/') return {};
+        const std::vector<std::string> parts = Components(std::string(target, static_cast<size_t>(length)));
+        left.insert(left.begin(), parts.begin(), parts.end());
+    }
+}
+
+} // namespace confined_detail
+
+CFileDescriptor OpenFolder(const CString& folder)
+{
+    if (folder.IsEmpty()) return {};
+    return OfKind(CFileDescriptor(open(folder.ToUtf8().c_str(), OpenFlags(EConfinedEntry::Folder))),
+                  EConfinedEntry::Folder);
+}
+
+CFileDescriptor OpenBeneath(int folderFd, const CString& name, EConfinedEntry kind)
+{
+    if (folderFd < 0 || !IsDownwardName(name)) return {};
+    if (!s_noOpenat2.load(std::memory_order_relaxed))
+    {
+        CFileDescriptor opened;
+        if (OpenByKernel(folderFd, name.IsEmpty() ? std::string(".") : name.ToUtf8(), kind, opened)) return opened;
+        s_noOpenat2.store(true, std::memory_order_relaxed);
+    }
+    return confined_detail::OpenBeneathByWalk(folderFd, name, kind);
+}
+
+CFileDescriptor OpenConfined(const CString& folder, const CString& name, EConfinedEntry kind)
+{
+    const CFileDescriptor root = OpenFolder(folder);
+    return OpenBeneath(root.Get(), name, kind);
+}
+
+fs::path RealPathOf(int fd)
+{
+    if (fd < 0) return {};
     std::error_code error;
-    const fs::path realFolder = fs::canonical(folder.IsEmpty() ? fs::path(".") : ToFileSystemPath(folder), error);
-    if (error) return {};
-    const fs::path realPath = fs::canonical(realFolder / ToFileSystemPath(name), error);
-    if (error || !LiesWithin(realFolder, realPath)) return {};
-    const fs::file_status status = fs::status(realPath, error);
-    if (error) return {};
-    const bool fits = kind == EConfinedEntry::File ? fs::is_regular_file(status) : fs::is_directory(status);
-    return fits ? realPath : fs::path();
+    const fs::path real = fs::read_symlink("/proc/self/fd/" + std::to_string(fd), error);
+    if (error || !real.is_absolute()) return {};
+    return real;
+}
+
+fs::path ResolveConfined(const CString& folder, const CString& name, EConfinedEntry kind)
+{
+    return RealPathOf(OpenConfined(folder, name, kind).Get());
 }

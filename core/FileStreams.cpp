@@ -15,6 +15,21 @@ bool CTextFileBuffer::Open(const CString& path, bool forWriting)
     const int flags = forWriting ? O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC : O_RDONLY | O_CLOEXEC;
     m_fd = open(path.ToUtf8().c_str(), flags, 0666);
     if (m_fd < 0) return false;
+    Start(forWriting);
+    return true;
+}
+
+bool CTextFileBuffer::AdoptForReading(int fd)
+{
+    CFileDescriptor owned(fd);
+    if (m_fd >= 0 || !owned.IsValid()) return false;
+    m_fd = owned.Release();
+    Start(false);
+    return true;
+}
+
+void CTextFileBuffer::Start(bool forWriting)
+{
     m_forWriting = forWriting;
     m_pendingReturn = false;
     m_atEnd = false;
@@ -23,7 +38,6 @@ bool CTextFileBuffer::Open(const CString& path, bool forWriting)
         setp(m_out, m_out + sizeof(m_out));
     else
         setg(m_in + kPutBack, m_in + kPutBack, m_in + kPutBack);
-    return true;
 }
 
 bool CTextFileBuffer::Close()
@@ -137,6 +151,12 @@ CInputFileStream::CInputFileStream(const CString& path) : std::istream(nullptr)
 {
     rdbuf(&m_buffer);
     if (!m_buffer.Open(path, false)) setstate(std::ios_base::failbit);
+}
+
+CInputFileStream::CInputFileStream(CFileDescriptor file) : std::istream(nullptr)
+{
+    rdbuf(&m_buffer);
+    if (!m_buffer.AdoptForReading(file.Release())) setstate(std::ios_base::failbit);
 }
 
 void CInputFileStream::close()

@@ -11,6 +11,7 @@
 #include <streambuf>
 
 #include "core/String.h"
+#include "platform/FileDescriptor.h"
 
 // The text-mode file buffer behind both streams. Positions (tellg) count
 // the bytes as the reader receives them, with each line end as one byte;
@@ -25,6 +26,9 @@ public:
 
     // Opens for reading, or for writing (created, or emptied when it exists).
     bool Open(const CString& path, bool forWriting);
+    // Reads from the file open as fd, which it then owns; false (and fd
+    // closed) when fd is -1 or a file is open already.
+    bool AdoptForReading(int fd);
     bool IsOpen() const { return m_fd >= 0; }
     // Writes what is buffered and closes; false when a write or the close failed.
     bool Close();
@@ -36,6 +40,7 @@ protected:
     pos_type seekoff(off_type offset, std::ios_base::seekdir dir, std::ios_base::openmode which) override;
 
 private:
+    void Start(bool forWriting);
     bool Flush();
 
     static constexpr size_t kPutBack = 8;
@@ -54,6 +59,9 @@ class CInputFileStream : public std::istream
 {
 public:
     explicit CInputFileStream(const CString& path);
+    // Reads the file already open as file (for instance one opened under a
+    // rule for where it may lie), from where it stands.
+    explicit CInputFileStream(CFileDescriptor file);
     bool is_open() const { return m_buffer.IsOpen(); }
     void close();
 

@@ -14,6 +14,7 @@
 #include "core/Exceptions.h"
 #include "core/FileSystemPath.h"
 #include "core/Paths.h"
+#include "platform/FileDescriptor.h"
 
 namespace {
 
@@ -70,20 +71,21 @@ EEntryKind KindOf(const struct stat& st)
     return EEntryKind::Other;
 }
 
-// The entries of a folder, read completely before any is handled, so that
-// handlers may delete or add entries. followLink says whether the folder
-// itself may be a link; inside a tree it may not (O_NOFOLLOW also closes
-// the gap between seeing a folder and opening it).
-bool ListFolder(const CString& folder, bool followLink, std::vector<CEntry>& entries)
+// The entries of the folder open as fd, read completely before any is
+// handled, so that handlers may delete or add entries.
+bool ListFolderAt(int fd, std::vector<CEntry>& entries)
 {
-    const int fd = open(Utf8(folder).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | (followLink ? 0 : O_NOFOLLOW));
-    if (fd < 0) return false;
-    DIR* dir = fdopendir(fd);
+    // The listing gets its own descriptor: closedir closes it.
+    const int listed = fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (listed < 0) return false;
+    DIR* dir = fdopendir(listed);
     if (!dir)
     {
-        close(fd);
+        close(listed);
         return false;
     }
+    // A duplicate shares the reading position: start from the top.
+    rewinddir(dir);
     while (const dirent* e = readdir(dir))
     {
         const std::string name = e->d_name;
@@ -95,6 +97,16 @@ bool ListFolder(const CString& folder, bool followLink, std::vector<CEntry>& ent
     }
     closedir(dir);
     return true;
+}
+
+// The same for a folder by path. followLink says whether the folder itself
+// may be a link; inside a tree it may not (O_NOFOLLOW also closes the gap
+// between seeing a folder and opening it).
+bool ListFolder(const CString& folder, bool followLink, std::vector<CEntry>& entries)
+{
+    const CFileDescriptor fd(
+        open(Utf8(folder).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | (followLink ? 0 : O_NOFOLLOW)));
+    return fd.IsValid() && ListFolderAt(fd.Get(), entries);
 }
 
 void Walk(const CString& folder, CDirectoryProcessor& processor, bool followLink)
@@ -123,43 +135,56 @@ bool IsFolder(const std::string& path)
     return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-// Copies the real folder root + relative (relative is empty or ends with
-// "/") into destination. Entries below a real folder listed without
-// following links are real themselves; a link is resolved under the rule
-// for the files a style names, and copied as the content of the file it
-// reaches.
-void CopyTree(const CString& root, const CString& relative, const CString& destination)
+// The place of a copy's source: the source folder open as root, the
+// folder being copied open as folder (root itself, or a folder reached from
+// it entry by entry), and relative, the path from root to folder (empty or
+// ending with "/"). rootPath names root in error texts.
+struct CCopySource
+{
+    int root;
+    int folder;
+    CString rootPath;
+    CString relative;
+};
+
+// Copies the entries of source.folder into destination. Every entry is
+// opened through the descriptors, never by path: a folder, or a file, that
+// is swapped for a link while the copy runs cannot lead out of the source.
+// Folders are entered without following links; a file, and a link, are
+// opened from root under the rule for the files a style names, and copied
+// from what was opened.
+void CopyTree(const CCopySource& source, const CString& destination)
 {
     CreateDirectoryRecursive(destination);
     std::vector<CEntry> entries;
-    if (!ListFolder(root + relative, false, entries)) return;
+    if (!ListFolderAt(source.folder, entries)) return;
     for (const CEntry& entry : entries)
     {
         if (entry.attributes & FILE_ATTRIBUTE_HIDDEN) continue;
         const CString name = CString::FromUtf8(entry.name);
-        CString from = root + relative + name;
+        const CString from = source.rootPath + source.relative + name;
         const CString to = Join(destination, entry.name);
-        switch (entry.kind)
+        if (entry.kind == EEntryKind::Other) continue;
+        if (entry.kind == EEntryKind::Folder)
         {
-        case EEntryKind::Folder: CopyTree(root, relative + name + L"/", to); continue;
-        case EEntryKind::Other: continue;
-        case EEntryKind::Link:
-        {
-            // A link to a folder is passed over too: the folder's own files
-            // are copied where they are, and a link up the tree would never end.
-            const std::filesystem::path target = ResolveConfined(root, relative + name, EConfinedEntry::File);
-            if (target.empty()) continue;
-            from = FromFileSystemPath(target);
-            break;
+            // A folder that became something else since it was listed is
+            // passed over like a link to a folder.
+            const CFileDescriptor folder(
+                openat(source.folder, entry.name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+            if (folder.IsValid())
+                CopyTree({source.root, folder.Get(), source.rootPath, source.relative + name + L"/"}, to);
+            continue;
         }
-        case EEntryKind::File: break;
-        }
+        // A link to a folder is passed over too: the folder's own files are
+        // copied where they are, and a link up the tree would never end.
+        const CFileDescriptor file = OpenBeneath(source.root, source.relative + name, EConfinedEntry::File);
+        if (!file.IsValid()) continue;
         const std::string targetPath = Utf8(to);
         struct stat st{};
         if (lstat(targetPath.c_str(), &st) == 0 && S_ISREG(st.st_mode) && !(st.st_mode & S_IWUSR) &&
             chmod(targetPath.c_str(), (st.st_mode & 07777) | S_IWUSR) != 0)
             throw CWin32Exception(static_cast<unsigned>(errno), CFormattedString(IDS_CLEAR_READONLY_FAILED, to));
-        if (const int error = CopyFile(from, to, false))
+        if (const int error = CopyOpenFile(file.Get(), to, false))
             throw CWin32Exception(static_cast<unsigned>(error), CFormattedString(IDS_COPY_FAILED, from, to));
     }
 }
@@ -245,48 +270,46 @@ bool RemoveDirectoryTree(const CString& folder)
 
 void CopyDirectoryTree(const CString& source, const CString& destination)
 {
-    std::error_code error;
-    const std::filesystem::path realSource = std::filesystem::canonical(ToFileSystemPath(source), error);
-    if (error)
+    // A source that cannot be listed copies nothing.
+    const CFileDescriptor folder = OpenFolder(source);
+    CopyDirectoryTree(folder.Get(), source, destination);
+}
+
+void CopyDirectoryTree(int source, const CString& sourcePath, const CString& destination)
+{
+    if (source < 0)
     {
-        // A source that cannot be listed copies nothing.
         CreateDirectoryRecursive(destination);
         return;
     }
-    CString root = FromFileSystemPath(realSource);
+    CString root = sourcePath;
     AddTrailingBackslash(root);
-    CopyTree(root, CString(), destination);
+    CopyTree({source, source, root, CString()}, destination);
 }
 
 int CopyFile(const CString& source, const CString& target, bool failIfExists)
 {
     // O_NONBLOCK: opening a pipe must not hang; it is refused below.
-    const int from = open(Utf8(source).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (from < 0) return errno;
+    const CFileDescriptor from(open(Utf8(source).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    if (!from.IsValid()) return errno;
+    return CopyOpenFile(from.Get(), target, failIfExists);
+}
+
+int CopyOpenFile(int from, const CString& target, bool failIfExists)
+{
     struct stat st{};
-    if (fstat(from, &st) != 0 || !S_ISREG(st.st_mode))
-    {
-        const int error = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
-        close(from);
-        return error;
-    }
+    if (fstat(from, &st) != 0 || !S_ISREG(st.st_mode)) return S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
     const std::string to = Utf8(target);
     struct stat existing{};
     if (!failIfExists && lstat(to.c_str(), &existing) == 0 && S_ISLNK(existing.st_mode)) unlink(to.c_str());
     const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | (failIfExists ? O_EXCL : O_TRUNC);
     const int out = open(to.c_str(), flags, 0600);
-    if (out < 0)
-    {
-        const int error = errno;
-        close(from);
-        return error;
-    }
+    if (out < 0) return errno;
     int error = CopyContent(from, out);
     const timespec times[2] = {{0, UTIME_OMIT}, st.st_mtim};
     if (!error && fchmod(out, st.st_mode & 0777) != 0) error = errno;
     if (!error && futimens(out, times) != 0) error = errno;
     if (close(out) != 0 && !error) error = errno;
-    close(from);
     if (error) unlink(to.c_str());
     return error;
 }

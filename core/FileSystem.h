@@ -81,8 +81,14 @@ bool RemoveDirectoryTree(const CString& folder);
 // file elsewhere, to a folder, a broken one) and entries that are neither
 // files nor folders (pipes, sockets, devices) are passed over. So a folder
 // that someone else made, a style that came with a project, cannot bring
-// the user's other files into a copy.
+// the user's other files into a copy. Every entry is opened through the
+// source folder's descriptor in the same step as this rule is applied
+// (core/ConfinedPath.h), so an entry swapped for a link during the copy
+// is refused too.
 void CopyDirectoryTree(const CString& source, const CString& destination);
+// The same from the folder open as source (copying nothing when it is -1);
+// sourcePath names it in error texts.
+void CopyDirectoryTree(int source, const CString& sourcePath, const CString& destination);
 
 // True when the path is a regular file itself, not a link to one.
 bool IsPlainFile(const CString& path);
@@ -91,3 +97,5 @@ bool IsPlainFile(const CString& path);
 // errno of the failure. The target keeps the source's permission bits and
 // modification time; a link at the target is replaced, not written through.
 int CopyFile(const CString& source, const CString& target, bool failIfExists);
+// The same from the file open as from, read from where it stands.
+int CopyOpenFile(int from, const CString& target, bool failIfExists);

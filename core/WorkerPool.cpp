@@ -5,6 +5,9 @@
 #include <chrono>
 #include <utility>
 
+// Ours
+#include "core/UsableCpus.h"
+
 namespace {
 // How often a blocked caller or waiter looks at the stop flag, which the
 // owner's other thread sets without telling the pool.
@@ -47,7 +50,9 @@ CWorkerPool::~CWorkerPool()
 
 int CWorkerPool::GetCoreCount()
 {
-    return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+    // Not the machine's cores: under `taskset` or a container's quota more
+    // workers than CPUs only take turns, each holding its pictures.
+    return GetUsableCpuCount();
 }
 
 bool CWorkerPool::IsStopping() const

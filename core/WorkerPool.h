@@ -59,7 +59,8 @@ public:
     std::uint64_t GetFirstFailedNumber() const;
     int GetWorkerCount() const { return static_cast<int>(m_threads.size()); }
 
-    // The machine's cores (at least 1).
+    // The CPUs this process may use (at least 1): its affinity, lowered to
+    // its control group's CPU quota.
     static int GetCoreCount();
 
 private:

@@ -12,7 +12,8 @@ constexpr int kJpegQuality = 100;
 CImageEffectSource::CImageEffectSource() = default;
 
 CImageEffectSource::CImageEffectSource(const CString& path)
-    : m_picture(std::make_unique<CPicture>(CPicture::Load(path))), m_sourcePath(path)
+    : m_picture(std::make_unique<CPicture>(CPicture::Load(path))), m_sourcePath(path),
+      m_loadFailure(m_picture->GetLoadFailure())
 {
 }
 
@@ -34,6 +35,9 @@ void CImageEffectSource::Save(const CString& path) const
     GetOutputFormat(dot < 0 ? CString() : path.Mid(dot + 1), encoderWord, newExtension);
     CPictureEncoderId encoder;
     if (!GetEncoderClsid(encoderWord, encoder)) THROW_UNEXPECTED(CFormattedString(IDS_NO_ENCODER, encoderWord));
+    // The picture that could not be read is what the user must mend, not
+    // the file that was to be made from it.
+    if (!m_loadFailure.IsEmpty()) throw CPicture::ReadFailure(m_sourcePath, m_loadFailure);
     if (!m_picture)
     {
         Trace(CString(L"Saving ") + path + L" failed: there is no picture.");

@@ -18,8 +18,9 @@ public:
     // No picture.
     CImageEffectSource();
     // The file's picture with its colour profile applied; a file that cannot
-    // be decoded gives an empty picture, which fails when saved. Throws
-    // CFileException for a picture whose declared size is absurd.
+    // be read or decoded gives an empty picture, whose Save fails naming this
+    // file and the reason. Throws CFileException for a picture whose
+    // declared size is absurd.
     explicit CImageEffectSource(const CString& path);
     // Takes the picture over.
     explicit CImageEffectSource(std::unique_ptr<CPicture> picture);
@@ -37,12 +38,15 @@ public:
     // bmp, png or gif (any case), else JPEG of quality 100. Writes nothing
     // when path is the file the picture came from (any case): a source is
     // never overwritten. Throws CUnexpectedException with string 168 when
-    // there is no encoder and 169 when the picture cannot be written.
+    // there is no encoder and 169 when the picture cannot be written, and
+    // CFileException naming the source file when it could not be read.
     void Save(const CString& path) const;
 
 private:
     std::unique_ptr<CPicture> m_picture;
     CString m_sourcePath;
+    // Why the source file gave no picture; empty when it did.
+    CString m_loadFailure;
 };
 
 // For an extension without its dot: encoder word "png" and new extension

@@ -16,6 +16,16 @@ constexpr ARGB kOpaqueWhite = 0xFFFFFFFF;
 // Samples taken along the diagonal of the text's place to choose its colour.
 constexpr int kColorSamples = 5;
 
+// The site's picture workers draw one stamp on many pictures at once. A
+// picture still read lazily from its file would have them all read and
+// decode it through one reader, whose file one of them closes while
+// another reads; decoded here, once, they only read its pixels.
+std::unique_ptr<CPicture> Decoded(std::unique_ptr<CPicture> picture)
+{
+    if (picture && !picture->IsEmpty() && !picture->KeepInMemory()) return std::make_unique<CPicture>();
+    return picture;
+}
+
 } // namespace
 
 CPictureRect PlaceStamp(int canvasWidth, int canvasHeight, CPictureSize stamp, const CStampPlacement& placement)
@@ -61,17 +71,19 @@ void CImageEffectStamp::Apply(CImageEffectSource& source) const
 CImageEffectGraphicsStamp::CImageEffectGraphicsStamp(const CImageStampSettings& settings)
     : CImageEffectStamp(L'g', settings.m_file), m_settings(settings)
 {
-    if (!settings.m_file.IsEmpty()) m_picture = std::make_unique<CPicture>(CPicture::Load(settings.m_file));
+    if (!settings.m_file.IsEmpty()) m_picture = Decoded(std::make_unique<CPicture>(CPicture::Load(settings.m_file)));
 }
 
 CImageEffectGraphicsStamp::CImageEffectGraphicsStamp(const CString& filePath, std::unique_ptr<CPicture> picture,
                                                      int alignment, int margin)
-    : CImageEffectStamp(L'g', filePath), m_picture(std::move(picture))
+    : CImageEffectStamp(L'g', filePath), m_picture(Decoded(std::move(picture)))
 {
     m_settings.m_file = filePath;
     m_settings.m_placement.m_alignment = alignment;
     m_settings.m_placement.m_margin = margin;
 }
+
+void CImageEffectGraphicsStamp::SetImage(std::unique_ptr<CPicture> picture) { m_picture = Decoded(std::move(picture)); }
 
 CString CImageEffectGraphicsStamp::GetResultFileName(const CString& name) const
 {

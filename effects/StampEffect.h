@@ -47,13 +47,15 @@ class CImageEffectGraphicsStamp : public CImageEffectStamp
 {
 public:
     // Loads the settings' file (none when the path is empty; a file that
-    // cannot be decoded draws nothing).
+    // cannot be decoded draws nothing). The watermark is decoded into memory
+    // here, whichever way it comes: one stamp is drawn by several threads at
+    // once, and its file is never read again.
     explicit CImageEffectGraphicsStamp(const CImageStampSettings& settings);
     // A ready picture, named by filePath, opaque.
     CImageEffectGraphicsStamp(const CString& filePath, std::unique_ptr<CPicture> picture, int alignment, int margin);
 
     // Replaces the watermark picture.
-    void SetImage(std::unique_ptr<CPicture> picture) { m_picture = std::move(picture); }
+    void SetImage(std::unique_ptr<CPicture> picture);
 
     // The stamp's name with "s" and the transparency before ext.
     CString GetResultFileName(const CString& name) const override;

@@ -248,13 +248,18 @@ FTPReply& CFTPCommandSTOR::Execute(FTPReply& reply, CSocketStream& stream, const
     return reply;
 }
 
-void CFTPCommandSTOR::OnPreliminaryReply(CSocketStream& stream)
+bool CFTPCommandSTOR::OnPreliminaryReply(CSocketStream& stream)
 {
     m_transferAccepted.Set();
     // The final reply comes when the data has gone, which takes as long as
     // the file needs; its time-out starts once the data connection has ended
     // or the server answers early (a refusal while the data still flows).
+    // The data side bounds its own waits: the time it ran does not count
+    // against the replies, but once it has ended, more preliminary replies
+    // do.
+    const bool dataRunning = !m_transferEnded.IsSet();
     stream.WaitForReplyOr(m_transferEnded);
+    return dataRunning;
 }
 
 void CFTPCommandSTOR::Transfer()
@@ -335,7 +340,18 @@ void CFTPCommandSTOR::SendFile(CSocket& socket, const CFTPTimeouts& timeouts)
         }
         if (which == 0) throw kErrorAborted;
         const long got = socket.ReceiveSome(rest, sizeof rest);
-        if (got == 0) return;
+        if (got == 0)
+        {
+            // The server ended the connection. One that read the whole file
+            // acknowledged every byte with its end; bytes still without an
+            // acknowledgement went to a server that had stopped reading. Its
+            // reset for them may come after its end, or, while it holds the
+            // connection, never: the file is not complete either way.
+            if (socket.GetUnacknowledgedBytes() == 0) return;
+            TraceQuoted(L"The server ended the data connection before it took bytes: ",
+                        static_cast<long long>(socket.GetUnacknowledgedBytes()));
+            throw kErrorConnectionReset;
+        }
         if (got > 0) sentBack += static_cast<size_t>(got);
         if (sentBack > kMostBytesBack) throw kErrorNoBuffers;
     }

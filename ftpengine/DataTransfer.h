@@ -115,7 +115,7 @@ public:
                       unsigned receiveTimeoutMs) override;
 
 protected:
-    void OnPreliminaryReply(CSocketStream& stream) override;
+    bool OnPreliminaryReply(CSocketStream& stream) override;
 
 private:
     // The data connection, on the data thread.

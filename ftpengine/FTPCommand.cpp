@@ -1,5 +1,7 @@
 #include "ftpengine/FTPCommand.h"
 
+#include <algorithm>
+
 #include "ftpengine/FTPTrace.h"
 #include "ftpengine/ReceiveBuffer.h"
 #include "ftpengine/SocketStream.h"
@@ -94,6 +96,14 @@ FTPReply ReadReply(CSocketStream& stream, unsigned timeoutMs, bool wholeText, un
     }
 }
 
+// The time all the replies of one command may take.
+unsigned ExchangeTimeout(unsigned receiveTimeoutMs)
+{
+    if (receiveTimeoutMs == kInfiniteWait) return kInfiniteWait;
+    const unsigned long long ms = static_cast<unsigned long long>(receiveTimeoutMs) * CFTPCommand::kMostReceiveTimeouts;
+    return static_cast<unsigned>(std::min<unsigned long long>(ms, kInfiniteWait - 1));
+}
+
 } // namespace
 
 int ParseReplyCode(std::string_view line)
@@ -134,11 +144,13 @@ FTPReply& CFTPCommand::Execute(FTPReply& reply, CSocketStream& stream, const CEv
     stream.Send(sendTimeoutMs, m_text, GetTranscriptText());
     reply = FTPReply();
     unsigned long long total = 0;
+    const unsigned exchangeMs = ExchangeTimeout(receiveTimeoutMs);
+    CWaitDeadline exchange(exchangeMs);
     for (;;)
     {
-        reply = ReadReply(stream, receiveTimeoutMs, false, total);
+        reply = ReadReply(stream, std::min(receiveTimeoutMs, exchange.Remaining()), false, total);
         if (reply.GetClass() != 1) break;
-        OnPreliminaryReply(stream);
+        if (OnPreliminaryReply(stream)) exchange = CWaitDeadline(exchangeMs);
     }
     return reply;
 }

@@ -6,7 +6,10 @@
 // bytes may arrive split anywhere; they are read on until then, but each
 // whole reply must arrive within the receive time-out. The reply's code and
 // text come from that last line; a preliminary reply (class 1) reads on for
-// the final one. Send and receive failures are thrown as error numbers (int).
+// the final one, but all the replies of a command must come within
+// kMostReceiveTimeouts receive time-outs (10060 otherwise), so that a server
+// repeating "150 still working" cannot keep a task going for ever. Send and
+// receive failures are thrown as error numbers (int).
 
 #include <string>
 #include <string_view>
@@ -24,6 +27,8 @@ public:
     // kErrorNoBuffers, so a server cannot keep a command reading forever. A
     // single line has the lower limit CSocketStream::kMaxLineBytes.
     static constexpr unsigned kMaxReplyBytes = 1024 * 1024;
+    // Receive time-outs that the replies of one command may take in all.
+    static constexpr unsigned kMostReceiveTimeouts = 3;
 
     CFTPCommand() = default;
     // `line` followed by CR LF. A line holding CR, LF or NUL is refused with
@@ -48,8 +53,10 @@ public:
 
 protected:
     // Called by Execute when a preliminary reply (class 1) was read, before
-    // it reads on for the final one.
-    virtual void OnPreliminaryReply(CSocketStream&) {}
+    // it reads on for the final one. True when it waited for something other
+    // than the server's answer (an upload's data): the time for the replies
+    // then starts again.
+    virtual bool OnPreliminaryReply(CSocketStream&) { return false; }
     // keyword, a blank, the argument, CR LF; the argument is checked as above.
     CFTPCommand(std::string_view keyword, std::string_view argument);
     // Takes a text that already ends with its line break.

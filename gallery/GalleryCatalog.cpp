@@ -1,11 +1,14 @@
 #include "gallery/GalleryCatalog.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
 #include "core/Exceptions.h"
 #include "core/FileSystemPath.h"
+#include "core/FormattedString.h"
 #include "core/Paths.h"
+#include "core/TraceLog.h"
 
 void CGalleryCatalog::EnumerateXmlFiles(const CString& folder,
                                         const std::function<void(const CString&)>& callback)
@@ -52,29 +55,80 @@ CString NextToProject(const CString& projectFilePath, const wchar_t* name)
     return projectFilePath.Left(projectFilePath.ReverseFind(L'/') + 1) + name;
 }
 
+// Calls add for every descriptor in folder; one that fails is recorded in
+// skipped and traced instead.
+void AddEach(const CString& folder, const wchar_t* kind, CGalleryCatalog::CSkippedDescriptors& skipped,
+             const std::function<void(const CString&)>& add)
+{
+    CGalleryCatalog::EnumerateXmlFiles(folder, [&](const CString& path) {
+        try
+        {
+            add(path);
+        }
+        catch (const CExceptionBase& e)
+        {
+            // One line, whatever the texts hold.
+            CString reason = CString(e.GetWhat()) + L" " + e.GetWhy();
+            reason.Replace(L"\r", L" ");
+            reason.Replace(L"\n", L" ");
+            Trace(CFormattedString(L"CGalleryCatalog: skipped the %s descriptor %s: %s", kind, path, reason));
+            skipped[path] = std::current_exception();
+        }
+    });
+}
+
+bool SameFileName(const CString& a, const CString& b)
+{
+    return EqualsNoCase(ExtractLastName(a).str(), ExtractLastName(b).str());
+}
+
+template <typename Catalog>
+void ThrowIfSkipped(const Catalog& loaded, const CGalleryCatalog::CSkippedDescriptors& skipped, const CString& key)
+{
+    if (skipped.empty() || FindCatalogKey(loaded, key) != loaded.end()) return;
+    auto found = FindCatalogKey(skipped, key);
+    if (found == skipped.end())
+    {
+        // A project moved to another folder names its descriptors by their
+        // old paths: the gallery then takes one of the same file name.
+        for (const auto& entry : loaded)
+            if (SameFileName(entry.first, key)) return;
+        found = std::find_if(skipped.begin(), skipped.end(),
+                             [&](const auto& entry) { return SameFileName(entry.first, key); });
+    }
+    if (found != skipped.end()) std::rethrow_exception(found->second);
+}
+
 } // namespace
 
 void CGalleryCatalog::LoadTemplates(const CString& projectFilePath)
 {
-    EnumerateXmlFiles(NextToProject(projectFilePath, L"Templates"), [this](const CString& path) { AddTemplate(path); });
+    AddEach(NextToProject(projectFilePath, L"Templates"), L"layout", m_skippedTemplates,
+            [this](const CString& path) { AddTemplate(path); });
     LoadProgramTemplates();
 }
 
 void CGalleryCatalog::LoadProgramTemplates()
 {
-    EnumerateXmlFiles(GetProgramFolderPath(L"Templates"), [this](const CString& path) { AddTemplate(path); });
+    AddEach(GetProgramFolderPath(L"Templates"), L"layout", m_skippedTemplates,
+            [this](const CString& path) { AddTemplate(path); });
 }
 
 void CGalleryCatalog::LoadStyles(const CString& projectFilePath)
 {
-    EnumerateXmlFiles(NextToProject(projectFilePath, L"Styles"), [this](const CString& path) { AddStyle(path); });
+    AddEach(NextToProject(projectFilePath, L"Styles"), L"style", m_skippedStyles,
+            [this](const CString& path) { AddStyle(path); });
     LoadProgramStyles();
 }
 
 void CGalleryCatalog::LoadProgramStyles()
 {
-    EnumerateXmlFiles(GetProgramFolderPath(L"Styles"), [this](const CString& path) { AddStyle(path); });
+    AddEach(GetProgramFolderPath(L"Styles"), L"style", m_skippedStyles, [this](const CString& path) { AddStyle(path); });
 }
+
+void CGalleryCatalog::CheckTemplateKey(const CString& key) const { ThrowIfSkipped(m_templates, m_skippedTemplates, key); }
+
+void CGalleryCatalog::CheckStyleKey(const CString& key) const { ThrowIfSkipped(m_styles, m_skippedStyles, key); }
 
 CGalleryTemplate& CGalleryCatalog::GetTemplate(const CString& key)
 {
@@ -88,4 +142,6 @@ void CGalleryCatalog::Clear()
 {
     m_templates.clear();
     m_styles.clear();
+    m_skippedTemplates.clear();
+    m_skippedStyles.clear();
 }

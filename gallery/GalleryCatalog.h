@@ -9,6 +9,7 @@
 // path in other letter cases (older ones store it lower-cased), so every
 // lookup of a key goes through FindCatalogKey.
 
+#include <exception>
 #include <functional>
 #include <map>
 
@@ -44,11 +45,24 @@ public:
     void AddStyle(const CString& fullPath);
 
     // The "Templates" folder next to the project file, then the program's.
+    // A descriptor that cannot be read (not XML, not a template, a name
+    // that leaves its folder) is skipped with a line in the trace log that
+    // names it and says why: one broken layout beside a project, which
+    // perhaps no gallery uses, leaves the others usable.
     void LoadTemplates(const CString& projectFilePath);
     void LoadProgramTemplates();
     // The same for "Styles".
     void LoadStyles(const CString& projectFilePath);
     void LoadProgramStyles();
+
+    // Raise the error that kept out of the catalog the descriptor a gallery
+    // names by key: when no loaded descriptor answers to key as a gallery
+    // looks it up (FindCatalogKey, then by file name) and a skipped one
+    // does. A gallery asks before it takes a layout or a style by key, so a
+    // gallery whose own layout is broken says so rather than show another;
+    // a key that names no descriptor at all still falls back.
+    void CheckTemplateKey(const CString& key) const;
+    void CheckStyleKey(const CString& key) const;
 
     // The template of that key (FindCatalogKey), else the one with the
     // smallest key; an empty catalog is an internal failure.
@@ -61,7 +75,12 @@ public:
 
     void Clear();
 
+    // The descriptors skipped by the loads, by full path, with their errors.
+    using CSkippedDescriptors = std::map<CString, std::exception_ptr>;
+
 private:
     CGalleryTemplateCatalog m_templates;
     CGalleryStyleCatalog m_styles;
+    CSkippedDescriptors m_skippedTemplates;
+    CSkippedDescriptors m_skippedStyles;
 };

@@ -73,6 +73,8 @@ int NormalizeRotation(int quarterTurns)
 void CGallery::SetTemplate(const CString& key)
 {
     if (m_templates->empty()) return;
+    // A layout of that key that could not be read is not replaced by another.
+    m_manager->CheckTemplateKey(key);
     const TemplatePosition chosen = FindCatalogEntry(*m_templates, key);
     // A template without pages has no first page to show.
     if (chosen->second.GetPages().empty()) return;
@@ -102,6 +104,7 @@ void CGallery::SetTemplate(const CString& key)
 void CGallery::SetStyle(const CString& key)
 {
     if (m_styles->empty()) return;
+    m_manager->CheckStyleKey(key);
     const StylePosition chosen = FindCatalogEntry(*m_styles, key);
     if (!m_pageBase.IsEmpty()) m_pageStyles[m_pageBase] = chosen->first;
     m_currentStyle = chosen;

@@ -38,6 +38,11 @@ public:
         (void)urgent;
         MakeCoverNow(order);
     }
+    // Raise the error of the layout (or style) descriptor that key names
+    // when the catalog skipped it as unreadable (CGalleryCatalog's
+    // CheckTemplateKey); nothing otherwise.
+    virtual void CheckTemplateKey(const CString& key) const = 0;
+    virtual void CheckStyleKey(const CString& key) const = 0;
 
 protected:
     CGalleryManager() = default;

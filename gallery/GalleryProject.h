@@ -101,6 +101,9 @@ public:
     void SetCoverWorkers(CCoverWorkers* workers) { m_coverWorkers = workers; }
     CCoverWorkers* GetCoverWorkers() const { return m_coverWorkers; }
 
+    void CheckTemplateKey(const CString& key) const override { m_catalog.CheckTemplateKey(key); }
+    void CheckStyleKey(const CString& key) const override { m_catalog.CheckStyleKey(key); }
+
     // --- The document ------------------------------------------------------
 
     // Empties folders, catalogs and galleries and resets the deployment

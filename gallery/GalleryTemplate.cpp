@@ -6,7 +6,6 @@
 #include "core/ConfinedPath.h"
 #include "core/Exceptions.h"
 #include "core/FileStreams.h"
-#include "core/FileSystemPath.h"
 #include "core/FormattedString.h"
 #include "core/Paths.h"
 #include "gallery/CatalogStrings.h"
@@ -71,30 +70,29 @@ bool CGalleryTemplate::HasPage(const CString& kind) const
     return false;
 }
 
-CString CGalleryTemplate::GetPagePath(const CString& kind) const { return m_folderPath + FindPage(kind).GetFile(); }
-
-std::filesystem::path CGalleryTemplate::ResolvePagePath(const CString& kind) const
+CString CGalleryTemplate::GetPagePath(const CString& kind) const
 {
     const CString& file = FindPage(kind).GetFile();
-    // Without a folder the bare name is looked for in the current folder.
-    if (m_folder.IsEmpty()) return ResolveConfined(CString(), file, EConfinedEntry::File);
-    const std::filesystem::path realFolder = ResolveConfined(m_descriptorFolder, m_folder, EConfinedEntry::Folder);
-    if (realFolder.empty()) return {};
-    return ResolveConfined(FromFileSystemPath(realFolder), file, EConfinedEntry::File);
+    if (!m_folderPath.IsEmpty()) return m_folderPath + file;
+    return m_descriptorFolder.IsEmpty() ? file : m_descriptorFolder + L"/" + file;
+}
+
+CFileDescriptor CGalleryTemplate::OpenPageFile(const CString& kind) const
+{
+    const CString& file = FindPage(kind).GetFile();
+    // A layout that names no folder keeps its pages beside its descriptor:
+    // the empty name opens the descriptor's folder itself. Never the
+    // current folder, which for a program started from the desktop is the
+    // user's home.
+    const CFileDescriptor layoutFolder = OpenConfined(m_descriptorFolder, m_folder, EConfinedEntry::Folder);
+    return OpenBeneath(layoutFolder.Get(), file, EConfinedEntry::File);
 }
 
 void CGalleryTemplate::ParsePage(const CString& kind, CCompoundTemplateSection& root) const
 {
-    const std::filesystem::path realPath = ResolvePagePath(kind);
-    if (!realPath.empty())
-    {
-        CInputFileStream stream(FromFileSystemPath(realPath));
-        if (stream.is_open())
-        {
-            root.Parse(stream);
-            return;
-        }
-    }
-    throw CFileException(GetPagePath(kind), IDS_COULD_NOT_OPEN_FILE, IDS_FILE_PROBABLY_MISSING,
-                         IDS_INFORM_TEMPLATE_DEVELOPER);
+    CInputFileStream stream(OpenPageFile(kind));
+    if (!stream.is_open())
+        throw CFileException(GetPagePath(kind), IDS_COULD_NOT_OPEN_FILE, IDS_FILE_PROBABLY_MISSING,
+                             IDS_INFORM_TEMPLATE_DEVELOPER);
+    root.Parse(stream);
 }

@@ -8,17 +8,18 @@
 //   </template>
 //
 // "page" elements count at any depth, in document order; a page without a
-// file is passed over. The folder and the page files must be relative and
-// stay inside the descriptor's folder: a layout must not make the program
-// read or publish other folders of the user. The names are checked as text
-// when the descriptor is read, and where the files are read under the rule
-// of core/ConfinedPath.h: the real layout folder lies inside the real
-// descriptor folder, and each real page file inside the real layout folder.
+// file is passed over. Without a folder, the page files lie beside the
+// descriptor. The folder and the page files must be relative and stay
+// inside the descriptor's folder: a layout must not make the program read
+// or publish other folders of the user. The names are checked as text when
+// the descriptor is read, and where the files are read under the rule of
+// core/ConfinedPath.h: the layout folder is reached from the descriptor's
+// folder, and each page file from the layout folder, without leaving it.
 
-#include <filesystem>
 #include <vector>
 
 #include "core/String.h"
+#include "platform/FileDescriptor.h"
 
 class CCompoundTemplateSection;
 
@@ -67,12 +68,12 @@ public:
     CGalleryTemplatePage& FindPage(const CString& kind);
     const CGalleryTemplatePage& FindPage(const CString& kind) const;
     bool HasPage(const CString& kind) const;
-    // Folder path + the file of FindPage(kind); the bare file name when the
-    // descriptor names no folder.
+    // Folder path + the file of FindPage(kind); the descriptor's folder +
+    // the file when the descriptor names no folder.
     CString GetPagePath(const CString& kind) const;
-    // The real path of the page file of FindPage(kind) when it is a file of
-    // the layout's own (see above); empty when it is missing or leaves.
-    std::filesystem::path ResolvePagePath(const CString& kind) const;
+    // The page file of FindPage(kind), open for reading, when it is a file
+    // of the layout's own (see above); invalid when it is missing or leaves.
+    CFileDescriptor OpenPageFile(const CString& kind) const;
     // Parses the page file of FindPage(kind) into root. A file that cannot
     // be opened, or that leaves the layout's folder, raises a file error
     // naming GetPagePath(kind); template errors pass through.

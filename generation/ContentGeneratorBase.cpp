@@ -76,9 +76,12 @@ void CContentGeneratorBase::TextSpan(CImageIterator& vars, const char* name, con
     else
     {
         CString text;
-        ConvertToString(value, text);
+        CContentGeneratorStringConverter::ConvertToString(value, text);
         // A negative limit keeps no character, so any text shows as "...".
+        // Cut before it is shown: a cut through shown markup could leave a
+        // tag open that takes in what follows.
         if (maxChars != 0 && text.GetLength() > maxChars) text = text.Left(maxChars) + L"...";
+        text = ShownText(text);
         if (text.IsEmpty())
         {
             out << defaultText;
@@ -127,9 +130,9 @@ void CContentGeneratorBase::Picture(CImageIterator& vars, const char* id, const 
     WritePictureMenu(out, id);
     if (href)
     {
-        out << "<a href=\"";
-        WriteAttributeText(out, href);
-        out << "\">";
+        out << "<a";
+        WriteHrefAttribute(out, href);
+        out << ">";
     }
     out << "<img id=\"";
     WriteAttributeText(out, id);
@@ -232,9 +235,9 @@ void CContentGeneratorBase::ImageReference(CImageIterator& vars, const char* id,
     const std::string href = ReadProperty(vars, hrefProperty, defaultHref);
     const std::string alt = ReadProperty(vars, altProperty, defaultAlt);
     WriteImageReferenceMenu(out, id, name, hrefProperty, altProperty);
-    out << "<a href=\"";
-    WriteAttributeText(out, href);
-    out << "\"><img src=\"";
+    out << "<a";
+    WriteHrefAttribute(out, href);
+    out << "><img src=\"";
     WriteAttributeText(out, src);
     out << "\" alt=\"";
     WriteAttributeText(out, alt);
@@ -250,9 +253,9 @@ void CContentGeneratorBase::TextReference(CImageIterator& vars, const char* id, 
     const std::string href = ReadProperty(vars, hrefProperty, defaultHref);
     const std::string linkText = ReadProperty(vars, text, defaultText);
     WriteTextReferenceMenu(out, id, name, hrefProperty, text);
-    out << "<a href=\"";
-    WriteAttributeText(out, href);
-    out << "\" ";
+    out << "<a";
+    WriteHrefAttribute(out, href);
+    out << " ";
     WriteTextReferenceMenuTrigger(out, id);
     out << " >" << linkText << "</a>";
 }
@@ -328,6 +331,24 @@ CString CContentGeneratorBase::GetImageURL(const CString& path)
 CString CContentGeneratorBase::ReserveResultPath(const CString& resultPath, const CString&)
 {
     return resultPath;
+}
+
+void CContentGeneratorBase::ConvertToString(const CVariant& value, CString& out) const
+{
+    CContentGeneratorStringConverter::ConvertToString(value, out);
+    out = ShownText(out);
+}
+
+CString CContentGeneratorBase::ShownText(const CString& text) const
+{
+    return text;
+}
+
+void CContentGeneratorBase::WriteHrefAttribute(std::ostream& out, const std::string& href)
+{
+    out << " href=\"";
+    WriteAttributeText(out, href);
+    out << '"';
 }
 
 void CContentGeneratorBase::WritePictureMenu(std::ostream&, const char*) {}

@@ -37,6 +37,8 @@ public:
                        const char* defaultHref, const char* text, const char* defaultText,
                        std::ostream& out) override;
     void Advertisement(CImageIterator& vars, const char* name, std::ostream& out) override;
+    // The value as page text: converted, then as ShownText gives it.
+    void ConvertToString(const CVariant& value, CString& out) const override;
 
     // The address under which a page refers to the processed picture of
     // source made by effect; has the picture made (MakePicture) when it does
@@ -73,6 +75,13 @@ protected:
     // named path itself; a writer that must keep pictures of different
     // sources apart in one folder returns another path for a later one.
     virtual CString ReserveResultPath(const CString& resultPath, const CString& source);
+
+    // A variable's text as this writer's pages show it; here as it is.
+    virtual CString ShownText(const CString& text) const;
+    // The href attribute of a link (with its leading blank) whose address
+    // is written as given (HTML on purpose, so only its quotes are
+    // escaped); here always written.
+    virtual void WriteHrefAttribute(std::ostream& out, const std::string& href);
 
     virtual void WritePictureMenu(std::ostream& out, const char* id);
     virtual void WritePictureMenuTrigger(std::ostream& out, const char* id);

@@ -1,6 +1,8 @@
 #pragma once
 // The writer shared by the preview panes: the deployed markup, with the
-// page script of the preview menus at the head of every page, no banner and
+// preview's security policy and the page script of the preview menus at the
+// head of every page, the project's texts and link addresses as a preview
+// shows them (PreviewHtml.h), no banner and
 // no advertisement blocks, and a GetCurrentURL that returns the address the
 // view's iterator gives. Processed pictures go to the preview cache and are
 // reused (the base writer's choices); a page names them by their file://
@@ -14,7 +16,8 @@
 class CContentGeneratorViews : public CContentGeneratorBase
 {
 public:
-    // The page script of the menus ("Preview"), then the base page head.
+    // The security policy, the page script of the menus ("Preview"), then
+    // the base page head.
     void PageHeader(CImageIterator& vars, std::ostream& out) override;
     void Banner(const char* width, const char* height, std::ostream& out) override;
 
@@ -22,6 +25,11 @@ protected:
     CContentGeneratorViews() = default;
 
     void WriteAdvertisementBlock(const CString& html, std::ostream& out) override;
+    // PreviewPageText.
+    CString ShownText(const CString& text) const override;
+    // The address PreviewLinkAddress gives, escaped; no attribute (the link
+    // leads nowhere) where it gives none.
+    void WriteHrefAttribute(std::ostream& out, const std::string& href) override;
     // The iterator's current URL as a double-quoted script string, escaped
     // (it may carry a followed link's query).
     void WriteCurrentURL(CImageIterator& vars, std::ostream& out) override;

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <filesystem>
 #include <sstream>
 #include <utility>
 #include <vector>
@@ -11,7 +10,6 @@
 #include "core/Exceptions.h"
 #include "core/FileContent.h"
 #include "core/FileSystem.h"
-#include "core/FileSystemPath.h"
 #include "core/Paths.h"
 #include "core/TraceLog.h"
 #include "gallery/Gallery.h"
@@ -130,13 +128,10 @@ void CPagesGenerator::CopyTemplateFiles(const CString& folder, CGallery& gallery
         source.TrimRight(L'/');
         const CString target = m_destination + folder + L"/" + ExtractLastName(source);
         // A style folder that is a link out of its descriptor's folder
-        // counts as missing: an empty copy.
-        const std::filesystem::path realSource =
-            ResolveConfined(styleFolder.within, styleFolder.name, EConfinedEntry::Folder);
-        if (realSource.empty())
-            CreateDirectoryRecursive(target);
-        else
-            CopyDirectoryTree(FromFileSystemPath(realSource), target);
+        // counts as missing: an empty copy. The copy reads through the
+        // folder opened here, so it is the one that was checked.
+        const CFileDescriptor realSource = OpenConfined(styleFolder.within, styleFolder.name, EConfinedEntry::Folder);
+        CopyDirectoryTree(realSource.Get(), source, target);
         if (m_abort->load()) return;
     }
     m_galleryFolder = folder;

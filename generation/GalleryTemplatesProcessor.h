@@ -79,7 +79,8 @@ public:
     // then points the writer at that folder. Only files of the style's own
     // go into the site (core/ConfinedPath.h): a style folder whose real path
     // leaves its descriptor's folder is copied as an empty folder, and
-    // CopyDirectoryTree takes nothing from outside the real style folder.
+    // CopyDirectoryTree takes nothing from outside the style folder, read
+    // through the descriptor with which it was found.
     void CopyTemplateFiles(const CString& folder, CGallery& gallery) override;
 
     // Page files made so far (written, or waiting for their pictures).

@@ -42,6 +42,22 @@ void EscapeHtmlAttribute(std::string& text)
     ReplaceByEntities(text, {{'"', "&quot;"}, {'&', "&amp;"}, {'<', "&lt;"}, {'>', "&gt;"}, {'\'', "&#39;"}});
 }
 
+void EscapeUnquotedAttribute(std::string& text)
+{
+    ReplaceByEntities(text, {{'"', "&quot;"},
+                             {'&', "&amp;"},
+                             {'<', "&lt;"},
+                             {'>', "&gt;"},
+                             {'\'', "&#39;"},
+                             {' ', "&#32;"},
+                             {'\t', "&#9;"},
+                             {'\n', "&#10;"},
+                             {'\f', "&#12;"},
+                             {'\r', "&#13;"},
+                             {'=', "&#61;"},
+                             {'`', "&#96;"}});
+}
+
 void EscapeAttributeQuotes(std::string& text)
 {
     ReplaceByEntities(text, {{'"', "&quot;"}});

@@ -21,6 +21,12 @@ void EscapeHtml(std::string& text);
 // File paths and addresses that a writer puts into attributes go through it.
 void EscapeHtmlAttribute(std::string& text);
 
+// Unquoted attribute-value context, in place: what EscapeHtmlAttribute
+// escapes, and also blanks, line breaks, "=" and "`" as numeric character
+// references. The value can end neither its own attribute nor, written
+// inside a quoted attribute of another tag, that attribute.
+void EscapeUnquotedAttribute(std::string& text);
+
 // Attribute-value context for text that is HTML on purpose (captions, page
 // titles, addresses the user typed, ids), in place: only the double quote
 // becomes "&quot;", so that the text cannot end its double-quoted attribute;

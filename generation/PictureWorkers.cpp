@@ -1,6 +1,7 @@
 #include "generation/PictureWorkers.h"
 
 #include <algorithm>
+#include <condition_variable>
 #include <mutex>
 
 #include "core/WorkerPool.h"
@@ -20,9 +21,103 @@ int GetPictureWorkerCount()
     return static_cast<int>(std::min<DWORD>(wanted, static_cast<DWORD>(cores)));
 }
 
+namespace {
+
+struct CPictureGate
+{
+    std::mutex lock;
+    std::shared_ptr<const std::function<void()>> pass;
+};
+
+CPictureGate& GetPictureGate()
+{
+    static CPictureGate gate;
+    return gate;
+}
+
+} // namespace
+
+void SetPictureGate(std::function<void()> gate)
+{
+    CPictureGate& current = GetPictureGate();
+    std::lock_guard<std::mutex> guard(current.lock);
+    current.pass = gate ? std::make_shared<const std::function<void()>>(std::move(gate)) : nullptr;
+}
+
+namespace {
+
+// The pixels of the pictures decoded whole (CPicture::IsDecodedWhole) that
+// are being made at once, over every run of the process. The decoder of a
+// progressive JPEG holds all of its coefficients, three to six bytes a
+// pixel, however small the picture made from it: eight large photographs
+// made side by side took over 600 MiB. Past the budget a picture waits
+// until others end; one larger than the whole budget is made alone.
+class CWholeDecodeBudget
+{
+public:
+    static constexpr long long kPixels = 64LL * 1000 * 1000;
+
+    static CWholeDecodeBudget& Get()
+    {
+        static CWholeDecodeBudget budget;
+        return budget;
+    }
+    void Take(long long pixels)
+    {
+        std::unique_lock<std::mutex> lock(m_lock);
+        m_free.wait(lock, [&] { return m_taken == 0 || m_taken + pixels <= kPixels; });
+        m_taken += pixels;
+    }
+    void Give(long long pixels)
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_taken -= pixels;
+        m_free.notify_all();
+    }
+
+private:
+    std::mutex m_lock;
+    std::condition_variable m_free;
+    long long m_taken = 0;
+};
+
+// The budget that a picture's decoding takes, while it lives.
+class CWholeDecodeScope
+{
+public:
+    explicit CWholeDecodeScope(const CPicture* picture)
+        : m_pixels(picture && picture->IsDecodedWhole()
+                       ? static_cast<long long>(picture->GetWidth()) * picture->GetHeight()
+                       : 0)
+    {
+        if (m_pixels > 0) CWholeDecodeBudget::Get().Take(m_pixels);
+    }
+    ~CWholeDecodeScope()
+    {
+        if (m_pixels > 0) CWholeDecodeBudget::Get().Give(m_pixels);
+    }
+    CWholeDecodeScope(const CWholeDecodeScope&) = delete;
+    CWholeDecodeScope& operator=(const CWholeDecodeScope&) = delete;
+
+private:
+    const long long m_pixels;
+};
+
+} // namespace
+
 void MakeProcessedPicture(const CString& source, const CImageEffect& effect, const CString& result)
 {
+    std::shared_ptr<const std::function<void()>> gate;
+    {
+        CPictureGate& current = GetPictureGate();
+        std::lock_guard<std::mutex> guard(current.lock);
+        gate = current.pass;
+    }
+    if (gate) (*gate)();
+    // Opening reads the header only: the pixels are decoded by the effects
+    // and the save.
     CImageEffectSource picture(source);
+    const CWholeDecodeScope decoding(picture.GetImage());
     effect.Apply(picture);
     picture.Save(result);
 }

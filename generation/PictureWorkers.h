@@ -3,6 +3,7 @@
 // step each of them is (load, effect chain, save). The site run and the
 // folder view hand these steps to a CWorkerPool.
 
+#include <functional>
 #include <memory>
 
 #include "core/String.h"
@@ -17,6 +18,11 @@ int GetPictureWorkerCount();
 // The picture of source, through effect, saved to result. Failures (a
 // picture that cannot be saved, an absurd size) pass to the caller.
 void MakeProcessedPicture(const CString& source, const CImageEffect& effect, const CString& result);
+
+// For tests: a gate that every picture passes on its worker just before it
+// is made. It may block, holding the worker where a test needs it; an empty
+// function removes it.
+void SetPictureGate(std::function<void()> gate);
 
 // While it lives, each picture's own pipeline gets the cores' share of one
 // of `workers` pictures made side by side; the setting before is restored.

@@ -11,6 +11,7 @@ inline constexpr int kErrorInvalidName = 123;    // a name that would break the 
 inline constexpr int kErrorAborted = 995;        // the job's abort event was signalled
 inline constexpr int kErrorPossibleDeadlock = 1131; // a wait that could never end (called from inside a report)
 inline constexpr int kErrorInternal = 1359;       // an unexpected failure of the program itself
+inline constexpr int kErrorConnectionReset = 10054; // the peer reset the connection or dropped what it had not read
 inline constexpr int kErrorNoBuffers = 10055;    // more data than the engine keeps
 inline constexpr int kErrorTimedOut = 10060;
 inline constexpr int kErrorHostNotFound = 11001;

@@ -3,10 +3,14 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <deque>
+#include <functional>
 #include <fcntl.h>
 #include <malloc.h>
 #include <mutex>
+#include <string>
 #include <unistd.h>
+#include <vector>
 
 #include "core/Exceptions.h"
 #include "core/FileContent.h"
@@ -24,6 +28,9 @@ constexpr unsigned IDS_PICTURE_TOO_LARGE_TODO = 21102;
 constexpr unsigned IDS_PICTURE_NOT_WRITTEN = 21103;
 constexpr unsigned IDS_PICTURE_EMPTY = 21104;
 constexpr unsigned IDS_PICTURE_NOT_WRITTEN_TODO = 21105;
+constexpr unsigned IDS_PICTURE_UNKNOWN_FORMAT = 21106;
+constexpr unsigned IDS_PICTURE_NO_REASON = 21107;
+constexpr unsigned IDS_PICTURE_NOT_READ_TODO = 21108;
 
 // CFileException formats its texts with the file name; a library message
 // must reach the user as it stands.
@@ -41,18 +48,26 @@ void CheckDeclaredSize(const CString& path, int width, int height)
                          LoadStringText(IDS_PICTURE_TOO_LARGE_TODO));
 }
 
-std::string ReadFirstBytes(const std::string& file)
+// The file's first bytes; error is the system's error number when the file
+// cannot be opened or read, else 0.
+std::string ReadFirstBytes(const std::string& file, int& error)
 {
+    error = 0;
     // Not blocking: a pipe that happens to have a picture's name must not
     // hang the folder scan.
     const int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) return {};
+    if (fd < 0)
+    {
+        error = errno;
+        return {};
+    }
     std::string bytes(kPictureHeaderBytes, '\0');
     size_t got = 0;
     while (got < bytes.size())
     {
         const ssize_t n = read(fd, bytes.data() + got, bytes.size() - got);
         if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno != EAGAIN) error = errno;
         if (n <= 0) break;
         got += static_cast<size_t>(n);
     }
@@ -158,6 +173,13 @@ void TraceVipsMessage(const gchar*, GLogLevelFlags, const gchar* message, gpoint
 
 } // namespace
 
+namespace {
+
+// The name libvips is started under; it guesses its install folder from it.
+constexpr const char* kVipsProgramName = "orvelstrand";
+
+} // namespace
+
 void EnsureVipsStarted()
 {
     static std::once_flag once;
@@ -167,7 +189,7 @@ void EnsureVipsStarted()
         // large photographs then held over 800 MB at its peak, against about
         // 200 MB with two shared heaps, and ran no faster.
         mallopt(M_ARENA_MAX, 2);
-        if (VIPS_INIT("orvelstrand") != 0) THROW_UNEXPECTED(CString::FromUtf8(vips_error_buffer()));
+        if (VIPS_INIT(kVipsProgramName) != 0) THROW_UNEXPECTED(CString::FromUtf8(vips_error_buffer()));
         vips_cache_set_max(0);
         g_log_set_handler("VIPS",
                           static_cast<GLogLevelFlags>(G_LOG_LEVEL_WARNING | G_LOG_LEVEL_MESSAGE | G_LOG_LEVEL_INFO |
@@ -184,6 +206,12 @@ void CPicture::SetThreadsPerPicture(int threads)
 
 std::jthread CPicture::StartAside()
 {
+    // libvips notes the folder it is installed in as VIPSHOME in the
+    // environment as it starts. Noted here first, on the caller's thread, so
+    // that the start aside only reads it: glibc's getenv is not safe against
+    // a setenv on another thread, and the caller's thread reads the
+    // environment all the time.
+    vips_guess_prefix(kVipsProgramName, "VIPSHOME");
     return std::jthread([] {
         try
         {
@@ -203,12 +231,130 @@ int CPicture::GetThreadsPerPicture()
     return vips_concurrency_get();
 }
 
+namespace {
+
+std::vector<std::string> SplitLines(const char* text)
+{
+    std::vector<std::string> lines;
+    std::string line;
+    for (const char* c = text ? text : ""; *c; ++c)
+    {
+        if (*c != '\n')
+        {
+            line += *c;
+            continue;
+        }
+        if (!line.empty()) lines.push_back(line);
+        line.clear();
+    }
+    if (!line.empty()) lines.push_back(line);
+    return lines;
+}
+
+// libvips keeps one error buffer for the whole process: the failures of
+// every thread are added to it, and clearing it clears them all. A failure's
+// exception carries the buffer as its own thread copied it right at the
+// failing call; from that copy, the lines an earlier failure already
+// reported are another failure's and are left out. Every line is taken out
+// of the buffer here, under one lock, and kept until a failure reports it,
+// so no clearing loses a line that a thread copied too late.
+class CVipsMessages
+{
+public:
+    static CVipsMessages& Get()
+    {
+        static CVipsMessages messages;
+        return messages;
+    }
+
+    std::string Take(const char* copiedAtFailure)
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        DrainLocked();
+        const std::vector<std::string> copied = SplitLines(copiedAtFailure);
+        std::vector<std::string> own;
+        for (const std::string& line : copied)
+            if (TakeUnreported(line) || !Contains(m_reported, line)) own.push_back(line);
+        // Lines this failure shares with one reported before it: each keeps them.
+        if (own.empty()) own = copied;
+        // Another thread's clearing took the lines before this one copied
+        // them: the lines nobody has reported.
+        if (own.empty())
+        {
+            own.assign(m_unreported.begin(), m_unreported.end());
+            m_unreported.clear();
+        }
+        return ReportLocked(own);
+    }
+
+    // Repeats a failed call with the buffer to itself: what it adds then is
+    // that call's alone (other threads' calls that fail meanwhile may add
+    // theirs, and repeat themselves in turn). Empty when the call now passes.
+    std::string Repeat(const std::function<void()>& call)
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        DrainLocked();
+        try
+        {
+            call();
+            return {};
+        }
+        catch (const VError&)
+        {
+            char* text = vips_error_buffer_copy();
+            const std::vector<std::string> own = SplitLines(text);
+            g_free(text);
+            return ReportLocked(own);
+        }
+    }
+
+private:
+    // Lines of failures long past are forgotten.
+    static constexpr size_t kKeptLines = 64;
+
+    static bool Contains(const std::deque<std::string>& lines, const std::string& line)
+    {
+        return std::find(lines.begin(), lines.end(), line) != lines.end();
+    }
+    static void Remember(std::deque<std::string>& lines, const std::string& line)
+    {
+        lines.push_back(line);
+        if (lines.size() > kKeptLines) lines.pop_front();
+    }
+    void DrainLocked()
+    {
+        char* pending = vips_error_buffer_copy();
+        for (const std::string& line : SplitLines(pending)) Remember(m_unreported, line);
+        g_free(pending);
+    }
+    bool TakeUnreported(const std::string& line)
+    {
+        const auto found = std::find(m_unreported.begin(), m_unreported.end(), line);
+        if (found == m_unreported.end()) return false;
+        m_unreported.erase(found);
+        return true;
+    }
+    std::string ReportLocked(const std::vector<std::string>& lines)
+    {
+        std::string message;
+        for (const std::string& line : lines)
+        {
+            Remember(m_reported, line);
+            message += (message.empty() ? "" : "\n") + line;
+        }
+        return message;
+    }
+
+    std::mutex m_lock;
+    std::deque<std::string> m_unreported;
+    std::deque<std::string> m_reported;
+};
+
+} // namespace
+
 CString TakeVipsMessage(const VError& error)
 {
-    vips_error_clear();
-    CString message = CString::FromUtf8(error.what());
-    message.TrimRight();
-    return message;
+    return CString::FromUtf8(CVipsMessages::Get().Take(error.what()));
 }
 
 VImage CPicture::Data::Current() const
@@ -280,11 +426,14 @@ CPicture CPicture::Load(const CString& path)
 {
     EnsureVipsStarted();
     const std::string file = path.ToUtf8();
-    const CPictureFileHeader header = SniffPictureHeader(ReadFirstBytes(file));
+    int error = 0;
+    const CPictureFileHeader header = SniffPictureHeader(ReadFirstBytes(file, error));
     if (header.format == CPictureFileFormat::Unknown)
     {
-        Trace(CString(L"Not a picture that can be decoded: ") + path);
-        return CPicture();
+        const CString why = error != 0 ? CWin32Exception::SystemMessage(static_cast<unsigned>(error))
+                                       : LoadStringText(IDS_PICTURE_UNKNOWN_FORMAT);
+        Trace(CString(L"Not a picture that can be decoded: ") + path + L": " + why);
+        return NotRead(why);
     }
     // The magick loader is handed nothing whose size we have not seen.
     CheckDeclaredSize(path, header.width, header.height);
@@ -300,10 +449,32 @@ CPicture CPicture::Load(const CString& path)
     }
     catch (const VError& e)
     {
-        Trace(CString(L"Could not decode the picture ") + path + L": " + TakeVipsMessage(e));
-        return CPicture();
+        // The reason reaches the user: it must be this file's, not that of
+        // another picture failing on another thread at the same moment.
+        const CString first = TakeVipsMessage(e);
+        CString why =
+            CString::FromUtf8(CVipsMessages::Get().Repeat([&] { (void)OpenFile(file, header.format, nullptr); }));
+        if (why.IsEmpty()) why = first;
+        if (why.IsEmpty()) why = LoadStringText(IDS_PICTURE_NO_REASON);
+        Trace(CString(L"Could not decode the picture ") + path + L": " + why);
+        return NotRead(why);
     }
     return CPicture(std::move(data));
+}
+
+CPicture CPicture::NotRead(const CString& why)
+{
+    CPicture picture;
+    picture.m_data->loadFailure = why;
+    return picture;
+}
+
+const CString& CPicture::GetLoadFailure() const { return m_data->loadFailure; }
+
+CFileException CPicture::ReadFailure(const CString& path, const CString& why)
+{
+    return CFileException(path, LoadStringText(IDS_PICTURE_NOT_READ), EscapePercent(why),
+                          LoadStringText(IDS_PICTURE_NOT_READ_TODO));
 }
 
 CPicture CPicture::NewBitmap(int width, int height, ARGB color)
@@ -376,6 +547,14 @@ int CPicture::GetHeight() const
 {
     if (IsEmpty()) return 0;
     return (m_data->orientation & 1) ? m_data->image.width() : m_data->image.height();
+}
+
+bool CPicture::IsDecodedWhole() const
+{
+    const Data& data = *m_data;
+    if (IsEmpty() || data.sourcePath.empty()) return false;
+    if (data.sourceFormat != CPictureFileFormat::Jpeg && data.sourceFormat != CPictureFileFormat::Png) return true;
+    return data.image.get_typeof("interlaced") != 0 && data.image.get_int("interlaced") != 0;
 }
 
 bool CPicture::HasAlpha() const { return !IsEmpty() && m_data->image.bands() == 4; }

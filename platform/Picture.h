@@ -14,6 +14,8 @@
 #include "core/String.h"
 #include "platform/PictureTypes.h"
 
+class CFileException;
+
 enum class CPictureEncoderId { Png, Jpeg };
 
 struct CPictureEncoderInfo
@@ -44,6 +46,11 @@ public:
     // Throws CFileException when the header declares more than
     // kMaxPicturePixels pixels.
     static CPicture Load(const CString& path);
+    // Why Load gave this empty picture: the system's reason, the library's,
+    // or that the file is no picture. Empty for every other picture.
+    const CString& GetLoadFailure() const;
+    // "Could not read the picture <path>" with that reason.
+    static CFileException ReadFailure(const CString& path, const CString& why);
 
     // A width × height bitmap of one colour; empty when a side is not positive.
     static CPicture NewBitmap(int width, int height, ARGB color);
@@ -63,6 +70,12 @@ public:
     int GetHeight() const;
     // False for an opaque picture.
     bool HasAlpha() const;
+
+    // Whether decoding the picture's file holds all of it in memory at once,
+    // whatever size it is made at: a progressive JPEG, an interlaced PNG,
+    // and the formats read whole (GIF, BMP, PCX); a plain JPEG or PNG is
+    // decoded a strip at a time. False for a picture not read from a file.
+    bool IsDecodedWhole() const;
 
     // False outside the picture or when the pixels cannot be computed.
     bool GetPixel(int x, int y, ARGB& color) const;
@@ -102,7 +115,9 @@ public:
     // Starts the picture library on a thread of its own: it loads its
     // format modules as it starts, which the program's first window need
     // not wait for. A start that fails there fails again, and is reported,
-    // where the first picture is used.
+    // where the first picture is used. Call it once the environment is as
+    // the program needs it: the thread reads it, and what the library writes
+    // there is written before the thread starts.
     static std::jthread StartAside();
 
     struct Data;
@@ -112,5 +127,7 @@ public:
     explicit CPicture(std::unique_ptr<Data> data);
 
 private:
+    static CPicture NotRead(const CString& why);
+
     std::unique_ptr<Data> m_data;
 };

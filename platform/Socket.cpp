@@ -131,13 +131,17 @@ void CSocket::Shutdown()
 
 void CSocket::ShutdownSend()
 {
-    if (IsValid()) shutdown(GetDescriptor(), SHUT_WR);
+    // A connection the peer has reset already takes no end any more.
+    if (IsValid() && shutdown(GetDescriptor(), SHUT_WR) == 0) m_sendEnded = true;
 }
 
 size_t CSocket::GetUnacknowledgedBytes() const
 {
     int bytes = 0;
     if (!IsValid() || ioctl(GetDescriptor(), SIOCOUTQ, &bytes) != 0 || bytes < 0) return 0;
+    // The end of the stream takes the sequence number after the last byte:
+    // while anything is unacknowledged, it is among it.
+    if (m_sendEnded && bytes > 0) --bytes;
     return static_cast<size_t>(bytes);
 }
 

@@ -69,7 +69,8 @@ public:
     // socket can still read what the peer sends.
     void ShutdownSend();
 
-    // The bytes sent that the peer has not acknowledged yet.
+    // The bytes of data sent that the peer has not acknowledged yet (the
+    // end of the stream, which the system counts as a byte, is not counted).
     size_t GetUnacknowledgedBytes() const;
 
     // Closes with a reset instead of an orderly end, so that the peer does not
@@ -83,4 +84,6 @@ private:
     explicit CSocket(int fd) : m_fd(fd) {}
 
     CFileDescriptor m_fd;
+    // ShutdownSend queued the end of the stream.
+    bool m_sendEnded = false;
 };

@@ -14,7 +14,9 @@
 // cache keyed by its name.
 void EnsureVipsStarted();
 
-// The library's message of a failed call. Clears the library's error
+// The library's message of a failed call, as its own thread copied it at
+// the failing call, without the lines of other threads' failures reported
+// before it (empty when the library gave none). Clears the library's error
 // buffer, which would otherwise carry this text into the next failure.
 CString TakeVipsMessage(const vips::VError& error);
 
@@ -30,6 +32,8 @@ struct CPicture::Data
     std::string sourcePath;
     CPictureFileFormat sourceFormat = CPictureFileFormat::Unknown;
     int orientation = 0;
+    // Why Load gave an empty picture.
+    CString loadFailure;
 
     bool IsEmpty() const { return image.is_null(); }
     // The picture with its pending orientation applied.

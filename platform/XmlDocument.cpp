@@ -53,6 +53,14 @@ constexpr unsigned IDS_XML_FILE_INVALID = 12560;
 constexpr unsigned IDS_XML_MISSING_ELEMENT = 12561;
 constexpr unsigned IDS_XML_SAVE_FAILED = 12565;
 constexpr unsigned IDS_XML_SAVE_TODO = 12566;
+constexpr unsigned IDS_XML_SAVE_NO_SPACE_TODO = 12567;
+
+// What the user can do about a failed write: a full disk needs space, not
+// a look at the folder's rights.
+unsigned SaveTodoFor(int error)
+{
+    return error == ENOSPC || error == EDQUOT ? IDS_XML_SAVE_NO_SPACE_TODO : IDS_XML_SAVE_TODO;
+}
 constexpr unsigned IDS_XML_CORRECT_FILE = 12564;
 
 } // namespace
@@ -193,7 +201,7 @@ void CXmlDocument::Save(const CString& path) const
     const int error = WriteFileAtomically(path, out.str());
     if (error)
         throw CComError(E_FAIL, CFormattedString(IDS_XML_SAVE_FAILED, path),
-                        CWin32Exception::SystemMessage(static_cast<unsigned>(error)), LoadStringText(IDS_XML_SAVE_TODO));
+                        CWin32Exception::SystemMessage(static_cast<unsigned>(error)), LoadStringText(SaveTodoFor(error)));
 }
 
 CXmlNode CXmlDocument::GetDocumentElement() const

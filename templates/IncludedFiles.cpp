@@ -5,7 +5,6 @@
 
 #include "core/ConfinedPath.h"
 #include "core/FileStreams.h"
-#include "core/FileSystemPath.h"
 #include "templates/TemplateErrors.h"
 
 namespace {
@@ -23,9 +22,9 @@ thread_local CIncludedPageState t_includedPage;
 
 // Reads at most limit + 1 bytes, so that a huge file costs no more than the
 // budget it is about to break.
-std::shared_ptr<const std::string> ReadIncludedText(const std::filesystem::path& realPath, long long limit)
+std::shared_ptr<const std::string> ReadIncludedText(CFileDescriptor file, long long limit)
 {
-    CInputFileStream in(FromFileSystemPath(realPath));
+    CInputFileStream in(std::move(file));
     if (!in.is_open()) return nullptr;
     auto text = std::make_shared<std::string>();
     char block[16384];
@@ -65,8 +64,10 @@ CIncludedFiles::CFile CIncludedFiles::Take(const CString& folder, const CString&
     if (found == page.files.end())
     {
         CFile file;
-        file.realPath = ResolveConfined(folder, name, EConfinedEntry::File);
-        if (!file.realPath.empty()) file.text = ReadIncludedText(file.realPath, left);
+        // Read from what was opened under the rule, never again by path.
+        CFileDescriptor opened = OpenConfined(folder, name, EConfinedEntry::File);
+        file.realPath = RealPathOf(opened.Get());
+        if (opened.IsValid()) file.text = ReadIncludedText(std::move(opened), left);
         // A file that is missing or unreadable stays so for the page.
         if (!file.text) file = CFile();
         found = page.files.emplace(std::pair{folder, name}, std::move(file)).first;
@@ -77,4 +78,13 @@ CIncludedFiles::CFile CIncludedFiles::Take(const CString& folder, const CString&
     ++page.copies;
     page.bytes += static_cast<long long>(file.text->size());
     return file;
+}
+
+void CIncludedFiles::CountExpansion(long long textBytes)
+{
+    CIncludedPageState& page = t_includedPage;
+    if (page.openPages == 0) return;
+    const long long bytes = textBytes + kBytesPerExpansion;
+    if (bytes > kMaxBytes - page.bytes) ThrowIncludedTooMuch();
+    page.bytes += bytes;
 }

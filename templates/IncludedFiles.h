@@ -11,6 +11,13 @@
 // the file, hence the two limits. Each file is found and read once per
 // page, however often it is included.
 //
+// Blogs multiply the same way: a file holding four blogs one inside another
+// repeats its innermost text 14641 times, and two hundred includes of it,
+// well within the copies allowed, took most of a minute and gigabytes. So
+// the work a page expands counts too: each blog entry bound adds the
+// blog's text and a fixed share for the sections it binds
+// (kBytesPerExpansion) to the page's text, under the same limit and error.
+//
 // A page is the outermost bind pass on a thread: a compound section's Bind
 // (every page's root is one) and an include's loading each open a CPage,
 // and only the outermost starts the count and drops the texts at its end.
@@ -32,6 +39,11 @@ public:
     // library in every page, stays far below these.
     static constexpr int kMaxFiles = 2000;
     static constexpr long long kMaxBytes = 4LL << 20;
+    // What one expansion costs besides its text, however short: the page
+    // variables set and given back and a pass over its sections. Four blogs
+    // one inside another, the deepest allowed, with 100 bytes of text in the
+    // innermost one, stay within kMaxBytes on a page of their own.
+    static constexpr long long kBytesPerExpansion = 64;
 
     // Open while a page is bound.
     class CPage
@@ -55,4 +67,10 @@ public:
     // The file and its text count towards the page's totals: over either
     // limit raises template error 20702, whose span the caller places.
     static CFile Take(const CString& folder, const CString& name);
+
+    // One more copy of textBytes of template text that the page expands
+    // (a blog's entry), plus kBytesPerExpansion: counts towards the page's
+    // text total, and over the limit raises template error 20702, whose
+    // span the caller places. Outside a bind pass nothing is counted.
+    static void CountExpansion(long long textBytes);
 };

@@ -28,6 +28,35 @@ inline constexpr unsigned IDS_INCLUDED_TOO_MUCH = 20702;             // %d, %d: 
 // failed state (one that has met the end of the input).
 int ToSpanPosition(std::streampos position);
 
+// Where a tag stands in its template: from its body's start to the end of
+// its "%>", as the parse counts positions. A section that does its work
+// when the page is bound, long after the parse (an include, a blog), places
+// its own errors there.
+class CTagSpan
+{
+public:
+    void SetTagSpan(int begin, int end)
+    {
+        m_begin = begin;
+        m_end = end;
+    }
+    // The bytes from the body's start to the end of the "%>"; 0 when the
+    // parse could not tell.
+    int GetTagLength() const { return m_begin >= 0 && m_end > m_begin ? m_end - m_begin : 0; }
+    // Places e on the tag unless it has a place already.
+    void PlaceError(CTemplateParsingException& e) const
+    {
+        if (e.GetErrorBegin() == 0 && e.GetErrorEnd() == 0) e.SetErrorSpan(m_begin, m_end);
+    }
+
+protected:
+    ~CTagSpan() = default;
+
+private:
+    int m_begin = 0;
+    int m_end = 0;
+};
+
 // Raises the template error whose why text is the string-table text of
 // whyId as it stands (no formatting: 238 holds a literal "%>").
 [[noreturn]] void ThrowTemplateError(unsigned whyId);

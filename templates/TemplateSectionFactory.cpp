@@ -1,6 +1,7 @@
 // The one place that maps template keywords to section classes.
 
 #include <istream>
+#include <optional>
 #include <string_view>
 
 #include "templates/TemplateCharacters.h"
@@ -87,25 +88,20 @@ std::unique_ptr<CTemplateSection> CTemplateSection::CreateSection(std::string& k
         if (!section) return nullptr; // the input ended inside the keyword
     }
     if (depth > kMaxNesting) ThrowTemplateError(IDS_SECTIONS_NESTED_TOO_DEEPLY, kMaxNesting);
-    if (keyword == "include")
+    std::optional<CBlogNesting> blog;
+    if (keyword == "blog")
     {
-        // An include loads its file long after the parse, when the page is
-        // bound: its own errors then point at the tag, from its body to its "%>".
-        const std::streampos bodyStart = in.tellg();
-        section->ParseBody(in, depth);
-        static_cast<CTemplateSectionInclude&>(*section).SetTagSpan(ToSpanPosition(bodyStart),
-                                                                   ToSpanPosition(in.tellg()));
-        return section;
+        if (CBlogNesting::GetDepth() >= CBlogNesting::kMaxDepth)
+            ThrowTemplateError(IDS_BLOGS_NESTED_TOO_DEEPLY, CBlogNesting::kMaxDepth);
+        blog.emplace();
     }
-    if (keyword != "blog")
-    {
-        // A body that fails destroys the new section on its way out.
-        section->ParseBody(in, depth);
-        return section;
-    }
-    if (CBlogNesting::GetDepth() >= CBlogNesting::kMaxDepth)
-        ThrowTemplateError(IDS_BLOGS_NESTED_TOO_DEEPLY, CBlogNesting::kMaxDepth);
-    const CBlogNesting blog;
+    // A body that fails destroys the new section on its way out.
+    const std::streampos bodyStart = in.tellg();
     section->ParseBody(in, depth);
+    // An include loads its file, and a blog repeats its body, long after
+    // the parse, when the page is bound: their own errors then point at the
+    // tag, from its body to its "%>".
+    if (auto* tag = dynamic_cast<CTagSpan*>(section.get()))
+        tag->SetTagSpan(ToSpanPosition(bodyStart), ToSpanPosition(in.tellg()));
     return section;
 }

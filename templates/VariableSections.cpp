@@ -201,13 +201,27 @@ private:
     std::ostream& m_out;
 };
 
+// Binds each entry as one more copy of the blog's text in the page.
 class CBlogBinder : public CBlogProcessor
 {
 public:
+    explicit CBlogBinder(const CTagSpan& tag) : m_tag(tag) {}
     void Process(CImageIterator& vars, CContentGenerator& host, CCompoundTemplateSection& content) override
     {
+        try
+        {
+            CIncludedFiles::CountExpansion(m_tag.GetTagLength());
+        }
+        catch (CTemplateParsingException& e)
+        {
+            m_tag.PlaceError(e);
+            throw;
+        }
         content.Bind(vars, host);
     }
+
+private:
+    const CTagSpan& m_tag;
 };
 
 } // namespace
@@ -269,7 +283,7 @@ void CTemplateSectionBlog::AddChild(const char* keyword, std::unique_ptr<CTempla
 
 void CTemplateSectionBlog::Bind(CImageIterator& vars, CContentGenerator& host)
 {
-    CBlogBinder binder;
+    CBlogBinder binder(*this);
     ForEachEntry(vars, host, binder);
 }
 
@@ -388,8 +402,10 @@ void CTemplateSectionInclude::Load(CImageIterator& vars, CContentGenerator& host
         if (!IsDownwardName(name)) ThrowTemplateError(IDS_INCLUDE_OUTSIDE_LAYOUT, name.GetString());
         CVariant folder;
         if (!vars.GetVariable(L"gallery", L"template_directory", folder)) return;
+        // A path, not page text: converted as it is, never as a preview
+        // shows text.
         CString folderText;
-        host.ConvertToString(folder, folderText);
+        CContentGeneratorStringConverter().ConvertToString(folder, folderText);
         // A layout without a folder has no files of its own to include.
         if (folderText.IsEmpty()) return;
         file = CIncludedFiles::Take(folderText, name);
@@ -400,7 +416,7 @@ void CTemplateSectionInclude::Load(CImageIterator& vars, CContentGenerator& host
     {
         // The include's own errors, and those of rendering its file name,
         // point at its tag.
-        if (e.GetErrorBegin() == 0 && e.GetErrorEnd() == 0) e.SetErrorSpan(m_tagBegin, m_tagEnd);
+        PlaceError(e);
         throw;
     }
 

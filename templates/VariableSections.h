@@ -8,6 +8,7 @@
 // these sections escape nothing.
 
 #include "core/String.h"
+#include "templates/TemplateErrors.h"
 #include "templates/TemplateSectionElement.h"
 
 // "<%=" object.variable "%>": the body (starting with the "=") is the
@@ -52,8 +53,12 @@ private:
 //
 // Nested blogs multiply: each repeats everything inside it per entry, so
 // they may lie at most CBlogNesting::kMaxDepth deep, counted through any
-// sections and included files (a deeper one is template error 961). A
-// writer that reports a cancelled run (IsCancelled) ends the entries early.
+// sections and included files (a deeper one is template error 961). And
+// blogs in files included many times multiply with the copies: so each
+// entry bound counts as a copy of the blog's text towards the page's
+// budget (CIncludedFiles::CountExpansion), and a page that goes over it is
+// template error 20702, placed on the blog's tag. A writer that reports a
+// cancelled run (IsCancelled) ends the entries early.
 // What a blog does with its content for one entry: generate or bind it.
 class CBlogProcessor
 {
@@ -81,7 +86,7 @@ public:
     static int GetDepth();
 };
 
-class CTemplateSectionBlog : public CCompoundTemplateSectionWithClosingBracket
+class CTemplateSectionBlog : public CCompoundTemplateSectionWithClosingBracket, public CTagSpan
 {
 public:
     void Clear() override;
@@ -154,7 +159,7 @@ public:
 // includes itself, directly or through others (20701), and a page whose
 // includes bring in too much text (20702, IncludedFiles.h); and the errors
 // of the included text, placed in that file and naming it.
-class CTemplateSectionInclude : public CTemplateSectionElement
+class CTemplateSectionInclude : public CTemplateSectionElement, public CTagSpan
 {
 public:
     enum Attribute : size_t { File };
@@ -163,20 +168,10 @@ public:
     void Generate(CImageIterator& vars, CContentGenerator& host, std::ostream& out) override;
     void Bind(CImageIterator& vars, CContentGenerator& host) override;
 
-    // Where the tag stands in its template: from its body's start to the
-    // end of its "%>", as the parse counts positions.
-    void SetTagSpan(int begin, int end)
-    {
-        m_tagBegin = begin;
-        m_tagEnd = end;
-    }
-
 private:
     void Load(CImageIterator& vars, CContentGenerator& host);
 
     CCompoundTemplateSection m_content;
-    int m_tagBegin = 0;
-    int m_tagEnd = 0;
     bool m_loaded = false;
     // The included file, which the errors of its text name.
     CString m_path;

@@ -263,6 +263,7 @@ void CPropPageDeployToFTP::StartUpload()
     const CFTPUploadList& items = m_run.GetUploadItems();
     m_phase = EPhase::Uploading;
     m_filesDone = 0;
+    m_filesStarted = 0;
     m_step = LoadStringText(IDS_STEP_UPLOADING);
     m_progress.text.Empty();
     m_progress.position = 0;
@@ -275,11 +276,14 @@ void CPropPageDeployToFTP::OnUploadStarted()
 {
     if (m_phase != EPhase::Uploading) return;
     m_filesDone = 0;
+    m_filesStarted = 0;
 }
 
 void CPropPageDeployToFTP::OnFileStarted(const CString& localPath)
 {
-    if (m_phase != EPhase::Uploading || m_cancelling) return;
+    if (m_phase != EPhase::Uploading) return;
+    ++m_filesStarted;
+    if (m_cancelling) return;
     m_progress.text = CFormattedString(LoadStringText(IDS_UPLOADING_FILE), ExtractLastName(localPath));
     Changed();
 }
@@ -300,6 +304,12 @@ void CPropPageDeployToFTP::OnUploadDone(std::shared_ptr<CTaskResult> result)
     m_uploadOutcome = outcome;
     if (m_cancelling)
     {
+        // A cancel cannot take back what reached the server: the user has to
+        // know that the site there is not whole before the wizard closes.
+        if (!outcome.IsSuccess() && m_filesStarted > 0)
+            m_dialogs.ShowWarning(CFormattedString(IDS_SITE_INCOMPLETE, m_filesDone,
+                                                   static_cast<int>(m_run.GetUploadItems().size())),
+                                  LoadStringText(IDS_WIZARD_CAPTION));
         EndCancelled();
         return;
     }
@@ -315,8 +325,11 @@ void CPropPageDeployToFTP::OnUploadDone(std::shared_ptr<CTaskResult> result)
     case 1:
         Fail(std::make_unique<CGenericException>(
             LoadStringText(IDS_UPLOAD_FAILED),
-            CFormattedString(LoadStringText(m_filesDone > 0 ? IDS_CONNECTION_LOST : IDS_CANNOT_CONNECT),
-                             static_cast<unsigned>(outcome.GetSocketError())),
+            IsServerNotReady(outcome)
+                ? CString(CFormattedString(IDS_SERVER_NOT_READY_WHY,
+                                           ReplyAsLine(outcome.GetTranscript().back()).GetString()))
+                : CString(CFormattedString(LoadStringText(m_filesDone > 0 ? IDS_CONNECTION_LOST : IDS_CANNOT_CONNECT),
+                                           static_cast<unsigned>(outcome.GetSocketError()))),
             LoadStringText(IDS_UPLOAD_LATER)));
         return;
     default:

@@ -119,6 +119,8 @@ private:
     EPhase m_phase = EPhase::Idle;
     bool m_cancelling = false;
     int m_filesDone = 0;
+    // Files of the current upload that were begun: the server may hold them.
+    int m_filesStarted = 0;
     std::optional<CTaskResult> m_uploadOutcome;
 };
 

@@ -45,6 +45,8 @@ inline constexpr unsigned IDS_FOLDER_NOT_WRITABLE = 21762;
 inline constexpr unsigned IDS_PATH_IS_FILE = 21763;
 inline constexpr unsigned IDS_DEPLOY_SUCCEEDED = 21765;
 inline constexpr unsigned IDS_NO_BROWSER = 21766;
+// An upload cancelled after files reached the server: files done, files in all.
+inline constexpr unsigned IDS_SITE_INCOMPLETE = 21784;
 
 inline constexpr unsigned IDS_CONNECTION_SUCCEED = 12288;
 inline constexpr unsigned IDS_CONNECTION_FAILED = 12289;
@@ -58,3 +60,10 @@ inline constexpr unsigned IDS_INVALID_NAME = 21770;
 inline constexpr unsigned IDS_INVALID_NAME_DESCRIPTION = 21771;
 inline constexpr unsigned IDS_TOO_MUCH_DATA = 21772;
 inline constexpr unsigned IDS_TOO_MUCH_DATA_DESCRIPTION = 21773;
+// A server that greets with 120 (busy, ready later).
+inline constexpr unsigned IDS_SERVER_NOT_READY = 21780;
+inline constexpr unsigned IDS_SERVER_NOT_READY_DESCRIPTION = 21781;
+// As the reason of a failed connection test: the greeting.
+inline constexpr unsigned IDS_SERVER_NOT_READY_REASON = 21782;
+// As why an upload failed: the greeting.
+inline constexpr unsigned IDS_SERVER_NOT_READY_WHY = 21783;

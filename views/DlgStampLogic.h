@@ -184,6 +184,8 @@ public:
     const CLogFont& GetLogFont() const { return m_font; }
     // Red in the low byte; 0 is automatic (black or white by the picture).
     std::uint32_t GetColor() const { return m_color; }
+    // The colour is chosen per picture (black or white, whichever shows).
+    bool IsColorAutomatic() const { return m_color == 0; }
     bool IsFontEnabled() const { return !m_text.IsEmpty(); }
 
     // The text changed; the redraw waits for the timer.

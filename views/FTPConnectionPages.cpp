@@ -171,7 +171,7 @@ void CPropPageEditFTP::OnTestConnectionDone(std::shared_ptr<CTaskResult> result)
         // name is not to blame.
         m_status = CFormattedString(IDS_TEST_FAILED_CONNECT, m_testSettings.GetServer().GetString(),
                                     static_cast<unsigned>(m_testSettings.GetPort()),
-                                    FormatSocketErrorReason(socketError).GetString());
+                                    FormatTaskFailureReason(*result).GetString());
     Changed();
     m_dialogs.ShowWarning(m_status, LoadStringText(IDS_WIZARD_CAPTION));
 }

@@ -5,6 +5,7 @@
 #include "core/FormattedString.h"
 #include "ftpengine/DataTransfer.h"
 #include "ftpengine/FTPCommand.h"
+#include "ftpengine/FTPReply.h"
 #include "ftpengine/TaskResult.h"
 #include "platform/ErrorNumbers.h"
 #include "views/DeployStrings.h"
@@ -40,15 +41,21 @@ const CErrorTexts* FindErrorTexts(int error)
     return nullptr;
 }
 
+// "0x%08x" with the number, a blank and the name.
+CString NumberAndName(int error, unsigned nameId)
+{
+    CString line = CFormattedString(LoadStringText(IDS_ERROR_NUMBER), static_cast<unsigned>(error));
+    line += L" ";
+    line += LoadStringText(nameId);
+    return line;
+}
+
 } // namespace
 
 CString FormatSocketErrorName(int error)
 {
     const CErrorTexts* texts = FindErrorTexts(error);
-    CString name = CFormattedString(LoadStringText(IDS_ERROR_NUMBER), static_cast<unsigned>(error));
-    name += L" ";
-    name += LoadStringText(texts ? texts->nameId : IDS_UNKNOWN_ERROR);
-    return name;
+    return NumberAndName(error, texts ? texts->nameId : IDS_UNKNOWN_ERROR);
 }
 
 CString FormatSocketErrorReason(int error)
@@ -68,18 +75,34 @@ CString FormatSocketErrorDescription(int error)
     return description;
 }
 
+bool IsServerNotReady(const CTaskResult& result)
+{
+    // The login stops at a preliminary greeting, so it is the last entry of
+    // the transcript; any other command reads on after a preliminary reply.
+    if (result.GetSocketError() != kErrorUnknownReplyClass || result.GetTranscript().empty()) return false;
+    const CString& last = result.GetTranscript().back();
+    return last.GetLength() >= 3 && ParseReplyCode(last.Left(3).ToUtf8()) / 100 == 1;
+}
+
+CString FormatTaskFailureReason(const CTaskResult& result)
+{
+    if (IsServerNotReady(result))
+        return CFormattedString(IDS_SERVER_NOT_READY_REASON, ReplyAsLine(result.GetTranscript().back()).GetString());
+    return FormatSocketErrorReason(result.GetSocketError());
+}
+
 CString FormatTaskResultText(const CTaskResult& result)
 {
     if (result.IsSuccess()) return LoadStringText(IDS_CONNECTION_SUCCEED);
     CString text = LoadStringText(IDS_CONNECTION_FAILED);
     for (const CString& entry : result.GetTranscript())
         if (!entry.IsEmpty()) text += entry;
-    if (result.GetStatus() == 1)
-    {
-        text += FormatSocketErrorName(result.GetSocketError());
-        text += L"\r\n";
-        text += FormatSocketErrorDescription(result.GetSocketError());
-    }
+    if (result.GetStatus() != 1) return text;
+    const int error = result.GetSocketError();
+    const bool notReady = IsServerNotReady(result);
+    text += notReady ? NumberAndName(error, IDS_SERVER_NOT_READY) : FormatSocketErrorName(error);
+    text += L"\r\n";
+    text += notReady ? LoadStringText(IDS_SERVER_NOT_READY_DESCRIPTION) : FormatSocketErrorDescription(error);
     return text;
 }
 

@@ -19,9 +19,19 @@ CString FormatSocketErrorReason(int error);
 // number without one.
 CString FormatSocketErrorDescription(int error);
 
+// Whether the server turned the connection away for now: a greeting of
+// class 1 ("120 Ready in 5 minutes"), which ends the task with error 6.
+bool IsServerNotReady(const CTaskResult& result);
+
+// Why a task ended with an error number, for a sentence: that the server is
+// not ready yet with its greeting, or the error's short name
+// (FormatSocketErrorReason).
+CString FormatTaskFailureReason(const CTaskResult& result);
+
 // The dialog's whole text: the success line, or the failure line followed
 // by every non-empty transcript entry (each carries its line break) and,
-// for an error number, its name line and its explanation.
+// for an error number, its name line and its explanation (for a server
+// that is not ready yet, that it is not).
 CString FormatTaskResultText(const CTaskResult& result);
 
 // A server reply as one line for a sentence: the line breaks at its end

@@ -1,6 +1,7 @@
 #include "views/MainFrameLogic.h"
 
 // Standard headers
+#include <algorithm>
 #include <filesystem>
 #include <limits>
 #include <string>
@@ -20,7 +21,9 @@ constexpr unsigned IDS_OPEN_FAILED_DEFAULT_OPENED = 22000;
 constexpr unsigned IDS_OPEN_FAILED_PREVIOUS_KEPT = 22001;
 constexpr unsigned IDS_DEFAULT_OPEN_FAILED = 22003;
 constexpr unsigned IDS_SAVE_FAILED = 22004;
+constexpr unsigned IDS_SAVE_FAILED_CLOSING = 22008;
 constexpr unsigned IDS_RECOVERED_COPY = 22005;
+constexpr unsigned IDS_REPLACE_PROJECT = 22007;
 constexpr std::uint32_t kNewProjectIndex = std::numeric_limits<std::uint32_t>::max();
 
 } // namespace
@@ -50,6 +53,7 @@ void CMainFrameLogic::Start()
     if (!m_settings.IsOpen())
         m_settings.Open();
     m_recent.Load(m_settings);
+    m_recentLoaded = true;
     m_views.UpdateRecentProjects(m_recent.Entries());
 
     CString failedPath;
@@ -91,6 +95,8 @@ void CMainFrameLogic::AnnounceRecoveredCopies()
 
 bool CMainFrameLogic::Shutdown(bool canStayOpen)
 {
+    if (!m_recentLoaded)
+        return true;
     const CString current = m_recent.Current();
     if (!current.IsEmpty()) {
         if (canStayOpen) {
@@ -125,8 +131,10 @@ CMainFrameLogic::ESaveOutcome CMainFrameLogic::SaveOrAsk(const CString& path, bo
         } catch (const CExceptionBase& error) {
             failure = CGenericException::Describe(error);
         }
-        switch (m_shell.AskAfterFailedSave(CFormattedString(IDS_SAVE_FAILED, path.GetString(), failure.GetString()),
-                                           closing)) {
+        // The text names the same choices as the buttons: closing without
+        // saving is one of them only while the window closes.
+        const unsigned text = closing ? IDS_SAVE_FAILED_CLOSING : IDS_SAVE_FAILED;
+        switch (m_shell.AskAfterFailedSave(CFormattedString(text, path.GetString(), failure.GetString()), closing)) {
         case ESaveFailureChoice::Retry:
             break;
         case ESaveFailureChoice::SaveElsewhere:
@@ -343,13 +351,31 @@ void CMainFrameLogic::UpdateAllViews(int hint)
     m_views.Galleries().UpdateView(hint, &m_project);
 }
 
+std::optional<CString> CMainFrameLogic::ChooseSaveAsPath()
+{
+    const CString current = m_recent.Current();
+    CString shown = current;
+    for (;;) {
+        const auto chosen = m_shell.ChooseProjectFile(true, shown);
+        if (!chosen)
+            return std::nullopt;
+        // The question names the file that will be written, which is not
+        // always the name typed ("Holidays" writes "Holidays.gallery").
+        CString path = WithGalleryExtension(*chosen);
+        if (path == current || !FileExists(path) ||
+            m_shell.AskToReplace(CFormattedString(IDS_REPLACE_PROJECT, path.GetString())))
+            return path;
+        shown = path;
+    }
+}
+
 bool CMainFrameLogic::SaveAs()
 {
     const CString current = m_recent.Current();
-    const auto chosen = m_shell.ChooseProjectFile(true, current);
+    const auto chosen = ChooseSaveAsPath();
     if (!chosen)
         return false;
-    const CString path = WithGalleryExtension(*chosen);
+    const CString path = *chosen;
     const ESaveOutcome saved = SaveOrAsk(path, false);
     if (saved == ESaveOutcome::SavedElsewhere)
         return true; // path was never written; the Save As within has adopted the file it wrote
@@ -375,6 +401,18 @@ void CMainFrameLogic::OpenDialog()
 CGallery* CMainFrameLogic::CurrentGallery()
 {
     return m_project.GetGallery(m_project.GetCurrentGalleryIndex());
+}
+
+SFrameRect RestoredFrameRect(const SFrameRect& workArea)
+{
+    const int width = workArea.width * 3 / 4;
+    const int height = workArea.height * 3 / 4;
+    return {workArea.x + (workArea.width - width) / 2, workArea.y + (workArea.height - height) / 2, width, height};
+}
+
+SFrameRect MinimumFrameSize(const SFrameRect& workArea)
+{
+    return {0, 0, std::min(640, workArea.width), std::min(480, workArea.height)};
 }
 
 CString CommandLineProjectPath(const std::vector<CString>& arguments)

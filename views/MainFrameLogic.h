@@ -79,8 +79,13 @@ public:
 
     virtual void ShowTitle(const CString& title) = 0;
     virtual void ShowMessage(const CString& text) = 0;
-    // The project file dialog; nothing when cancelled.
+    // The project file dialog; nothing when cancelled. The save dialog asks
+    // nothing about an existing file: the file written may have another
+    // name than the one typed, so the logic asks (AskToReplace).
     virtual std::optional<CString> ChooseProjectFile(bool save, const CString& currentPath) = 0;
+    // Asks whether an existing project file may be replaced (text: the
+    // question, naming it); true for yes.
+    virtual bool AskToReplace(const CString& text) = 0;
     // The new-project dialog; the full path of the new project file, or
     // nothing when cancelled.
     virtual std::optional<CString> ChooseNewProject(const CString& currentPath) = 0;
@@ -164,6 +169,10 @@ private:
     void UpdateAllViews(int hint);
     // True when the project was saved to the chosen file.
     bool SaveAs();
+    // The file the save dialog's choice will write, once the user has let
+    // an existing one be replaced (a No shows the dialog again); nothing
+    // when the dialog was cancelled.
+    std::optional<CString> ChooseSaveAsPath();
     void OpenDialog();
     CGallery* CurrentGallery();
 
@@ -173,8 +182,28 @@ private:
     CString m_commandLinePath;
     CGalleryProject m_project;
     CRecentProjects m_recent;
+    // The recent list was read (Start ran): before that a close has nothing
+    // to save, and must not write the empty list over the stored one.
+    bool m_recentLoaded = false;
     CString m_lastError;   // the three texts of the last failed open
 };
+
+// A place on the screen, in pixels.
+struct SFrameRect
+{
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+    bool operator==(const SFrameRect&) const = default;
+};
+// Where the main window goes when it is not maximised, inside the screen's
+// work area: no size is kept between sessions, so three quarters of the
+// area each way, centred.
+SFrameRect RestoredFrameRect(const SFrameRect& workArea);
+// The smallest the main window may be made: 640 x 480, or the whole work
+// area where that is smaller.
+SFrameRect MinimumFrameSize(const SFrameRect& workArea);
 
 // Process exit codes: a normal close ends with 0; a failed start or a
 // failure that ended the program with a non-zero code.

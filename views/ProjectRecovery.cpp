@@ -17,11 +17,46 @@ namespace {
 
 constexpr unsigned IDS_RECOVERY_NOTE_FAILED = 22006;
 
-// One line per copy: the copy's path, a tab, the original's path.
+// Each copy as two fields, the copy's path and the original's, each ended
+// by a NUL: the one character no file name holds. Older notes held a line
+// per copy, the paths split by a tab, which a name with a tab or a line
+// feed broke; they are still read.
 CString RecoveryNotePath() { return CProjectRecovery::GetFolder() + L"recovered.txt"; }
 
+// The pieces of text each ended by end; with last, an unended tail too.
+std::vector<std::string> Split(const std::string& text, char end, bool last)
+{
+    std::vector<std::string> pieces;
+    size_t start = 0;
+    for (size_t stop; (stop = text.find(end, start)) != std::string::npos; start = stop + 1)
+        pieces.push_back(text.substr(start, stop - start));
+    if (last && start < text.size()) pieces.push_back(text.substr(start));
+    return pieces;
+}
+
+std::vector<SRecoveredProject> ParseRecoveryNote(const std::string& text)
+{
+    std::vector<SRecoveredProject> notes;
+    if (text.find('\0') != std::string::npos)
+    {
+        // A field cut short (a note written only in part) is dropped.
+        const std::vector<std::string> fields = Split(text, '\0', false);
+        for (size_t i = 0; i + 1 < fields.size(); i += 2)
+            notes.push_back({CString::FromUtf8(fields[i]), CString::FromUtf8(fields[i + 1])});
+        return notes;
+    }
+    for (const std::string& line : Split(text, '\n', true))
+    {
+        const size_t tab = line.find('\t');
+        if (tab != std::string::npos)
+            notes.push_back({CString::FromUtf8(line.substr(0, tab)), CString::FromUtf8(line.substr(tab + 1))});
+    }
+    return notes;
+}
+
 // A copy nobody hears of is as good as lost, so a note that cannot be
-// written fails the keeping; the notes of earlier copies stay.
+// written fails the keeping; the notes of earlier copies stay (an older
+// note is written again in the new form).
 void AddRecoveryNote(const CString& copy, const CString& originalPath)
 {
     const CString notePath = RecoveryNotePath();
@@ -34,8 +69,11 @@ void AddRecoveryNote(const CString& copy, const CString& originalPath)
     }
     if (!error)
     {
-        if (!text.empty() && text.back() != '\n') text += '\n';
-        text += copy.ToUtf8() + '\t' + originalPath.ToUtf8() + '\n';
+        std::vector<SRecoveredProject> notes = ParseRecoveryNote(text);
+        notes.push_back({copy, originalPath});
+        text.clear();
+        for (const SRecoveredProject& note : notes)
+            text += note.copy.ToUtf8() + '\0' + note.original.ToUtf8() + '\0';
         error = WriteFileAtomically(notePath, text);
     }
     if (error)
@@ -68,17 +106,5 @@ std::vector<SRecoveredProject> CProjectRecovery::TakeNotes()
     std::string text;
     if (ReadFileContent(notePath, text) != 0) return {};
     std::remove(notePath.ToUtf8().c_str());
-    std::vector<SRecoveredProject> notes;
-    size_t start = 0;
-    while (start < text.size())
-    {
-        size_t end = text.find('\n', start);
-        if (end == std::string::npos) end = text.size();
-        const std::string line = text.substr(start, end - start);
-        start = end + 1;
-        const size_t tab = line.find('\t');
-        if (tab == std::string::npos) continue;
-        notes.push_back({CString::FromUtf8(line.substr(0, tab)), CString::FromUtf8(line.substr(tab + 1))});
-    }
-    return notes;
+    return ParseRecoveryNote(text);
 }

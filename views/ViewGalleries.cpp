@@ -20,6 +20,7 @@
 #include "gallery/CoverWorkers.h"
 #include "gallery/Gallery.h"
 #include "generation/HtmlText.h"
+#include "generation/PreviewHtml.h"
 #include "generation/ScriptResource.h"
 #include "views/GalleryTreeNode.h"
 
@@ -212,6 +213,7 @@ void CViewGalleries::Draw(CGalleryProject& project)
 
     std::ostringstream out;
     WriteResourceToStream(IDR_PAGE_START, out);
+    WritePreviewSecurityPolicy(out);
     WriteScriptResource("Preview", out);
     out << "</head>\n<body>\n";
     out << "<table cellpadding=0 cellspacing=0 border=0 width=" << 3 * geometry.cellWidth

@@ -207,10 +207,8 @@ void CViewPages::UpdateView(int hint, CGalleryProject* project)
             RebuildLayoutMenu(*project);
             RebuildStyleMenu(*project);
         }
-        else if (hint == HINT_PROJECT_SAVED_AS)
-        {
-            return;
-        }
+        // HINT_PROJECT_SAVED_AS renders too: the root gallery is named after
+        // the project file, and the page (a child's breadcrumb) shows it.
         if ((hint & HINT_VIEW_PAGES) == 0) return;
         CGallery* gallery = project->GetCurrentGallery();
         if (!gallery) return;

@@ -144,11 +144,17 @@ document.addEventListener("mouseout", function (event) {
 	if (!event.relatedTarget && orvOpenMenu) orvShowMenuImage(orvOpenMenu, -1);
 });
 
-// A double-click is one act, not two: its second click would land on what
-// the first one put under the pointer (the next row once a picture is added,
-// another grid of cards, another page). Only the first click counts.
+// Where a double-click is one act (adding a picture in the folder view), its
+// second click would land on what the first one put under the pointer (the
+// next row once a picture is added): such a part of a page carries the
+// attribute data-orv-single-click, and there only the first click counts.
+// Everywhere else each click is one act: two quick clicks on Rotate turn a
+// picture twice.
 window.addEventListener("click", function (event) {
-	if (event.detail > 1) {
+	if (event.detail <= 1) return;
+	var target = event.target;
+	if (target && target.nodeType !== 1) target = target.parentElement;
+	if (target && target.closest && target.closest("[data-orv-single-click]")) {
 		event.stopImmediatePropagation();
 		event.preventDefault();
 	}

@@ -13,9 +13,12 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <regex>
 #include <set>
 #include <string>
@@ -28,10 +31,12 @@
 #include "gallery/Gallery.h"
 #include "gallery/GalleryProject.h"
 #include "generation/DeploySession.h"
+#include "generation/GenerationNotify.h"
 #include "support/ReadBytes.h"
 #include "support/ScopedKeyStore.h"
 #include "support/ScratchFolder.h"
 #include "support/TestPictures.h"
+#include "views/WizardServices.h"
 #include "WindowTestSupport.h"
 
 extern char** environ;
@@ -123,6 +128,100 @@ private:
     std::function<int(CFTPEngineResLibDlgBrowseFolder*)> m_run;
 };
 
+// Holds the generation's thread at the first page it reports until it is
+// opened, once armed; open, and unarmed, it holds nothing. Shared with the
+// run's thread, which may still be leaving it when the test ends.
+class CGenerationGate
+{
+public:
+    void Arm()
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_armed = true;
+    }
+    void Hold()
+    {
+        std::unique_lock<std::mutex> lock(m_lock);
+        if (!m_armed) return;
+        m_held = true;
+        // Bounded, so that a test whose Cancel never comes fails instead of
+        // keeping the run's thread for good.
+        m_changed.wait_for(lock, std::chrono::minutes(2), [&] { return m_open; });
+    }
+    void Open()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_lock);
+            m_open = true;
+        }
+        m_changed.notify_all();
+    }
+    bool IsHeld() const
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        return m_held && !m_open;
+    }
+
+private:
+    mutable std::mutex m_lock;
+    std::condition_variable m_changed;
+    bool m_armed = false;
+    bool m_held = false;
+    bool m_open = false;
+};
+
+// The deployment session as the wizard uses it, with a gate that can hold
+// the generation at its first page until Cancel has reached the run: the
+// cancel then lands during the generation however fast or busy the machine.
+class CGatedDeployRun : public CDeploySessionRun
+{
+public:
+    using CDeploySessionRun::CDeploySessionRun;
+    ~CGatedDeployRun() override { m_gate->Open(); }
+
+    void Start(std::shared_ptr<CGenerationNotifyWindow> window) override
+    {
+        CDeploySessionRun::Start(std::make_shared<CGatedWindow>(std::move(window), m_gate));
+    }
+    void RequestCancel() override
+    {
+        CDeploySessionRun::RequestCancel();
+        m_cancelled = true;
+        m_gate->Open();
+    }
+    // From now on the generation waits at its first page for the cancel.
+    void HoldGenerationUntilCancel() { m_gate->Arm(); }
+    bool IsGenerationHeld() const { return m_gate->IsHeld(); }
+    bool WasCancelled() const { return m_cancelled; }
+
+private:
+    // Passes the reports on; the first page's waits at the gate, on the
+    // generation's thread.
+    class CGatedWindow : public CGenerationNotifyWindow
+    {
+    public:
+        CGatedWindow(std::shared_ptr<CGenerationNotifyWindow> inner, std::shared_ptr<CGenerationGate> gate)
+            : m_inner(std::move(inner)), m_gate(std::move(gate))
+        {
+        }
+        bool IsWindow() const override { return m_inner->IsWindow(); }
+        void PostGenerationProgress(int done, int total) override
+        {
+            m_gate->Hold();
+            m_inner->PostGenerationProgress(done, total);
+        }
+        void PostGenerationPreparingUpload() override { m_inner->PostGenerationPreparingUpload(); }
+        void PostGenerationDone(bool aborted) override { m_inner->PostGenerationDone(aborted); }
+
+    private:
+        std::shared_ptr<CGenerationNotifyWindow> m_inner;
+        std::shared_ptr<CGenerationGate> m_gate;
+    };
+
+    std::shared_ptr<CGenerationGate> m_gate = std::make_shared<CGenerationGate>();
+    bool m_cancelled = false;
+};
+
 // A project of a root gallery and a sub-gallery with pictures made now, a
 // deployment session over it and the wizard shown without a modal loop.
 class DeployWizardWindowTest : public testing::Test
@@ -164,7 +263,7 @@ protected:
     void OpenWizard()
     {
         m_session = std::make_unique<CDeploySession>(m_project);
-        m_run = std::make_unique<CDeploySessionRun>(*m_session);
+        m_run = std::make_unique<CGatedDeployRun>(*m_session);
         m_dialog = new CWizardPropSheetDeployDialog(nullptr, *m_run);
         m_dialog->Start();
         m_dialog->Show();
@@ -202,7 +301,7 @@ protected:
     CGalleryProject m_project;
     int m_pictures = 0;
     std::unique_ptr<CDeploySession> m_session;
-    std::unique_ptr<CDeploySessionRun> m_run;
+    std::unique_ptr<CGatedDeployRun> m_run;
     CWizardPropSheetDeployDialog* m_dialog = nullptr;
 };
 
@@ -363,13 +462,19 @@ TEST_F(DeployWizardWindowTest, CancelDuringGenerationUploadsNothing)
     EnterNewConnection(server.GetPort(), kPassword);
     Type(Page(IDD_SELECT_FTP_FOLDER), "folder", "gallery");
     Click(m_dialog->NextButton());
+    // The generation waits at its first page until the cancel is in.
+    m_run->HoldGenerationUntilCancel();
     Click(m_dialog->NextButton());
     const CString staging = m_dialog->Logic().DeployToFTP().GetStagingFolder();
     ASSERT_FALSE(staging.IsEmpty());
+    ASSERT_TRUE(RunUntil([&] { return m_run->IsGenerationHeld(); }, 120s));
+    EXPECT_EQ(m_dialog->Logic().DeployToFTP().GetPhase(), CPropPageDeployToFTP::EPhase::Generating);
     // Escape, pressed over the wizard, is its Cancel button.
     PressEscape(m_dialog, m_dialog->CancelButton());
     ASSERT_TRUE(RunUntil([&] { return m_dialog->IsEnded(); }));
-    RunFor(300ms);
+    EXPECT_TRUE(m_run->WasCancelled());
+    // The run has ended: nothing of it is left to upload later.
+    ASSERT_TRUE(RunUntil([&] { return !m_session->IsRunning(); }));
     EXPECT_FALSE(fs::exists(staging.ToUtf8()));
     EXPECT_FALSE(fs::exists(m_scratch / "ftproot/gallery"));
     EXPECT_TRUE(Tree(m_scratch / "ftproot").empty());
@@ -393,16 +498,23 @@ TEST_F(DeployWizardWindowTest, CancelDuringUploadAbortsIt)
     // The whole site, as generated into the staging folder.
     const uintmax_t site = TreeBytes(staging.ToUtf8());
     ASSERT_GT(site, 0u);
-    Click(m_dialog->CancelButton());
-    if (!m_dialog->IsEnded())
-    {
-        EXPECT_EQ(Control<wxStaticText>(Page(IDD_DEPLOY_TO_FTP), "step")->GetLabelText(),
-                  wxT("Cancelling the deployment, please wait ..."));
-        // No screenshot here: the abort ends the upload within the time a
-        // screenshot waits for the window to paint.
-        EXPECT_FALSE(m_dialog->CancelButton()->IsEnabled());
-    }
-    ASSERT_TRUE(RunUntil([&] { return m_dialog->IsEnded(); }));
+    // Once a file has begun, the server holds part of the site, and the
+    // wizard says so before it closes.
+    ASSERT_TRUE(RunUntil([&] { return page.GetProgress().text.Find(L"Uploading file") == 0; }, 120s));
+    wxTEST_DIALOG(
+        {
+            Click(m_dialog->CancelButton());
+            if (!m_dialog->IsEnded())
+            {
+                EXPECT_EQ(Control<wxStaticText>(Page(IDD_DEPLOY_TO_FTP), "step")->GetLabelText(),
+                          wxT("Cancelling the deployment, please wait ..."));
+                // No screenshot here: the abort ends the upload within the
+                // time a screenshot waits for the window to paint.
+                EXPECT_FALSE(m_dialog->CancelButton()->IsEnabled());
+            }
+            ASSERT_TRUE(RunUntil([&] { return m_dialog->IsEnded(); }));
+        },
+        wxExpectModal<wxMessageDialog>(wxID_OK).Describe("the incomplete site on the server"));
     EXPECT_FALSE(fs::exists(staging.ToUtf8()));
     // The engine stopped on the abort, and the server has less than the site.
     ASSERT_TRUE(page.GetUploadOutcome().has_value());

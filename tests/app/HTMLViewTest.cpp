@@ -4,8 +4,11 @@
 // after it was replaced).
 
 // Standard headers
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -299,10 +302,13 @@ TEST_F(HTMLViewTest, OnlyTheUsersClicksAndKeysReachTheBridge)
     EXPECT_EQ(m_recorder.calls, expected);
     EXPECT_EQ(m_recorder.links, std::vector<std::string>{"index.html"});
 
-    // A key press is the user's too: Enter on a focused button clicks it.
-    EvalScript(*m_view, "document.getElementById('up').focus(); 1");
+    // A key press is the user's too: Enter on the button the user pressed
+    // (and so focused) clicks it again.
+    ASSERT_TRUE(ClickElement(*m_view, "up"));
+    ASSERT_TRUE(RunUntil([&] { return m_recorder.calls.size() >= 9; })) << ::testing::PrintToString(m_recorder.calls);
+    ASSERT_EQ(EvalScript(*m_view, "document.activeElement.id"), "up");
     wxUIActionSimulator().Char(WXK_RETURN);
-    ASSERT_TRUE(RunUntil([&] { return m_recorder.calls.size() >= 9; }));
+    ASSERT_TRUE(RunUntil([&] { return m_recorder.calls.size() >= 10; }));
     EXPECT_EQ(m_recorder.calls.back(), "MoveImageUp(p2)");
 }
 
@@ -332,7 +338,7 @@ TEST_F(HTMLViewTest, UserEventsThePageDispatchesAgainReachNothing)
     ASSERT_TRUE(ClickElement(*m_view, "control"));
     EvalScript(*m_view, "document.getElementById('control').focus(); 1");
     wxUIActionSimulator().Char(WXK_RETURN);
-    ASSERT_TRUE(RunUntil([&] { return m_recorder.calls.size() >= 2; }));
+    ASSERT_TRUE(RunUntil([&] { return m_recorder.calls.size() >= 2; })) << ::testing::PrintToString(m_recorder.calls);
     // Every kind kept has been dispatched again many times by now.
     const int replays = std::atoi(EvalScript(*m_view, "String(window.__replays)").c_str());
     ASSERT_TRUE(RunUntil([&] {
@@ -368,30 +374,50 @@ TEST_F(HTMLViewTest, ThePageShowsAgainWhereADialogLay)
 <div style="position: fixed; inset: 0; background: rgb(40, 150, 90); will-change: transform"></div>
 </body></html>)HTML";
     ASSERT_TRUE(LoadPage(*m_view, page));
-    RunFor(std::chrono::milliseconds(300));
 
     const wxRect pane = m_view->GetScreenRect();
     const wxRect over(pane.x + pane.width / 4, pane.y + pane.height / 4, pane.width / 2, pane.height / 2);
+    const char* folder = std::getenv("ORV_SHOTS_DIR");
+    const std::string path = folder && *folder ? std::string(folder) + "/htmlview-after-dialog.png"
+                                               : GetProcessTempFolder().GetPath().ToUtf8() + "after-dialog.png";
+    // The points where the dialog lies (or lay) that do not show the page
+    // on the display now; -1 when the display could not be read.
+    auto stalePoints = [&] {
+        const wxImage shot = ScreenImage(m_view, path);
+        if (!shot.IsOk()) return -1;
+        int stale = 0;
+        for (int y = over.y - pane.y; y < over.GetBottom() - pane.y; y += 4)
+            for (int x = over.x - pane.x; x < over.GetRight() - pane.x; x += 4)
+                if (std::abs(shot.GetRed(x, y) - 40) + std::abs(shot.GetGreen(x, y) - 150) +
+                        std::abs(shot.GetBlue(x, y) - 90) >
+                    30)
+                    ++stale;
+        return stale;
+    };
+    // Reading the display takes a process of its own: looked at every so
+    // often while the events go on, not after each one.
+    auto seen = [&](const std::function<bool(int)>& wanted) {
+        auto next = std::chrono::steady_clock::now();
+        return RunUntil([&] {
+            if (std::chrono::steady_clock::now() < next) return false;
+            next = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
+            return wanted(stalePoints());
+        });
+    };
+    // The page is on the display before the dialog comes.
+    ASSERT_TRUE(seen([](int stale) { return stale == 0; })) << "the page never showed; see " << path;
     {
         wxDialog dialog(m_frame.Frame(), wxID_ANY, "Over the page", over.GetPosition(), over.GetSize());
         dialog.Show();
         ASSERT_TRUE(RunUntil([&] { return dialog.IsShownOnScreen(); }));
-        RunFor(std::chrono::milliseconds(400));
+        // The dialog has painted over the page, which has something to
+        // show again.
+        ASSERT_TRUE(seen([](int stale) { return stale > 0; })) << "the dialog never showed; see " << path;
         dialog.Hide();
     }
-    RunFor(std::chrono::milliseconds(600));
-
-    const char* folder = std::getenv("ORV_SHOTS_DIR");
-    const std::string path = folder && *folder ? std::string(folder) + "/htmlview-after-dialog.png"
-                                               : GetProcessTempFolder().GetPath().ToUtf8() + "after-dialog.png";
-    const wxImage shot = ScreenImage(m_view, path);
-    ASSERT_TRUE(shot.IsOk());
-    int stale = 0;
-    for (int y = over.y - pane.y; y < over.GetBottom() - pane.y; y += 4)
-        for (int x = over.x - pane.x; x < over.GetRight() - pane.x; x += 4)
-            if (std::abs(shot.GetRed(x, y) - 40) + std::abs(shot.GetGreen(x, y) - 150) + std::abs(shot.GetBlue(x, y) - 90) > 30)
-                ++stale;
-    EXPECT_EQ(stale, 0) << "points where the dialog lay that do not show the page; see " << path;
+    // However long the repaint takes: what stays wrong is the fault.
+    EXPECT_TRUE(seen([](int stale) { return stale == 0; }))
+        << stalePoints() << " points where the dialog lay do not show the page; see " << path;
     if (!folder || !*folder)
         std::remove(path.c_str());
 }
@@ -418,4 +444,89 @@ TEST_F(HTMLViewTest, ContextMenuSwitch)
     auto* allowing = new CHTMLView(m_frame.Panel(), wxID_ANY, true);
     EXPECT_TRUE(allowing->GetWebView()->IsContextMenuEnabled());
     allowing->Destroy();
+}
+
+
+// What the browser itself clicks for an activation (a label's control, a
+// focused button's Enter or Space, a form's implicit submission) is marked
+// trusted even when a script asked for it; none of it is a click of the
+// user's, with no input, nor when the user's own input of any kind (a click
+// on plain text, a right click, Shift, Enter or Space) happens meanwhile. A
+// script that moves the focus to a button and waits for the user's key gets
+// nothing either. The user's own clicks, and Enter on a button the user
+// moved to with Tab, each arrive once.
+TEST_F(HTMLViewTest, ActivationClicksAScriptBringsAboutReachNothing)
+{
+    const std::string page = R"HTML(<!DOCTYPE html><html><body style="font: 16px sans-serif">
+<p id="plain">Some plain text to click on, far from every button of the page.</p>
+<label id="zl" for="zb"></label><button id="zb" onclick="external.DeleteImage('label')">zb</button>
+<label id="zl2" for="zc"></label><input type="checkbox" id="zc" onclick="external.DeleteImage('checkbox')">
+<form id="zf" onsubmit="return false"><input id="zi" value="x"><button id="zs" onclick="external.DeleteImage('form')">zs</button></form>
+<p><button id="zk" onclick="external.DeleteImage('keys')">zk</button></p>
+<p><a id="zj" href="index.html">link</a></p>
+<p><button id="own" onclick="external.MoveImageUp('own')">Own</button>
+   <button id="next" onclick="external.RotateImageRight('next')">Next</button></p>
+<img src="missing.png" onerror="zl.click(); zl2.click();">
+<script>
+  function activate() { zl.click(); zl2.click(); }
+  // Whatever the user does next, the page turns it into activations.
+  ['mousedown', 'mouseup', 'click', 'contextmenu', 'keydown', 'keyup'].forEach(function (type) {
+    document.addEventListener(type, activate);
+  });
+  // The focus on a button or in a form field, waiting for the user's key.
+  var fields = [zk, zi, zj];
+  var turn = 0;
+  setInterval(function () { fields[turn++ % fields.length].focus(); }, 20);
+  window.addEventListener('focusin', function (e) { if (e.target === own || e.target === next) zk.focus(); });
+</script></body></html>)HTML";
+    ASSERT_TRUE(LoadPage(*m_view, page));
+    CountUserInput(*m_view);
+    Settle();
+    EXPECT_TRUE(m_recorder.calls.empty()) << "no input: " << ::testing::PrintToString(m_recorder.calls);
+
+    int x = 0;
+    int y = 0;
+    ASSERT_TRUE(ElementCentre(*m_view, "plain", x, y));
+    PointerMove(*m_view, x, y);
+    ASSERT_TRUE(UserInput(*m_view, "click", [](wxUIActionSimulator& input) { input.MouseClick(wxMOUSE_BTN_LEFT); }));
+    ASSERT_TRUE(UserInput(*m_view, "mousedown",
+                              [](wxUIActionSimulator& input) { input.MouseClick(wxMOUSE_BTN_RIGHT); }));
+    for (const int key : {int(WXK_SHIFT), int(WXK_RETURN), int(' '), int(WXK_RETURN), int(' ')})
+        ASSERT_TRUE(UserInput(*m_view, "keyup", [key](wxUIActionSimulator& input) { input.Char(key); }));
+    Settle();
+    EXPECT_TRUE(m_recorder.calls.empty()) << ::testing::PrintToString(m_recorder.calls);
+    EXPECT_TRUE(m_recorder.links.empty()) << ::testing::PrintToString(m_recorder.links);
+
+    // The user's own clicks.
+    ASSERT_TRUE(ClickElement(*m_view, "own"));
+    ASSERT_TRUE(ClickElement(*m_view, "next"));
+    ASSERT_TRUE(RunUntil([&] { return m_recorder.calls.size() >= 2; }));
+    Settle();
+    EXPECT_EQ(m_recorder.calls, (std::vector<std::string>{"MoveImageUp(own)", "RotateImageRight(next)"}));
+}
+
+// A key press is the user's when it lands where the user put the focus:
+// Tab onto a button, then Enter and Space, each click once.
+TEST_F(HTMLViewTest, EnterAndSpaceOnAButtonTheUserTabbedTo)
+{
+    const std::string page = R"HTML(<!DOCTYPE html><html><body style="font: 16px sans-serif">
+<p id="plain">Click here first.</p>
+<button id="first" onclick="external.MoveImageUp('first')">First</button>
+<button id="second" onclick="external.MoveImageDown('second')">Second</button>
+</body></html>)HTML";
+    ASSERT_TRUE(LoadPage(*m_view, page));
+    CountUserInput(*m_view);
+    int x = 0;
+    int y = 0;
+    ASSERT_TRUE(ElementCentre(*m_view, "plain", x, y));
+    PointerMove(*m_view, x, y);
+    ASSERT_TRUE(UserInput(*m_view, "click", [](wxUIActionSimulator& input) { input.MouseClick(wxMOUSE_BTN_LEFT); }));
+    ASSERT_TRUE(UserInput(*m_view, "focusin", [](wxUIActionSimulator& input) { input.Char(WXK_TAB); }));
+    ASSERT_TRUE(UserInput(*m_view, "focusin", [](wxUIActionSimulator& input) { input.Char(WXK_TAB); }));
+    ASSERT_EQ(EvalScript(*m_view, "document.activeElement.id"), "second");
+    ASSERT_TRUE(UserInput(*m_view, "keyup", [](wxUIActionSimulator& input) { input.Char(WXK_RETURN); }));
+    ASSERT_TRUE(UserInput(*m_view, "keyup", [](wxUIActionSimulator& input) { input.Char(' '); }));
+    ASSERT_TRUE(RunUntil([&] { return m_recorder.calls.size() >= 2; }));
+    Settle();
+    EXPECT_EQ(m_recorder.calls, (std::vector<std::string>{"MoveImageDown(second)", "MoveImageDown(second)"}));
 }

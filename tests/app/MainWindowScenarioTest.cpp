@@ -3,6 +3,7 @@
 // a style, save, close, start again; then a damaged project file.
 
 // Standard headers
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -13,10 +14,10 @@
 // wx
 #include <wx/msgdlg.h>
 #include <wx/testing.h>
-#include <wx/weakref.h>
 
 // Ours
 #include "WindowTestSupport.h"
+#include "app/HTMLView.h"
 #include "app/MainFrame.h"
 #include "app/ViewFolderWindow.h"
 #include "app/ViewGalleriesWindow.h"
@@ -65,12 +66,6 @@ protected:
         EXPECT_TRUE(WaitForPage(static_cast<CViewPagesWindow*>(panes.PagesWindow())->GetHtmlView()));
         EXPECT_TRUE(WaitForPage(static_cast<CViewGalleriesWindow*>(panes.GalleriesWindow())->GetHTMLView()));
         return frame;
-    }
-    static void CloseFrame(CMainFrame* frame)
-    {
-        wxWeakRef<wxFrame> alive(frame);
-        frame->Close();
-        ASSERT_TRUE(RunUntil([&] { return !alive; }));
     }
 
     CScopedKeyStore m_store;
@@ -132,11 +127,12 @@ TEST_F(MainWindowScenarioTest, AProjectLivesThroughCloseAndStartAndSurvivesDamag
             child = index;
     }
     ASSERT_GE(child, 0);
+    const std::uint64_t folderPageBefore = folder->GetHTMLView().GetPageSerial();
     galleries->GetLogic().SetCurrentGallery(child);
     ASSERT_TRUE(RunUntil([&] { return project.GetCurrentGalleryIndex() == child; }));
     // The folder page is shown again for the new current gallery, none of
     // its pictures in it yet.
-    RunFor(std::chrono::milliseconds(500));
+    ASSERT_TRUE(RunUntil([&] { return folder->GetHTMLView().GetPageSerial() > folderPageBefore; }));
     ASSERT_TRUE(RunUntil([&] { return folder->GetLogic().IsFolderShown(); }));
     ASSERT_TRUE(WaitForPage(folder->GetHTMLView()));
     for (const char* id : {"i0", "i1", "i2"}) {
@@ -170,7 +166,7 @@ TEST_F(MainWindowScenarioTest, AProjectLivesThroughCloseAndStartAndSurvivesDamag
 
     frame->GetLogic().OnCommand(ID_FRAME_SAVE);
     const int rootPictures = project.GetGalleryAt(root)->GetPictureCount();
-    CloseFrame(frame);
+    ASSERT_TRUE(CloseAndWait(frame));
 
     // Started again: the same project with the same tree and choices.
     frame = StartFrame();
@@ -185,7 +181,7 @@ TEST_F(MainWindowScenarioTest, AProjectLivesThroughCloseAndStartAndSurvivesDamag
     ASSERT_FALSE(reopened.GetFolders().empty());
     EXPECT_EQ(reopened.GetFolders().back(), CString(pictures));
     SaveShot(frame, "scenario-5-reopened");
-    CloseFrame(frame);
+    ASSERT_TRUE(CloseAndWait(frame));
 
     // A damaged project file: the next start says so, opens a new default
     // project beside it and leaves the damaged file as it is.
@@ -197,7 +193,7 @@ TEST_F(MainWindowScenarioTest, AProjectLivesThroughCloseAndStartAndSurvivesDamag
     wxTEST_DIALOG(frame = StartFrame(), wxExpectModal<wxMessageDialog>(wxID_OK));
     EXPECT_EQ(frame->GetTitle(), "Orvelstrand - My Orvelstrand 2");
     SaveShot(frame, "scenario-6-after-damage");
-    CloseFrame(frame);
+    ASSERT_TRUE(CloseAndWait(frame));
     EXPECT_EQ(ReadBytes(m_defaultPath.ToUtf8()), damaged);
 }
 

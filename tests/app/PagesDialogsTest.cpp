@@ -6,6 +6,7 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 #include <string>
 
 // wx
@@ -239,17 +240,85 @@ TEST(PagesDialogsTest, WatermarkOkStoresAndCancelDiscards)
 
 namespace {
 
-// Clicks the middle of a control with the pointer, as a user does.
+// Whether the control has had the button's release.
+struct CReleaseWatch
+{
+    void OnLeftUp(wxMouseEvent& event)
+    {
+        released = true;
+        event.Skip();
+    }
+    bool released = false;
+};
+
+// Clicks the middle of a control with the pointer, as a user does, and
+// waits until the control has had the click: its own handling of it (a
+// toggle, a button's command) runs in the same turn of the event loop.
 void ClickOn(wxWindow* control)
 {
+    CReleaseWatch watch;
+    control->Bind(wxEVT_LEFT_UP, &CReleaseWatch::OnLeftUp, &watch);
     wxUIActionSimulator user;
     user.MouseMove(control->GetScreenRect().GetPosition() + control->GetSize() / 2);
-    RunFor(std::chrono::milliseconds(50));
     user.MouseClick();
-    RunFor(std::chrono::milliseconds(100));
+    EXPECT_TRUE(RunUntil([&] { return watch.released; })) << "the click did not arrive";
+    control->Unbind(wxEVT_LEFT_UP, &CReleaseWatch::OnLeftUp, &watch);
 }
 
 } // namespace
+
+namespace {
+
+// The colours of the colour button's swatch at its lower left and upper
+// right corners (inside its border), as "rgb(r, g, b) rgb(r, g, b)".
+std::string SwatchCorners(wxButton* button)
+{
+    const wxImage swatch = button->GetBitmap().ConvertToImage();
+    const int w = swatch.GetWidth();
+    const int h = swatch.GetHeight();
+    const auto at = [&](int x, int y) {
+        return wxColour(swatch.GetRed(x, y), swatch.GetGreen(x, y), swatch.GetBlue(x, y))
+            .GetAsString(wxC2S_CSS_SYNTAX)
+            .utf8_string();
+    };
+    return at(2, h - 3) + " " + at(w - 3, 2);
+}
+
+} // namespace
+
+// The swatch shows what the signature's colour is: automatic (black in the
+// settings) as black and white together, with a tip that says so; a chosen
+// colour as itself.
+TEST(PagesDialogsTest, SignatureSwatchShowsTheAutomaticColour)
+{
+    const struct
+    {
+        std::uint32_t color;
+        const char* corners;
+        bool automatic;
+    } cases[] = {
+        {0, "rgb(0, 0, 0) rgb(255, 255, 255)", true},
+        {0x1E1EC8, "rgb(200, 30, 30) rgb(200, 30, 30)", false},
+        {0xFFFFFF, "rgb(255, 255, 255) rgb(255, 255, 255)", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.corners);
+        std::array<CTextStampSettings, 3> settings;
+        settings[0].m_text = L"Ann";
+        settings[0].m_color = c.color;
+        CDlgTextStamp dialog(nullptr, settings.data(), 3);
+        wxTEST_DIALOG(dialog.ShowModal(), CAnswer<CDlgTextStamp>([&](CDlgTextStamp* d) {
+                          wxButton* button = d->GetColourButton();
+                          EXPECT_TRUE(button->IsEnabled());
+                          EXPECT_EQ(SwatchCorners(button), c.corners);
+                          EXPECT_EQ(button->GetToolTipText().Contains("Automatic"), c.automatic)
+                              << button->GetToolTipText();
+                          if (c.automatic)
+                              Shot(d, "dialog-signature-automatic-colour");
+                          return wxID_CANCEL;
+                      }));
+    }
+}
 
 TEST(PagesDialogsTest, SignatureIsTypedColouredAndReachesTheSettings)
 {
@@ -258,9 +327,16 @@ TEST(PagesDialogsTest, SignatureIsTypedColouredAndReachesTheSettings)
     wxTEST_DIALOG(dialog.ShowModal(),
                   CAnswer<CDlgTextStamp>([](CDlgTextStamp* d) {
                       d->SetPosition(wxPoint(40, 40));
+                      // On the display, painted, before the pointer goes
+                      // there.
+                      auto painted = std::make_shared<bool>(false);
+                      d->Bind(wxEVT_PAINT, [painted](wxPaintEvent& event) {
+                          *painted = true;
+                          event.Skip();
+                      });
                       d->Show();
                       d->Raise();
-                      RunFor(std::chrono::milliseconds(300));
+                      EXPECT_TRUE(RunUntil([&] { return *painted; }));
                       EXPECT_FALSE(d->GetFontButton()->IsEnabled());
                       EXPECT_FALSE(d->GetSample()->IsShown()) << "no text, no sample";
 
@@ -282,11 +358,10 @@ TEST(PagesDialogsTest, SignatureIsTypedColouredAndReachesTheSettings)
                       ClickOn(d->GetColourButton());
                       ClickOn(d->GetUnderlineBox());
                       ClickOn(d->GetStrikeOutBox());
-                      EXPECT_TRUE(d->GetUnderlineBox()->GetValue());
-                      EXPECT_TRUE(d->GetStrikeOutBox()->GetValue());
+                      EXPECT_TRUE(RunUntil([&] { return d->GetUnderlineBox()->GetValue(); }));
+                      EXPECT_TRUE(RunUntil([&] { return d->GetStrikeOutBox()->GetValue(); }));
                       ClickOn(d->GetStrikeOutBox());
-                      EXPECT_FALSE(d->GetStrikeOutBox()->GetValue());
-                      RunFor(std::chrono::milliseconds(300));
+                      EXPECT_TRUE(RunUntil([&] { return !d->GetStrikeOutBox()->GetValue(); }));
                       SaveShot(d, "dialog-signature");
                       d->Hide();
                       return PressOk(d);

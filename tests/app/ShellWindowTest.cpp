@@ -255,6 +255,27 @@ TEST_F(MainFrameWindowTest, OpensTheDefaultProjectWithMenusAndSavesOnClose)
     CString stored;
     EXPECT_EQ(m_settings.QueryStringValue(L"ProjectFileName", stored), ERROR_SUCCESS);
     EXPECT_EQ(stored, m_defaultPath);
+
+    // The same project, writable again, in a new window: a plain close
+    // saves it, with no question.
+    fs::permissions(m_defaultPath.ToUtf8(), fs::perms::owner_write, fs::perm_options::add);
+    auto* again = new CMainFrame(m_settings, {});
+    wxWeakRef<wxFrame> againAlive(again);
+    again->Show();
+    again->Start();
+    ASSERT_TRUE(again->GetLogic().GetProject().IsLoaded());
+    fs::remove(m_defaultPath.ToUtf8());
+    m_settings.DeleteValue(L"ProjectFileName");
+    wxTEST_DIALOG(again->Close(), CAnswer<CDlgSaveFailed>([](CDlgSaveFailed* d) {
+                                      ADD_FAILURE() << "the close asked: " << d->GetTitle();
+                                      return wxID_NO;
+                                  }).Optional());
+    ASSERT_TRUE(RunUntil([&] { return !againAlive; }));
+    // Closing saved the project and the recent list.
+    EXPECT_TRUE(fs::exists(m_defaultPath.ToUtf8()));
+    stored.Empty();
+    EXPECT_EQ(m_settings.QueryStringValue(L"ProjectFileName", stored), ERROR_SUCCESS);
+    EXPECT_EQ(stored, m_defaultPath);
 }
 
 } // namespace

@@ -23,6 +23,7 @@
 #include <wx/uiaction.h>
 #include <wx/utils.h>
 #include <wx/webview.h>
+#include <wx/weakref.h>
 
 // Ours
 #include "app/HTMLView.h"
@@ -254,6 +255,24 @@ void RealDoubleClickAt(CHTMLView& view, int x, int y)
     RunFor(std::chrono::milliseconds(100));
 }
 
+void CountUserInput(CHTMLView& view)
+{
+    EvalScript(view, "window.__seen = {}; ['keyup', 'mousedown', 'click', 'focusin'].forEach(function (t) {"
+                     " window.__seen[t] = 0; addEventListener(t, function (e) { if (e.isTrusted) ++window.__seen[t]; },"
+                     " true); }); 1");
+}
+
+bool UserInput(CHTMLView& view, const char* lastType, const std::function<void(wxUIActionSimulator&)>& act)
+{
+    const auto seen = [&] {
+        return std::atoi(EvalScript(view, std::string("String(window.__seen['") + lastType + "'])").c_str());
+    };
+    const int before = seen();
+    wxUIActionSimulator input;
+    act(input);
+    return RunUntil([&] { return seen() > before; });
+}
+
 wxImage ScreenImage(wxWindow* window, const std::string& path)
 {
     const wxRect rect = window->GetScreenRect();
@@ -321,6 +340,13 @@ void SaveShot(wxWindow* window, const std::string& name, const std::function<voi
     for (size_t i = 3; i < bytes && !varied; i += 3)
         varied = data[i] != data[0] || data[i + 1] != data[1] || data[i + 2] != data[2];
     EXPECT_TRUE(varied) << path << " is all one colour";
+}
+
+bool CloseAndWait(wxWindow* window)
+{
+    wxWeakRef<wxWindow> alive(window);
+    window->Close();
+    return RunUntil([&] { return !alive; });
 }
 
 CTestFrame::CTestFrame(const wxString& title, const wxSize& size)

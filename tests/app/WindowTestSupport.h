@@ -36,6 +36,7 @@
 #include <wx/testing.h>
 
 class CHTMLView;
+class wxUIActionSimulator;
 
 // Answers a modal dialog of type T inside wxTEST_DIALOG with what the
 // callback does and returns (the dialog's end code).
@@ -97,6 +98,14 @@ void RealPointerMoveTo(CHTMLView& view, int x, int y);
 void RealClickAt(CHTMLView& view, int x, int y);
 void RealDoubleClickAt(CHTMLView& view, int x, int y);
 
+// Counts, from now on, the events of each type (keyup, mousedown, click,
+// focusin) that the browser delivers to the page; only trusted ones count,
+// so the page cannot add to it. UserInput then acts on the display's input
+// (wxUIActionSimulator: keys, buttons at the pointer's place) and waits until
+// the page has had one more event of lastType; false on time-out.
+void CountUserInput(CHTMLView& view);
+bool UserInput(CHTMLView& view, const char* lastType, const std::function<void(wxUIActionSimulator&)>& act);
+
 // When $ORV_SHOTS_DIR names a folder: raises the window's frame, lets it
 // paint, and saves the window as it is on screen to <folder>/<name>.png;
 // fails the test when the picture is all one colour. Does nothing
@@ -108,6 +117,10 @@ void SaveShot(wxWindow* window, const std::string& name, const std::function<voi
 // The window as it is on the display now, also saved as a PNG file at path
 // (a file the caller owns). Not ok when the display could not be read.
 wxImage ScreenImage(wxWindow* window, const std::string& path);
+
+// Closes a top-level window as its close box does and waits until it is
+// destroyed; false when it stays (a close that was refused).
+bool CloseAndWait(wxWindow* window);
 
 // A shown top-level window for one test, destroyed at the end of the test.
 class CTestFrame

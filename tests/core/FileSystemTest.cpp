@@ -1,15 +1,22 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <exception>
+#include <fcntl.h>
 #include <filesystem>
+#include <functional>
 #include <map>
+#include <poll.h>
+#include <string>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
 #include "core/Exceptions.h"
 #include "core/FileSystem.h"
 #include "core/Paths.h"
+#include "platform/FileDescriptor.h"
 #include "support/ScratchFolder.h"
 
 namespace fs = std::filesystem;
@@ -281,6 +288,123 @@ TEST(FileSystemTest, CopyTakesNothingFromOutsideTheSourceFolder)
                                                               {"img/a.png", "png"},
                                                               {"img/shown.css", "hidden"}}))
             << source;
+    }
+}
+
+// The copy is held inside its first file: every target is a pipe that the
+// test drains, and the files are larger than a pipe holds, so the copy
+// waits in its first write until the test reads on. While it waits, the
+// test swaps an entry it has listed but not yet opened for a link to the
+// user's files, as someone with write access to a style folder could. The
+// copy must take nothing from where the link leads.
+TEST(FileSystemTest, CopyTakesNothingFromOutsideWhenTheSourceChangesUnderIt)
+{
+    const std::string own(1 << 20, 'o');
+    struct Case
+    {
+        const char* what;
+        std::vector<std::string> files; // below the source; folders are made for them
+        // Swaps what the copy will reach after file (the one it is writing).
+        std::function<void(const std::string& source, const std::string& outside, const std::string& file)> swap;
+    };
+    const auto replaceByLink = [](const std::string& target, const std::string& path) {
+        fs::create_symlink(target, path + ".new");
+        fs::rename(path + ".new", path);
+    };
+    const Case cases[] = {
+        {"a file listed beside the one being copied",
+         {"a.css", "b.css"},
+         [&](const std::string& source, const std::string& outside, const std::string& file) {
+             const std::string other = file == "a.css" ? "b.css" : "a.css";
+             replaceByLink(outside + "/" + other, source + "/" + other);
+         }},
+        {"the folder of the file being copied",
+         {"sub/c.css", "sub/d.css"},
+         [&](const std::string& source, const std::string& outside, const std::string&) {
+             fs::rename(source + "/sub", source + "/sub.old");
+             fs::create_directory_symlink(outside + "/sub", source + "/sub");
+         }},
+        {"a folder listed beside the file being copied, or the file beside it",
+         {"a.css", "sub/c.css"},
+         [&](const std::string& source, const std::string& outside, const std::string& file) {
+             if (file == "a.css")
+             {
+                 fs::rename(source + "/sub", source + "/sub.old");
+                 fs::create_directory_symlink(outside + "/sub", source + "/sub");
+             }
+             else
+                 replaceByLink(outside + "/a.css", source + "/a.css");
+         }},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        CScratchFolder outside;
+        CScratchFolder folder;
+        const std::string source = folder / "style";
+        const std::string target = folder / "copy";
+        std::map<std::string, CFileDescriptor> pipes; // by file, the read ends
+        for (const std::string& file : c.files)
+        {
+            const std::string parent = fs::path(file).parent_path().string();
+            for (const std::string& root : {source, target, outside.Path()}) fs::create_directories(root + "/" + parent);
+            folder.Write("style/" + file, own);
+            outside.Write(file, "secret");
+            ASSERT_EQ(mkfifo((target + "/" + file).c_str(), 0600), 0);
+            pipes[file] = CFileDescriptor(open((target + "/" + file).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+            ASSERT_TRUE(pipes[file].IsValid());
+        }
+        int finished[2];
+        ASSERT_EQ(pipe2(finished, O_CLOEXEC), 0);
+        const CFileDescriptor finishedRead(finished[0]);
+        std::exception_ptr failure;
+        std::thread copy([&, writeEnd = finished[1]] {
+            try
+            {
+                CopyDirectoryTree(CString(source), CString(target));
+            }
+            catch (...)
+            {
+                failure = std::current_exception();
+            }
+            close(writeEnd);
+        });
+
+        std::map<std::string, std::string> received;
+        std::string first;
+        bool done = false;
+        while (!done)
+        {
+            std::vector<pollfd> waits{{finishedRead.Get(), POLLIN, 0}};
+            std::vector<std::string> order;
+            for (const auto& [file, pipe] : pipes)
+            {
+                waits.push_back({pipe.Get(), POLLIN, 0});
+                order.push_back(file);
+            }
+            ASSERT_GT(poll(waits.data(), waits.size(), -1), 0);
+            done = waits[0].revents != 0;
+            for (size_t i = 0; i < order.size(); ++i)
+            {
+                if (!(waits[i + 1].revents & POLLIN)) continue;
+                if (first.empty())
+                {
+                    // The copy has listed the folders on its way here and
+                    // waits in this file.
+                    first = order[i];
+                    c.swap(source, outside.Path(), first);
+                }
+                char block[65536];
+                ssize_t n = 0;
+                while ((n = read(pipes[order[i]].Get(), block, sizeof(block))) > 0)
+                    received[order[i]].append(block, static_cast<size_t>(n));
+            }
+        }
+        copy.join();
+        EXPECT_EQ(failure, nullptr);
+        ASSERT_FALSE(first.empty());
+        EXPECT_EQ(received[first], own) << first;
+        for (const auto& [file, bytes] : received) EXPECT_EQ(bytes.find("secret"), std::string::npos) << file;
     }
 }
 

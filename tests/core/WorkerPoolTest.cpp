@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <exception>
+#include <memory>
 #include <mutex>
 #include <stdexcept>
 #include <string>
@@ -56,6 +57,20 @@ TEST(WorkerPool, FinishedThroughWaitsForTheEarliestJob)
     EXPECT_EQ(pool.GetFinishedThrough(), 5u);
 }
 
+// Sets the flag when the last copy of it ends, as a job's function does
+// when the pool has run or dropped the job.
+class CSignalOnDestruction
+{
+public:
+    explicit CSignalOnDestruction(std::atomic<bool>& flag)
+        : m_flag(std::shared_ptr<std::atomic<bool>>(&flag, [](std::atomic<bool>* f) { *f = true; }))
+    {
+    }
+
+private:
+    std::shared_ptr<std::atomic<bool>> m_flag;
+};
+
 // The text of a failure, or "" for none.
 std::string PoolFailureText(const std::exception_ptr& failure)
 {
@@ -97,19 +112,23 @@ TEST(WorkerPool, TheFirstFailureInOrderIsKept)
     {
         SCOPED_TRACE(c.name);
         CGate gate;
-        std::atomic<bool> secondRan{false};
+        CGate secondGate;
+        std::atomic<bool> thirdGone{false};
         CWorkerPool pool(2, 4);
         pool.Submit([&] {
             gate.Wait();
             if (c.first == EFirst::Fails) throw std::runtime_error("first");
         });
         pool.Submit([&] {
-            secondRan = true;
+            secondGate.Wait();
             throw std::runtime_error("second");
         });
-        while (!secondRan) std::this_thread::sleep_for(1ms);
-        // Time for the pool to take the second's failure in.
-        std::this_thread::sleep_for(50ms);
+        // Queued behind the second on the one free worker, which takes it
+        // up only once the second's failure is in, and then drops it: its
+        // end says the failure is the pool's.
+        pool.Submit([gone = CSignalOnDestruction(thirdGone)] {});
+        secondGate.Open();
+        while (!thirdGone) std::this_thread::sleep_for(1ms);
         if (c.first != EFirst::Running)
         {
             gate.Open();
@@ -156,6 +175,9 @@ TEST(WorkerPool, SubmitWaitsWhileTheQueueIsFull)
             ++handedIn;
         }
     });
+    // One running, two waiting: the fourth is held however long the
+    // caller is given.
+    while (handedIn < 3) std::this_thread::sleep_for(1ms);
     std::this_thread::sleep_for(100ms);
     EXPECT_EQ(handedIn.load(), 3) << "one running, two waiting";
     gate.Open();

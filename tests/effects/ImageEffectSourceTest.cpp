@@ -82,33 +82,70 @@ TEST(ImageEffectSource, AnUndecodablePictureFailsWhenSaved)
     const CString result = chain.GetResultFileName(Wide(folder / "notes.jpg"));
     EXPECT_EQ(result, Wide(folder / "notes800600.jpg"));
 
-    for (bool fromFile : {true, false})
+    CImageEffectSource source;
+    chain.Apply(source);
+    try
     {
-        SCOPED_TRACE(fromFile ? "undecodable file" : "no picture");
-        CImageEffectSource source = fromFile ? CImageEffectSource(Wide(folder / "notes.jpg")) : CImageEffectSource();
+        source.Save(result);
+        FAIL() << "no exception";
+    }
+    catch (const CUnexpectedException& e)
+    {
+        EXPECT_EQ(CString(e.GetWhy()), CString(L"Could not save image to '") + result + L"'.");
+        EXPECT_EQ(CString(e.GetWhat()).Left(25), CString(L"Unexpected error occured."));
+        EXPECT_EQ(CString(e.GetTodo()), CString(L"Please send detailed information to customer support service."));
+    }
+    EXPECT_FALSE(std::filesystem::exists(folder / "notes800600.jpg"));
+}
+
+// A source that cannot be read fails its save naming the source picture,
+// not the file to be made, with the reason: the system's, the library's,
+// or that it is no picture at all.
+TEST(ImageEffectSource, APictureThatCannotBeReadIsNamedWithItsReason)
+{
+    CScratchFolder folder;
+    folder.Write("notes.jpg", "This is a text file, not a picture.\n");
+    // A JPEG's first bytes, then nothing the decoder can use.
+    folder.Write("broken.jpg", std::string("\xFF\xD8\xFF\xE0", 4) + std::string(200, '\x11'));
+    // A GIF's header with no frame.
+    folder.Write("empty.gif", std::string("GIF89a\x10\0\x10\0", 10) + std::string(50, '\x33'));
+    const struct
+    {
+        const char* file;
+        const wchar_t* why; // null: the library's text, whatever it says
+    } cases[] = {
+        {"notes.jpg", L"It is not a JPEG, PNG, GIF, BMP or PCX picture."},
+        {"missing.jpg", L"No such file or directory"},
+        {"broken.jpg", nullptr},
+        {"empty.gif", nullptr},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.file);
+        const CString sourcePath = Wide(folder / c.file);
+        CImageEffectCompound chain;
+        chain.Add(std::make_unique<CImageEffectResize>(80, 60, true, false));
+        CImageEffectSource source(sourcePath);
         chain.Apply(source);
+        const CString result = Wide(folder / "out.jpg");
         try
         {
             source.Save(result);
             FAIL() << "no exception";
         }
-        catch (const CUnexpectedException& e)
+        catch (const CFileException& e)
         {
-            // The fixed text, then the library's reason when there is one.
-            const CString fixed = CString(L"Could not save image to '") + result + L"'.";
-            if (fromFile)
+            EXPECT_EQ(CString(e.GetWhat()), L"Could not read the picture " + sourcePath + L".");
+            if (c.why)
             {
-                EXPECT_EQ(CString(e.GetWhy()).Left(fixed.GetLength() + 1), fixed + L" ");
-                EXPECT_GT(CString(e.GetWhy()).GetLength(), fixed.GetLength() + 1);
+                EXPECT_EQ(CString(e.GetWhy()), CString(c.why));
             }
-            else
-            {
-                EXPECT_EQ(CString(e.GetWhy()), fixed);
-            }
-            EXPECT_EQ(CString(e.GetWhat()).Left(25), CString(L"Unexpected error occured."));
-            EXPECT_EQ(CString(e.GetTodo()), CString(L"Please send detailed information to customer support service."));
+            EXPECT_NE(CString(e.GetWhy()), CString());
+            EXPECT_EQ(CString(e.GetWhy()).Find(L"out.jpg"), -1);
+            EXPECT_NE(CString(e.GetTodo()), CString());
+            EXPECT_EQ(e.GetFileName(), sourcePath);
         }
-        EXPECT_FALSE(std::filesystem::exists(folder / "notes800600.jpg"));
+        EXPECT_FALSE(std::filesystem::exists(folder / "out.jpg"));
     }
 }
 

@@ -1,9 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <latch>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/Exceptions.h"
 #include "effects/ImageEffectSource.h"
 #include "effects/StampEffect.h"
-#include "support/TestPictures.h"
 #include "platform/PictureCanvas.h"
+#include "support/ScratchFolder.h"
+#include "support/TestPictures.h"
 
 using namespace testpictures;
 
@@ -220,4 +227,99 @@ TEST(StampEffect, SignatureDrawsEveryLineItMeasured)
         EXPECT_GT(ink.height, measured.height * 7 / 10) << ink.height << " of " << measured.height;
         EXPECT_LE(ink.width, measured.width + 1);
     }
+}
+
+// One watermark from a file is drawn by many threads at once, as the site's
+// picture workers do with the stamps of a page: each result is the one a
+// single thread makes.
+TEST(StampEffect, OneWatermarkDrawnOnManyThreadsAtOnceGivesEachThreadTheSamePicture)
+{
+    CScratchFolder folder;
+    // Photographic noise makes its decoding real work, long enough for the
+    // threads' drawings to overlap.
+    const vips::VImage noise = vips::VImage::gaussnoise(500, 360, vips::VImage::option()->set("sigma", 60));
+    const vips::VImage color = noise.bandjoin(noise.rot180()).bandjoin(noise.flip(VIPS_DIRECTION_HORIZONTAL));
+    SaveAs(color.bandjoin_const({160}).cast(VIPS_FORMAT_UCHAR).copy(
+               vips::VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB)),
+           folder / "wm.png", "png");
+    CImageStampSettings settings;
+    settings.m_file = Wide(folder / "wm.png");
+    settings.m_transparency = 30;
+    settings.m_placement = {CStampPlacement::kRight | CStampPlacement::kBottom, 10};
+    // Canvases of different sizes: the threads' drawings end at different
+    // times, each while others still draw.
+    const auto draw = [&](const CImageEffectGraphicsStamp& stamp, int width) {
+        CImageEffectSource source(Bitmap(width, width * 3 / 4, 0xFF336699));
+        stamp.Apply(source);
+        const std::string out = folder / ("out" + std::to_string(width) + ".png");
+        source.Save(Wide(out));
+        return ReadBytes(out);
+    };
+    constexpr int kThreads = 8;
+    std::vector<std::string> expected;
+    for (int i = 0; i < kThreads; ++i) expected.push_back(draw(CImageEffectGraphicsStamp(settings), 40 + 130 * i));
+
+    constexpr int kRounds = 4;
+    constexpr int kDrawsEach = 2;
+    for (int round = 0; round < kRounds; ++round)
+    {
+        // A new stamp each round, as each page makes its own: its first
+        // drawings are the ones that overlap.
+        const CImageEffectGraphicsStamp stamp(settings);
+        std::vector<std::string> results(kThreads);
+        std::vector<std::string> failures(kThreads);
+        {
+            std::latch start(kThreads);
+            std::vector<std::jthread> threads;
+            for (int i = 0; i < kThreads; ++i)
+                threads.emplace_back([&, i] {
+                    start.arrive_and_wait();
+                    try
+                    {
+                        for (int draws = 0; draws < kDrawsEach; ++draws)
+                            results[static_cast<size_t>(i)] = draw(stamp, 40 + 130 * i);
+                    }
+                    catch (const CExceptionBase& e)
+                    {
+                        failures[static_cast<size_t>(i)] = CString(e.GetWhy()).ToUtf8();
+                    }
+                });
+        }
+        for (int i = 0; i < kThreads; ++i)
+        {
+            SCOPED_TRACE(testing::Message() << "round " << round << ", thread " << i);
+            EXPECT_EQ(failures[static_cast<size_t>(i)], "");
+            EXPECT_TRUE(results[static_cast<size_t>(i)] == expected[static_cast<size_t>(i)]);
+        }
+        if (HasFailure()) break;
+    }
+}
+
+// The stamp's picture is read from its file once, when the stamp is made:
+// what the threads then draw no longer depends on the file (which a
+// lazily read picture would read again at each drawing, all threads
+// through one reader).
+TEST(StampEffect, AWatermarkIsReadFromItsFileOnceWhenTheStampIsMade)
+{
+    CScratchFolder folder;
+    SaveAs(Stripes(60, 40, {{250, 20, 20, 255}, {20, 20, 250, 128}}), folder / "wm.png", "png");
+    CImageStampSettings settings;
+    settings.m_file = Wide(folder / "wm.png");
+    settings.m_transparency = 30;
+    settings.m_placement = {CStampPlacement::kLeft | CStampPlacement::kTop, 0};
+    const auto draw = [](const CImageEffectGraphicsStamp& stamp) {
+        CImageEffectSource source(Bitmap(100, 80, 0xFF00FF00));
+        stamp.Apply(source);
+        return RgbaPixels(*source.GetImage());
+    };
+    const CImageEffectGraphicsStamp before(settings);
+    const RgbaPixels expected = draw(before);
+
+    const CImageEffectGraphicsStamp stamp(settings);
+    // The file goes away before the first drawing.
+    folder.Write("wm.png", "");
+    const RgbaPixels drawn = draw(stamp);
+    EXPECT_EQ(drawn.Ink(0xFF00FF00), (CPictureRect{0, 0, 60, 40})) << "the watermark is drawn";
+    for (int y = 0; y < 80; ++y)
+        for (int x = 0; x < 100; ++x) ASSERT_EQ(drawn.At(x, y), expected.At(x, y)) << x << ", " << y;
 }

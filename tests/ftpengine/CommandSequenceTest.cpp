@@ -16,6 +16,7 @@
 #include "ftpengine/SocketStream.h"
 #include "platform/ErrorNumbers.h"
 #include "platform/RegKey.h"
+#include "platform/Wait.h"
 
 namespace {
 
@@ -132,11 +133,18 @@ TEST(Sequences, AStalledServerTimesOutWith10060)
 
 TEST(Sequences, AnAbortEndsTheWaitWith995)
 {
-    CFakeServer server(Replies("", {}));
+    // The abort comes while the command waits for its reply: once the
+    // server has the command, which it never answers.
+    const CEventHandle commandArrived = CEventHandle::Create();
+    CFakeServer server([&](CFakeConnection& c, CFakeServer& s) {
+        s.Expect(c);
+        commandArrived.Set();
+        c.ReadLine();
+    });
     CSession session(server.GetPort());
     CFTPCommandSequenceChangeDir cwd(session.stream, session.abort, session.transcript);
     std::thread aborter([&] {
-        std::this_thread::sleep_for(100ms);
+        EXPECT_NE(WaitForAny({commandArrived}, 20000), kWaitTimedOut) << "the command never came";
         session.abort.Set();
     });
     FTPReply out;
@@ -288,6 +296,52 @@ TEST(Pasv, RepliesTable)
 }
 
 namespace {
+
+// Sends "150 Still working" four times in each receive time-out, until the
+// client goes or `giveUp` is set; then the final reply.
+void KeepSayingStillWorking(CFakeConnection& control, const std::atomic<bool>& giveUp)
+{
+    const int pause = static_cast<int>(GetFTPTimeouts().receiveMs / 4);
+    try
+    {
+        while (!giveUp)
+        {
+            control.Send("150 Still working\r\n");
+            if (control.WaitForInput(pause)) return;
+        }
+        control.Send("226 Done at last\r\n");
+    }
+    catch (const std::runtime_error&)
+    {
+        // The client has gone.
+    }
+}
+
+struct CBoundedRun
+{
+    int error = 0;
+    std::chrono::milliseconds took{0};
+    bool ended = false;  // within the time given
+};
+
+// Runs `action` (it returns the error number it ended with) on a thread of
+// its own; when it has not ended after `limit`, `giveUp` makes the server
+// end it, so that a client that would wait for ever still ends.
+CBoundedRun RunWithin(const std::function<int()>& action, std::chrono::milliseconds limit,
+                      const std::function<void()>& giveUp)
+{
+    CBoundedRun run;
+    const auto start = std::chrono::steady_clock::now();
+    std::promise<int> error;
+    std::future<int> result = error.get_future();
+    std::thread client([&] { error.set_value(action()); });
+    run.ended = result.wait_for(limit) == std::future_status::ready;
+    run.took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+    if (!run.ended) giveUp();
+    run.error = result.get();
+    client.join();
+    return run;
+}
 
 // A server that answers PASV with `data` (named as `host`), takes the LIST
 // and its data connection, and hands both connections to `transfer`.
@@ -442,11 +496,45 @@ struct CUploadServer
     // the data connection, which an upload's never carries, without ever
     // closing it: as fast as they can, or a byte every third of the receive
     // time-out.
-    enum class Mode { Normal, ResetThenConfirm, ReadPartThenConfirm, ReadSlowly, SendBackFlood, SendBackTrickle };
+    //
+    // The ReadPart modes read `part` bytes of a file of `fileSize` and
+    // confirm it whole. ReadPartThenConfirm lets the rest arrive unread (the
+    // client has sent it all), then closes: the unread bytes make that a
+    // reset. ReadPartThenCloseEarly closes before more came (an orderly end;
+    // the client is held meanwhile) and sets `dataEnded`; the rest the
+    // client sends then is answered by a reset. ReadPartThenEndItsSide ends
+    // its sending side and keeps the connection, reading nothing more, until
+    // the client has gone: with a small receive buffer the rest stays with
+    // the client unacknowledged, and no reset ever comes.
+    //
+    // ReadSlowlyAndSayStillWorking reads like ReadSlowly and sends a
+    // preliminary reply with each piece; SayStillWorkingForEver takes the
+    // whole file and then sends preliminary replies instead of the final
+    // one, until the client goes or GiveUp.
+    enum class Mode
+    {
+        Normal,
+        ResetThenConfirm,
+        ReadPartThenConfirm,
+        ReadPartThenCloseEarly,
+        ReadPartThenEndItsSide,
+        ReadSlowly,
+        ReadSlowlyAndSayStillWorking,
+        SayStillWorkingForEver,
+        SendBackFlood,
+        SendBackTrickle
+    };
 
-    // `fileSize` is what ReadPartThenConfirm expects.
-    explicit CUploadServer(Mode mode, size_t fileSize = 0)
-        : server([this, mode, fileSize](CFakeConnection& c, CFakeServer& s) {
+    static constexpr int kSmallReceiveBuffer = 16 * 1024;
+
+    explicit CUploadServer(Mode mode, size_t fileSize = 0, size_t part = 0)
+        // A slow reader keeps what it has not read with the client, so that
+        // the client sees it take more all along.
+        : data(mode == Mode::ReadPartThenEndItsSide || mode == Mode::ReadSlowly ||
+                       mode == Mode::ReadSlowlyAndSayStillWorking
+                   ? kSmallReceiveBuffer
+                   : 0),
+          server([this, mode, fileSize, part](CFakeConnection& c, CFakeServer& s) {
               s.Expect(c);
               c.Send(data.PasvReply());
               if (s.Expect(c).rfind("STOR ", 0) != 0) return;
@@ -459,12 +547,32 @@ struct CUploadServer
               }
               else if (mode == Mode::ReadPartThenConfirm)
               {
-                  // Reads 40 %, lets the rest arrive unread (the client has
-                  // sent it all), then closes: the unread bytes make that a
-                  // reset.
-                  received = d.Read(fileSize * 4 / 10);
+                  received = d.Read(part);
                   d.WaitForUnread(fileSize - received.size());
                   d.Close();
+              }
+              else if (mode == Mode::ReadPartThenCloseEarly)
+              {
+                  received = d.Read(part);
+                  d.Close();
+                  dataEnded.Set();
+              }
+              else if (mode == Mode::ReadPartThenEndItsSide)
+              {
+                  received = d.Read(part);
+                  d.ShutdownSend();
+                  c.Send("226 Transfer complete\r\n");
+                  // Until the client has gone, with the data connection open.
+                  c.ReadLine();
+                  return;
+              }
+              else if (mode == Mode::SayStillWorkingForEver)
+              {
+                  received = d.ReadToEnd();
+                  d.Close();
+                  KeepSayingStillWorking(c, giveUp);
+                  c.ReadLine();
+                  return;
               }
               else if (mode == Mode::SendBackFlood || mode == Mode::SendBackTrickle)
               {
@@ -492,11 +600,12 @@ struct CUploadServer
                       // The client reset the data connection.
                   }
               }
-              else if (mode == Mode::ReadSlowly)
+              else if (mode == Mode::ReadSlowly || mode == Mode::ReadSlowlyAndSayStillWorking)
               {
                   for (std::string piece = d.Read(16 * 1024); !piece.empty(); piece = d.Read(16 * 1024))
                   {
                       received += piece;
+                      if (mode == Mode::ReadSlowlyAndSayStillWorking) c.Send("150 Still receiving\r\n");
                       std::this_thread::sleep_for(100ms);
                   }
               }
@@ -526,6 +635,7 @@ struct CUploadServer
 
     CFakeListener data;
     std::string received;
+    CEventHandle dataEnded = CEventHandle::Create();
     std::atomic<bool> giveUp{false};
     std::mutex cancelLock;
     CEventHandle cancel;
@@ -618,57 +728,113 @@ TEST(Stor, ADataConnectionLostMidwayIsAFailureThoughTheServerConfirms)
     EXPECT_EQ(ThrownError([&] { stor.Execute(out, CString((folder.Path() / "big").string()), "big", nullptr); }), 10054);
 }
 
+namespace {
+
+// At the first progress message, that is after the first block, sets
+// `first` (unless null), then holds the upload until `release` is set.
+class CHoldingWindow : public CRecordingNotifyWindow
+{
+public:
+    explicit CHoldingWindow(const CEventHandle& release, const CEventHandle& first = CEventHandle())
+        : m_release(release), m_first(first)
+    {
+    }
+    void OnFileProgress(CString path, unsigned bytes) override
+    {
+        CRecordingNotifyWindow::OnFileProgress(path, bytes);
+        if (m_held) return;
+        m_held = true;
+        if (!m_first.IsNull()) m_first.Set();
+        if (WaitForAny({m_release}, 20000) == kWaitTimedOut) ADD_FAILURE() << "the upload was never released";
+    }
+
+private:
+    CEventHandle m_release;
+    CEventHandle m_first;
+    bool m_held = false;  // the upload's data thread only
+};
+
+} // namespace
+
 TEST(Stor, AServerThatReadsPartOfTheFileAndConfirmsFailsIt)
 {
-    // The whole file fits into the connection's buffers, so every send
-    // succeeds; only reading the data connection to its end shows the reset.
+    // The server reads the first of two blocks, ends the data connection and
+    // confirms the file. Whether the reset for the rest comes before the
+    // client reads the end, after it, or never, the file is not done. The
+    // whole file fits into the connection's buffers, so every send succeeds;
+    // only the end of the data connection can show it.
     CTimeoutOverride timeouts(ShortTimeouts());
     CTestFolder folder;
-    constexpr size_t kSize = 100 * 1000;
+    constexpr size_t kSize = 2 * CFTPCommandSTOR::kBlockBytes;
+    constexpr size_t kPart = CFTPCommandSTOR::kBlockBytes;
     MakeFile(folder.Path() / "f", kSize);
-    CUploadServer upload(CUploadServer::Mode::ReadPartThenConfirm, kSize);
+    const struct
+    {
+        const char* server;
+        CUploadServer::Mode mode;
+    } cases[] = {
+        {"closes with the rest unread (a reset)", CUploadServer::Mode::ReadPartThenConfirm},
+        {"closes before the last block (an orderly end, then a reset)", CUploadServer::Mode::ReadPartThenCloseEarly},
+        {"ends its side with the rest unacknowledged (no reset)", CUploadServer::Mode::ReadPartThenEndItsSide},
+    };
+    for (const auto& c : cases)
+    {
+        CUploadServer upload(c.mode, kSize, kPart);
+        {
+            CSession session(upload.server.GetPort());
+            // Only the server that closes early holds the client, so that
+            // nothing of the last block is there when it closes.
+            auto window = c.mode == CUploadServer::Mode::ReadPartThenCloseEarly
+                              ? std::make_shared<CHoldingWindow>(upload.dataEnded)
+                              : std::make_shared<CHoldingWindow>(CEventHandle::Create(true));
+            CFTPCommandSequenceStor stor(session.stream, session.abort, session.transcript);
+            FTPReply out;
+            EXPECT_EQ(ThrownError([&] { stor.Execute(out, CString((folder.Path() / "f").string()), "f", window); }),
+                      kErrorConnectionReset)
+                << c.server;
+        }
+        upload.server.Wait();
+        EXPECT_EQ(upload.received.size(), kPart) << c.server;
+    }
+}
+
+TEST(Stor, AServerThatReadsTheWholeFileMayCloseBeforeTheClientsEnd)
+{
+    // The server has every byte and closes before the client has ended its
+    // side (the client is held after its only block meanwhile): the file is
+    // done, whatever the client's own end still waits for.
+    CTimeoutOverride timeouts(ShortTimeouts());
+    CTestFolder folder;
+    constexpr size_t kSize = 20000;
+    const std::string content = MakeFile(folder.Path() / "f", kSize);
+    CUploadServer upload(CUploadServer::Mode::ReadPartThenCloseEarly, kSize, kSize);
     {
         CSession session(upload.server.GetPort());
+        auto window = std::make_shared<CHoldingWindow>(upload.dataEnded);
         CFTPCommandSequenceStor stor(session.stream, session.abort, session.transcript);
         FTPReply out;
-        EXPECT_EQ(ThrownError([&] { stor.Execute(out, CString((folder.Path() / "f").string()), "f", nullptr); }),
-                  10054);
+        EXPECT_EQ(ThrownError([&] { stor.Execute(out, CString((folder.Path() / "f").string()), "f", window); }), 0);
+        EXPECT_EQ(out.code, 226);
     }
     upload.server.Wait();
-    EXPECT_EQ(upload.received.size(), kSize * 4 / 10);
+    EXPECT_TRUE(upload.received == content);
 }
 
 namespace {
 
-struct CBoundedStor
+// Uploads `path` to `upload` within `limit` (RunWithin).
+CBoundedRun RunStorWithin(CUploadServer& upload, const std::filesystem::path& path, bool cancel,
+                          std::chrono::milliseconds limit)
 {
-    int error = 0;
-    std::chrono::milliseconds took{0};
-    bool ended = false;  // within the time given
-};
-
-// Uploads `path` to `upload`; when that has not ended after `limit`, the
-// server gives up so that a client that would wait for ever still ends.
-CBoundedStor RunStorWithin(CUploadServer& upload, const std::filesystem::path& path, bool cancel,
-                           std::chrono::milliseconds limit)
-{
-    CBoundedStor run;
     CSession session(upload.server.GetPort());
     if (cancel) upload.CancelAfterTheFirstBytesBack(session.abort);
     CFTPCommandSequenceStor stor(session.stream, session.abort, session.transcript);
-    const auto start = std::chrono::steady_clock::now();
-    std::promise<int> error;
-    std::future<int> result = error.get_future();
-    std::thread client([&] {
-        FTPReply out;
-        error.set_value(ThrownError([&] { stor.Execute(out, CString(path.string()), "f", nullptr); }));
-    });
-    run.ended = result.wait_for(limit) == std::future_status::ready;
-    run.took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
-    if (!run.ended) upload.GiveUp();
-    run.error = result.get();
-    client.join();
-    return run;
+    return RunWithin(
+        [&] {
+            FTPReply out;
+            return ThrownError([&] { stor.Execute(out, CString(path.string()), "f", nullptr); });
+        },
+        limit, [&] { upload.GiveUp(); });
 }
 
 } // namespace
@@ -701,7 +867,7 @@ TEST(Stor, AServerThatSendsOnTheDataConnectionAndNeverClosesItFailsTheUpload)
     for (const auto& c : cases)
     {
         CUploadServer upload(c.mode);
-        const CBoundedStor run = RunStorWithin(upload, folder.Path() / "f", c.cancel, 5 * receive);
+        const CBoundedRun run = RunStorWithin(upload, folder.Path() / "f", c.cancel, 5 * receive);
         EXPECT_TRUE(run.ended) << c.server << ": the upload waits for ever";
         EXPECT_EQ(run.error, c.error) << c.server;
         EXPECT_LT(run.took, c.within) << c.server;
@@ -732,24 +898,66 @@ TEST(Stor, AnUploadMayLastLongerThanTheReceiveTimeOut)
     EXPECT_EQ(upload.received, content);
 }
 
-namespace {
-
-// Sets the abort event at the first progress message.
-class CAbortingWindow : public CRecordingNotifyWindow
+TEST(PreliminaryReplies, AServerThatKeepsSayingStillWorkingTimesOutWith10060)
 {
-public:
-    explicit CAbortingWindow(const CEventHandle& abort) : m_abort(abort) {}
-    void OnFileProgress(CString path, unsigned bytes) override
+    // All the replies of a command, preliminary ones included, come within a
+    // few receive time-outs; only the data of an upload, which bounds its
+    // own waits, may take longer.
+    CFTPTimeouts shortReceive = ShortTimeouts();
+    shortReceive.receiveMs = 600;
+    CTimeoutOverride timeouts(shortReceive);
+    const std::chrono::milliseconds limit = 15 * std::chrono::milliseconds(shortReceive.receiveMs);
+    CTestFolder folder;
+    // Read slowly, it takes longer than the replies may.
+    const std::string content = MakeFile(folder.Path() / "f", 32 * 16 * 1024);
+    enum Kind { List, Stor };
+    const struct
     {
-        CRecordingNotifyWindow::OnFileProgress(path, bytes);
-        m_abort.Set();
+        const char* server;
+        Kind kind;
+        CUploadServer::Mode mode;
+        int error;
+    } cases[] = {
+        {"a listing", List, CUploadServer::Mode::Normal, kErrorTimedOut},
+        {"an upload, once the data has gone", Stor, CUploadServer::Mode::SayStillWorkingForEver, kErrorTimedOut},
+        // Longer than the replies may take, but the data moves all along.
+        {"an upload, while the data flows", Stor, CUploadServer::Mode::ReadSlowlyAndSayStillWorking, 0},
+    };
+    for (const auto& c : cases)
+    {
+        CBoundedRun run;
+        if (c.kind == List)
+        {
+            std::atomic<bool> giveUp{false};
+            CFakeListener data;
+            CFakeServer server(ListingServer(data, [&](CFakeConnection& control, CFakeConnection& d) {
+                control.Send("150 Here it comes\r\n");
+                d.Send("drwxr-xr-x 2 u g 4096 Jan 5 12:30 pub\r\n");
+                d.Close();
+                KeepSayingStillWorking(control, giveUp);
+            }));
+            CSession session(server.GetPort());
+            CFTPCommandSequenceList list(session.stream, session.abort, session.transcript);
+            run = RunWithin(
+                [&] {
+                    FTPReply out;
+                    CString text;
+                    return ThrownError([&] { list.Execute(out, text); });
+                },
+                limit, [&] { giveUp = true; });
+        }
+        else
+        {
+            CUploadServer upload(c.mode);
+            run = RunStorWithin(upload, folder.Path() / "f", false, limit);
+            upload.server.Wait();
+            EXPECT_EQ(upload.received.size(), content.size()) << c.server;
+            EXPECT_TRUE(upload.received == content) << c.server;
+        }
+        EXPECT_TRUE(run.ended) << c.server << ": the command waits for ever";
+        EXPECT_EQ(run.error, c.error) << c.server;
     }
-
-private:
-    CEventHandle m_abort;
-};
-
-} // namespace
+}
 
 TEST(Stor, AnAbortStopsTheUploadBeforeItsNextBlock)
 {
@@ -759,7 +967,8 @@ TEST(Stor, AnAbortStopsTheUploadBeforeItsNextBlock)
     CUploadServer upload(CUploadServer::Mode::Normal);
     {
         CSession session(upload.server.GetPort());
-        auto window = std::make_shared<CAbortingWindow>(session.abort);
+        // The abort comes at the first progress message.
+        auto window = std::make_shared<CHoldingWindow>(CEventHandle::Create(true), session.abort);
         CFTPCommandSequenceStor stor(session.stream, session.abort, session.transcript);
         FTPReply out;
         EXPECT_EQ(ThrownError([&] { stor.Execute(out, CString((folder.Path() / "big").string()), "big", window); }),

@@ -252,6 +252,14 @@ TEST(TaskGreeting, EachGreetingGivesItsStatus)
          },
          1, kErrorUnknownReplyClass, 200, {}},
         {"no greeting", [](CFakeConnection& c) { return !c.ReadLine(4000).empty(); }, 1, kErrorTimedOut, 200, {}},
+        // Busy: the result's texts tell that from its greeting, the last
+        // entry of the transcript.
+        {"busy greeting",
+         [](CFakeConnection& c) {
+             c.Send("120 Ready in 5 minutes\r\n");
+             return !c.ReadLine(4000).empty();
+         },
+         1, kErrorUnknownReplyClass, 200, {}},
     };
     for (const Case& c : cases)
     {
@@ -276,6 +284,10 @@ TEST(TaskGreeting, EachGreetingGivesItsStatus)
         EXPECT_EQ(result.GetSocketError(), c.socketError);
         EXPECT_EQ(result.GetLastReply().code, c.replyCode);
         EXPECT_EQ(server.Commands(), c.commands);
+        if (std::string(c.name) == "busy greeting")
+        {
+            EXPECT_EQ(result.GetTranscript(), (std::vector<CString>{L"", L"120 Ready in 5 minutes\r\n"}));
+        }
     }
 }
 

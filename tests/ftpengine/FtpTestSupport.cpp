@@ -156,6 +156,10 @@ void CFakeConnection::WaitForUnread(size_t bytes, int timeoutMs)
     }
 }
 
+bool CFakeConnection::WaitForInput(int timeoutMs) { return !m_pending.empty() || WaitReadable(m_fd, timeoutMs); }
+
+void CFakeConnection::ShutdownSend() { shutdown(m_fd, SHUT_WR); }
+
 void CFakeConnection::Reset()
 {
     if (m_fd < 0) return;
@@ -170,13 +174,17 @@ void CFakeConnection::Close()
     m_fd = -1;
 }
 
-CFakeListener::CFakeListener()
+CFakeListener::CFakeListener(int receiveBuffer)
 {
     m_fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in sa{};
     sa.sin_family = AF_INET;
     sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     socklen_t size = sizeof sa;
+    // Set before listening, so that the window the connections offer fits it.
+    if (m_fd >= 0 && receiveBuffer > 0 &&
+        setsockopt(m_fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer) != 0)
+        throw std::runtime_error("fake server: cannot set the receive buffer");
     if (m_fd < 0 || bind(m_fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0 || listen(m_fd, 4) != 0 ||
         getsockname(m_fd, reinterpret_cast<sockaddr*>(&sa), &size) != 0)
         throw std::runtime_error("fake server: cannot listen");

@@ -66,6 +66,11 @@ public:
     std::string Read(size_t bytes, int timeoutMs = 10000);
     // Waits until `bytes` bytes have arrived that were not read yet.
     void WaitForUnread(size_t bytes, int timeoutMs = 10000);
+    // Waits up to `timeoutMs` for bytes or the client's end; true when
+    // either came.
+    bool WaitForInput(int timeoutMs);
+    // Ends the server's sending direction; it reads on.
+    void ShutdownSend();
     // Ends the connection with a reset.
     void Reset();
     int GetDescriptor() const { return m_fd; }
@@ -80,7 +85,10 @@ private:
 class CFakeListener
 {
 public:
-    CFakeListener();
+    // `receiveBuffer` (bytes, 0: the system's) bounds what the accepted
+    // connections take in before the server reads: what is beyond stays
+    // with the client, unacknowledged.
+    explicit CFakeListener(int receiveBuffer = 0);
     ~CFakeListener();
     uint16_t GetPort() const { return m_port; }
     // The PASV reply that points to this listener.

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <stdexcept>
 #include <thread>
 
 #include "FtpTestSupport.h"
@@ -11,6 +12,7 @@
 #include "gallery/TraceCapture.h"
 #include "ftpengine/SocketStream.h"
 #include "platform/ErrorNumbers.h"
+#include "platform/Wait.h"
 
 namespace {
 
@@ -51,12 +53,19 @@ TEST(SocketStream, ChunksFollowTheBurstsAndLineEnds)
     std::string reply300(298, 'x');
     reply300 += "\r\n";
     const std::string burst128(128, 'y');
+    // Each burst is sent once the client has taken the one before, so that
+    // no two of them can arrive as one.
+    const CEventHandle taken = CEventHandle::Create();
+    const auto sendAfterTaken = [&](CFakeConnection& c, const std::string& burst) {
+        if (WaitForAny({taken}, 20000) == kWaitTimedOut) throw std::runtime_error("the client took nothing");
+        taken.Reset();
+        c.Send(burst);
+    };
     CFakeServer server([&](CFakeConnection& c, CFakeServer&) {
         c.Send(greeting);
-        std::this_thread::sleep_for(300ms);
-        c.Send(reply300);
-        std::this_thread::sleep_for(300ms);
-        c.Send(burst128);
+        sendAfterTaken(c, reply300);
+        sendAfterTaken(c, burst128);
+        // The rest of the line comes later, as a burst of its own.
         std::this_thread::sleep_for(300ms);
         c.Send("tail\r\n");
         c.ReadLine();
@@ -66,14 +75,16 @@ TEST(SocketStream, ChunksFollowTheBurstsAndLineEnds)
     CReceiveBuffer chunk;
     connection.stream.Receive(2000, chunk);
     EXPECT_EQ(chunk.View(), greeting);
+    taken.Set();
 
     // 128, 128 and 44 bytes read into one chunk.
     connection.stream.Receive(2000, chunk);
     EXPECT_EQ(chunk.View(), reply300);
     EXPECT_EQ(chunk.GetCapacity(), 384u);
     EXPECT_EQ(chunk.GetText()[chunk.GetSize()], '\0');
+    taken.Set();
 
-    // A full read that does not end a line waits for the rest of the burst.
+    // A full read that does not end a line waits for the rest of the line.
     connection.stream.Receive(2000, chunk);
     EXPECT_EQ(chunk.View(), burst128 + "tail\r\n");
 }
@@ -85,7 +96,8 @@ TEST(SocketStream, DataWinsOverAbortAndAbortWithoutDataThrows995)
         c.ReadLine();
     });
     CSession connection(server.GetPort());
-    std::this_thread::sleep_for(100ms);
+    // The data is there before the abort is.
+    EXPECT_TRUE(connection.stream.WaitForReplyOr(CEventHandle::Create()));
     connection.abort.Set();
     EXPECT_EQ(ReceiveText(connection.stream), "220 Ready\r\n");
     EXPECT_EQ(ReceiveError(connection.stream), kErrorAborted);
@@ -102,12 +114,16 @@ TEST(SocketStream, StallTimesOutWith10060)
 
 TEST(SocketStream, ResetFailsEveryLaterReceiveEvenWithChunksListed)
 {
-    CFakeServer server([](CFakeConnection& c, CFakeServer&) {
+    // The reset comes once the stream has listed the chunk before it.
+    const CEventHandle listed = CEventHandle::Create();
+    CFakeServer server([&](CFakeConnection& c, CFakeServer&) {
         c.Send("220 Ready\r\n");
-        std::this_thread::sleep_for(100ms);
+        if (WaitForAny({listed}, 20000) == kWaitTimedOut) throw std::runtime_error("the chunk was never listed");
         c.Reset();
     });
     CSession connection(server.GetPort());
+    EXPECT_TRUE(connection.stream.WaitForReplyOr(CEventHandle::Create()));
+    listed.Set();
     WaitUntilReceiveThreadEnded(connection.stream);
     EXPECT_EQ(ReceiveError(connection.stream), 10054);
     EXPECT_EQ(ReceiveError(connection.stream), 10054);

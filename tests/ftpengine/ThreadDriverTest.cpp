@@ -91,9 +91,11 @@ private:
     std::vector<std::thread::id> m_threads;
 };
 
+// Waits until the driver runs no more: its queue is done or, while a job is
+// held, a stop was asked for.
 void WaitIdle(const CThreadDriver& driver)
 {
-    for (int i = 0; i < 500 && driver.IsRunning(); ++i) std::this_thread::sleep_for(10ms);
+    for (int i = 0; i < 2000 && driver.IsRunning(); ++i) std::this_thread::sleep_for(10ms);
 }
 
 } // namespace
@@ -195,8 +197,9 @@ TEST(ThreadDriver, StopLeavesQueuedJobsForTheNextThread)
     driver.PostJob(&queued2, true);
     driver.PostJob(&queued3, true);
     started.Wait();
+    // The job ends only once the stop was asked for.
     std::thread releaser([&] {
-        std::this_thread::sleep_for(100ms);
+        WaitIdle(driver);
         release.Open();
     });
     EXPECT_FALSE(driver.Stop());
@@ -223,7 +226,7 @@ TEST(ThreadDriver, DestroyingADriverLeavesQueuedJobsAlone)
         started.Wait();
         // The job ends only while the destructor is already stopping.
         releaser = std::thread([&] {
-            std::this_thread::sleep_for(100ms);
+            WaitIdle(driver);
             release.Open();
         });
     }

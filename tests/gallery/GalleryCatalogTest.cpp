@@ -97,7 +97,8 @@ TEST(GalleryCatalogTest, TemplateWithoutFolderOrPages)
     CGalleryTemplate bare;
     bare.Parse(CString(fixture.Template("bare.xml", R"(<template name="Bare"><page file="index.html"/></template>)")));
     EXPECT_EQ(bare.GetFolderPath(), CString());
-    EXPECT_EQ(bare.GetPagePath(L"picture.html"), CString(L"index.html"));
+    EXPECT_EQ(bare.GetPagePath(L"picture.html"), fixture.Path("Templates/index.html"))
+        << "beside its descriptor, never in the current folder";
 
     CGalleryTemplate empty;
     empty.Parse(CString(fixture.Template("empty.xml", R"(<template name="Empty"/>)")));

@@ -54,6 +54,8 @@ public:
         m_galleries.erase(index);
     }
     void SetCurrentGallery(int index) override { m_current = index; }
+    void CheckTemplateKey(const CString&) const override {}
+    void CheckStyleKey(const CString&) const override {}
     int GetGalleryIndex(const CGallery* gallery) const override
     {
         for (const auto& [index, held] : m_galleries)

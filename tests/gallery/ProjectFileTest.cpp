@@ -393,6 +393,85 @@ TEST_F(ProjectFileTest, ReaderTolerances)
     }
 }
 
+// A layout or style descriptor beside the project that cannot be read is
+// skipped with a line in the trace log naming it; the others stay usable.
+// A gallery that uses a skipped one fails with its error where it takes it,
+// rather than showing another layout (and saving that one over the user's
+// choice); a key that names no descriptor at all still falls back.
+TEST_F(ProjectFileTest, ABrokenDescriptorBesideTheProjectIsSkipped)
+{
+    const CTraceCapture trace(m_store.Folder());
+    std::filesystem::create_directories(m_folder / "Templates/good");
+    std::filesystem::create_directories(m_folder / "Styles/fine");
+    Write("Templates/Good.xml", R"(<template name="Good" folder="good"><page file="index.html"/></template>)");
+    Write("Templates/good/index.html", "<html><%=gallery.title%></html>");
+    Write("Styles/Fine.xml", R"(<style name="Fine" folder="fine" css="fine.css"/>)");
+    struct Broken
+    {
+        const char* file;
+        const char* xml;
+        const wchar_t* why; // the error's why text, when it is a template error
+    };
+    const Broken broken[] = {
+        {"Templates/Torn.xml", "<template", nullptr},
+        {"Templates/Wrong.xml", R"(<layout name="x"/>)", L"Could not find template element 'template'."},
+        {"Templates/Leaves.xml", R"(<template folder="/home"><page file="a.html"/></template>)", nullptr},
+        {"Templates/Number.xml", R"(<template><page file="a.html" multipage="yes"/></template>)", nullptr},
+        {"Styles/Torn.xml", "<style", nullptr},
+        {"Styles/Wrong.xml", R"(<template name="x"/>)", L"Could not find template element 'style'."},
+    };
+    for (const Broken& b : broken) Write(b.file, b.xml);
+    const auto project = [&](const std::string& layout, const std::string& style) {
+        return Write("p.gallery", "<project><gallery index=\"0\"><style template=\"" + (m_folder / layout) +
+                                      "\" css=\"" + (m_folder / style) + "\"/><picture_list/></gallery></project>");
+    };
+
+    {
+        CGalleryProject good;
+        good.Open(CString(project("Templates/Good.xml", "Styles/Fine.xml")));
+        EXPECT_EQ(good.GetGalleryAt(0)->GetCurrentTemplate().GetName(), L"Good");
+        EXPECT_EQ(good.GetGalleryAt(0)->GetCurrentStyle().GetName(), L"Fine");
+        for (const Broken& b : broken)
+        {
+            const CString path = Path(b.file);
+            EXPECT_EQ(good.GetCatalog().GetTemplates().count(path) + good.GetCatalog().GetStyles().count(path), 0u)
+                << b.file;
+            const CString kind = CString(b.file).Left(1) == L"T" ? L"layout" : L"style";
+            EXPECT_NE(trace.Text().Find(L"skipped the " + kind + L" descriptor " + path + L": "), -1)
+                << b.file << "\n" << trace.Text().ToUtf8();
+        }
+    }
+
+    for (const Broken& b : broken)
+    {
+        SCOPED_TRACE(b.file);
+        const bool layout = std::string(b.file).rfind("Templates/", 0) == 0;
+        const std::string path = project(layout ? b.file : "Templates/Good.xml", layout ? "Styles/Fine.xml" : b.file);
+        CGalleryProject user;
+        try
+        {
+            user.Open(CString(path));
+            ADD_FAILURE() << "no error";
+        }
+        catch (const CTemplateParsingException& e)
+        {
+            if (b.why)
+            {
+                EXPECT_STREQ(e.GetWhy(), b.why);
+            }
+        }
+        catch (const CExceptionBase& e)
+        {
+            EXPECT_EQ(b.why, nullptr) << CGenericException::Describe(e);
+        }
+    }
+
+    // A key that names no descriptor falls back as it did.
+    CGalleryProject moved;
+    moved.Open(CString(project("Templates/Gone.xml", "Styles/Gone.xml")));
+    EXPECT_FALSE(moved.GetGalleryAt(0)->GetCurrentTemplate().GetName().IsEmpty());
+}
+
 TEST_F(ProjectFileTest, SubGalleryReferencesMustFormATree)
 {
     const CTraceCapture trace(m_store.Folder());

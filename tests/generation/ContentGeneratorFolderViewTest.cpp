@@ -72,7 +72,9 @@ TEST_F(FolderViewWriterTest, PageOfRows)
     writer.Picture(m_vars, "i1", nullptr, "75", "100", false, nullptr, out);
     out << "</table>";
 
-    EXPECT_EQ(head.rfind("<script type=\"text/javascript\" >" + std::string(*FindResource(L"Preview", L"js")), 0),
+    EXPECT_EQ(head.rfind(kPreviewPolicy + std::string("<script type=\"text/javascript\" >") +
+                             std::string(*FindResource(L"Preview", L"js")),
+                         0),
               0u);
     EXPECT_EQ(out.str(), "<table><tr id=\"i0_row\"><td colspan=2>" + Menu("i0") +
                              "<a onclick=\"hideObject('i0_row');\" href=\"addpicture0\" id=\"i0_href\">"

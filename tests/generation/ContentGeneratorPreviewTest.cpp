@@ -151,7 +151,7 @@ TEST_F(PreviewWriterTest, HeadCarriesThePageScriptAndTheEscapedAddress)
 
     const std::string script(*FindResource(L"Preview", L"js"));
     EXPECT_NE(script.find("addEventListener"), std::string::npos);
-    EXPECT_EQ(out.str(), "<script type=\"text/javascript\" >" + script +
+    EXPECT_EQ(out.str(), kPreviewPolicy + std::string("<script type=\"text/javascript\" >") + script +
                              "</script>\n<meta http-equiv=\"imagetoolbar\" content=\"no\">"
                              "<script type=\"text/javascript\" >" + std::string(*FindResource(L"contextmenu", L"js")) +
                              "</script>\n<script type=\"text/javascript\">\nfunction GetCurrentURL( ) {\n"

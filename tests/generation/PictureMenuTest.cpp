@@ -8,6 +8,7 @@
 #include "generation/ContentGeneratorBase.h"
 #include "generation/PreviewCache.h"
 #include "generation/CommandGenerators.h"
+#include "generation/ContentGeneratorBase.h"
 #include "generation/PictureMenu.h"
 #include "generation/PictureMenuImages.h"
 #include "platform/Picture.h"

@@ -32,6 +32,7 @@
 #include "gallery/GalleryProject.h"
 #include "generation/DeploySession.h"
 #include "generation/GenerationNotify.h"
+#include "generation/PictureWorkers.h"
 #include "ftpengine/ConnectionSettings.h"
 #include "ftpengine/FTPEngine.h"
 #include "ftpengine/FtpTestSupport.h"
@@ -331,6 +332,62 @@ TEST_F(SiteGenerationTest, OneWorkerAndManyWorkersMakeTheSameSite)
     EXPECT_EQ(progress[4], inOrder);
 }
 
+// Every gallery's pictures carry a watermark at 30 % and a signature, so
+// that all workers draw the same stamp pictures at once: run after run on
+// many workers, the site is the one a single worker makes, byte for byte.
+TEST_F(SiteGenerationTest, ManyWorkersMakeTheSameWatermarkedSiteEveryTime)
+{
+    // A watermark with transparency and detail, large enough that its
+    // drawing on one worker overlaps the others'.
+    const std::string watermark = m_scratch / "wm.png";
+    testpictures::SaveAs(testpictures::Stripes(420, 300, {{250, 250, 250, 200}, {20, 40, 200, 90}, {200, 30, 30, 255}}),
+                         watermark, "png");
+    for (const int index : {0, 1, 2})
+    {
+        CGallery* gallery = m_project.GetGallery(index);
+        for (int i = 0; i < CGallery::GetStampCount(); ++i)
+        {
+            CImageStampSettings& image = gallery->GetImageStamps()[static_cast<size_t>(i)];
+            image.m_file = CString::FromUtf8(watermark);
+            image.m_transparency = 30;
+            image.m_placement.m_alignment = CStampPlacement::kRight | CStampPlacement::kBottom;
+            gallery->GetTextStamps()[static_cast<size_t>(i)].m_text = L"Signed " + CString(std::to_wstring(index));
+        }
+    }
+
+    const auto makeSite = [&](int workers, const std::string& site) {
+        fs::remove_all(site);
+        CDeploySession session(m_project);
+        session.SetPictureWorkers(workers);
+        session.GetSettings().SetFolder(CString::FromUtf8(site));
+        Deploy(session, std::make_shared<CRecordingWindow>());
+        EXPECT_EQ(session.GetError(), nullptr) << CGenericException::Describe(*session.GetError());
+        return TreeFiles(site);
+    };
+    const std::map<std::string, std::string> single = makeSite(1, m_scratch / "single");
+    ASSERT_FALSE(single.empty());
+#if defined(__SANITIZE_THREAD__)
+    // ThreadSanitizer sees a race in any run that has it, and its runs are
+    // many times slower.
+    constexpr int kRuns = 2;
+#else
+    constexpr int kRuns = 5;
+#endif
+    for (int run = 0; run < kRuns; ++run)
+    {
+        SCOPED_TRACE(run);
+        const std::map<std::string, std::string> many = makeSite(8, m_scratch / "many");
+        ASSERT_EQ(many.size(), single.size());
+        for (const auto& [file, bytes] : single)
+        {
+            const auto other = many.find(file);
+            ASSERT_NE(other, many.end()) << file;
+            ASSERT_TRUE(other->second == bytes) << file << " differs";
+        }
+        if (HasFailure()) break;
+    }
+}
+
 // The first picture of the site fails only at the end of its long
 // making, the second at once: the run ends with the first one's failure,
 // as with one worker, which never gets to the second.
@@ -352,12 +409,14 @@ TEST_F(SiteGenerationTest, ALaterPictureFailingFirstIsNotTheRunsFailure)
     EXPECT_EQ(PageFiles(), std::set<std::string>{});
 }
 
-// A picture of gallery 1 that cannot be read ends the run; the pages made
-// before it was named are on disk all the same, the same ones however many
+// A picture of gallery 1 that cannot be read ends the run, naming that
+// picture (not the file to be made from it) and why; the pages made before
+// it was named are on disk all the same, the same ones however many
 // workers make the pictures, and those include every page of the root.
 TEST_F(SiteGenerationTest, AFailedRunKeepsThePagesMadeBeforeTheFailedPicture)
 {
     m_scratch.Write("pictures/g1_1.jpg", "not a picture");
+    const std::wstring source = CString::FromUtf8(m_scratch / "pictures/g1_1.jpg").str();
     std::map<int, std::set<std::string>> written;
     for (const int workers : {1, 4})
     {
@@ -367,8 +426,9 @@ TEST_F(SiteGenerationTest, AFailedRunKeepsThePagesMadeBeforeTheFailedPicture)
         session.SetPictureWorkers(workers);
         Deploy(session, std::make_shared<CRecordingWindow>());
         ASSERT_NE(session.GetError(), nullptr);
-        EXPECT_NE(std::wstring(session.GetError()->GetWhy()).find(L"/g1_1"), std::wstring::npos)
+        EXPECT_EQ(std::wstring(session.GetError()->GetWhat()), L"Could not read the picture " + source + L".")
             << CGenericException::Describe(*session.GetError());
+        EXPECT_EQ(std::wstring(session.GetError()->GetWhy()), L"It is not a JPEG, PNG, GIF, BMP or PCX picture.");
         written[workers] = PageFiles();
     }
     for (const std::string& page : ExpectedPages())
@@ -479,11 +539,50 @@ TEST_F(SiteGenerationTest, CancelStopsAtTheNextPageAndSaysSo)
     }
 }
 
+// Holds every picture on its worker until Release, while it lives.
+class CHeldPictures
+{
+public:
+    CHeldPictures()
+    {
+        SetPictureGate([this] {
+            std::unique_lock lock(m_lock);
+            ++m_held;
+            m_changed.notify_all();
+            m_changed.wait(lock, [&] { return m_released; });
+        });
+    }
+    ~CHeldPictures()
+    {
+        Release();
+        SetPictureGate({});
+    }
+    // Whether a picture came to the gate within the time.
+    bool WaitForOne()
+    {
+        std::unique_lock lock(m_lock);
+        return m_changed.wait_for(lock, 120s, [&] { return m_held > 0; });
+    }
+    void Release()
+    {
+        std::lock_guard lock(m_lock);
+        m_released = true;
+        m_changed.notify_all();
+    }
+
+private:
+    std::mutex m_lock;
+    std::condition_variable m_changed;
+    int m_held = 0;
+    bool m_released = false;
+};
+
 TEST_F(SiteGenerationTest, CancelStopsInsideAPage)
 {
-    // The root's index page makes 12 thumbnails; a cancel that comes once the
-    // first of them is on disk ends the run inside that page, which is then
-    // not written at all.
+    // The root's index page makes 12 thumbnails. A cancel that comes while
+    // its first pictures are being made (they are held on their workers
+    // until it is in) ends the run inside that page, which is then not
+    // written at all; the pictures not yet begun are not made.
     const std::string pictures = m_site + "/pictures";
     const auto pictureCount = [&] {
         std::error_code error;
@@ -493,16 +592,22 @@ TEST_F(SiteGenerationTest, CancelStopsInsideAPage)
             ++count;
         return count;
     };
+    constexpr int kWorkers = 2;
+    CHeldPictures held;
     CDeploySession session(m_project);
+    session.SetPictureWorkers(kWorkers);
     auto window = std::make_shared<CRecordingWindow>();
     session.Start(window);
-    while (pictureCount() == 0 && session.IsRunning()) std::this_thread::sleep_for(1ms);
-    session.Cancel();
-    const std::vector<CRecordingWindow::Report> reports = window->WaitForDone(0s);
+    ASSERT_TRUE(held.WaitForOne());
+    session.RequestCancel();
+    held.Release();
+    const std::vector<CRecordingWindow::Report> reports = window->WaitForDone();
+    session.Wait();
     ASSERT_FALSE(reports.empty());
+    EXPECT_EQ(reports.size(), 1u) << "no page was reported";
     EXPECT_TRUE(reports.back().aborted);
     EXPECT_TRUE(PageFiles().empty());
-    EXPECT_LT(pictureCount(), 12);
+    EXPECT_LE(pictureCount(), kWorkers) << "only the pictures already begun";
 }
 
 // Calls that wait for the run, made from inside one of its reports (on its
@@ -834,6 +939,23 @@ protected:
         return window;
     }
 
+    // Deploys the project into site, which must succeed; every file of the
+    // site, none with anything of the secret.
+    std::map<std::string, std::string> DeploySite(const std::string& site)
+    {
+        m_project.GetDeploySettings().SetFolder(CString::FromUtf8(site));
+        CDeploySession session(m_project);
+        Deploy(session);
+        if (session.GetError())
+        {
+            ADD_FAILURE() << CGenericException::Describe(*session.GetError()).ToUtf8();
+            return {};
+        }
+        const std::map<std::string, std::string> files = Files(site);
+        ExpectNothingOfTheSecret(files);
+        return files;
+    }
+
     // Every file below the folder by its path relative to it, with its bytes.
     static std::map<std::string, std::string> Files(const std::string& folder)
     {
@@ -860,12 +982,8 @@ protected:
 TEST_F(SharedProjectTest, LinksInAStyleBringNothingOfTheUsersFilesIntoTheSite)
 {
     const std::string site = m_scratch / "site";
-    m_project.GetDeploySettings().SetFolder(CString::FromUtf8(site));
-    CDeploySession session(m_project);
-    Deploy(session);
-    ASSERT_EQ(session.GetError(), nullptr) << CGenericException::Describe(*session.GetError()).ToUtf8();
-    const std::map<std::string, std::string> files = Files(site);
-    ExpectNothingOfTheSecret(files);
+    const std::map<std::string, std::string> files = DeploySite(site);
+    ASSERT_FALSE(files.empty());
     EXPECT_EQ(files.at("home.html"), "<html><body>shared</body></html>");
     // The style's own files, a link among them as the file it points to.
     EXPECT_EQ(files.at("Evil/style.css"), "body { color: red }");
@@ -919,6 +1037,48 @@ TEST_F(SharedProjectTest, ALayoutPageThatLinksOutCountsAsMissing)
     EXPECT_EQ(CString(session.GetError()->GetWhat()),
               L"Could not open file " + CString::FromUtf8(m_scratch / "project/Templates/EvilLayout/start.html") + L".");
     ExpectNothingOfTheSecret(Files(site));
+}
+
+// A layout that names no folder, started from a folder that holds the
+// user's files (a program started from the desktop runs in the home
+// folder): its pages come from beside its descriptor and from nowhere else.
+TEST_F(SharedProjectTest, AFolderlessLayoutTakesItsPagesFromBesideItsDescriptor)
+{
+    m_home.Write("diary.txt", kSecret);
+    m_home.Write("page.html", kSecret);
+    m_scratch.Write("project/Templates/Diary.xml",
+                    R"(<template name="Diary" group="shared"><page file="diary.txt"/></template>)");
+    m_scratch.Write("project/Templates/Page.xml",
+                    R"(<template name="Page" group="shared"><page file="page.html"/></template>)");
+    m_scratch.Write("project/Templates/page.html", "<html><body>beside</body></html>");
+    m_project.GetCatalog().LoadTemplates(CString::FromUtf8(m_scratch / "project/trip.gallery"));
+
+    const fs::path started = fs::current_path();
+    fs::current_path(m_home.Path());
+    struct CBack
+    {
+        fs::path folder;
+        ~CBack() { fs::current_path(folder); }
+    } back{started};
+
+    CGallery& root = *m_project.GetGallery(0);
+    // The page beside the descriptor is the layout's page.
+    root.SetTemplate(Key("project/Templates/Page.xml"));
+    const std::string site = m_scratch / "site";
+    const std::map<std::string, std::string> files = DeploySite(site);
+    ASSERT_FALSE(files.empty());
+    EXPECT_EQ(files.at("page.html"), "<html><body>beside</body></html>");
+
+    // A page missing beside the descriptor is missing, whatever the
+    // current folder holds.
+    fs::remove_all(site);
+    EXPECT_THROW(root.SetTemplate(Key("project/Templates/Diary.xml")), CFileException);
+    CDeploySession session(m_project);
+    Deploy(session);
+    ASSERT_NE(session.GetError(), nullptr);
+    EXPECT_EQ(CString(session.GetError()->GetWhat()),
+              L"Could not open file " + CString::FromUtf8(m_scratch / "project/Templates/diary.txt") + L".");
+    if (fs::exists(site)) ExpectNothingOfTheSecret(Files(site));
 }
 
 } // namespace

@@ -11,6 +11,13 @@
 #include "support/FakeImageIterator.h"
 #include "support/PageRendering.h"
 
+// The security policy at the head of every preview page: local scripts,
+// styles and pictures only, nothing from the network.
+inline constexpr const char* kPreviewPolicy =
+    "\n<meta http-equiv=\"Content-Security-Policy\" content=\"default-src file: data: blob:;"
+    " script-src file: 'unsafe-inline' 'unsafe-eval'; style-src file: 'unsafe-inline';"
+    " object-src 'none'; form-action 'none'; base-uri 'none'\">";
+
 // A JPEG of one colour.
 inline void MakePicture(const std::string& path, int width, int height, ARGB color = MakeARGB(255, 40, 90, 200))
 {

@@ -3,7 +3,12 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <iterator>
+#include <latch>
+#include <string>
 #include <sys/stat.h>
+#include <thread>
+#include <vector>
 
 #include "core/Exceptions.h"
 #include "support/TestPictures.h"
@@ -105,11 +110,61 @@ TEST(Picture, FilesThatAreNotPicturesLoadEmptyWithoutAnException)
         SCOPED_TRACE(name);
         const CPicture picture = CPicture::Load(Wide(folder / name));
         EXPECT_TRUE(picture.IsEmpty());
+        EXPECT_NE(picture.GetLoadFailure(), CString()) << "says why";
         EXPECT_EQ(picture.GetWidth(), 0);
         EXPECT_EQ(picture.GetHeight(), 0);
         ARGB color = 0;
         EXPECT_FALSE(picture.GetPixel(0, 0, color));
         EXPECT_TRUE(picture.GetThumbnail(10, 10).IsEmpty());
+    }
+}
+
+// Pictures that the library fails to decode on several threads at once:
+// the library keeps one error buffer for all of them, and each failure
+// still says its own reason.
+TEST(Picture, EachOfSeveralFailuresAtOnceKeepsItsOwnReason)
+{
+    CScratchFolder folder;
+    const std::string start("\xFF\xD8", 2);
+    const struct
+    {
+        const char* name;
+        std::string bytes;
+        const wchar_t* reason;
+    } files[] = {
+        {"marker.jpg", start + std::string("\xFF\xDB\x00\x01", 4) + std::string(100, '\0'), L"Bogus marker length"},
+        {"empty.jpg", start + std::string("\xFF\xC0\x00\x11\x08\x00\x00\x00\x10\x03\x01\x22\x00\x02\x11\x01\x03\x11\x01", 19) +
+                          std::string(100, '\0'),
+         L"Empty JPEG image"},
+        {"frameless.gif", std::string("GIF89a\x10\0\x10\0", 10) + std::string(50, '\x33'), L"no frames in GIF"},
+    };
+    for (const auto& file : files) folder.Write(file.name, file.bytes);
+    // Each alone first: the reasons differ.
+    for (const auto& file : files)
+        ASSERT_NE(CPicture::Load(Wide(folder / file.name)).GetLoadFailure().Find(file.reason), -1) << file.name;
+
+    constexpr int kThreads = 9;
+    constexpr int kRounds = 30;
+    for (int round = 0; round < kRounds; ++round)
+    {
+        std::vector<CString> reasons(kThreads);
+        {
+            std::latch start(kThreads);
+            std::vector<std::jthread> threads;
+            for (int i = 0; i < kThreads; ++i)
+                threads.emplace_back([&, i] {
+                    start.arrive_and_wait();
+                    reasons[static_cast<size_t>(i)] =
+                        CPicture::Load(Wide(folder / files[i % std::size(files)].name)).GetLoadFailure();
+                });
+        }
+        for (int i = 0; i < kThreads; ++i)
+        {
+            SCOPED_TRACE(testing::Message() << "round " << round << ", " << files[i % std::size(files)].name);
+            EXPECT_NE(reasons[static_cast<size_t>(i)].Find(files[i % std::size(files)].reason), -1)
+                << reasons[static_cast<size_t>(i)].ToUtf8();
+        }
+        if (HasFailure()) break;
     }
 }
 

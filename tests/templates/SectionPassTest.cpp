@@ -544,6 +544,50 @@ TEST_F(IncludeTest, TheBudgetIsPerPage)
     EXPECT_NE(CString(RenderError(page + "<%include file='s.htm'%>").GetWhy()).Find(L"more than"), -1);
 }
 
+TEST_F(IncludeTest, BlogsInIncludedFilesCountTowardsTheBudgetOfOnePage)
+{
+    // 58 bytes holding the deepest blogs allowed, included 200 times: far
+    // fewer copies than allowed, but 3.2 million blog entries, which took
+    // most of a minute and gigabytes before they counted.
+    const std::string path = WriteLayoutFile("blogs.htm", "<%blog <%blog <%blog <%blog <%=page.blog_index%> %>%>%>%>\n");
+    ASSERT_EQ(ReadBytes(path).size(), 58u);
+    m_fixture.vars.pictureCount = 11;
+    std::string page;
+    for (int i = 0; i < 200; ++i) page += "<%include file='blogs.htm'%>\n";
+    const CTemplateParsingException e = RenderError(page);
+    EXPECT_EQ(CString(e.GetWhy()),
+              CFormattedString(L"This page includes more than %d files or %d MB of text, counting every copy: a file "
+                               L"that includes another several times multiplies them.",
+                               CIncludedFiles::kMaxFiles, static_cast<int>(CIncludedFiles::kMaxBytes >> 20)));
+    // Placed on the blog that went over, in the file that holds it.
+    EXPECT_EQ(e.GetFile(), CString::FromUtf8(std::filesystem::canonical(path).string()));
+    const std::string text = ReadBytes(path);
+    ASSERT_GT(e.GetErrorEnd(), e.GetErrorBegin());
+    ASSERT_LE(static_cast<size_t>(e.GetErrorEnd()), text.size());
+    EXPECT_EQ(text.substr(static_cast<size_t>(e.GetErrorBegin()),
+                          static_cast<size_t>(e.GetErrorEnd() - e.GetErrorBegin())),
+              "<%=page.blog_index%> %>");
+    // The work stopped within the budget: an entry starts by setting its
+    // index and then its reference (they are given back in the reverse order).
+    const std::vector<std::string>& log = m_fixture.vars.log;
+    long long entries = 0;
+    for (size_t i = 0; i + 1 < log.size(); ++i)
+        entries += log[i].rfind("set page.blog_index=", 0) == 0 && log[i + 1].rfind("set page.blog_reference=", 0) == 0;
+    EXPECT_GT(entries, 0);
+    EXPECT_LE(entries, CIncludedFiles::kMaxBytes / CIncludedFiles::kBytesPerExpansion);
+
+    // A page of its own with the deepest blogs allowed and some text in the
+    // innermost one stays within the budget.
+    const std::string line(100, 'w');
+    const std::vector<std::string> big = RenderPages("<%blog <%blog <%blog <%blog " + line + "%>%>%>%>", {0});
+    ASSERT_EQ(big.size(), 1u);
+    EXPECT_EQ(big[0], [&] {
+        std::string all;
+        for (int i = 0; i < 11 * 11 * 11 * 11; ++i) all += line;
+        return all;
+    }());
+}
+
 TEST_F(IncludeTest, ErrorInTheFileIsPlacedInThatFile)
 {
     WriteLayoutFile("bad.htm", "abc<%If x%>");

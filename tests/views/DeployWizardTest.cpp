@@ -111,6 +111,36 @@ protected:
     CWizardPropSheetDeploy m_wizard{m_run, m_dialogs, m_poster, m_engines.Factory()};
 };
 
+// A wizard of its own, run through a generation of `items` files up to the
+// upload to the stored connection `id`.
+struct CWizardAtUpload
+{
+    CWizardAtUpload(int id, CWizardDialogs& dialogs, const std::shared_ptr<CQueuedPoster>& poster, int items = 0)
+        : wizard{run, dialogs, poster, engines.Factory()}
+    {
+        wizard.Sheet().SetView(&view);
+        run.settings.SetFtpDestination(id);
+        wizard.Sheet().Start();
+        wizard.Sheet().ShowPage(IDD_DEPLOY_TO_FTP);
+        wizard.Sheet().Next();
+        const CString staging = wizard.DeployToFTP().GetStagingFolder();
+        for (int i = 0; i < items; ++i)
+        {
+            const CString path = staging + CFormattedString(L"page%d.html", i);
+            run.uploadItems.emplace(path, CFTPUploadItem(path, ExtractLastName(path), CString()));
+        }
+        run.End(false);
+        poster->Drain();
+    }
+    CFakeEngine& Engine() { return *engines.made.at(1); }
+    CFTPNotifyWindow& Window() { return **Engine().window; }
+
+    CFakeRun run;
+    CRecordingSheetView view;
+    CFakeEngines engines;
+    CWizardPropSheetDeploy wizard;
+};
+
 TEST_F(DeployWizardTest, FlowTableAndBackFromEveryPage)
 {
     const int stored = StoreConnection(L"Home", L"home.example", 2121);
@@ -430,20 +460,50 @@ TEST_F(DeployWizardTest, CancelledOrFailedGenerationNeverUploads)
 
 TEST_F(DeployWizardTest, CancelDuringUploadAbortsAndEndsAfterTheReport)
 {
+    // Once a file has begun, the server may hold part of the site: the
+    // wizard says so before it closes.
     const int id = StoreConnection(L"Site", L"ftp.example", 21);
-    StartFtpDeployment(id, CString());
-    const CString staging = m_wizard.DeployToFTP().GetStagingFolder();
-    GenerateFiles(2);
-    ASSERT_EQ(DeployEngine().calls->back().kind, "upload");  // no folder to make
-    m_wizard.Sheet().Cancel();
-    EXPECT_EQ(DeployEngine().calls->back().kind, "abort");
-    EXPECT_EQ(m_wizard.DeployToFTP().GetStep(), CString(L"Cancelling the deployment, please wait ..."));
-    EXPECT_FALSE(m_view.closed);
-    (*DeployEngine().window)->PostUploadDone(SocketError(995), L"1");
-    m_poster->Drain();
-    EXPECT_TRUE(m_view.closed);
-    EXPECT_FALSE(fs::exists(staging.ToUtf8()));
-    EXPECT_EQ(m_run.error, nullptr);
+    struct Case
+    {
+        const char* name;
+        int filesStarted;  // the last one is cut off by the abort
+        std::function<std::unique_ptr<CTaskResult>()> result;
+        std::vector<CString> warnings;
+    } cases[] = {
+        {"before any file", 0, [] { return SocketError(995); }, {}},
+        {"after files reached the server", 2, [] { return SocketError(995); },
+         {L"The deployment was cancelled, and the site on the server is incomplete: 1 of 3 files were uploaded, and "
+          L"the file being sent when it stopped may be cut off. Deploy the gallery again to complete it."}},
+        {"after the upload had ended", 3, [] { return Success(); }, {}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        CFakeDialogs dialogs;
+        CWizardAtUpload upload(id, dialogs, m_poster, 3);
+        const CString staging = upload.wizard.DeployToFTP().GetStagingFolder();
+        CFakeEngine& engine = upload.Engine();
+        ASSERT_EQ(engine.calls->back().kind, "upload");  // no folder to make
+        CFTPNotifyWindow& window = upload.Window();
+        CWizardPropSheetDeploy& wizard = upload.wizard;
+        window.PostUploadStarted(L"1");
+        for (int i = 0; i < c.filesStarted; ++i)
+        {
+            window.PostFileStarted(L"/x/f", L"1");
+            if (i + 1 < c.filesStarted) window.PostFileDone(L"/x/f", L"1");
+        }
+        m_poster->Drain();
+        wizard.Sheet().Cancel();
+        EXPECT_EQ(engine.calls->back().kind, "abort");
+        EXPECT_EQ(wizard.DeployToFTP().GetStep(), CString(L"Cancelling the deployment, please wait ..."));
+        EXPECT_FALSE(upload.view.closed);
+        window.PostUploadDone(c.result(), L"1");
+        m_poster->Drain();
+        EXPECT_TRUE(upload.view.closed);
+        EXPECT_FALSE(fs::exists(staging.ToUtf8()));
+        EXPECT_EQ(upload.run.error, nullptr);
+        EXPECT_EQ(dialogs.warnings, c.warnings);
+    }
 }
 
 TEST_F(DeployWizardTest, UploadFailuresBecomeErrorTexts)
@@ -464,24 +524,18 @@ TEST_F(DeployWizardTest, UploadFailuresBecomeErrorTexts)
          L"Connection with internet site has been lost during uploading. Windows sockets subsystem return the "
          L"following error code: 2746.",
          L"Please try to upload your gallery later."},
+        {"busy greeting", 0, [] { return BusyGreeting(L"120 Ready in 5 minutes.\r\n"); },
+         L"The FTP server is not ready yet: it answered \"120 Ready in 5 minutes.\".",
+         L"Please try to upload your gallery later."},
         {"server refusal", 1, [] { return Refusal(550, L"550 <b>Permission</b> denied.\r\n"); },
          L"FTP server returns an error: 550 <b>Permission</b> denied..",
          L"Please check FTP site parameters and destination directory."},
     };
     for (const Case& c : cases)
     {
-        CFakeRun run;
-        CRecordingSheetView view;
-        CFakeEngines engines;
-        CWizardPropSheetDeploy wizard{run, m_dialogs, m_poster, engines.Factory()};
-        wizard.Sheet().SetView(&view);
-        run.settings.SetFtpDestination(id);
-        wizard.Sheet().Start();
-        wizard.Sheet().ShowPage(IDD_DEPLOY_TO_FTP);
-        wizard.Sheet().Next();
-        run.End(false);
-        m_poster->Drain();
-        CFTPNotifyWindow& window = **engines.made.at(1)->window;
+        CWizardAtUpload upload(id, m_dialogs, m_poster);
+        CWizardPropSheetDeploy& wizard = upload.wizard;
+        CFTPNotifyWindow& window = upload.Window();
         window.PostUploadStarted(L"1");
         for (int i = 0; i < c.filesSent; ++i) window.PostFileDone(L"/x/f", L"1");
         window.PostUploadDone(c.result(), L"1");
@@ -606,6 +660,9 @@ TEST_F(DeployWizardTest, FailedTestKeepsNextOffUntilCredentialsChange)
          L"Could not connect to ftp.example on port 21: Connection refused."},
         {[] { return SocketError(10060); },
          L"Could not connect to ftp.example on port 21: Connection timed out."},
+        {[] { return BusyGreeting(L"120 Ready in 5 minutes.\r\n"); },
+         L"Could not connect to ftp.example on port 21: the FTP server is not ready yet (it answered \"120 Ready in "
+         L"5 minutes.\")."},
     };
     for (const Case& c : cases)
     {

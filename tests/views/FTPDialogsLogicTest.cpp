@@ -25,6 +25,14 @@ TEST(FTPTaskResultTextTest, ShowsSuccessRefusalAndErrorNumbers)
          L"Connection failed. See below\r\n\r\n220 Ready\r\n0x0000274c Connection timed out\r\nA connection "
          L"attempt failed because the connected party did not properly respond after a period of time, or the "
          L"established connection failed because the connected host has failed to respond."},
+        {"busy greeting", CTaskResult(6, FTPReply(200, L""), {L"", L"120-Busy.\r\n120 Ready in 5 minutes.\r\n"}),
+         L"Connection failed. See below\r\n\r\n120-Busy.\r\n120 Ready in 5 minutes.\r\n0x00000006 Server not ready "
+         L"yet\r\nThe server greeted the connection with a preliminary reply (120): it is busy and cannot take a "
+         L"session yet. Its greeting above says when it expects to be ready; try again then."},
+        // Error 6 for another reason (a server that closed without a
+        // greeting) is not that.
+        {"closed without greeting", CTaskResult(6, FTPReply(200, L""), {L"", L""}),
+         L"Connection failed. See below\r\n\r\n0x00000006 Unknown error\r\nNo additional information is available"},
         {"no address in PASV", CTaskResult(11004),
          L"Connection failed. See below\r\n\r\n0x00002afc Unknown error\r\nNo additional information is available"},
         {"more than the engine accepts", CTaskResult(10055),

@@ -3,11 +3,16 @@
 
 // Standard headers
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <deque>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
+
+// POSIX
+#include <sys/mount.h>
 
 // Third-party
 #include <gtest/gtest.h>
@@ -83,7 +88,26 @@ public:
 
     void ShowTitle(const CString& text) override { title = text; }
     void ShowMessage(const CString& text) override { messages.push_back(text); }
-    std::optional<CString> ChooseProjectFile(bool, const CString&) override { return Next(); }
+    // The replace questions asked, and their answers in turn (No when none
+    // is left); the path each project file dialog opened at.
+    std::vector<CString> replaceQuestions;
+    std::deque<bool> replaceAnswers;
+    std::vector<CString> fileDialogsAt;
+
+    std::optional<CString> ChooseProjectFile(bool, const CString& at) override
+    {
+        fileDialogsAt.push_back(at);
+        return Next();
+    }
+    bool AskToReplace(const CString& text) override
+    {
+        replaceQuestions.push_back(text);
+        if (replaceAnswers.empty())
+            return false;
+        const bool answer = replaceAnswers.front();
+        replaceAnswers.pop_front();
+        return answer;
+    }
     std::optional<CString> ChooseNewProject(const CString&) override { return Next(); }
     void ShowAbout() override { dialogs.push_back("about"); }
     bool EditWatermark(CGallery&) override
@@ -298,6 +322,118 @@ TEST_F(MainFrameLogicTest, SaveAsAppendsTheExtensionAndNewSwitchesProject)
     EXPECT_EQ(frame.GetRecentProjects().Current(), Path("fresh.gallery"));
 }
 
+// A small file system mounted in a scratch folder and filled to the last
+// byte, while the test runs; Mounted() is false where the test may not
+// mount one.
+class CFullDisk
+{
+public:
+    CFullDisk()
+    {
+        std::filesystem::create_directories(m_path);
+        if (mount("tmpfs", m_path.c_str(), "tmpfs", 0, "size=16k") != 0)
+            return;
+        m_mounted = true;
+        std::ofstream fill(m_path + "/fill", std::ios::binary);
+        const std::string block(4096, 'x');
+        while (fill.write(block.data(), block.size()))
+            ;
+    }
+    ~CFullDisk()
+    {
+        if (m_mounted)
+            umount(m_path.c_str());
+    }
+    CFullDisk(const CFullDisk&) = delete;
+    CFullDisk& operator=(const CFullDisk&) = delete;
+
+    bool Mounted() const { return m_mounted; }
+    const std::string& Path() const { return m_path; }
+
+private:
+    CScratchFolder m_folder;
+    std::string m_path = m_folder / "disk";
+    bool m_mounted = false;
+};
+
+// A full disk: the question gives the system's reason and asks for room,
+// not for a look at the folder and its rights.
+TEST_F(MainFrameLogicTest, AFullDiskIsNamedAsTheReason)
+{
+    CFullDisk disk;
+    if (!disk.Mounted())
+        GTEST_SKIP() << "no file system can be mounted here: " << std::strerror(errno);
+    CMainFrameLogic frame(m_views, m_shell, m_settings, {});
+    frame.Start();
+    m_shell.answers = {CString(disk.Path() + "/Trip")};
+    frame.OnCommand(ID_FRAME_SAVE_AS);
+    ASSERT_EQ(m_shell.saveQuestions.size(), 1u);
+    const CString& text = m_shell.saveQuestions[0].first;
+    EXPECT_NE(text.Find(CString(std::strerror(ENOSPC))), -1) << text;
+    EXPECT_NE(text.Find(L"Make room"), -1) << text;
+    EXPECT_EQ(text.Find(L"Check that the folder exists"), -1) << text;
+    EXPECT_EQ(frame.GetRecentProjects().Current(), m_defaultPath);
+}
+
+// Save As onto another project's file asks first, naming the file that
+// will be written whatever was typed; No shows the dialog again and leaves
+// that file as it was, Yes replaces it.
+TEST_F(MainFrameLogicTest, SaveAsAsksBeforeReplacingTheFileItWrites)
+{
+    const CString holidays = Path("Holidays.gallery");
+    const struct
+    {
+        const char* name;
+        CString typed;
+        std::deque<bool> answers;
+        std::size_t questions;
+        bool replaced;
+    } cases[] = {
+        {"without the extension, no", Path("Holidays"), {false}, 1, false},
+        {"without the extension, yes", Path("Holidays"), {true}, 1, true},
+        {"with the extension, no", holidays, {false}, 1, false},
+        {"with the extension, yes", holidays, {true}, 1, true},
+        {"a free name", Path("Elsewhere"), {}, 0, false},
+        {"the open file", m_defaultPath, {}, 0, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(Path("Elsewhere.gallery").ToUtf8());
+        WriteFile(holidays, "the holidays project");
+        CFakeShell shell;
+        CMainFrameLogic frame(m_views, shell, m_settings, {});
+        frame.Start();
+        frame.GetProject().GetDeploySettings().SetFolder(L"/srv/edited");
+        // After a No the dialog is cancelled.
+        shell.answers = {c.typed, std::nullopt};
+        shell.replaceAnswers = c.answers;
+        frame.OnCommand(ID_FRAME_SAVE_AS);
+
+        const CString written = CMainFrameLogic::WithGalleryExtension(c.typed);
+        ASSERT_EQ(shell.replaceQuestions.size(), c.questions);
+        if (c.questions) {
+            EXPECT_NE(shell.replaceQuestions[0].Find(L"\"" + written + L"\""), -1) << shell.replaceQuestions[0];
+        }
+        EXPECT_EQ(ReadBytes(holidays.ToUtf8()) == "the holidays project", !c.replaced);
+        if (c.replaced || !c.questions) {
+            EXPECT_NE(ReadBytes(written.ToUtf8()).find("/srv/edited"), std::string::npos);
+            EXPECT_EQ(frame.GetRecentProjects().Current(), written);
+        }
+        if (!c.replaced && c.questions) {
+            // No: the dialog again, at the file it would have written; then
+            // cancelled, the open project stays the open one.
+            ASSERT_EQ(shell.fileDialogsAt.size(), 2u);
+            EXPECT_EQ(shell.fileDialogsAt[1], holidays);
+            EXPECT_EQ(frame.GetRecentProjects().Current(), m_defaultPath);
+        }
+        frame.Shutdown(true);
+        // The next case starts with the default project again.
+        CRecentProjects list;
+        list.Add(m_defaultPath, CRecentProjects::kMaxCount);
+        list.Save(m_settings);
+    }
+}
+
 // Every frame command that is not about files reaches what it opens, once.
 TEST_F(MainFrameLogicTest, EachMenuCommandRunsItsAction)
 {
@@ -395,6 +531,27 @@ TEST_F(MainFrameLogicTest, FailedSavesKeepTheProjectOpenAndLetTheUserChoose)
     ASSERT_EQ(m_shell.saveQuestions.size(), 2u);
     EXPECT_TRUE(m_shell.saveQuestions[0].second);
     EXPECT_EQ(ReadBytes(Path("copy.gallery").ToUtf8()), copied);
+}
+
+// The question's text names the choices its buttons offer, no more: while
+// the window closes, closing without saving is one of them, and the text
+// does not promise that the project stays open.
+TEST_F(MainFrameLogicTest, TheFailedSaveQuestionNamesItsChoices)
+{
+    CMainFrameLogic frame(m_views, m_shell, m_settings, {});
+    frame.Start();
+    std::filesystem::permissions(m_defaultPath.ToUtf8(), std::filesystem::perms::owner_read);
+    frame.OnCommand(ID_FRAME_SAVE);
+    EXPECT_FALSE(frame.Shutdown(true));
+    ASSERT_EQ(m_shell.saveQuestions.size(), 2u);
+    for (const auto& [text, closing] : m_shell.saveQuestions) {
+        SCOPED_TRACE(closing ? "closing" : "saving");
+        for (const wchar_t* choice : {L"Retry", L"Save As...", L"Cancel"})
+            EXPECT_NE(text.Find(choice), -1) << text;
+        EXPECT_EQ(text.Find(L"without saving") != -1, closing) << text;
+        EXPECT_EQ(text.Find(L"It stays open"), -1) << text;
+        EXPECT_NE(text.Find(L"Permission denied"), -1) << "the reason is given: " << text;
+    }
 }
 
 // A Save As that fails, then goes elsewhere from the failure's question:
@@ -502,6 +659,37 @@ TEST_F(ProjectRecoveryTest, TheNoteKeepsEarlierCopiesAndMustBeWritten)
     }
 }
 
+// Any file name survives the note, tabs and line feeds included (in the
+// original's folder and name, so in the copy's name too), after a note an
+// older version wrote with one line per copy.
+TEST_F(ProjectRecoveryTest, TheNoteKeepsFileNamesWithTabsAndLineFeeds)
+{
+    CGalleryProject project;
+    project.New();
+    WriteFile(CProjectRecovery::GetFolder() + L"recovered.txt", "/kept/earlier.gallery\t/lost/earlier.gallery\n");
+    const CString originals[] = {
+        Path("tab\tfolder/Trip\t1.gallery"),
+        Path("line\nfolder/Trip\n2.gallery"),
+        Path("both\t\n/\n\t.gallery"),
+        Path("plain/Trip.gallery"),
+    };
+    std::vector<CString> copies;
+    for (const CString& original : originals)
+        copies.push_back(CProjectRecovery::Keep(project, original));
+
+    const std::vector<SRecoveredProject> notes = CProjectRecovery::TakeNotes();
+    ASSERT_EQ(notes.size(), 1 + std::size(originals));
+    EXPECT_EQ(notes[0].copy, CString(L"/kept/earlier.gallery"));
+    EXPECT_EQ(notes[0].original, CString(L"/lost/earlier.gallery"));
+    for (std::size_t i = 0; i < std::size(originals); ++i) {
+        SCOPED_TRACE(originals[i].ToUtf8());
+        EXPECT_EQ(notes[i + 1].original, originals[i]);
+        EXPECT_EQ(notes[i + 1].copy, copies[i]);
+        EXPECT_TRUE(std::filesystem::exists(notes[i + 1].copy.ToUtf8())) << "the note names the copy itself";
+    }
+    EXPECT_TRUE(CProjectRecovery::TakeNotes().empty()) << "told once";
+}
+
 // Opening a project writes nothing on the terminal; the trace has it.
 TEST_F(MainFrameLogicTest, OpeningIsQuietOnTheTerminal)
 {
@@ -606,6 +794,27 @@ TEST(MainFrameCommandsTest, CommandsAndPrivateIds)
         EXPECT_EQ(ToWindowId(command), window) << command;
         EXPECT_LT(ToWindowId(command), 0x7fff) << command;
         EXPECT_EQ(FromWindowId(window), command) << window;
+    }
+}
+
+// The window's place un-maximised: three quarters of the work area each
+// way, centred on it, wherever the area lies; never below 640 x 480 but
+// where the screen is smaller.
+TEST(MainFrameGeometryTest, RestoredPlaceAndSmallestSize)
+{
+    const struct
+    {
+        SFrameRect area;
+        SFrameRect restored;
+        SFrameRect minimum;
+    } cases[] = {
+        {{0, 0, 1600, 1000}, {200, 125, 1200, 750}, {0, 0, 640, 480}},
+        {{1920, 32, 1280, 992}, {2080, 156, 960, 744}, {0, 0, 640, 480}},
+        {{0, 0, 600, 400}, {75, 50, 450, 300}, {0, 0, 600, 400}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(RestoredFrameRect(c.area), c.restored);
+        EXPECT_EQ(MinimumFrameSize(c.area), c.minimum);
     }
 }
 

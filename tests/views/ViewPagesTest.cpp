@@ -183,7 +183,9 @@ TEST_F(ViewPagesTest, EditedTextsAndLinksAreStoredAndShown)
     EXPECT_TRUE(m_dialogs.lastTextShowsNote) << "a gallery-wide text";
     EXPECT_EQ(GalleryText(L"display_name"),
               L"Summer \"by the sea\" & more</br>line two");
-    EXPECT_TRUE(Contains(m_host.last, "Summer \"by the sea\" & more</br>line two"));
+    // The preview shows the text as the browser reads it, without anything
+    // that could act; the project keeps it as typed.
+    EXPECT_TRUE(Contains(m_host.last, "Summer &quot;by the sea&quot; &amp; more<br>line two")) << m_host.last;
     EXPECT_EQ(m_notifier.Codes(), (std::vector<int>{HINT_TEXT_EDITED}));
 
     Reset();
@@ -276,6 +278,27 @@ TEST_F(ViewPagesTest, FollowedLinks)
     Reset();
     m_view.LoadURL(L"../index.html");
     EXPECT_EQ(m_project.GetCurrentGalleryIndex(), 0);
+}
+
+// After Save As the page shows the project's new name at once: a child
+// gallery's breadcrumb names the root gallery after the project file.
+TEST_F(ViewPagesTest, SaveAsShowsTheNewProjectNameAtOnce)
+{
+    StartProject(2);
+    m_project.Save(CString(m_folder / "Trip.gallery"));
+    m_project.AddSubGallery();
+    Render();
+    m_view.LoadURL(L"1/index.html");
+    ASSERT_EQ(m_project.GetCurrentGalleryIndex(), 1);
+    ASSERT_TRUE(Contains(m_host.last, "Trip")) << m_host.last;
+
+    m_project.Save(CString(m_folder / "Holidays.gallery"));
+    Reset();
+    m_view.UpdateView(HINT_PROJECT_SAVED_AS, &m_project);
+    EXPECT_EQ(m_host.loads, 1);
+    EXPECT_TRUE(Contains(m_host.last, "Holidays")) << m_host.last;
+    EXPECT_FALSE(Contains(m_host.last, "Trip")) << m_host.last;
+    EXPECT_EQ(m_project.GetCurrentGalleryIndex(), 1) << "the same page, renamed";
 }
 
 // --- Menus ------------------------------------------------------------------------------

@@ -154,6 +154,12 @@ inline std::unique_ptr<CTaskResult> SocketError(int error)
 {
     return std::make_unique<CTaskResult>(error);
 }
+// A server that greets with "120 <text>": the login ends with error 6 and
+// the greeting last in the transcript, after the greeting's empty command.
+inline std::unique_ptr<CTaskResult> BusyGreeting(const CString& text)
+{
+    return std::make_unique<CTaskResult>(6, FTPReply(200, CString()), std::vector<CString>{CString(), text});
+}
 
 class CFakeRun : public CDeployRun
 {

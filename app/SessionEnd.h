@@ -1,0 +1,36 @@
+#pragma once
+// The forms the end of the user's session takes on Linux, turned into one
+// call on the UI thread. A logout or a shutdown with no session manager to
+// ask first sends SIGTERM; a closed terminal sends SIGHUP; and the X server
+// may simply go away. Left alone, each ends the program at once and the
+// unsaved changes are lost.
+//
+// The signals arrive through the GLib main loop that wx runs, so the call
+// comes from the loop, never from inside a signal handler. The loss of the
+// display cannot wait for the loop (Xlib ends the process once its handler
+// returns), so that call comes from inside the X call that noticed it, on
+// the UI thread, and the process ends right after it.
+
+// Standard headers
+#include <functional>
+
+class CSessionEndWatch
+{
+public:
+    using Handler = std::function<void()>;
+    // onSignal: SIGTERM or SIGHUP arrived (once; later ones change
+    // nothing). onDisplayLost: the connection to the X server broke; the
+    // process ends with a failure exit code when it returns. One watch at a
+    // time.
+    CSessionEndWatch(Handler onSignal, Handler onDisplayLost);
+    ~CSessionEndWatch();
+    CSessionEndWatch(const CSessionEndWatch&) = delete;
+    CSessionEndWatch& operator=(const CSessionEndWatch&) = delete;
+
+private:
+    Handler m_onSignal;
+    Handler m_onDisplayLost;
+    bool m_signalled = false;
+    unsigned m_sources[2] = {};
+    void* m_previousIOErrorHandler = nullptr;
+};

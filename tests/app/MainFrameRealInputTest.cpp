@@ -1,0 +1,327 @@
+// The main window driven as a user drives it, with the keyboard and the
+// pointer through the display: the menus, the real file dialog, the
+// toolbars; the program's own questions are answered with wx/testing.h.
+
+// Standard headers
+#include <filesystem>
+#include <vector>
+
+// POSIX
+#include <dlfcn.h>
+#include <fstream>
+#include <string>
+
+// Third-party
+#include <glib-object.h>
+#include <gtest/gtest.h>
+
+// wx
+#include <wx/display.h>
+#include <wx/filedlg.h>
+#include <wx/msgdlg.h>
+#include <wx/testing.h>
+#include <wx/uiaction.h>
+
+// Ours
+#include "WindowTestSupport.h"
+#include "app/HTMLView.h"
+#include "app/MainFrame.h"
+#include "app/DlgStamp.h"
+#include "app/ToolBarWithCombo.h"
+#include "views/MainFrameCommands.h"
+#include "app/ViewPages.h"
+#include "support/ReadBytes.h"
+#include "support/ScopedKeyStore.h"
+
+namespace {
+
+// The few GTK calls the tests need to see what GTK shows of its own (the
+// tips are GTK windows, not wx ones), looked up in the library wx already
+// loaded.
+class CGtkProbe
+{
+public:
+    CGtkProbe()
+    {
+        Find(m_listToplevels, "gtk_window_list_toplevels");
+        Find(m_getMapped, "gtk_widget_get_mapped");
+        Find(m_nthItem, "gtk_toolbar_get_nth_item");
+        Find(m_getAllocation, "gtk_widget_get_allocation");
+        Find(m_getWindow, "gtk_widget_get_window");
+        Find(m_getOrigin, "gdk_window_get_origin");
+        Find(m_binChild, "gtk_bin_get_child");
+        Find(m_windowFocus, "gtk_window_get_focus");
+    }
+    bool Ok() const
+    {
+        return m_listToplevels && m_getMapped && m_nthItem && m_getAllocation && m_getWindow && m_getOrigin &&
+               m_binChild && m_windowFocus;
+    }
+    // The type of the widget that has the keys inside a window ("" for none).
+    std::string FocusType(wxWindow* window) const
+    {
+        void* focus = m_windowFocus(window->GetHandle());
+        return focus ? G_OBJECT_TYPE_NAME(focus) : "";
+    }
+
+    // The screen rectangles of GTK's tip windows on screen now.
+    std::vector<wxRect> ShownTips() const
+    {
+        std::vector<wxRect> tips;
+        GList* windows = m_listToplevels();
+        for (GList* w = windows; w; w = w->next) {
+            if (std::string(G_OBJECT_TYPE_NAME(w->data)) == "GtkTooltipWindow" && m_getMapped(w->data))
+                tips.push_back(ScreenRect(w->data));
+        }
+        g_list_free(windows);
+        return tips;
+    }
+    // The screen rectangle of a toolbar's tool (tools are no windows).
+    wxRect ToolRect(wxToolBar* bar, int position) const
+    {
+        // wx puts the GTK toolbar in a box of its own.
+        void* toolbar = bar->GetHandle();
+        if (std::string(G_OBJECT_TYPE_NAME(toolbar)) != "GtkToolbar")
+            toolbar = m_binChild(toolbar);
+        void* item = toolbar ? m_nthItem(toolbar, position) : nullptr;
+        return item ? ScreenRect(item) : wxRect();
+    }
+
+private:
+    struct SAllocation
+    {
+        int x, y, width, height;
+    };
+    template <class F>
+    static void Find(F& function, const char* name)
+    {
+        function = reinterpret_cast<F>(dlsym(RTLD_DEFAULT, name));
+    }
+    wxRect ScreenRect(void* widget) const
+    {
+        SAllocation box{};
+        m_getAllocation(widget, &box);
+        int x = 0;
+        int y = 0;
+        if (void* window = m_getWindow(widget))
+            m_getOrigin(window, &x, &y);
+        // A widget with a window of its own is placed at the window's origin.
+        const bool own = G_OBJECT_TYPE_NAME(widget) == std::string("GtkTooltipWindow");
+        return own ? wxRect(x, y, box.width, box.height) : wxRect(x + box.x, y + box.y, box.width, box.height);
+    }
+
+    GList* (*m_listToplevels)() = nullptr;
+    int (*m_getMapped)(void*) = nullptr;
+    void* (*m_nthItem)(void*, int) = nullptr;
+    void (*m_getAllocation)(void*, SAllocation*) = nullptr;
+    void* (*m_getWindow)(void*) = nullptr;
+    int (*m_getOrigin)(void*, int*, int*) = nullptr;
+    void* (*m_binChild)(void*) = nullptr;
+    void* (*m_windowFocus)(void*) = nullptr;
+};
+
+class MainFrameRealInputTest : public testing::Test
+{
+protected:
+    // Shows the program's window with the default project open, its pages
+    // shown, and the pointer over it.
+    CMainFrame* StartFrame()
+    {
+        auto* frame = new CMainFrame(m_settings, {});
+        frame->Show();
+        frame->Start();
+        frame->Raise();
+        EXPECT_TRUE(RunUntil([&] { return frame->IsShownOnScreen(); }));
+        EXPECT_TRUE(WaitForPage(static_cast<CViewPagesWindow*>(frame->GetPanes().PagesWindow())->GetHtmlView()));
+        wxUIActionSimulator().MouseMove(frame->GetScreenRect().GetPosition() + wxPoint(300, 300));
+        RunFor(std::chrono::milliseconds(100));
+        return frame;
+    }
+
+    CScopedKeyStore m_store;
+    CScratchFolder m_documents;
+    std::string m_folder = m_documents / "Orvelstrand";
+    CString m_defaultPath = CString(m_folder + "/My Orvelstrand.gallery");
+    CMainFrameSettings m_settings{m_defaultPath};
+};
+
+// Types a name into the system's file dialog and presses Enter (or, for an
+// empty name, Escape); the dialog's end code. shown, when given, gets the
+// path the dialog showed as it opened.
+int TypeIntoFileDialog(wxFileDialog* dialog, const wxString& name, wxString* shown = nullptr)
+{
+    int ended = wxID_NONE;
+    dialog->Bind(wxEVT_BUTTON, [&](wxCommandEvent& event) {
+        ended = event.GetId();
+        event.Skip();
+    });
+    dialog->Show();
+    dialog->Raise();
+    // Typed once the name field has the keys.
+    const CGtkProbe gtk;
+    if (!RunUntil([&] { return dialog->IsShownOnScreen() && gtk.FocusType(dialog) == "GtkFileChooserEntry"; }))
+        return wxID_NONE;
+    // The dialog fills in the folder it opened at a moment later.
+    if (shown && RunUntil([&] { return !dialog->GetPath().empty(); }))
+        *shown = dialog->GetPath();
+    wxUIActionSimulator user;
+    if (name.empty()) {
+        user.Char(WXK_ESCAPE);
+    } else {
+        user.Char('a', wxMOD_CONTROL);
+        user.Text(name.utf8_str());
+        user.Char(WXK_RETURN);
+    }
+    RunUntil([&] { return ended != wxID_NONE; });
+    dialog->Hide();
+    return ended;
+}
+
+// File > Save As through the menu's keys: Alt+F, then A once the menu is
+// open.
+void PressSaveAs(wxFrame* frame)
+{
+    bool open = false;
+    const auto opened = [&](wxMenuEvent& event) {
+        open = true;
+        event.Skip();
+    };
+    frame->Bind(wxEVT_MENU_OPEN, opened);
+    wxUIActionSimulator user;
+    user.Char('f', wxMOD_ALT);
+    const bool ready = RunUntil([&] { return open; });
+    frame->Unbind(wxEVT_MENU_OPEN, opened);
+    ASSERT_TRUE(ready) << "Alt+F opened the File menu";
+    user.Char('a');
+}
+
+// Typing "Holidays" beside Holidays.gallery: the program asks about
+// Holidays.gallery, the file it would write. No keeps that project and
+// shows the dialog again; Yes replaces it and it becomes the open project.
+TEST_F(MainFrameRealInputTest, SaveAsAsksBeforeReplacingTheProjectItWrites)
+{
+    CMainFrame* frame = StartFrame();
+    const std::string holidays = m_folder + "/Holidays.gallery";
+    std::ofstream(holidays, std::ios::binary) << "<the holidays project/>";
+
+    wxString asked;
+    bool reshown = false;
+    wxString reshownAt;
+    wxTEST_DIALOG(
+        {
+            PressSaveAs(frame);
+            RunUntil([&] { return reshown; });
+        },
+        CAnswer<wxFileDialog>([](wxFileDialog* d) { return TypeIntoFileDialog(d, "Holidays"); }),
+        CAnswer<wxMessageDialog>([&](wxMessageDialog* d) {
+            asked = d->GetMessage();
+            return wxID_NO;
+        }),
+        CAnswer<wxFileDialog>([&](wxFileDialog* d) {
+            const int ended = TypeIntoFileDialog(d, "", &reshownAt);
+            reshown = true;
+            return ended;
+        }));
+    EXPECT_EQ(reshownAt, wxString::FromUTF8(holidays)) << "shown again at the file it would write";
+    EXPECT_NE(asked.Find("\"" + wxString::FromUTF8(holidays) + "\""), wxNOT_FOUND) << asked;
+    EXPECT_EQ(ReadBytes(holidays), "<the holidays project/>");
+    EXPECT_EQ(frame->GetTitle(), "Orvelstrand - My Orvelstrand");
+
+    bool replaced = false;
+    wxTEST_DIALOG(
+        {
+            PressSaveAs(frame);
+            RunUntil([&] { return replaced && frame->GetTitle() == "Orvelstrand - Holidays"; });
+        },
+        CAnswer<wxFileDialog>([](wxFileDialog* d) { return TypeIntoFileDialog(d, "Holidays"); }),
+        CAnswer<wxMessageDialog>([&](wxMessageDialog* d) {
+            replaced = true;
+            d->SetPosition(wxPoint(60, 60));
+            return wxID_YES;
+        }));
+    EXPECT_EQ(frame->GetTitle(), "Orvelstrand - Holidays");
+    EXPECT_NE(ReadBytes(holidays), "<the holidays project/>");
+    EXPECT_EQ(frame->GetLogic().GetRecentProjects().Current(), CString(holidays));
+    // The page names the project by its new file at once.
+    CHTMLView& pages = static_cast<CViewPagesWindow*>(frame->GetPanes().PagesWindow())->GetHtmlView();
+    EXPECT_TRUE(RunUntil([&] {
+        return WaitForPage(pages) && EvalScript(pages, "document.body.innerText").find("Holidays") != std::string::npos;
+    })) << EvalScript(pages, "document.body.innerText");
+    SaveShot(frame, "main-frame-saved-as");
+    ASSERT_TRUE(CloseAndWait(frame));
+}
+
+// Un-maximised (as the window shows without a window manager), the window
+// takes a share of the work area, centred, and can never shrink to a
+// strip.
+TEST_F(MainFrameRealInputTest, UnmaximisedTheWindowKeepsAShareOfTheScreen)
+{
+    CMainFrame* frame = StartFrame();
+    frame->Restore();
+    const wxRect area = wxDisplay(0u).GetClientArea();
+    const SFrameRect restored = RestoredFrameRect({area.x, area.y, area.width, area.height});
+    EXPECT_TRUE(RunUntil([&] { return frame->GetSize() == wxSize(restored.width, restored.height); }))
+        << frame->GetSize().x << "x" << frame->GetSize().y;
+    EXPECT_GE(frame->GetSize().x, area.width / 2);
+    EXPECT_GE(frame->GetSize().y, area.height / 2);
+    EXPECT_EQ(frame->GetPosition(), wxPoint(restored.x, restored.y));
+
+    frame->SetSize(wxSize(268, 25));
+    RunFor(std::chrono::milliseconds(200));
+    EXPECT_GE(frame->GetSize().x, 640);
+    EXPECT_GE(frame->GetSize().y, 480);
+    SaveShot(frame, "main-frame-restored");
+    ASSERT_TRUE(CloseAndWait(frame));
+}
+
+// A tool's tip, shown while the pointer rests on it, is gone once the tool
+// is clicked and stays away while the dialog it opens is up.
+TEST_F(MainFrameRealInputTest, AToolsTipGoesWhenItsDialogOpens)
+{
+    const CGtkProbe gtk;
+    ASSERT_TRUE(gtk.Ok());
+    CMainFrame* frame = StartFrame();
+    auto* pages = static_cast<CViewPagesWindow*>(frame->GetPanes().PagesWindow());
+    CToolBarWithCombo* bar = pages->GetToolBar();
+    ASSERT_TRUE(bar);
+    const int position = bar->GetToolPos(ToWindowId(ID_FRAME_SIGNATURE));
+    ASSERT_GE(position, 0);
+    const wxRect tool = gtk.ToolRect(bar, position);
+    ASSERT_FALSE(tool.IsEmpty());
+
+    wxUIActionSimulator user;
+    user.MouseMove(tool.GetLeftTop() + wxPoint(4, 4));
+    RunFor(std::chrono::milliseconds(50));
+    user.MouseMove(tool.GetLeftTop() + tool.GetSize() / 2);
+    ASSERT_TRUE(RunUntil([&] { return !gtk.ShownTips().empty(); }, std::chrono::seconds(10))) << "the tip shows";
+
+    const wxString tip = bar->GetToolShortHelp(ToWindowId(ID_FRAME_SIGNATURE));
+    bool tipOverDialog = true;
+    bool shown = false;
+    wxTEST_DIALOG(
+        {
+            user.MouseClick();
+            RunUntil([&] { return shown; });
+        },
+        CAnswer<CDlgTextStamp>([&](CDlgTextStamp* d) {
+            // Below the tool, where GTK puts the tool's tip.
+            d->SetPosition(tool.GetLeftTop() + wxPoint(0, tool.height));
+            d->Show();
+            d->Raise();
+            RunUntil([&] { return d->IsShownOnScreen(); });
+            // The pointer rests on the tool for longer than a tip takes to
+            // come (half a second in GTK).
+            tipOverDialog = RunUntil([&] { return !gtk.ShownTips().empty(); }, std::chrono::seconds(3));
+            SaveShot(d, "signature-dialog-from-toolbar");
+            shown = true;
+            d->Hide();
+            return wxID_CANCEL;
+        }));
+    EXPECT_TRUE(shown);
+    EXPECT_FALSE(tipOverDialog) << "a tip was shown over the dialog";
+    EXPECT_EQ(bar->GetToolShortHelp(ToWindowId(ID_FRAME_SIGNATURE)), tip) << "the tool has its tip back";
+    EXPECT_FALSE(tip.empty());
+    ASSERT_TRUE(CloseAndWait(frame));
+}
+
+} // namespace

@@ -1,0 +1,227 @@
+#include "ProgramRun.h"
+
+// Standard headers
+#include "BuildPaths.h"
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <thread>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+// Third-party
+#include <gtest/gtest.h>
+
+extern char** environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+int MillisecondsLeft(Clock::time_point deadline)
+{
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    return left > 0 ? int(left) : 0;
+}
+
+} // namespace
+
+CProgramRun::CProgramRun(const std::vector<std::string>& environment)
+{
+    namespace fs = std::filesystem;
+    for (const char* name : {"home", "config", "data", "cache"})
+        fs::create_directories(m_folder / name);
+    std::map<std::string, std::string> variables;
+    for (char** entry = environ; *entry; ++entry) {
+        const std::string text = *entry;
+        const auto equals = text.find('=');
+        if (equals != std::string::npos)
+            variables[text.substr(0, equals)] = text.substr(equals + 1);
+    }
+    variables.erase("ORVELSTRAND_USER_STORE");
+    variables["HOME"] = m_folder / "home";
+    variables["XDG_CONFIG_HOME"] = m_folder / "config";
+    variables["XDG_DATA_HOME"] = m_folder / "data";
+    variables["XDG_CACHE_HOME"] = m_folder / "cache";
+    variables["ORVELSTRAND_MACHINE_STORE"] = m_folder / "machine/registry.xml";
+    variables["ORV_REPORT_FIRST_PAGE"] = "1";
+    for (const std::string& entry : environment) {
+        const auto equals = entry.find('=');
+        variables[entry.substr(0, equals)] = equals == std::string::npos ? "" : entry.substr(equals + 1);
+    }
+    std::vector<std::string> texts;
+    for (const auto& [name, value] : variables)
+        texts.push_back(name + "=" + value);
+    std::vector<char*> envp;
+    for (std::string& text : texts)
+        envp.push_back(text.data());
+    envp.push_back(nullptr);
+
+    int pipeEnds[2];
+    if (pipe2(pipeEnds, O_CLOEXEC) != 0) {
+        ADD_FAILURE() << "pipe: " << std::strerror(errno);
+        return;
+    }
+    const std::string errorFile = m_folder / "stderr.txt";
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    // The program starts with no signal blocked or ignored, whatever the
+    // test program's own threads do with theirs.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t signals;
+    sigemptyset(&signals);
+    posix_spawnattr_setsigmask(&attributes, &signals);
+    sigfillset(&signals);
+    posix_spawnattr_setsigdefault(&attributes, &signals);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    std::string program = ORV_PROGRAM;
+    char* argv[] = {program.data(), nullptr};
+    const int failed = posix_spawn(&m_pid, program.c_str(), &actions, &attributes, argv, envp.data());
+    posix_spawnattr_destroy(&attributes);
+    posix_spawn_file_actions_destroy(&actions);
+    close(pipeEnds[1]);
+    m_output = pipeEnds[0];
+    if (failed != 0) {
+        m_pid = -1;
+        ADD_FAILURE() << "the program did not start: " << std::strerror(failed);
+    }
+}
+
+CProgramRun::~CProgramRun()
+{
+    if (m_pid > 0 && !m_status) {
+        kill(m_pid, SIGKILL);
+        int status = 0;
+        waitpid(m_pid, &status, 0);
+    }
+    if (m_output >= 0)
+        close(m_output);
+}
+
+std::string CProgramRun::DefaultProject() const
+{
+    return m_folder / "home/Orvelstrand/My Orvelstrand.gallery";
+}
+
+bool CProgramRun::WaitForLine(const std::string& line, std::chrono::seconds limit)
+{
+    const auto deadline = Clock::now() + limit;
+    for (;;) {
+        for (auto end = m_pending.find('\n'); end != std::string::npos; end = m_pending.find('\n')) {
+            const std::string got = m_pending.substr(0, end);
+            m_pending.erase(0, end + 1);
+            if (got == line)
+                return true;
+        }
+        pollfd watched{m_output, POLLIN, 0};
+        const int ready = poll(&watched, 1, MillisecondsLeft(deadline));
+        if (ready <= 0)
+            return false;
+        char buffer[512];
+        const ssize_t got = read(m_output, buffer, sizeof buffer);
+        if (got <= 0)
+            return false; // the program ended
+        m_pending.append(buffer, std::size_t(got));
+    }
+}
+
+void CProgramRun::Signal(int signal) const
+{
+    ASSERT_GT(m_pid, 0);
+    ASSERT_EQ(kill(m_pid, signal), 0) << std::strerror(errno);
+}
+
+std::optional<int> CProgramRun::WaitForEnd(std::chrono::seconds limit)
+{
+    if (m_status || m_pid <= 0)
+        return m_status;
+    const auto deadline = Clock::now() + limit;
+    do {
+        int status = 0;
+        const pid_t ended = waitpid(m_pid, &status, WNOHANG);
+        if (ended == m_pid) {
+            m_status = status;
+            break;
+        }
+        // No descriptor tells of a child's end that poll could wait on
+        // portably; the wait is short and checks the condition each time.
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    } while (Clock::now() < deadline);
+    return m_status;
+}
+
+std::string CProgramRun::ErrorOutput() const
+{
+    return ReadBytes(m_folder / "stderr.txt");
+}
+
+CDisplayServer::CDisplayServer()
+{
+    int pipeEnds[2];
+    if (pipe(pipeEnds) != 0) {
+        ADD_FAILURE() << "pipe: " << std::strerror(errno);
+        return;
+    }
+    // The server picks a free display number itself and writes it to the
+    // descriptor given, so that servers started side by side never race.
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], 3);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    std::string program = "Xvfb";
+    std::vector<std::string> arguments = {program, "-displayfd", "3", "-screen", "0", "1280x800x24", "-nolisten",
+                                          "tcp"};
+    std::vector<char*> argv;
+    for (std::string& argument : arguments)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    const int failed = posix_spawnp(&m_pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(pipeEnds[1]);
+    if (failed != 0) {
+        m_pid = -1;
+        close(pipeEnds[0]);
+        ADD_FAILURE() << "Xvfb did not start: " << std::strerror(failed);
+        return;
+    }
+    std::string number;
+    pollfd watched{pipeEnds[0], POLLIN, 0};
+    const auto deadline = Clock::now() + std::chrono::seconds(60);
+    while (number.find('\n') == std::string::npos && poll(&watched, 1, MillisecondsLeft(deadline)) > 0) {
+        char buffer[32];
+        const ssize_t got = read(pipeEnds[0], buffer, sizeof buffer);
+        if (got <= 0)
+            break;
+        number.append(buffer, std::size_t(got));
+    }
+    close(pipeEnds[0]);
+    if (number.find('\n') == std::string::npos) {
+        ADD_FAILURE() << "Xvfb gave no display number";
+        return;
+    }
+    m_name = ":" + number.substr(0, number.find('\n'));
+}
+
+CDisplayServer::~CDisplayServer()
+{
+    Stop();
+}
+
+void CDisplayServer::Stop()
+{
+    if (m_pid <= 0)
+        return;
+    kill(m_pid, SIGTERM);
+    int status = 0;
+    waitpid(m_pid, &status, 0);
+    m_pid = -1;
+}

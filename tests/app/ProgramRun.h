@@ -1,0 +1,81 @@
+#pragma once
+// The built program (ORV_PROGRAM) run as a user starts it, for the tests of
+// its start and its end: a home, configuration, data and cache folder of its
+// own in a scratch folder, its standard output read line by line as it
+// comes, its standard error kept in a file, signals sent to it and its end
+// awaited. With ORV_REPORT_FIRST_PAGE set it writes "page" once the pages
+// view shows its first page, which is when a user could start editing.
+//
+//   CProgramRun program;                      // started on $DISPLAY
+//   ASSERT_TRUE(program.WaitForLine("page"));
+//   program.Signal(SIGTERM);
+//   const auto status = program.WaitForEnd(); // the wait status
+//
+// Every wait is bounded; a program still running when the object goes is
+// killed.
+
+// Standard headers
+#include <chrono>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <sys/types.h>
+
+// Ours
+#include "support/ScratchFolder.h"
+
+class CProgramRun
+{
+public:
+    // environment: NAME=VALUE entries added to (or replacing in) the test's
+    // own environment, after the scratch folders.
+    explicit CProgramRun(const std::vector<std::string>& environment = {});
+    ~CProgramRun();
+    CProgramRun(const CProgramRun&) = delete;
+    CProgramRun& operator=(const CProgramRun&) = delete;
+
+    pid_t Pid() const { return m_pid; }
+    // The scratch folder the program's home and XDG folders are in.
+    const CScratchFolder& Folder() const { return m_folder; }
+    // The project the program opens when it has no other: the default one
+    // under its home folder.
+    std::string DefaultProject() const;
+
+    // Waits until the program wrote that line to its standard output; false
+    // when it ended or the limit passed first.
+    bool WaitForLine(const std::string& line, std::chrono::seconds limit = std::chrono::seconds(120));
+    void Signal(int signal) const;
+    // Waits for the program's end: its wait status, or nothing when the
+    // limit passed first.
+    std::optional<int> WaitForEnd(std::chrono::seconds limit = std::chrono::seconds(120));
+    // What it wrote to standard error so far.
+    std::string ErrorOutput() const;
+
+private:
+    CScratchFolder m_folder;
+    pid_t m_pid = -1;
+    int m_output = -1;
+    std::string m_pending;
+    std::optional<int> m_status;
+};
+
+// A virtual display (Xvfb) of the test's own, which the test can take away
+// from a program drawing on it.
+class CDisplayServer
+{
+public:
+    CDisplayServer();
+    ~CDisplayServer();
+    CDisplayServer(const CDisplayServer&) = delete;
+    CDisplayServer& operator=(const CDisplayServer&) = delete;
+
+    // ":<number>", or empty when the server did not start.
+    const std::string& Name() const { return m_name; }
+    // Ends the server, as when the X session ends.
+    void Stop();
+
+private:
+    pid_t m_pid = -1;
+    std::string m_name;
+};
