@@ -5,9 +5,10 @@
 // value; the scheduler then hands a core to the UI thread first whenever
 // both want one, while the background work still takes every idle core.
 
-// Lowers the calling thread's scheduling priority to the background
-// level. Best effort: a system that refuses leaves the thread as it was
-// (traced), which costs only the UI's smoothness.
+// Lowers the calling thread's scheduling priority, once, to the background
+// level below the priority it started with. Best effort: a system that
+// refuses leaves the thread as it was (traced), which costs only the UI's
+// smoothness.
 void LowerCurrentThreadToBackground();
 
 // The calling thread's nice value (higher runs later).
