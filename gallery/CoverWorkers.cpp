@@ -10,6 +10,7 @@
 #include "core/TraceLog.h"
 #include "core/WorkerPool.h"
 #include "generation/PictureWorkers.h"
+#include "platform/ThreadPriority.h"
 
 // One order on its way. Its stage changes under the registry's lock.
 struct CCoverWorkers::COrderState
@@ -166,6 +167,9 @@ void CCoverWorkers::Request(CCoverOrder order, bool urgent)
 
 void CCoverWorkers::RunNext()
 {
+    // Covers are made in the background: the UI thread (and what it draws
+    // through the picture library meanwhile) gets a core first.
+    LowerCurrentThreadToBackground();
     CCoverRegistry& registry = Registry();
     std::shared_ptr<COrderState> state;
     {

@@ -1,8 +1,11 @@
 #include "generation/PictureMenu.h"
 
+#include <algorithm>
+#include <cmath>
 #include <map>
 #include <ostream>
 #include <string_view>
+#include <vector>
 
 #include "core/ContentDigest.h"
 #include "core/Exceptions.h"
@@ -15,7 +18,6 @@
 #include "generation/PictureMenuImages.h"
 #include "generation/PreviewCache.h"
 #include "platform/Picture.h"
-#include "platform/PictureCanvas.h"
 
 namespace {
 
@@ -58,6 +60,69 @@ constexpr ARGB kHighlightBorder = MakeARGB(255, 53, 132, 228);
 // Changing how strips look must change this text.
 constexpr std::string_view kStripLook = "strip 28/20 fafafa/240 9a9a9a cfe2fb 3584e4";
 
+// A small picture in memory, colours blended over what is there by their
+// alpha as the canvas blends them.
+class CPixels
+{
+public:
+    CPixels(int width, int height, ARGB color)
+        : m_width(width), m_height(height),
+          m_pixels(static_cast<size_t>(width > 0 ? width : 0) * static_cast<size_t>(height > 0 ? height : 0), color)
+    {
+    }
+
+    void Fill(ARGB color, int x, int y, int width, int height)
+    {
+        for (int row = std::max(0, y); row < std::min(m_height, y + height); ++row)
+            for (int column = std::max(0, x); column < std::min(m_width, x + width); ++column)
+                Blend(column, row, color);
+    }
+    // The one-pixel border just inside the rectangle.
+    void Outline(ARGB color, int x, int y, int width, int height)
+    {
+        if (width <= 0 || height <= 0) return;
+        Fill(color, x, y, width, 1);
+        if (height > 1) Fill(color, x, y + height - 1, width, 1);
+        Fill(color, x, y + 1, 1, height - 2);
+        if (width > 1) Fill(color, x + width - 1, y + 1, 1, height - 2);
+    }
+    // A side × side picture's pixels with its top left at (x, y); other
+    // sizes (a picture that could not be read) draw nothing.
+    void Draw(const std::vector<ARGB>& picture, int side, int x, int y)
+    {
+        if (picture.size() != static_cast<size_t>(side) * static_cast<size_t>(side)) return;
+        for (int row = 0; row < side; ++row)
+            for (int column = 0; column < side; ++column)
+                if (x + column >= 0 && x + column < m_width && y + row >= 0 && y + row < m_height)
+                    Blend(x + column, y + row, picture[static_cast<size_t>(row * side + column)]);
+    }
+    CPicture TakePicture() { return CPicture::FromPixels(m_width, m_height, m_pixels); }
+
+private:
+    void Blend(int x, int y, ARGB top)
+    {
+        ARGB& under = m_pixels[static_cast<size_t>(y) * static_cast<size_t>(m_width) + static_cast<size_t>(x)];
+        const double topAlpha = AlphaOf(top) / 255.0;
+        if (topAlpha >= 1.0 || AlphaOf(under) == 0)
+        {
+            if (topAlpha > 0) under = top;
+            return;
+        }
+        if (topAlpha <= 0) return;
+        const double underAlpha = AlphaOf(under) / 255.0;
+        const double alpha = topAlpha + underAlpha * (1 - topAlpha);
+        const auto channel = [&](uint8_t a, uint8_t b) {
+            return static_cast<uint8_t>(std::lround((a * topAlpha + b * underAlpha * (1 - topAlpha)) / alpha));
+        };
+        under = MakeARGB(static_cast<uint8_t>(std::lround(alpha * 255)), channel(RedOf(top), RedOf(under)),
+                         channel(GreenOf(top), GreenOf(under)), channel(BlueOf(top), BlueOf(under)));
+    }
+
+    int m_width;
+    int m_height;
+    std::vector<ARGB> m_pixels;
+};
+
 // Draws the strips of one menu; each icon is asked for, read and decoded
 // once.
 class CStripPainter
@@ -81,11 +146,14 @@ public:
         return digest.GetText();
     }
 
+    // Drawn pixel by pixel: the strips are drawn on the UI thread, often
+    // while the picture workers keep every core busy, and each step through
+    // the picture library would wait for them.
     CPicture Draw(const std::vector<unsigned>& ids)
     {
         const int size = kPictureMenuButtonSize;
         const int count = static_cast<int>(ids.size());
-        CPictureCanvas canvas(size * count, size, kStripBackground);
+        CPixels strip(size * count, size, kStripBackground);
         const int inset = (size - kPictureMenuIconSize) / 2;
         for (int i = 0; i < count; ++i)
         {
@@ -94,13 +162,13 @@ public:
             const int x = i * size;
             if (bitmap->highlighted)
             {
-                canvas.FillRectangle(kHighlightFill, {x, 0, size, size});
-                canvas.DrawRectangle(kHighlightBorder, {x, 0, size - 1, size - 1});
+                strip.Fill(kHighlightFill, x, 0, size, size);
+                strip.Outline(kHighlightBorder, x, 0, size, size);
             }
-            canvas.DrawPicture(Picture(bitmap->iconName), {x + inset, inset, kPictureMenuIconSize, kPictureMenuIconSize});
+            strip.Draw(IconPixels(bitmap->iconName), kPictureMenuIconSize, x + inset, inset);
         }
-        canvas.DrawRectangle(kStripBorder, {0, 0, size * count - 1, size - 1});
-        return canvas.TakePicture();
+        strip.Outline(kStripBorder, 0, 0, size * count, size);
+        return strip.TakePicture();
     }
 
 private:
@@ -110,6 +178,7 @@ private:
         std::string bytes;
         CPicture picture;
         bool decoded = false;
+        std::vector<ARGB> pixels;
     };
 
     // The provider's icon file and its bytes; no file, or one that cannot
@@ -152,6 +221,15 @@ private:
         }
         if (icon.picture.IsEmpty()) icon.picture = DrawMenuIconShape(iconName, kPictureMenuIconSize);
         return icon.picture;
+    }
+
+    // The icon at the size it is drawn, as pixels; read once a menu.
+    const std::vector<ARGB>& IconPixels(const CString& iconName)
+    {
+        CIcon& icon = Icon(iconName);
+        if (icon.pixels.empty())
+            icon.pixels = Picture(iconName).GetThumbnail(kPictureMenuIconSize, kPictureMenuIconSize).GetPixels();
+        return icon.pixels;
     }
 
     CPictureMenuImages& m_images;

@@ -3,6 +3,7 @@
 #include <array>
 #include <atomic>
 #include <string_view>
+#include <vector>
 
 #include "core/Exceptions.h"
 #include "core/FileSystem.h"
@@ -10,7 +11,6 @@
 #include "core/TempFolder.h"
 #include "core/TraceLog.h"
 #include "platform/Picture.h"
-#include "platform/PictureCanvas.h"
 
 namespace {
 
@@ -90,17 +90,25 @@ std::atomic<CPictureMenuImages*> g_installed{nullptr};
 
 CPicture DrawMenuIconShape(const CString& iconName, int size)
 {
-    CPictureCanvas canvas(size, size, MakeARGB(0, 0, 0, 0));
+    if (size <= 0) return CPicture();
     const CShapeMask& mask = MaskOf(iconName);
     // Cells of whole pixels, the leftover split around the shape, so that
-    // edges stay sharp at every size.
+    // edges stay sharp at every size. Set pixel by pixel: the shapes are
+    // drawn on the UI thread while the picture workers may be busy, and
+    // each step through the picture library would wait for them.
     const int cell = size / kGrid > 0 ? size / kGrid : 1;
     const int offset = (size - cell * kGrid) / 2;
-    for (int row = 0; row < kGrid; ++row)
-        for (int column = 0; column < kGrid; ++column)
+    std::vector<ARGB> pixels(static_cast<size_t>(size) * static_cast<size_t>(size), MakeARGB(0, 0, 0, 0));
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x)
+        {
+            const int row = (y - offset) / cell;
+            const int column = (x - offset) / cell;
+            if (y < offset || x < offset || row >= kGrid || column >= kGrid) continue;
             if (mask[static_cast<size_t>(row)][static_cast<size_t>(column)] == '#')
-                canvas.FillRectangle(kInk, {offset + column * cell, offset + row * cell, cell, cell});
-    return canvas.TakePicture();
+                pixels[static_cast<size_t>(y) * static_cast<size_t>(size) + static_cast<size_t>(x)] = kInk;
+        }
+    return CPicture::FromPixels(size, size, pixels);
 }
 
 CDrawnPictureMenuImages::CDrawnPictureMenuImages(const CString& folder) : m_folder(folder) {}

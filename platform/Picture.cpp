@@ -486,6 +486,55 @@ CPicture CPicture::NewBitmap(int width, int height, ARGB color)
     return CPicture(std::move(data));
 }
 
+CPicture CPicture::FromPixels(int width, int height, const std::vector<ARGB>& pixels)
+{
+    if (width <= 0 || height <= 0 || pixels.size() != static_cast<size_t>(width) * static_cast<size_t>(height))
+        return CPicture();
+    EnsureVipsStarted();
+    std::vector<unsigned char> bytes;
+    bytes.reserve(pixels.size() * 4);
+    for (const ARGB pixel : pixels)
+        bytes.insert(bytes.end(), {RedOf(pixel), GreenOf(pixel), BlueOf(pixel), AlphaOf(pixel)});
+    auto data = std::make_unique<Data>();
+    try
+    {
+        // A plain copy of the bytes, which go when this returns: computing
+        // the picture would wait for the library's worker threads.
+        VipsImage* copied = vips_image_new_from_memory_copy(bytes.data(), bytes.size(), width, height, 4,
+                                                            VIPS_FORMAT_UCHAR);
+        if (!copied) throw VError();
+        copied->Type = VIPS_INTERPRETATION_sRGB;
+        data->image = VImage(copied);
+    }
+    catch (const VError& e)
+    {
+        Trace(CString(L"Could not make a picture: ") + TakeVipsMessage(e));
+        return CPicture();
+    }
+    return CPicture(std::move(data));
+}
+
+std::vector<ARGB> CPicture::GetPixels() const
+{
+    if (IsEmpty()) return {};
+    try
+    {
+        const VImage image = WithAlpha(m_data->Current()).copy_memory();
+        const auto* bytes = static_cast<const unsigned char*>(image.data());
+        const size_t size = static_cast<size_t>(image.width()) * static_cast<size_t>(image.height());
+        std::vector<ARGB> pixels;
+        pixels.reserve(size);
+        for (size_t i = 0; i < size; ++i)
+            pixels.push_back(MakeARGB(bytes[i * 4 + 3], bytes[i * 4], bytes[i * 4 + 1], bytes[i * 4 + 2]));
+        return pixels;
+    }
+    catch (const VError& e)
+    {
+        Trace(CString(L"Could not read a picture's pixels: ") + TakeVipsMessage(e));
+        return {};
+    }
+}
+
 bool CPicture::IsEmpty() const { return m_data->IsEmpty(); }
 
 int CPicture::GetWidth() const

@@ -55,6 +55,16 @@ public:
     // A width × height bitmap of one colour; empty when a side is not positive.
     static CPicture NewBitmap(int width, int height, ARGB color);
 
+    // A width × height picture of the given pixels, row by row from the
+    // top left (with alpha); empty when a side is not positive or the
+    // count does not match. Small pictures built pixel by pixel (a menu's
+    // button strip) cost one step of the picture library this way instead
+    // of one for each shape drawn.
+    static CPicture FromPixels(int width, int height, const std::vector<ARGB>& pixels);
+    // Every pixel, row by row from the top left; empty when the picture is
+    // empty or its pixels cannot be computed.
+    std::vector<ARGB> GetPixels() const;
+
     bool IsEmpty() const;
     int GetWidth() const;
     int GetHeight() const;

@@ -4,6 +4,8 @@
 // its sub-galleries' covers, so the order in which they are made matters).
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -12,12 +14,14 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/FileSystem.h"
 #include "gallery/CoverCache.h"
 #include "gallery/CoverWorkers.h"
 #include "gallery/ProjectFixture.h"
+#include "platform/ThreadPriority.h"
 #include "support/ReadBytes.h"
 #include "support/TestPictures.h"
 
@@ -210,6 +214,47 @@ TEST_F(CoverWorkersTest, ACoverThatFailsIsToldAndKept)
     coverWorkers.WaitAll();
     EXPECT_FALSE(GetCoverFailure(target).has_value());
     EXPECT_EQ(ReadBytes(target.ToUtf8()), "made");
+}
+
+// Covers are background work: they run below the priority of the thread
+// that asked for them, so that the UI thread gets a core first; also when
+// that thread already runs below the normal priority (the program started
+// by a lowered launcher). Each owner is a thread of its own, lowered first:
+// a thread cannot take its priority back.
+TEST_F(CoverWorkersTest, CoversAreMadeBelowTheOwnersPriority)
+{
+    for (const int ownerLowering : {0, 12})
+    {
+        SCOPED_TRACE(ownerLowering);
+        std::mutex lock;
+        std::vector<int> niceValues;
+        int ownerNice = 0;
+        std::thread owner([&] {
+            const int start = GetCurrentThreadNice();
+            if (ownerLowering != 0)
+            {
+                ASSERT_EQ(setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), start + ownerLowering), 0);
+            }
+            ownerNice = GetCurrentThreadNice();
+            CCoverWorkers coverWorkers(2, nullptr);
+            for (int i = 0; i < 4; ++i)
+            {
+                CCoverOrder order;
+                order.target = CString(m_covers) + CString::FromUtf8("nice" + std::to_string(ownerLowering) + "_" +
+                                                                     std::to_string(i) + ".png");
+                order.make = [&](const CString& file) {
+                    std::lock_guard guard(lock);
+                    niceValues.push_back(GetCurrentThreadNice());
+                    std::ofstream(file.ToUtf8()) << "made";
+                };
+                coverWorkers.Request(order);
+            }
+            coverWorkers.WaitAll();
+        });
+        owner.join();
+        ASSERT_EQ(niceValues.size(), 4u);
+        for (const int nice : niceValues) EXPECT_GT(nice, ownerNice);
+    }
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/Paths.h"
+#include "generation/ContentGeneratorBase.h"
 #include "generation/PreviewCache.h"
 #include "generation/CommandGenerators.h"
 #include "generation/ContentGeneratorBase.h"

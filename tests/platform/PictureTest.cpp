@@ -467,3 +467,22 @@ TEST(Picture, ListsItsEncoders)
     EXPECT_EQ(encoders[0].mimeType, CString(L"image/png"));
     EXPECT_EQ(encoders[1].mimeType, CString(L"image/jpeg"));
 }
+
+// Pixels in and out, alpha kept, without a round through a file.
+TEST(Picture, MadeFromPixelsGivesThemBack)
+{
+    const std::vector<ARGB> pixels{MakeARGB(0, 0, 0, 0), MakeARGB(255, 10, 20, 30), MakeARGB(128, 200, 100, 50),
+                                   MakeARGB(255, 255, 255, 255), MakeARGB(1, 2, 3, 4), MakeARGB(240, 250, 250, 250)};
+    const CPicture picture = CPicture::FromPixels(3, 2, pixels);
+    ASSERT_FALSE(picture.IsEmpty());
+    EXPECT_EQ(picture.GetWidth(), 3);
+    EXPECT_EQ(picture.GetHeight(), 2);
+    EXPECT_EQ(picture.GetPixels(), pixels);
+    ARGB corner = 0;
+    ASSERT_TRUE(picture.GetPixel(2, 1, corner));
+    EXPECT_EQ(corner, pixels[5]);
+    EXPECT_TRUE(CPicture::FromPixels(2, 2, pixels).IsEmpty());
+    EXPECT_TRUE(CPicture::FromPixels(0, 6, pixels).IsEmpty());
+    EXPECT_EQ(CPicture::NewBitmap(2, 1, MakeARGB(255, 1, 2, 3)).GetPixels(),
+              (std::vector<ARGB>{MakeARGB(255, 1, 2, 3), MakeARGB(255, 1, 2, 3)}));
+}
