@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstddef>
+#include <vector>
 
 #include "core/Paths.h"
 #include "effects/EffectNames.h"
@@ -12,7 +14,6 @@
 namespace {
 
 constexpr ARGB kThumbnailGrey = 0xFFCFCFCF;
-constexpr ARGB kCardGrey = 0xFFF5F5F5;
 constexpr ARGB kOutlineGrey = 0xFF808080;
 
 // Towards zero, and within int where a side of 0 made the ratio infinite.
@@ -119,17 +120,42 @@ CString CImageEffectPhotoFrame::GetResultFileName(const CString& name) const
 void CImageEffectPhotoFrame::Apply(CImageEffectSource& source) const
 {
     const CPicture* picture = source.GetImage();
-    const int width = picture ? picture->GetWidth() : 0;
-    const int height = picture ? picture->GetHeight() : 0;
+    source.SetImage(Wrap(FrameAround(picture, picture ? picture->GetWidth() : 0, picture ? picture->GetHeight() : 0)));
+}
+
+CPictureRect CImageEffectPhotoFrame::GetPictureRect(int width, int height) const
+{
+    return {m_border, m_border, width - m_shadowOffset - 2 * m_border, height - m_shadowOffset - 2 * m_border};
+}
+
+CPicture CImageEffectPhotoFrame::FrameAround(const CPicture* picture, int width, int height) const
+{
+    if (width <= 0 || height <= 0) return CPicture();
+    // The frame is a few rectangles, drawn in plain memory: each drawing
+    // step through the picture library builds operations that take locks
+    // every picture worker shares. The shadow lies on the blank and the card
+    // and its outline are opaque, so each rectangle simply replaces what it
+    // covers.
+    std::vector<ARGB> pixels(static_cast<size_t>(width) * static_cast<size_t>(height), kTransparentWhite);
+    const auto fill = [&](ARGB color, int left, int top, int right, int bottom) {
+        left = std::max(left, 0);
+        top = std::max(top, 0);
+        right = std::min(right, width);
+        bottom = std::min(bottom, height);
+        for (int y = top; y < bottom; ++y)
+            std::fill(pixels.begin() + static_cast<std::ptrdiff_t>(y) * width + left,
+                      pixels.begin() + static_cast<std::ptrdiff_t>(y) * width + std::max(left, right), color);
+    };
     const int offset = m_shadowOffset;
-    const int border = m_border;
     const int opacity = std::clamp(m_shadowOpacity, 0, 100);
-    CPictureCanvas canvas(width, height, kTransparentWhite);
-    canvas.FillRectangle(MakeARGB(static_cast<uint8_t>(opacity * 255 / 100), 0, 0, 0),
-                         {offset, offset, width - offset, height - offset});
-    canvas.FillRectangle(kCardGrey, {0, 0, width - offset, height - offset});
-    canvas.DrawRectangle(kOutlineGrey, {0, 0, width - offset, height - offset});
-    if (picture)
-        canvas.DrawPicture(*picture, {border, border, width - offset - 2 * border, height - offset - 2 * border});
-    source.SetImage(Wrap(canvas.TakePicture()));
+    if (opacity > 0) fill(MakeARGB(static_cast<uint8_t>(opacity * 255 / 100), 0, 0, 0), offset, offset, width, height);
+    // The card, and around it a one-pixel outline whose right and bottom
+    // sides lie just outside it.
+    const int cardRight = width - offset;
+    const int cardBottom = height - offset;
+    fill(kOutlineGrey, 0, 0, cardRight + 1, cardBottom + 1);
+    fill(kCardColor, 1, 1, cardRight, cardBottom);
+    CPictureCanvas canvas(CPicture::FromPixels(width, height, pixels));
+    if (picture) canvas.DrawPicture(*picture, GetPictureRect(width, height));
+    return canvas.TakePicture();
 }

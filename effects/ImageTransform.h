@@ -3,6 +3,7 @@
 // resize, thumbnail and photo frame.
 
 #include "effects/ImageEffect.h"
+#include "platform/Picture.h"
 #include "platform/PictureTypes.h"
 
 // The size of a sw × sh picture fitted into a box × boxHeight box: inside
@@ -81,6 +82,15 @@ public:
 
     CString GetResultFileName(const CString& name) const override;
     void Apply(CImageEffectSource& source) const override;
+
+    // The light card the picture lies on.
+    static constexpr ARGB kCardColor = 0xFFF5F5F5;
+    // Where the picture lies in a frame of this size.
+    CPictureRect GetPictureRect(int width, int height) const;
+    // A frame of this size around the picture, scaled to its place: a
+    // picture made in that size is drawn as it is. Without a picture, the
+    // empty frame.
+    CPicture FrameAround(const CPicture* picture, int width, int height) const;
 
 private:
     int m_border;

@@ -21,6 +21,8 @@
 #include "gallery/CoverCache.h"
 #include "gallery/GalleryManager.h"
 #include "gallery/GalleryPictureInfo.h"
+#include "gallery/StampSettings.h"
+#include "platform/PictureCanvas.h"
 
 namespace {
 
@@ -68,7 +70,7 @@ public:
     CCoverDigest()
     {
         // Changing how covers look must change this text.
-        Add("cover 800x600 frame 12/5/75 two 394x600 four 394x294");
+        Add("cover 800x600 frame 12/5/75 two 394x600 four 394x294, places made in the frame");
     }
 
     void AddPicture(const CPictureInfo& item)
@@ -92,13 +94,17 @@ public:
     }
 };
 
-// Fills the framing chain of a cover.
+CImageEffectPhotoFrame MakeCoverFrame() { return CImageEffectPhotoFrame(12, 5, 75); }
+
+// Fills the framing chain of a cover. It names the cover; the cover is made
+// in fewer steps that give the same picture (MakeOnePictureCover and
+// MakeComposedCover).
 void MakeFrameChain(CImageEffectCompound& chain, int rotation)
 {
     chain.Add(std::make_unique<CImageEffectRename>());
     if (rotation != 0) chain.Add(std::make_unique<CImageEffectRotate>(rotation));
     chain.Add(std::make_unique<CImageEffectResize>(kCoverWidth, kCoverHeight, true, false));
-    chain.Add(std::make_unique<CImageEffectPhotoFrame>(12, 5, 75));
+    chain.Add(std::make_unique<CImageEffectPhotoFrame>(MakeCoverFrame()));
 }
 
 // The cover file in the user's cover cache: the chain's name for name, then
@@ -120,18 +126,69 @@ CString GetCoverPath(const CImageEffectCompound& chain, const CString& name, con
     return GetCoverCacheFolder() + fileName;
 }
 
-// The picture of an item (for a sub-gallery its cover) turned and cut to
-// fill its place exactly, as a stamp without margin. Without loading, a
-// stamp without a picture, which names the composition all the same.
-std::unique_ptr<CImageEffect> MakeCoverStamp(const CCoverInput& item, const CCoverPlace& place, bool load)
+// The picture of an item (for a sub-gallery its cover) turned. Without
+// loading, a stamp without a picture, which names the composition all the
+// same.
+std::unique_ptr<CImageEffect> MakeCoverStamp(const CCoverPlace& place)
 {
-    if (!load) return std::make_unique<CImageEffectGraphicsStamp>(CString(), nullptr, place.alignment, 0);
-    CImageEffectSource picture(item.path);
-    CImageEffectCompound fit;
-    if (item.rotation != 0) fit.Add(std::make_unique<CImageEffectRotate>(item.rotation));
-    fit.Add(std::make_unique<CImageEffectResize>(place.width, place.height, false, true));
-    fit.Apply(picture);
-    return std::make_unique<CImageEffectGraphicsStamp>(CString(), picture.ReleaseImage(), place.alignment, 0);
+    return std::make_unique<CImageEffectGraphicsStamp>(CString(), nullptr, place.alignment, 0);
+}
+
+void TurnPicture(CImageEffectSource& picture, int rotation)
+{
+    if (rotation != 0) CImageEffectRotate(rotation).Apply(picture);
+}
+
+// A picture framed on its own: fitted into the cover (kept if smaller),
+// then read once more straight into its place inside the frame, instead of
+// being scaled twice.
+void MakeOnePictureCover(const CCoverInput& input, const CString& target)
+{
+    CImageEffectSource source(input.path);
+    TurnPicture(source, input.rotation);
+    const CPicture* picture = source.GetImage();
+    const int width = picture ? picture->GetWidth() : 0;
+    const int height = picture ? picture->GetHeight() : 0;
+    const CPictureSize size = width <= kCoverWidth && height <= kCoverHeight
+                                  ? CPictureSize{width, height}
+                                  : FitPictureSize(width, height, kCoverWidth, kCoverHeight, false);
+    const CImageEffectPhotoFrame frame = MakeCoverFrame();
+    const CPictureRect inside = frame.GetPictureRect(size.width, size.height);
+    const CPicture scaled = picture ? picture->GetThumbnail(inside.width, inside.height) : CPicture();
+    source.SetImage(std::make_unique<CPicture>(frame.FrameAround(&scaled, size.width, size.height)));
+    SaveCachedPicture(source, target);
+}
+
+// The side of a place in the 800 × 600 composition, scaled to the frame's
+// inside, so that neighbouring places keep their gap.
+int ScaleSide(int position, int inside, int whole) { return (position * inside * 2 + whole) / (whole * 2); }
+
+// Two or four pictures, each turned and cut to fill its place, laid out on
+// the frame's card at the size they are shown: the composition is made once,
+// in the frame, and never scaled again.
+void MakeComposedCover(const std::vector<CCoverInput>& inputs, const CCoverPlace* layout, const CString& target)
+{
+    const CImageEffectPhotoFrame frame = MakeCoverFrame();
+    const CPictureRect inside = frame.GetPictureRect(kCoverWidth, kCoverHeight);
+    CPictureCanvas canvas(inside.width, inside.height, CImageEffectPhotoFrame::kCardColor);
+    for (size_t i = 0; i < inputs.size(); ++i)
+    {
+        const CCoverPlace& place = layout[i];
+        const int x = (place.alignment & CStampPlacement::kRight) ? kCoverWidth - place.width : 0;
+        const int y = (place.alignment & CStampPlacement::kBottom) ? kCoverHeight - place.height : 0;
+        const int left = ScaleSide(x, inside.width, kCoverWidth);
+        const int top = ScaleSide(y, inside.height, kCoverHeight);
+        const CPictureRect rect{left, top, ScaleSide(x + place.width, inside.width, kCoverWidth) - left,
+                                ScaleSide(y + place.height, inside.height, kCoverHeight) - top};
+        CImageEffectSource picture(inputs[i].path);
+        TurnPicture(picture, inputs[i].rotation);
+        CImageEffectResize(rect.width, rect.height, false, true).Apply(picture);
+        // A picture that cannot be read leaves its place empty.
+        if (picture.GetImage()) canvas.DrawPicture(*picture.GetImage(), rect);
+    }
+    const CPicture composition = canvas.TakePicture();
+    CImageEffectSource framed(std::make_unique<CPicture>(frame.FrameAround(&composition, kCoverWidth, kCoverHeight)));
+    SaveCachedPicture(framed, target);
 }
 
 } // namespace
@@ -166,34 +223,18 @@ void CGallery::UpdateCover(int index)
         {
             MakeFrameChain(frame, inputs[0].rotation);
             order.target = GetCoverPath(frame, inputs[0].path, digest, galleryIndex);
-            order.make = [input = inputs[0]](const CString& target) {
-                CImageEffectCompound chain;
-                MakeFrameChain(chain, input.rotation);
-                CImageEffectSource source(input.path);
-                chain.Apply(source);
-                SaveCachedPicture(source, target);
-            };
+            order.make = [input = inputs[0]](const CString& target) { MakeOnePictureCover(input, target); };
         }
         else
         {
             const CCoverPlace* const layout = places == 4 ? kFourPictures : kTwoPictures;
             CImageEffectCompound naming;
-            for (int i = 0; i < places; ++i) naming.Add(MakeCoverStamp(inputs[static_cast<size_t>(i)], layout[i], false));
+            for (int i = 0; i < places; ++i) naming.Add(MakeCoverStamp(layout[i]));
             CString baseName;
             baseName.Format(L"orv%d.png", galleryIndex);
             MakeFrameChain(frame, 0);
             order.target = GetCoverPath(frame, naming.GetResultFileName(baseName), digest, galleryIndex);
-            order.make = [inputs, layout](const CString& target) {
-                CImageEffectCompound composition;
-                for (size_t i = 0; i < inputs.size(); ++i)
-                    composition.Add(MakeCoverStamp(inputs[i], layout[i], true));
-                CImageEffectSource canvas(kCoverWidth, kCoverHeight);
-                composition.Apply(canvas);
-                CImageEffectCompound chain;
-                MakeFrameChain(chain, 0);
-                chain.Apply(canvas);
-                SaveCachedPicture(canvas, target);
-            };
+            order.make = [inputs, layout](const CString& target) { MakeComposedCover(inputs, layout, target); };
         }
         for (const CCoverInput& input : inputs) order.inputs.push_back(input.path);
         const CString cover = order.target;

@@ -380,9 +380,16 @@ VImage SolidImage(int width, int height, ARGB color, bool withAlpha)
 {
     std::vector<double> pixel{double(RedOf(color)), double(GreenOf(color)), double(BlueOf(color))};
     if (withAlpha || AlphaOf(color) != 255) pixel.push_back(AlphaOf(color));
-    return VImage::black(width, height)
-        .new_from_image(pixel)
-        .copy(VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB));
+    // One pixel of the colour spread over the whole size: a single
+    // operation, where building it from a black image takes six, and every
+    // operation built takes locks that all the picture workers share.
+    const unsigned char bytes[4] = {RedOf(color), GreenOf(color), BlueOf(color), AlphaOf(color)};
+    VipsImage* dot = vips_image_new_from_memory_copy(bytes, pixel.size(), 1, 1, static_cast<int>(pixel.size()),
+                                                     VIPS_FORMAT_UCHAR);
+    if (!dot) throw VError();
+    dot->Type = VIPS_INTERPRETATION_sRGB;
+    return VImage(dot).embed(0, 0, width, height,
+                             VImage::option()->set("extend", VIPS_EXTEND_BACKGROUND)->set("background", pixel));
 }
 
 VImage ResampleImage(const VImage& image, int width, int height)
