@@ -95,6 +95,9 @@ int Load(const CString& projectFile, const std::string& resultFile, int workers)
 {
     try
     {
+        // As the program starts: the picture library starts aside while the
+        // window is made.
+        std::jthread pictureStart = CPicture::StartAside();
         CEventQueue queue;
         CQueuedCovers covers(queue);
         CCoverWorkers coverWorkers(workers, &covers);

@@ -113,7 +113,9 @@ void RemoveStaleTemporaryFiles(const CString& path, ETemporaryNames names)
     closedir(listing);
 }
 
-int WriteFileAtomically(const CString& path, std::string_view content)
+namespace {
+
+int WriteFileAtomically(const CString& path, std::string_view content, bool sync)
 {
     std::string target = path.ToUtf8();
     // The temporary file goes beside the real file, so the rename stays in
@@ -135,11 +137,23 @@ int WriteFileAtomically(const CString& path, std::string_view content)
     int error = WriteAll(fd, content);
     struct stat old{};
     if (!error && stat(target.c_str(), &old) == 0 && fchmod(fd, old.st_mode & 07777) != 0) error = errno;
-    if (!error && fsync(fd) != 0) error = errno;
+    if (!error && sync && fsync(fd) != 0) error = errno;
     if (close(fd) != 0 && !error) error = errno;
     if (!error && rename(temporary.c_str(), target.c_str()) != 0) error = errno;
     if (error) unlink(temporary.c_str());
     return error;
+}
+
+} // namespace
+
+int WriteFileAtomically(const CString& path, std::string_view content)
+{
+    return WriteFileAtomically(path, content, true);
+}
+
+int WriteFileAtomicallyUnsynced(const CString& path, std::string_view content)
+{
+    return WriteFileAtomically(path, content, false);
 }
 
 int ReadFileContent(const CString& path, std::string& content)

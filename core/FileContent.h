@@ -15,6 +15,12 @@
 // refused with EACCES, for root as for anyone.
 int WriteFileAtomically(const CString& path, std::string_view content);
 
+// The same, without waiting for the content to reach the disk: for files
+// that are made again whenever they are missing (the program's temporary
+// files), where a wait a file made the first gallery tree seconds late on
+// a slow disk.
+int WriteFileAtomicallyUnsynced(const CString& path, std::string_view content);
+
 // 0 and the file's bytes in content, else the errno of the failure.
 int ReadFileContent(const CString& path, std::string& content);
 

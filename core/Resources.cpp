@@ -33,5 +33,6 @@ void WriteResourceToStream(unsigned id, std::ostream& out)
 bool SaveResourceToFile(const CString& name, const CString& type, const CString& file)
 {
     const auto bytes = FindResource(name, type);
-    return bytes && WriteFileAtomically(file, *bytes) == 0;
+    // A resource is written again whenever its file is missing.
+    return bytes && WriteFileAtomicallyUnsynced(file, *bytes) == 0;
 }

@@ -15,6 +15,7 @@
 #include "core/Exceptions.h"
 #include "core/FileContent.h"
 #include "core/TraceLog.h"
+#include "core/UsableCpus.h"
 #include "platform/VipsPicture.h"
 
 using vips::VImage;
@@ -186,9 +187,13 @@ void EnsureVipsStarted()
     std::call_once(once, [] {
         // libvips works on a pool of threads, and glibc gives each thread a
         // heap of its own that keeps what the thread freed: a site of 90
-        // large photographs then held over 800 MB at its peak, against about
-        // 200 MB with two shared heaps, and ran no faster.
-        mallopt(M_ARENA_MAX, 2);
+        // large photographs held over 800 MB at its peak with glibc's own
+        // limit (eight heaps a CPU). Too few heaps serialise the picture
+        // workers on their locks instead: with two, the covers of 300
+        // galleries took a quarter longer on eight workers. One a CPU the
+        // process may use, at most eight: that site peaked at 454 MB with
+        // eight.
+        mallopt(M_ARENA_MAX, std::clamp(GetUsableCpuCount(), 2, 8));
         if (VIPS_INIT(kVipsProgramName) != 0) THROW_UNEXPECTED(CString::FromUtf8(vips_error_buffer()));
         vips_cache_set_max(0);
         g_log_set_handler("VIPS",

@@ -1,12 +1,14 @@
 #include "views/ViewGalleriesFrameImages.h"
 
+#include <cstddef>
+#include <vector>
+
 #include "core/Exceptions.h"
 #include "core/FileSystem.h"
 #include "core/FormattedString.h"
 #include "core/TraceLog.h"
 #include "generation/HtmlText.h"
 #include "platform/Picture.h"
-#include "platform/PictureCanvas.h"
 
 namespace
 {
@@ -43,30 +45,20 @@ const CFramePiece* FindPiece(int number)
 
 void DrawPiece(const CFramePiece& piece, ARGB line, const CString& path)
 {
-    CPictureCanvas canvas(piece.side, piece.side, kBackground);
     const double radius = piece.side;
     const auto coloured = [&](int x, int y) {
         const double dx = x + 0.5 - piece.cx;
         const double dy = y + 0.5 - piece.cy;
         return (dx * dx + dy * dy <= radius * radius) == piece.inside;
     };
-    // A row at a time, in runs: each fill is an operation of the picture
-    // library, and a fill a pixel made the first gallery tree a tenth of a
-    // second late.
+    // Pixel by pixel in plain memory: drawn through the picture library,
+    // each run of pixels was an operation of its own, which waited on the
+    // locks the cover workers hold while the first gallery tree was drawn.
+    std::vector<ARGB> pixels(static_cast<size_t>(piece.side) * static_cast<size_t>(piece.side), kBackground);
     for (int y = 0; y < piece.side; ++y)
-        for (int x = 0; x < piece.side;)
-        {
-            if (!coloured(x, y))
-            {
-                ++x;
-                continue;
-            }
-            int end = x + 1;
-            while (end < piece.side && coloured(end, y)) ++end;
-            canvas.FillRectangle(line, CPictureRect{x, y, end - x, 1});
-            x = end;
-        }
-    canvas.GetPicture().Save(path, CPictureEncoderId::Png);
+        for (int x = 0; x < piece.side; ++x)
+            if (coloured(x, y)) pixels[static_cast<size_t>(y * piece.side + x)] = line;
+    CPicture::FromPixels(piece.side, piece.side, pixels).Save(path, CPictureEncoderId::Png);
 }
 
 } // namespace
