@@ -142,9 +142,10 @@ CPicture CImageEffectPhotoFrame::FrameAround(const CPicture* picture, int width,
         top = std::max(top, 0);
         right = std::min(right, width);
         bottom = std::min(bottom, height);
+        if (left >= right) return;
         for (int y = top; y < bottom; ++y)
             std::fill(pixels.begin() + static_cast<std::ptrdiff_t>(y) * width + left,
-                      pixels.begin() + static_cast<std::ptrdiff_t>(y) * width + std::max(left, right), color);
+                      pixels.begin() + static_cast<std::ptrdiff_t>(y) * width + right, color);
     };
     const int offset = m_shadowOffset;
     const int opacity = std::clamp(m_shadowOpacity, 0, 100);

@@ -18,6 +18,8 @@
 #include "core/UsableCpus.h"
 #include "platform/VipsPicture.h"
 
+#include <vips/vector.h>
+
 using vips::VImage;
 using vips::VError;
 
@@ -195,6 +197,11 @@ void EnsureVipsStarted()
         // eight.
         mallopt(M_ARENA_MAX, std::clamp(GetUsableCpuCount(), 2, 8));
         if (VIPS_INIT(kVipsProgramName) != 0) THROW_UNEXPECTED(CString::FromUtf8(vips_error_buffer()));
+        // The run-time compiled loops (liborc) free their code without a
+        // lock: pictures scaled on several workers at once corrupted the
+        // heap now and then (about one first start of 300 galleries in 40
+        // crashed). The plain loops are as fast here.
+        vips_vector_set_enabled(FALSE);
         vips_cache_set_max(0);
         g_log_set_handler("VIPS",
                           static_cast<GLogLevelFlags>(G_LOG_LEVEL_WARNING | G_LOG_LEVEL_MESSAGE | G_LOG_LEVEL_INFO |
@@ -381,6 +388,26 @@ VImage WithAlpha(const VImage& image)
     return image.bands() == 4 ? image : image.bandjoin_const({255.0});
 }
 
+namespace {
+
+// A copy of bytes in memory, 8 bits a band, in sRGB.
+VImage MemoryImage(const unsigned char* bytes, int width, int height, int bands)
+{
+    VipsImage* copied = vips_image_new_from_memory_copy(
+        bytes, static_cast<size_t>(width) * static_cast<size_t>(height) * static_cast<size_t>(bands), width, height,
+        bands, VIPS_FORMAT_UCHAR);
+    if (!copied) throw VError();
+    // The colour space is set by the library, not written into its image
+    // here: the image's memory may have held another thread's image a
+    // moment ago, and the library's allocator hands it over in a way the
+    // thread checker cannot see.
+    vips_image_init_fields(copied, width, height, bands, VIPS_FORMAT_UCHAR, VIPS_CODING_NONE,
+                           VIPS_INTERPRETATION_sRGB, 1.0, 1.0);
+    return VImage(copied);
+}
+
+} // namespace
+
 VImage SolidImage(int width, int height, ARGB color, bool withAlpha)
 {
     std::vector<double> pixel{double(RedOf(color)), double(GreenOf(color)), double(BlueOf(color))};
@@ -389,12 +416,8 @@ VImage SolidImage(int width, int height, ARGB color, bool withAlpha)
     // operation, where building it from a black image takes six, and every
     // operation built takes locks that all the picture workers share.
     const unsigned char bytes[4] = {RedOf(color), GreenOf(color), BlueOf(color), AlphaOf(color)};
-    VipsImage* dot = vips_image_new_from_memory_copy(bytes, pixel.size(), 1, 1, static_cast<int>(pixel.size()),
-                                                     VIPS_FORMAT_UCHAR);
-    if (!dot) throw VError();
-    dot->Type = VIPS_INTERPRETATION_sRGB;
-    return VImage(dot).embed(0, 0, width, height,
-                             VImage::option()->set("extend", VIPS_EXTEND_BACKGROUND)->set("background", pixel));
+    return MemoryImage(bytes, 1, 1, static_cast<int>(pixel.size()))
+        .embed(0, 0, width, height, VImage::option()->set("extend", VIPS_EXTEND_BACKGROUND)->set("background", pixel));
 }
 
 VImage ResampleImage(const VImage& image, int width, int height)
@@ -512,11 +535,7 @@ CPicture CPicture::FromPixels(int width, int height, const std::vector<ARGB>& pi
     {
         // A plain copy of the bytes, which go when this returns: computing
         // the picture would wait for the library's worker threads.
-        VipsImage* copied = vips_image_new_from_memory_copy(bytes.data(), bytes.size(), width, height, 4,
-                                                            VIPS_FORMAT_UCHAR);
-        if (!copied) throw VError();
-        copied->Type = VIPS_INTERPRETATION_sRGB;
-        data->image = VImage(copied);
+        data->image = MemoryImage(bytes.data(), width, height, 4);
     }
     catch (const VError& e)
     {

@@ -126,6 +126,29 @@ TEST(ImageTransform, PhotoFrameDrawsCardOutlineShadowAndPicture)
     };
     for (const auto& probe : probes)
         EXPECT_TRUE(ColorNear(result, probe.x, probe.y, probe.color, 2)) << probe.x << "," << probe.y;
+
+    // Pictures too small for a picture inside the frame, or narrower or
+    // lower than the shadow's offset: the frame keeps their size and draws
+    // only what fits.
+    const struct
+    {
+        int width, height, x, y;
+        ARGB color;
+    } small[] = {
+        {8, 8, 0, 0, 0xFF808080}, {8, 8, 2, 2, 0xFFF5F5F5}, {8, 8, 7, 7, 0xBF000000}, {8, 8, 7, 0, 0x00FFFFFF},
+        {3, 2, 0, 0, 0x00FFFFFF}, {1, 40, 0, 39, 0x00FFFFFF}, {40, 1, 39, 0, 0x00FFFFFF},
+    };
+    for (const auto& probe : small)
+    {
+        SCOPED_TRACE(testing::Message() << probe.width << "x" << probe.height << " at " << probe.x << "," << probe.y);
+        const PictureFile tiny(Solid(probe.width, probe.height, kBlue), "tiny.png", "png");
+        CImageEffectSource framed(Wide(tiny.path));
+        CImageEffectPhotoFrame(12, 5, 75).Apply(framed);
+        ASSERT_NE(framed.GetImage(), nullptr);
+        EXPECT_EQ(framed.GetImage()->GetWidth(), probe.width);
+        EXPECT_EQ(framed.GetImage()->GetHeight(), probe.height);
+        EXPECT_TRUE(ColorNear(*framed.GetImage(), probe.x, probe.y, probe.color, 0));
+    }
 }
 
 TEST(ImageTransform, RotateTurnsThePicture)
