@@ -96,9 +96,9 @@ public:
 
 CImageEffectPhotoFrame MakeCoverFrame() { return CImageEffectPhotoFrame(12, 5, 75); }
 
-// Fills the framing chain of a cover. It names the cover; the cover is made
-// in fewer steps that give the same picture (MakeOnePictureCover and
-// MakeComposedCover).
+// Fills the framing chain of a cover. It names the cover; the cover itself
+// is made in fewer steps to the same look (MakeOnePictureCover and
+// MakeComposedCover), each picture scaled once.
 void MakeFrameChain(CImageEffectCompound& chain, int rotation)
 {
     chain.Add(std::make_unique<CImageEffectRename>());
@@ -126,9 +126,8 @@ CString GetCoverPath(const CImageEffectCompound& chain, const CString& name, con
     return GetCoverCacheFolder() + fileName;
 }
 
-// The picture of an item (for a sub-gallery its cover) turned. Without
-// loading, a stamp without a picture, which names the composition all the
-// same.
+// The stamp of a place, without its picture: the stamps of a composition
+// name its cover.
 std::unique_ptr<CImageEffect> MakeCoverStamp(const CCoverPlace& place)
 {
     return std::make_unique<CImageEffectGraphicsStamp>(CString(), nullptr, place.alignment, 0);
