@@ -8,6 +8,7 @@
 #include <wx/filesys.h>
 #include <wx/log.h>
 #include <wx/sizer.h>
+#include <wx/utils.h>
 #include <wx/webview.h>
 
 // Ours
@@ -24,6 +25,20 @@
 namespace
 {
 constexpr const char* kBlank = "about:blank";
+// Longer than any preview page takes; a page still loading then gets the
+// clicks as it is.
+constexpr int kClickHoldLimitMs = 3000;
+
+// The user script that tells the page where the pointer rests over the
+// view, or nothing when it is not over it.
+wxString PointerScript(const wxWebView& view)
+{
+    const wxPoint pointer = view.ScreenToClient(wxGetMousePosition());
+    if (!wxRect(view.GetClientSize()).Contains(pointer))
+        return {};
+    return wxString::Format("Object.defineProperty(window, 'orvPointerAtLoad', {value: Object.freeze({x: %d, y: %d})});",
+                            pointer.x, pointer.y);
+}
 }
 
 CHTMLView::CHTMLView(wxWindow* parent, wxWindowID id, bool allowContextMenu)
@@ -38,6 +53,8 @@ CHTMLView::CHTMLView(wxWindow* parent, wxWindowID id, bool allowContextMenu)
     // view's web process, so the three views' processes start side by side.
     m_messages = std::make_unique<CScriptMessageHandler>(*m_webView, kBridgeHandlerName,
                                                          [this](const std::string& json) { HandleMessage(json); });
+    m_clicks = std::make_unique<CButtonEventHold>(*m_webView);
+    m_clickHoldLimit.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { ReleaseClicks(); });
 
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     sizer->Add(m_webView, wxSizerFlags(1).Expand());
@@ -45,12 +62,18 @@ CHTMLView::CHTMLView(wxWindow* parent, wxWindowID id, bool allowContextMenu)
 
     m_webView->Bind(wxEVT_WEBVIEW_NAVIGATING, &CHTMLView::OnNavigating, this);
     m_webView->Bind(wxEVT_WEBVIEW_NEWWINDOW, &CHTMLView::OnNewWindow, this);
+    m_webView->Bind(wxEVT_WEBVIEW_ERROR, [this](wxWebViewEvent& event) {
+        ReleaseClicks();
+        event.Skip();
+    });
 }
 
 CHTMLView::~CHTMLView()
 {
     // Messages still queued by the page must find nobody to call.
     m_messages.reset();
+    m_clickHoldLimit.Stop();
+    m_clicks.reset();
     m_loader = nullptr;
     m_dispatch = nullptr;
 }
@@ -70,6 +93,11 @@ void CHTMLView::Load(const std::string& utf8Html)
     m_webView->RemoveAllUserScripts();
     m_webView->AddUserScript(wxString::FromUTF8(BridgeUserScript(m_pageSerial, m_pageKey)),
                              wxWEBVIEW_INJECT_AT_DOCUMENT_START);
+    const wxString pointer = PointerScript(*m_webView);
+    if (!pointer.empty())
+        m_webView->AddUserScript(pointer, wxWEBVIEW_INJECT_AT_DOCUMENT_START);
+    m_clicks->Hold();
+    m_clickHoldLimit.StartOnce(kClickHoldLimitMs);
     if (m_ownAddress != m_baseAddress)
     {
         m_ownAddress = m_baseAddress;
@@ -130,7 +158,10 @@ void CHTMLView::HandleMessage(const std::string& json)
     try
     {
         if (message->kind == CBridgeMessage::Kind::Loaded)
+        {
             m_loadedSerial = message->serial;
+            ReleaseClicks();
+        }
         else if (message->kind == CBridgeMessage::Kind::Link)
         {
             if (m_loader)
@@ -148,4 +179,10 @@ void CHTMLView::HandleMessage(const std::string& json)
         Trace(CGenericException::Describe(e));
         wxLogError("%s", wxString::FromUTF8(CGenericException::Describe(e).ToUtf8()));
     }
+}
+
+void CHTMLView::ReleaseClicks()
+{
+    m_clickHoldLimit.Stop();
+    m_clicks->Release();
 }

@@ -20,6 +20,12 @@
 //   was made (see ScriptBridge.h); what the page's scripts do by themselves
 //   (on load, on a timer, on a picture's error) is refused with a trace
 //   line, and so is anything posted past the bridge.
+// - Clicks made while a page given to Load is on its way are held and
+//   reach that page once it has loaded (CButtonEventHold): the page going
+//   can no longer act, and a click is not lost.
+// - Each page learns where the pointer rests over the view as it is given
+//   (window.orvPointerAtLoad, client coordinates; undefined when the
+//   pointer is elsewhere), for what a page shows under a resting pointer.
 // Loader and dispatcher are not owned; they must outlive the view or be
 // replaced by nullptr first. Everything runs on the UI thread.
 
@@ -30,6 +36,7 @@
 
 // wx
 #include <wx/panel.h>
+#include <wx/timer.h>
 
 // Ours
 #include "views/HTMLPageHost.h"
@@ -39,6 +46,7 @@ class wxWebViewEvent;
 class CContentURLLoader;
 class CExternalDispatch;
 class CScriptMessageHandler;
+class CButtonEventHold;
 
 class CHTMLView : public wxPanel, public CHTMLPageHost
 {
@@ -67,9 +75,13 @@ private:
     void OnNavigating(wxWebViewEvent& event);
     void OnNewWindow(wxWebViewEvent& event);
     void HandleMessage(const std::string& json);
+    void ReleaseClicks();
 
     wxWebView* m_webView = nullptr;
     std::unique_ptr<CScriptMessageHandler> m_messages;
+    std::unique_ptr<CButtonEventHold> m_clicks;
+    // Ends the hold of a page that does not finish loading.
+    wxTimer m_clickHoldLimit;
     CContentURLLoader* m_loader = nullptr;
     CExternalDispatch* m_dispatch = nullptr;
     wxString m_baseAddress;

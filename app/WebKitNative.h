@@ -7,6 +7,7 @@
 // Standard headers
 #include <functional>
 #include <string>
+#include <vector>
 
 class wxWebView;
 
@@ -45,4 +46,37 @@ private:
     unsigned long m_connection = 0;
     std::string m_name;
     Receiver m_receive;
+};
+
+// Holds the pointer's button presses and releases on the view while Hold is
+// in force, before GTK and WebKit see them, and hands them to the view in
+// their order on Release. A click made while the view loads a new page
+// would reach the page that is going (whose commands no longer apply) or
+// fall between the two; held, it reaches the new page once that is there.
+// A click whose press the view had already seen when Hold began is held
+// whole, its press given again on Release. The hold lasts as long as the
+// view.
+class CButtonEventHold
+{
+public:
+    explicit CButtonEventHold(wxWebView& view);
+    ~CButtonEventHold();
+    CButtonEventHold(const CButtonEventHold&) = delete;
+    CButtonEventHold& operator=(const CButtonEventHold&) = delete;
+
+    void Hold();
+    void Release();
+    bool IsHolding() const { return m_holding; }
+
+    // The native signal handler's part (a GdkEvent); true when the event is held.
+    bool Take(void* event);
+
+private:
+    void* m_widget = nullptr;
+    unsigned long m_connection = 0;
+    bool m_holding = false;
+    // A copy of the press the view was given and whose release it has not
+    // had yet.
+    void* m_pressed = nullptr;
+    std::vector<void*> m_held;
 };

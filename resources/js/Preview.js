@@ -50,6 +50,51 @@ function orvMenuImages(menu) {
 	return images;
 }
 
+// The element a menu belongs to: the first after it that names it.
+function orvOwnerOf(menu) {
+	for (var node = menu.nextElementSibling; node; node = node.nextElementSibling) {
+		if (node.getAttribute("data-orv-menu") === menu.id) return node;
+		var inner = node.querySelector("[data-orv-menu]");
+		if (inner) return inner.getAttribute("data-orv-menu") === menu.id ? inner : null;
+	}
+	return null;
+}
+
+// A strip shows where its span stands, at the start of its element. Over a
+// picture that is where it belongs; over a text it would hide the first
+// letters the user is about to edit, so there it goes beside the text:
+// before its first letter, or after its last where the page has no room
+// on the left, or above the text where neither side has room. All strips
+// of a menu share one place. image is a shown strip of the menu.
+function orvPlaceMenu(menu, image) {
+	var owner = orvOwnerOf(menu);
+	var images = orvMenuImages(menu);
+	var i;
+	if (!owner || owner.tagName === "IMG" || !owner.textContent.trim()) return;
+	for (i = 0; i < images.length; i++) images[i].style.margin = "0";
+	var lines = owner.getClientRects();
+	if (!lines.length) return;
+	var strip = image.getBoundingClientRect();
+	var first = lines[0];
+	var last = lines[lines.length - 1];
+	var width = document.documentElement.clientWidth;
+	var middle = function (line) { return line.top + (line.height - strip.height) / 2; };
+	var left, top;
+	if (Math.floor(first.left) - strip.width >= 0) {
+		left = Math.floor(first.left) - strip.width;
+		top = middle(first);
+	} else if (Math.ceil(last.right) + strip.width <= width) {
+		left = Math.ceil(last.right);
+		top = middle(last);
+	} else {
+		left = Math.max(0, first.left);
+		top = Math.floor(first.top) - strip.height;
+	}
+	// Not rounded: the strip's own place may lie between two pixels.
+	var margin = (top - strip.top) + "px 0 0 " + (left - strip.left) + "px";
+	for (i = 0; i < images.length; i++) images[i].style.margin = margin;
+}
+
 // Shows image index of the menu (0 the plain strip, i the strip with
 // button i highlighted; -1 none) and closes any other open menu.
 function orvShowMenuImage(menu, index) {
@@ -59,10 +104,12 @@ function orvShowMenuImage(menu, index) {
 		orvShowMenuImage(previous, -1);
 	}
 	var images = orvMenuImages(menu);
+	var opening = index >= 0 && orvOpenMenu !== menu;
 	for (var i = 0; i < images.length; i++) {
 		var display = i === index ? "inline" : "none";
 		if (images[i].style.display !== display) images[i].style.display = display;
 	}
+	if (opening) orvPlaceMenu(menu, images[index]);
 	orvOpenMenu = index >= 0 ? menu : null;
 }
 
@@ -137,12 +184,50 @@ function orvTrackPointer(event) {
 	if (orvOpenMenu) orvShowMenuImage(orvOpenMenu, -1);
 }
 
-document.addEventListener("mouseover", orvTrackPointer);
-document.addEventListener("mousemove", orvTrackPointer);
+// Whether the pointer has moved over this page yet.
+var orvPointerSeen = false;
+
+document.addEventListener("mouseover", function (event) {
+	orvPointerSeen = true;
+	orvTrackPointer(event);
+});
+document.addEventListener("mousemove", function (event) {
+	orvPointerSeen = true;
+	orvTrackPointer(event);
+});
 document.addEventListener("mouseout", function (event) {
+	orvPointerSeen = true;
 	// Leaving the page closes the menu.
 	if (!event.relatedTarget && orvOpenMenu) orvShowMenuImage(orvOpenMenu, -1);
 });
+
+// A page shown after a command (the picture turned, moved, a text edited)
+// comes under a pointer that rests where the user clicked, and the browser
+// tells the new page nothing of it until the pointer moves: the menu the
+// user was using stayed hidden, and the next click there hit the picture
+// instead. The view gives each page the pointer's place when it was given
+// (window.orvPointerAtLoad, client coordinates), and what lies there shows
+// as if the pointer had just come: a strip may reach beyond its element,
+// so every plain strip is out for the look.
+function orvShowUnderRestingPointer() {
+	var at = window.orvPointerAtLoad;
+	if (orvPointerSeen || !at || !document.body) return;
+	var menus = document.querySelectorAll(".orv-menu");
+	var shown = [];
+	for (var i = 0; i < menus.length; i++) {
+		var images = orvMenuImages(menus[i]);
+		if (!images.length || images[0].style.display !== "none") continue;
+		images[0].style.display = "inline";
+		orvPlaceMenu(menus[i], images[0]);
+		shown.push(images[0]);
+	}
+	var hit = document.elementFromPoint(at.x, at.y);
+	for (var k = 0; k < shown.length; k++) shown[k].style.display = "none";
+	if (hit) orvTrackPointer({ target: hit, clientX: at.x, clientY: at.y });
+}
+document.addEventListener("DOMContentLoaded", orvShowUnderRestingPointer);
+// Pictures that arrive move what lies under the pointer.
+window.addEventListener("load", orvShowUnderRestingPointer);
 
 // Where a double-click is one act (adding a picture in the folder view), its
 // second click would land on what the first one put under the pointer (the

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -20,6 +21,8 @@
 #include <wx/choice.h>
 #include <wx/testing.h>
 #include <wx/textctrl.h>
+#include <wx/uiaction.h>
+#include <wx/webview.h>
 
 #include "app/DlgEditing.h"
 #include "app/DlgStamp.h"
@@ -162,6 +165,40 @@ protected:
 
     std::string PageText() { return EvalScript(Html(), "document.body.innerHTML"); }
 
+    // The box of what the script gives (an element or a range), in client
+    // coordinates: left, top, right, bottom; false when there is none.
+    bool Box(const std::string& script, double box[4])
+    {
+        const std::string text = EvalScript(Html(), "(function () { var r = (" + script +
+                                                        "); if (!r) return ''; r = r.getBoundingClientRect();"
+                                                        " return r.left + ' ' + r.top + ' ' + r.right + ' ' + r.bottom;"
+                                                        " })()");
+        return std::sscanf(text.c_str(), "%lf %lf %lf %lf", &box[0], &box[1], &box[2], &box[3]) == 4;
+    }
+
+    // The displayed image of the menu ("<menu>_<n>"), or "" when it is closed.
+    std::string ShownMenuImage(const std::string& menu)
+    {
+        return EvalScript(Html(), "(function () { var m = document.getElementById('" + menu +
+                                      "'); if (!m) return ''; var i = [...m.querySelectorAll('img')].find("
+                                      "i => getComputedStyle(i).display !== 'none'); return i ? i.id : ''; })()");
+    }
+
+    // Counts the view's own page loads as they are committed: the new
+    // document has replaced the old one and is on its way.
+    int CommittedPages()
+    {
+        if (!m_counting)
+        {
+            m_counting = true;
+            Html().GetWebView()->Bind(wxEVT_WEBVIEW_NAVIGATED, [this](wxWebViewEvent& event) {
+                ++m_committed;
+                event.Skip();
+            });
+        }
+        return m_committed;
+    }
+
     std::vector<CString> Order(const CGalleryProject& project) const
     {
         std::vector<CString> paths;
@@ -176,7 +213,33 @@ protected:
     CFrameStandIn m_standIn;
     std::unique_ptr<CTestFrame> m_frame;
     CViewPagesWindow* m_window = nullptr;
+    bool m_counting = false;
+    int m_committed = 0;
 };
+
+// When the user's second click comes after the first one's command: while
+// the page it brings is being made, right as that page has replaced the
+// shown one, and once it has loaded.
+enum class ESecondClick
+{
+    BeforeTheNewPage,
+    AsTheNewPageComes,
+    OnTheNewPage,
+};
+
+const char* Describe(ESecondClick when)
+{
+    switch (when)
+    {
+    case ESecondClick::BeforeTheNewPage: return "before the new page";
+    case ESecondClick::AsTheNewPageComes: return "as the new page comes";
+    case ESecondClick::OnTheNewPage: return "on the new page";
+    }
+    return "";
+}
+
+constexpr ESecondClick kSecondClicks[] = {ESecondClick::BeforeTheNewPage, ESecondClick::AsTheNewPageComes,
+                                          ESecondClick::OnTheNewPage};
 
 } // namespace
 
@@ -365,4 +428,158 @@ TEST_F(ViewPagesWindowTest, ScriptsInPageTextDoNotActForTheUser)
     ClickMenu(MenuButton("DeleteImage('p1')"), HINT_PICTURE_DELETED);
     EXPECT_EQ(gallery.GetPictureCount(), 11) << "the user's click deletes one picture";
     SaveShot(m_frame->Frame(), "pages-hostile-text");
+}
+
+namespace {
+
+// Clicks twice where the pointer is, through the display, without moving
+// it: the second click when the first one's command has been carried out
+// and the page it brings has reached the moment when says.
+void ClickTwice(CHTMLView& html, const std::function<int()>& commands,
+                const std::function<int()>& committed, ESecondClick when)
+{
+    const int commandsBefore = commands();
+    const int committedBefore = committed();
+    wxUIActionSimulator user;
+    user.MouseClick();
+    ASSERT_TRUE(RunUntil([&] { return commands() > commandsBefore; })) << "the first click acts";
+    if (when == ESecondClick::AsTheNewPageComes)
+    {
+        ASSERT_TRUE(RunUntil([&] { return committed() > committedBefore; }));
+    }
+    else if (when == ESecondClick::OnTheNewPage)
+    {
+        ASSERT_TRUE(WaitForPage(html));
+    }
+    user.MouseClick();
+}
+
+} // namespace
+
+// Rotate clicked twice on a picture's card, the pointer resting on the
+// button, turns the picture twice, however soon the second click follows
+// the first: the page drawn after the first turn shows the card's menu
+// under the pointer, and a click made while that page is on its way
+// reaches it.
+TEST_F(ViewPagesWindowTest, RotateClickedTwiceTurnsThePictureTwice)
+{
+    CGalleryProject project;
+    MakeProject(project);
+    OpenWindow(project);
+    CGallery& gallery = *project.GetCurrentGallery();
+    const std::string button = MenuButton("RotateImageRight('p1')");
+    ASSERT_EQ(button, "p1_menu_4") << PageText();
+    // Onto the card, then onto the button, as a hand goes.
+    const auto pointAtRotate = [&] {
+        double card[4];
+        double strip[4];
+        if (!Box("document.getElementById('p1')", card)) return false;
+        RealPointerMoveTo(Html(), static_cast<int>((card[0] + card[2]) / 2), static_cast<int>((card[1] + card[3]) / 2));
+        if (!RunUntil([&] { return Box("document.getElementById('p1_menu_0').offsetWidth &&"
+                                       " document.getElementById('p1_menu_0')", strip); }))
+            return false;
+        RealPointerMoveTo(Html(), static_cast<int>(strip[0] + (strip[2] - strip[0]) * 3.5 / 5),
+                          static_cast<int>((strip[1] + strip[3]) / 2));
+        return RunUntil([&] { return ShownMenuImage("p1_menu") == button; });
+    };
+    for (const ESecondClick when : kSecondClicks)
+    {
+        SCOPED_TRACE(Describe(when));
+        ASSERT_TRUE(WaitForPage(Html()));
+        const int rotation = gallery.GetPicture(0)->GetRotation();
+        const int before = m_standIn.Count(HINT_PICTURE_ROTATED_RIGHT);
+        ASSERT_TRUE(pointAtRotate());
+
+        ClickTwice(Html(), [&] { return m_standIn.Count(HINT_PICTURE_ROTATED_RIGHT); },
+                   [&] { return CommittedPages(); }, when);
+        EXPECT_TRUE(RunUntil([&] { return m_standIn.Count(HINT_PICTURE_ROTATED_RIGHT) == before + 2; },
+                             std::chrono::seconds(5)))
+            << m_standIn.Count(HINT_PICTURE_ROTATED_RIGHT) - before << " turn(s)";
+        ASSERT_TRUE(WaitForPage(Html()));
+        EXPECT_EQ(gallery.GetPicture(0)->GetRotation(), (rotation + 2) % 4);
+        EXPECT_EQ(m_standIn.Count(HINT_LINK_FOLLOWED), 0) << "a click fell through to the picture's link";
+        EXPECT_EQ(ShownMenuImage("p1_menu"), button) << "the menu is where the pointer rests";
+    }
+    SaveShot(m_frame->Frame(), "pages-rotated-twice", [&] { pointAtRotate(); });
+}
+
+// "Next" on a picture page clicked twice goes two pictures on, also when
+// the second click comes while the next page is being made or shown.
+TEST_F(ViewPagesWindowTest, NextClickedTwiceGoesTwoPicturesOn)
+{
+    CGalleryProject project;
+    MakeProject(project);
+    OpenWindow(project);
+    ClickMenu("p1", HINT_LINK_FOLLOWED);
+    const auto shownPicture = [&] {
+        return EvalScript(Html(), "(function () { var up = document.querySelector('.picnav .up');"
+                                  " return up ? up.textContent.trim() : ''; })()");
+    };
+    ASSERT_EQ(shownPicture(), "1 / 12") << PageText();
+    int picture = 1;
+    for (const ESecondClick when : kSecondClicks)
+    {
+        SCOPED_TRACE(Describe(when));
+        double next[4];
+        ASSERT_TRUE(Box("document.querySelector('.picnav .next')", next));
+        RealPointerMoveTo(Html(), static_cast<int>((next[0] + next[2]) / 2), static_cast<int>((next[1] + next[3]) / 2));
+        const int before = m_standIn.Count(HINT_LINK_FOLLOWED);
+        ClickTwice(Html(), [&] { return m_standIn.Count(HINT_LINK_FOLLOWED); },
+                   [&] { return CommittedPages(); }, when);
+        EXPECT_TRUE(RunUntil([&] { return m_standIn.Count(HINT_LINK_FOLLOWED) == before + 2; },
+                             std::chrono::seconds(5)))
+            << m_standIn.Count(HINT_LINK_FOLLOWED) - before << " step(s)";
+        ASSERT_TRUE(WaitForPage(Html()));
+        picture += 2;
+        EXPECT_EQ(shownPicture(), std::to_string(picture) + " / 12");
+    }
+    SaveShot(m_frame->Frame(), "pages-next-twice");
+}
+
+// The pencil of an editable text shows beside the text, never over a
+// letter of it: the centred caption of a picture page and the title at the
+// page's left edge, where there is no room before the text.
+TEST_F(ViewPagesWindowTest, AnEditPencilCoversNoLetterOfItsText)
+{
+    CGalleryProject project;
+    MakeProject(project);
+    project.GetCurrentGallery()->GetPicture(0)->SetVariable(L"caption", CVariant(L"Boats at dawn"));
+    OpenWindow(project);
+    ClickMenu("p1", HINT_LINK_FOLLOWED);
+    for (const char* text : {"photo_caption", "gallery_display_name"})
+    {
+        SCOPED_TRACE(text);
+        const std::string element = std::string("document.getElementById('") + text + "')";
+        double box[4];
+        ASSERT_TRUE(Box(element, box)) << PageText();
+        RealPointerMoveTo(Html(), static_cast<int>((box[0] + box[2]) / 2), static_cast<int>((box[1] + box[3]) / 2));
+        const std::string menu = std::string(text) + "_menu";
+        ASSERT_TRUE(RunUntil([&] { return ShownMenuImage(menu) == menu + "_0"; })) << "the pencil shows";
+        double pencil[4];
+        double letter[4];
+        ASSERT_TRUE(Box("document.getElementById('" + menu + "_0')", pencil));
+        // The first letter's own box, from the text's first character.
+        ASSERT_TRUE(Box("(function () { var walk = document.createTreeWalker(" + element +
+                            ", NodeFilter.SHOW_TEXT); var node; while ((node = walk.nextNode()) &&"
+                            " !node.data.trim()); if (!node) return null; var range = document.createRange();"
+                            " var at = node.data.search(/\\S/); range.setStart(node, at);"
+                            " range.setEnd(node, at + 1); return range; })()",
+                        letter));
+        EXPECT_TRUE(pencil[2] <= letter[0] || letter[2] <= pencil[0] || pencil[3] <= letter[1] ||
+                    letter[3] <= pencil[1])
+            << "pencil " << pencil[0] << "," << pencil[1] << " - " << pencil[2] << "," << pencil[3] << "; letter "
+            << letter[0] << "," << letter[1] << " - " << letter[2] << "," << letter[3];
+        const int width = std::atoi(EvalScript(Html(), "String(document.documentElement.clientWidth)").c_str());
+        EXPECT_GE(pencil[0], 0);
+        EXPECT_LE(pencil[2], width);
+        EXPECT_GE(pencil[1], 0);
+        // Still under the hand: the pointer goes onto it and it lights.
+        RealPointerMoveTo(Html(), static_cast<int>((pencil[0] + pencil[2]) / 2),
+                          static_cast<int>((pencil[1] + pencil[3]) / 2));
+        EXPECT_TRUE(RunUntil([&] { return ShownMenuImage(menu) == menu + "_1"; })) << ShownMenuImage(menu);
+        SaveShot(m_frame->Frame(), std::string("pages-pencil-") + text, [&] {
+            RealPointerMoveTo(Html(), static_cast<int>((pencil[0] + pencil[2]) / 2),
+                              static_cast<int>((pencil[1] + pencil[3]) / 2));
+        });
+    }
 }
