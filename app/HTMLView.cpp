@@ -96,8 +96,11 @@ void CHTMLView::Load(const std::string& utf8Html)
     const wxString pointer = PointerScript(*m_webView);
     if (!pointer.empty())
         m_webView->AddUserScript(pointer, wxWEBVIEW_INJECT_AT_DOCUMENT_START);
+    // Counted from the first page of a run of them: a view that gives page
+    // after page (a scan's progress) holds no click for longer.
+    if (!m_clicks->IsHolding())
+        m_clickHoldLimit.StartOnce(kClickHoldLimitMs);
     m_clicks->Hold();
-    m_clickHoldLimit.StartOnce(kClickHoldLimitMs);
     if (m_ownAddress != m_baseAddress)
     {
         m_ownAddress = m_baseAddress;
