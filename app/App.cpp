@@ -5,14 +5,16 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <string>
 #include <vector>
 
 // wx
-#include <wx/evtloop.h>
 #include <wx/image.h>
+#include <wx/log.h>
 #include <wx/msgdlg.h>
 
 // Ours
+#include "app/DisplayCheck.h"
 #include "app/HTMLView.h"
 #include "app/MainFrame.h"
 #include "app/SessionEnd.h"
@@ -27,6 +29,22 @@
 
 COrvelstrandApp::COrvelstrandApp() = default;
 COrvelstrandApp::~COrvelstrandApp() = default;
+
+bool COrvelstrandApp::Initialize(int& argc, wxChar** argv)
+{
+    // wx puts why GTK did not start in its log, and a GUI program's log is a
+    // message box: flushed as the failed start is cleaned up, it would need
+    // the very display that could not be opened, and GTK ends the process
+    // with a trap then. A refusing server's reason, which the display
+    // library writes on a line of its own, goes into the program's line.
+    wxLogNull noBoxWithoutDisplay;
+    CHeldErrorOutput libraryOutput;
+    if (wxApp::Initialize(argc, argv))
+        return true;
+    const std::string reason = libraryOutput.Take();
+    std::fprintf(stderr, "%s\n", UnopenedDisplayMessage(reason).c_str());
+    return false;
+}
 
 bool COrvelstrandApp::OnInit()
 {
@@ -90,11 +108,11 @@ void COrvelstrandApp::EndSession()
     if (!m_frame)
         return;
     m_frame->EndSession();
-    const wxEventLoopBase* active = wxEventLoopBase::GetActive();
-    if (active && !active->IsMain()) {
-        // A dialog's own loop runs, inside a handler that waits for it: the
-        // window cannot go from under it. The project is safe, and the
-        // system ends what is left, as it would after the session's end.
+    if (CSessionEndWatch::CalledInsideAWait()) {
+        // A dialog's loop runs (wx's or the toolkit's own, which wx does not
+        // see), inside a handler that waits for it: the window cannot go
+        // from under it. The project is safe, and the system ends what is
+        // left, as it would after the session's end.
         std::fflush(nullptr);
         std::_Exit(kExitNormal);
     }

@@ -28,6 +28,8 @@ class COrvelstrandApp : public wxApp
 public:
     COrvelstrandApp();
     ~COrvelstrandApp() override;
+    // Opens the display; when it cannot, says so in one line and fails.
+    bool Initialize(int& argc, wxChar** argv) override;
     bool OnInit() override;
     int OnRun() override;
     int OnExit() override;

@@ -4,6 +4,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 
 #include <unistd.h>
 
@@ -42,8 +43,15 @@ CSessionEndWatch::CSessionEndWatch(Handler onSignal, Handler onDisplayLost)
         }
         return G_SOURCE_CONTINUE;
     };
-    m_sources[0] = g_unix_signal_add(SIGTERM, received, this);
-    m_sources[1] = g_unix_signal_add(SIGHUP, received, this);
+    const int watched[] = {SIGTERM, SIGHUP};
+    for (std::size_t i = 0; i < std::size(watched); ++i) {
+        // A signal ignored at the start stays ignored: whoever started the
+        // program so (nohup, for one) wants it to outlive the terminal.
+        struct sigaction current = {};
+        if (sigaction(watched[i], nullptr, &current) == 0 && current.sa_handler == SIG_IGN)
+            continue;
+        m_sources[i] = g_unix_signal_add(watched[i], received, this);
+    }
     g_onDisplayLost = &m_onDisplayLost;
     m_previousIOErrorHandler = reinterpret_cast<void*>(XSetIOErrorHandler(&OnXConnectionLost));
 }
@@ -53,5 +61,13 @@ CSessionEndWatch::~CSessionEndWatch()
     XSetIOErrorHandler(reinterpret_cast<XIOErrorHandler>(m_previousIOErrorHandler));
     g_onDisplayLost = nullptr;
     for (unsigned source : m_sources)
-        g_source_remove(source);
+        if (source != 0)
+            g_source_remove(source);
+}
+
+bool CSessionEndWatch::CalledInsideAWait()
+{
+    // One level is the program's own loop; every further one was started by
+    // a call that waits below (a dialog of wx's or GTK's own, a yield).
+    return g_main_depth() > 1;
 }

@@ -10,6 +10,9 @@
 // display cannot wait for the loop (Xlib ends the process once its handler
 // returns), so that call comes from inside the X call that noticed it, on
 // the UI thread, and the process ends right after it.
+//
+// A signal ignored when the watch starts (SIGHUP under nohup) is left
+// ignored.
 
 // Standard headers
 #include <functional>
@@ -26,6 +29,12 @@ public:
     ~CSessionEndWatch();
     CSessionEndWatch(const CSessionEndWatch&) = delete;
     CSessionEndWatch& operator=(const CSessionEndWatch&) = delete;
+
+    // True when the handler runs in an event loop nested in another: a
+    // modal dialog (wx's own, or a native one such as GTK's message box)
+    // or another wait holds a handler further down, which goes on with its
+    // window when the wait returns. The windows must not go then.
+    static bool CalledInsideAWait();
 
 private:
     Handler m_onSignal;

@@ -2,6 +2,7 @@
 
 // Standard headers
 #include "BuildPaths.h"
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -16,6 +17,7 @@
 #include <unistd.h>
 
 // Third-party
+#include <X11/Xlib.h>
 #include <gtest/gtest.h>
 
 extern char** environ;
@@ -32,7 +34,7 @@ int MillisecondsLeft(Clock::time_point deadline)
 
 } // namespace
 
-CProgramRun::CProgramRun(const std::vector<std::string>& environment)
+CProgramRun::CProgramRun(const std::vector<std::string>& environment, const std::vector<std::string>& launcher)
 {
     namespace fs = std::filesystem;
     for (const char* name : {"home", "config", "data", "cache"})
@@ -53,7 +55,10 @@ CProgramRun::CProgramRun(const std::vector<std::string>& environment)
     variables["ORV_REPORT_FIRST_PAGE"] = "1";
     for (const std::string& entry : environment) {
         const auto equals = entry.find('=');
-        variables[entry.substr(0, equals)] = equals == std::string::npos ? "" : entry.substr(equals + 1);
+        if (equals == std::string::npos)
+            variables.erase(entry);
+        else
+            variables[entry.substr(0, equals)] = entry.substr(equals + 1);
     }
     std::vector<std::string> texts;
     for (const auto& [name, value] : variables)
@@ -83,9 +88,13 @@ CProgramRun::CProgramRun(const std::vector<std::string>& environment)
     sigfillset(&signals);
     posix_spawnattr_setsigdefault(&attributes, &signals);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-    std::string program = ORV_PROGRAM;
-    char* argv[] = {program.data(), nullptr};
-    const int failed = posix_spawn(&m_pid, program.c_str(), &actions, &attributes, argv, envp.data());
+    std::vector<std::string> command = launcher;
+    command.push_back(ORV_PROGRAM);
+    std::vector<char*> argv;
+    for (std::string& word : command)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+    const int failed = posix_spawnp(&m_pid, argv[0], &actions, &attributes, argv.data(), envp.data());
     posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     close(pipeEnds[1]);
@@ -164,7 +173,7 @@ std::string CProgramRun::ErrorOutput() const
     return ReadBytes(m_folder / "stderr.txt");
 }
 
-CDisplayServer::CDisplayServer()
+CDisplayServer::CDisplayServer(const std::vector<std::string>& options)
 {
     int pipeEnds[2];
     if (pipe(pipeEnds) != 0) {
@@ -180,6 +189,7 @@ CDisplayServer::CDisplayServer()
     std::string program = "Xvfb";
     std::vector<std::string> arguments = {program, "-displayfd", "3", "-screen", "0", "1280x800x24", "-nolisten",
                                           "tcp"};
+    arguments.insert(arguments.end(), options.begin(), options.end());
     std::vector<char*> argv;
     for (std::string& argument : arguments)
         argv.push_back(argument.data());
@@ -224,4 +234,124 @@ void CDisplayServer::Stop()
     int status = 0;
     waitpid(m_pid, &status, 0);
     m_pid = -1;
+}
+
+std::string UnusedDisplayName()
+{
+    namespace fs = std::filesystem;
+    // Far above the numbers servers started side by side take (the lowest
+    // free ones).
+    for (int number = 700;; ++number) {
+        const std::string text = std::to_string(number);
+        if (!fs::exists("/tmp/.X11-unix/X" + text) && !fs::exists("/tmp/.X" + text + "-lock"))
+            return ":" + text;
+    }
+}
+
+namespace {
+
+// Windows of the program can go while they are looked at; the error that
+// brings is no fault of the test's.
+int IgnoreXError(Display*, XErrorEvent*)
+{
+    return 0;
+}
+
+} // namespace
+
+CProgramWindows::CProgramWindows(pid_t program)
+    : m_display(XOpenDisplay(nullptr)), m_program(program)
+{
+    if (!m_display) {
+        ADD_FAILURE() << "the display did not open";
+        return;
+    }
+    // Each window mapped on the screen is told of, so that a wait ends as
+    // soon as the one it waits for shows.
+    XSelectInput(m_display, DefaultRootWindow(m_display), SubstructureNotifyMask);
+}
+
+CProgramWindows::~CProgramWindows()
+{
+    if (m_display)
+        XCloseDisplay(m_display);
+}
+
+std::vector<unsigned long> CProgramWindows::Shown(const char* type) const
+{
+    std::vector<unsigned long> shown;
+    if (!m_display)
+        return shown;
+    // The handler is the process's; the toolkit of the test's own windows
+    // has its own, and gets it back before anything else runs here.
+    const XErrorHandler previous = XSetErrorHandler(&IgnoreXError);
+    const Atom pidAtom = XInternAtom(m_display, "_NET_WM_PID", False);
+    const Atom typeAtom = XInternAtom(m_display, "_NET_WM_WINDOW_TYPE", False);
+    const Atom wanted = XInternAtom(m_display, type, False);
+    // Read as a list of longs, whatever the property holds: false when the
+    // window has no such property.
+    const auto property = [this](Window window, Atom name, std::vector<unsigned long>& values) {
+        Atom actualType = None;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(m_display, window, name, 0, 64, False, AnyPropertyType, &actualType, &format, &count,
+                               &after, &data) != Success || !data)
+            return false;
+        if (format == 32) {
+            const auto* longs = reinterpret_cast<const unsigned long*>(data);
+            values.assign(longs, longs + count);
+        }
+        XFree(data);
+        return format == 32;
+    };
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned count = 0;
+    if (XQueryTree(m_display, DefaultRootWindow(m_display), &root, &parent, &children, &count)) {
+        for (unsigned i = 0; i < count; ++i) {
+            XWindowAttributes attributes;
+            std::vector<unsigned long> pid, types;
+            if (XGetWindowAttributes(m_display, children[i], &attributes) && attributes.map_state == IsViewable &&
+                property(children[i], pidAtom, pid) && pid.size() == 1 && pid[0] == unsigned(m_program) &&
+                property(children[i], typeAtom, types) &&
+                std::find(types.begin(), types.end(), wanted) != types.end())
+                shown.push_back(children[i]);
+        }
+        XFree(children);
+    }
+    XSync(m_display, False);
+    XSetErrorHandler(previous);
+    return shown;
+}
+
+bool CProgramWindows::WaitForDialog(std::chrono::seconds limit)
+{
+    if (!m_display)
+        return false;
+    const auto deadline = Clock::now() + limit;
+    for (;;) {
+        while (XPending(m_display)) {
+            XEvent event;
+            XNextEvent(m_display, &event);
+        }
+        if (!Shown("_NET_WM_WINDOW_TYPE_DIALOG").empty())
+            return true;
+        // The look itself may have read news of a window into the queue.
+        if (XQLength(m_display) > 0)
+            continue;
+        pollfd watched{ConnectionNumber(m_display), POLLIN, 0};
+        if (poll(&watched, 1, MillisecondsLeft(deadline)) <= 0)
+            return false;
+    }
+}
+
+bool CProgramWindows::FocusMainWindow()
+{
+    const std::vector<unsigned long> windows = Shown("_NET_WM_WINDOW_TYPE_NORMAL");
+    if (windows.empty())
+        return false;
+    XSetInputFocus(m_display, windows.front(), RevertToParent, CurrentTime);
+    XSync(m_display, False);
+    return true;
 }

@@ -29,8 +29,11 @@ class CProgramRun
 {
 public:
     // environment: NAME=VALUE entries added to (or replacing in) the test's
-    // own environment, after the scratch folders.
-    explicit CProgramRun(const std::vector<std::string>& environment = {});
+    // own environment, after the scratch folders; a NAME alone takes the
+    // variable away. launcher: a command that
+    // starts the program in its place (as "nohup" does), found on PATH.
+    explicit CProgramRun(const std::vector<std::string>& environment = {},
+                         const std::vector<std::string>& launcher = {});
     ~CProgramRun();
     CProgramRun(const CProgramRun&) = delete;
     CProgramRun& operator=(const CProgramRun&) = delete;
@@ -65,7 +68,8 @@ private:
 class CDisplayServer
 {
 public:
-    CDisplayServer();
+    // options: more of the server's options (such as an "-auth" file).
+    explicit CDisplayServer(const std::vector<std::string>& options = {});
     ~CDisplayServer();
     CDisplayServer(const CDisplayServer&) = delete;
     CDisplayServer& operator=(const CDisplayServer&) = delete;
@@ -78,4 +82,37 @@ public:
 private:
     pid_t m_pid = -1;
     std::string m_name;
+};
+
+// A display number with no server on it (no socket and no lock file), for
+// a start whose display is not there.
+std::string UnusedDisplayName();
+
+using Display = struct _XDisplay;
+
+// The program's top-level windows as the display server sees them, through
+// a connection of the test's own to $DISPLAY (the program's display too):
+// what a user sees on the screen, whichever toolkit made it.
+class CProgramWindows
+{
+public:
+    explicit CProgramWindows(pid_t program);
+    ~CProgramWindows();
+    CProgramWindows(const CProgramWindows&) = delete;
+    CProgramWindows& operator=(const CProgramWindows&) = delete;
+
+    // Waits until the program shows a dialog window (a message box, a file
+    // chooser, one of its own dialogs); false when the limit passed first.
+    bool WaitForDialog(std::chrono::seconds limit = std::chrono::seconds(120));
+    // Gives the keyboard focus to the program's main window, as a click on
+    // it would; false when it shows none.
+    bool FocusMainWindow();
+
+private:
+    // The shown top-level windows of the program whose type is that one
+    // ("_NET_WM_WINDOW_TYPE_DIALOG", ...).
+    std::vector<unsigned long> Shown(const char* type) const;
+
+    Display* m_display = nullptr;
+    pid_t m_program;
 };

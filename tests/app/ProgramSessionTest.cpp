@@ -7,6 +7,8 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -16,6 +18,9 @@
 // Third-party
 #include <gtest/gtest.h>
 
+// wx
+#include <wx/uiaction.h>
+
 // Ours
 #include "ProgramRun.h"
 #include "support/ReadBytes.h"
@@ -23,6 +28,13 @@
 namespace {
 
 namespace fs = std::filesystem;
+
+std::string DescribeStatus(int status)
+{
+    if (WIFSIGNALED(status))
+        return "ended by signal " + std::to_string(WTERMSIG(status));
+    return "exit code " + std::to_string(WEXITSTATUS(status));
+}
 
 // glibc's getenv is not safe against a setenv on another thread: a start
 // where the picture library started on its own thread while the environment
@@ -81,12 +93,59 @@ TEST(ProgramStartTest, StartsWithoutWarnings)
     EXPECT_EQ(output.find("WARNING"), std::string::npos) << output;
 }
 
-std::string DescribeStatus(int status)
+
+// A display named but not to be had (no server there, or one that refuses
+// the program) ends the start with one line that names it and a failure
+// exit code. wx's own report of it went to a message box, which needs a
+// display: GTK ended the process with a trap instead, and said only that.
+struct SUnopenedDisplay
 {
-    if (WIFSIGNALED(status))
-        return "ended by signal " + std::to_string(WTERMSIG(status));
-    return "exit code " + std::to_string(WEXITSTATUS(status));
+    const char* name;
+    bool serverThere;
+};
+
+void PrintTo(const SUnopenedDisplay& display, std::ostream* out)
+{
+    *out << display.name;
 }
+
+class ProgramUnopenedDisplayTest : public testing::TestWithParam<SUnopenedDisplay>
+{
+};
+
+TEST_P(ProgramUnopenedDisplayTest, SaysSoInOneLineAndFails)
+{
+    CScratchFolder keys;
+    std::optional<CDisplayServer> server;
+    std::string display = UnusedDisplayName();
+    if (GetParam().serverThere) {
+        // A server that lets in only who has its key; the program has none.
+        // (An authority file holds, for each key, its address family and
+        // four counted fields: address, display number, kind and key.)
+        const auto field = [](const std::string& text) {
+            return std::string{char(text.size() >> 8), char(text.size() & 0xff)} + text;
+        };
+        const std::string key = keys / "server.auth";
+        std::ofstream(key, std::ios::binary) << std::string{'\x01', '\x00'} + field("localhost") + field("0") +
+                                                    field("MIT-MAGIC-COOKIE-1") + field(std::string(16, 'k'));
+        server.emplace(std::vector<std::string>{"-auth", key});
+        ASSERT_FALSE(server->Name().empty());
+        display = server->Name();
+    }
+    CProgramRun program({"DISPLAY=" + display, "WAYLAND_DISPLAY", "XAUTHORITY=" + keys / "none.auth"});
+    const auto status = program.WaitForEnd();
+    ASSERT_TRUE(status) << "the program ended\n" << program.ErrorOutput();
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 1) << DescribeStatus(*status);
+    const std::string output = program.ErrorOutput();
+    EXPECT_EQ(output.find('\n'), output.size() - 1) << "one line:\n" << output;
+    EXPECT_EQ(output.rfind("orvelstrand: cannot open display " + display + ":", 0), 0u) << output;
+}
+
+INSTANTIATE_TEST_SUITE_P(Displays, ProgramUnopenedDisplayTest,
+                         testing::Values(SUnopenedDisplay{"NoServer", false}, SUnopenedDisplay{"Refused", true}),
+                         [](const testing::TestParamInfo<SUnopenedDisplay>& info) {
+                             return std::string(info.param.name);
+                         });
 
 // Logout or shutdown without a session manager (SIGTERM) and a closed
 // terminal (SIGHUP) end the session: the project is saved as at a close.
@@ -143,6 +202,94 @@ TEST(ProgramSessionEndTest, KeepsARecoveryCopyWhenTheProjectCannotBeSaved)
     const std::string note = ReadBytes(recovered + "/recovered.txt");
     EXPECT_NE(note.find(copies[0]), std::string::npos) << note;
     EXPECT_NE(note.find(project), std::string::npos) << note;
+}
+
+// A session end while a dialog is open: its loop (wx's own, or GTK's for a
+// message box, which wx does not see) runs inside a handler that goes on
+// with the main window once the dialog returns. The window was closed under
+// a message box, the process stayed, and OK ended it with a crash.
+struct SDialogAtSessionEnd
+{
+    const char* name;
+    // The key pressed with Ctrl on the main window to bring the dialog up;
+    // none: the start shows one itself (a recovery copy kept last time).
+    char key;
+    int signal;
+};
+
+void PrintTo(const SDialogAtSessionEnd& dialog, std::ostream* out)
+{
+    *out << dialog.name;
+}
+
+class ProgramDialogAtSessionEndTest : public testing::TestWithParam<SDialogAtSessionEnd>
+{
+};
+
+TEST_P(ProgramDialogAtSessionEndTest, SavesAndEndsNormally)
+{
+    CScratchFolder data;
+    if (!GetParam().key) {
+        fs::create_directories(data / "orvelstrand/recovered");
+        std::ofstream(data / "orvelstrand/recovered/recovered.txt")
+            << data / "orvelstrand/recovered/Trip.gallery" << '\t' << "/lost/Trip.gallery" << '\n';
+    }
+    CProgramRun program({"XDG_DATA_HOME=" + data.Path()});
+    CProgramWindows windows(program.Pid());
+    if (GetParam().key) {
+        ASSERT_TRUE(program.WaitForLine("page")) << program.ErrorOutput();
+        ASSERT_TRUE(windows.FocusMainWindow());
+        wxUIActionSimulator().Char(GetParam().key, wxMOD_CONTROL);
+    }
+    ASSERT_TRUE(windows.WaitForDialog()) << program.ErrorOutput();
+    const std::string project = program.DefaultProject();
+    ASSERT_TRUE(fs::exists(project));
+    fs::remove(project);
+
+    program.Signal(GetParam().signal);
+    const auto status = program.WaitForEnd(std::chrono::seconds(60));
+    ASSERT_TRUE(status) << "the program ended\n" << program.ErrorOutput();
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << DescribeStatus(*status);
+    EXPECT_TRUE(fs::exists(project)) << "the project was saved";
+    EXPECT_NE(ReadBytes(program.Folder() / "config/orvelstrand/registry.xml").find(project), std::string::npos)
+        << "the recent list was saved";
+}
+
+INSTANTIATE_TEST_SUITE_P(Dialogs, ProgramDialogAtSessionEndTest,
+                         testing::Values(
+                             // GTK's message box, its loop GTK's own.
+                             SDialogAtSessionEnd{"StartNoticeTerminate", 0, SIGTERM},
+                             SDialogAtSessionEnd{"StartNoticeHangUp", 0, SIGHUP},
+                             // A dialog of the program's own, in wx's loop.
+                             SDialogAtSessionEnd{"NewGalleryTerminate", 'n', SIGTERM},
+                             // GTK's file chooser, in wx's loop.
+                             SDialogAtSessionEnd{"OpenFileHangUp", 'o', SIGHUP}),
+                         [](const testing::TestParamInfo<SDialogAtSessionEnd>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// Started under nohup, the program is meant to outlive its terminal: the
+// hang-up it was started ignoring stays ignored, and the end comes another
+// way.
+TEST(ProgramSessionEndTest, AHangUpIgnoredAtTheStartStaysIgnored)
+{
+    CProgramRun program({}, {"nohup"});
+    ASSERT_TRUE(program.WaitForLine("page")) << program.ErrorOutput();
+    std::istringstream status(ReadBytes("/proc/" + std::to_string(program.Pid()) + "/status"));
+    unsigned long long ignored = 0;
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("SigIgn:", 0) == 0)
+            ignored = std::stoull(line.substr(7), nullptr, 16);
+    EXPECT_TRUE(ignored & (1ull << (SIGHUP - 1))) << "SIGHUP ignored";
+
+    const std::string project = program.DefaultProject();
+    fs::remove(project);
+    program.Signal(SIGHUP);
+    program.Signal(SIGTERM);
+    const auto end = program.WaitForEnd();
+    ASSERT_TRUE(end) << "the program ended\n" << program.ErrorOutput();
+    EXPECT_TRUE(WIFEXITED(*end) && WEXITSTATUS(*end) == 0) << DescribeStatus(*end);
+    EXPECT_TRUE(fs::exists(project)) << "the project was saved";
 }
 
 // The X server going away (the X session ended under the program) is the
