@@ -6,6 +6,10 @@
 #include <algorithm>
 #include <ctime>
 #include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
 #include <system_error>
 
 #include "core/FileSystemPath.h"
@@ -28,7 +32,47 @@ bool UsedEarlier(const CCachedFile& a, const CCachedFile& b)
     return a.used.tv_sec != b.used.tv_sec ? a.used.tv_sec < b.used.tv_sec : a.used.tv_nsec < b.used.tv_nsec;
 }
 
+// The files held by this process, by normalised path, with their holds.
+struct CHeldFiles
+{
+    std::mutex lock;
+    std::map<std::string, int> counts;
+};
+
+CHeldFiles& HeldFiles()
+{
+    static CHeldFiles held;
+    return held;
+}
+
+// One spelling of a path, so that "a//b" and "a/b" are one file.
+std::string HoldKey(const std::filesystem::path& path)
+{
+    return path.lexically_normal().native();
+}
+
 } // namespace
+
+CCacheFileHold::CCacheFileHold(const CString& path)
+{
+    auto key = std::make_unique<const std::string>(HoldKey(ToFileSystemPath(path)));
+    if (key->empty()) return;
+    CHeldFiles& held = HeldFiles();
+    {
+        std::lock_guard guard(held.lock);
+        ++held.counts[*key];
+    }
+    // Should the pointer fail to be made, the hold is let go at once.
+    m_key = std::shared_ptr<const std::string>(key.release(), [](const std::string* released) {
+        CHeldFiles& files = HeldFiles();
+        {
+            std::lock_guard guard(files.lock);
+            const auto count = files.counts.find(*released);
+            if (count != files.counts.end() && --count->second == 0) files.counts.erase(count);
+        }
+        delete released;
+    });
+}
 
 void MarkCacheFileUsed(const CString& path)
 {
@@ -68,9 +112,13 @@ void PruneCacheFolder(const CString& folder, std::uintmax_t maxBytes, const std:
         Trace(CString(L"The cache ") + folder + L" could not be read: " + CString::FromUtf8(error.message()));
     if (total <= maxBytes) return;
     std::sort(files.begin(), files.end(), UsedEarlier);
+    // No file is held anew while the others go.
+    CHeldFiles& held = HeldFiles();
+    std::lock_guard guard(held.lock);
     for (const CCachedFile& file : files)
     {
         if (total <= maxBytes) break;
+        if (held.counts.count(HoldKey(file.path)) != 0) continue;
         std::error_code removeError;
         if (fs::remove(file.path, removeError)) total -= file.size;
     }

@@ -3,7 +3,7 @@
 // private cache folder (GetPreviewCacheFolder). A cover's file name says
 // what it is made of, so a project opened again finds its covers there
 // instead of making them anew. The folder is held to a size: the covers used
-// least recently go first.
+// least recently go first, never one that a gallery or a card names.
 
 #include <cstdint>
 
@@ -31,6 +31,7 @@ void SaveCachedPicture(const CImageEffectSource& source, const CString& path);
 void KeepCover(const CString& cover);
 
 // Removes the files of the folder whose last use (access time: a cover found
-// again is marked used) is oldest until the rest hold at most maxBytes.
+// again is marked used) is oldest until the rest hold at most maxBytes;
+// covers named (CCoverRecipe, CCacheFileHold) stay.
 // Failures are traced only: a cache that cannot be pruned still works.
 void PruneCoverCache(std::uintmax_t maxBytes = kCoverCacheBytes);

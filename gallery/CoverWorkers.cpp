@@ -4,11 +4,14 @@
 #include <deque>
 #include <exception>
 #include <map>
+#include <memory>
 #include <utility>
+#include <vector>
 
 #include "core/FileSystem.h"
 #include "core/TraceLog.h"
 #include "core/WorkerPool.h"
+#include "gallery/CoverCache.h"
 #include "generation/PictureWorkers.h"
 #include "platform/ThreadPriority.h"
 
@@ -40,13 +43,22 @@ struct CCoverWorkers::CShared
 
 namespace {
 
-// The orders in progress of the whole process, by file.
+// The order a file is made again from, while anyone names the file.
+struct CRecipe
+{
+    CCoverOrder order;
+    int holders = 0;
+};
+
+// The orders in progress of the whole process, by file, and the recipes of
+// the files named.
 struct CCoverRegistry
 {
     std::mutex lock;
     std::condition_variable changed;
     std::map<CString, std::shared_ptr<CCoverWorkers::COrderState>> pending;
     std::map<CString, CGenericException> failures;
+    std::map<CString, CRecipe> recipes;
 };
 
 CCoverRegistry& Registry()
@@ -203,11 +215,40 @@ void CCoverWorkers::Hold(bool hold)
     Registry().changed.notify_all();
 }
 
+CCoverRecipe::CCoverRecipe(const CCoverOrder& order) : m_hold(order.target)
+{
+    if (order.target.IsEmpty()) return;
+    auto target = std::make_unique<const CString>(order.target);
+    CCoverRegistry& registry = Registry();
+    {
+        std::lock_guard guard(registry.lock);
+        const auto known = registry.recipes.find(order.target);
+        if (known == registry.recipes.end())
+            registry.recipes.emplace(order.target, CRecipe{order, 1});
+        else
+            ++known->second.holders;
+    }
+    // Should the pointer fail to be made, the recipe is dropped at once.
+    m_target = std::shared_ptr<const CString>(target.release(), [](const CString* named) {
+        CCoverRegistry& dropping = Registry();
+        {
+            std::lock_guard guard(dropping.lock);
+            const auto recipe = dropping.recipes.find(*named);
+            if (recipe != dropping.recipes.end() && --recipe->second.holders == 0) dropping.recipes.erase(recipe);
+        }
+        delete named;
+    });
+}
+
 void MakeCoverNow(const CCoverOrder& order)
 {
     for (const CString& input : order.inputs) FinishCover(input);
     // Another set of workers (or an earlier run) may have made it.
-    if (!FileExists(order.target)) order.make(order.target);
+    if (FileExists(order.target)) return;
+    // Whoever deleted the cache may have taken its folder too: it is made
+    // again, private.
+    GetCoverCacheFolder();
+    order.make(order.target);
 }
 
 void FinishCover(const CString& path)
@@ -215,7 +256,24 @@ void FinishCover(const CString& path)
     CCoverRegistry& registry = Registry();
     std::unique_lock guard(registry.lock);
     const auto pending = registry.pending.find(path);
-    if (pending == registry.pending.end()) return;
+    if (pending == registry.pending.end())
+    {
+        const auto recipe = registry.recipes.find(path);
+        if (recipe == registry.recipes.end() || FileExists(path)) return;
+        // Named and gone: made again here, as an order in progress that
+        // others wait for, told to no listener.
+        auto state = std::make_shared<CCoverWorkers::COrderState>();
+        state->order = recipe->second.order;
+        state->stage = EStage::Making;
+        state->owner = std::make_shared<CCoverWorkers::CShared>();
+        state->owner->outstanding = 1;
+        registry.failures.erase(path);
+        registry.pending.emplace(path, state);
+        guard.unlock();
+        Trace(CString(L"The cover ") + path + L" is gone from the cache and is made again");
+        MakeTaken(state);
+        return;
+    }
     const std::shared_ptr<CCoverWorkers::COrderState> state = pending->second;
     if (state->stage == EStage::Queued)
     {
@@ -235,11 +293,18 @@ void FinishPendingCovers()
         {
             CCoverRegistry& registry = Registry();
             std::lock_guard guard(registry.lock);
-            if (registry.pending.empty()) return;
+            if (registry.pending.empty()) break;
             next = registry.pending.begin()->first;
         }
         FinishCover(next);
     }
+    std::vector<CString> named;
+    {
+        CCoverRegistry& registry = Registry();
+        std::lock_guard guard(registry.lock);
+        for (const auto& [target, recipe] : registry.recipes) named.push_back(target);
+    }
+    for (const CString& target : named) FinishCover(target);
 }
 
 bool IsCoverPending(const CString& path)

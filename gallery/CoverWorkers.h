@@ -14,6 +14,11 @@
 // when no worker has taken it yet. Orders thus never wait on one another in
 // a circle: an order only ever waits for one already being made.
 //
+// A cover named by a gallery keeps its order as a recipe (CCoverRecipe):
+// the file is never pruned while named, and FinishCover makes it again when
+// it is gone all the same (another copy of the program pruned it, or the
+// user deleted it), so that whoever reads it finds it.
+//
 // Each cover made (or failed) is told to the listener on the thread that
 // made it; app/ moves it to the UI thread. A failure is kept by file name
 // (GetCoverFailure) and traced. Request belongs to the owner thread; the
@@ -26,6 +31,7 @@
 #include <optional>
 #include <vector>
 
+#include "core/CacheFolder.h"
 #include "core/Exceptions.h"
 #include "core/String.h"
 
@@ -82,16 +88,33 @@ private:
     std::unique_ptr<CWorkerPool> m_pool;
 };
 
+// While one lives (or a copy of it), its order's file is named: pruning
+// passes it over, and FinishCover makes it again from the order when it is
+// gone. Recipes of one file add up (the first order is kept: the file's
+// name says what it is made of). Any thread.
+class CCoverRecipe
+{
+public:
+    CCoverRecipe() = default;
+    explicit CCoverRecipe(const CCoverOrder& order);
+
+private:
+    // The order's file; its last copy drops the recipe.
+    std::shared_ptr<const CString> m_target;
+    CCacheFileHold m_hold;
+};
+
 // Makes the order on the calling thread: its inputs are finished first.
 // Failures pass to the caller.
 void MakeCoverNow(const CCoverOrder& order);
 
 // Any thread: when an order for the file is in progress, waits until it is
-// made, or makes it here when no worker has taken it yet. Its failure is
-// not thrown: reading the file then fails with the reason. Returns at once
-// for any other file.
+// made, or makes it here when no worker has taken it yet; a file that a
+// recipe names and that is gone is made again here. Its failure is not
+// thrown: reading the file then fails with the reason. Returns at once for
+// any other file.
 void FinishCover(const CString& path);
-// Any thread: FinishCover for every order in progress.
+// Any thread: FinishCover for every order in progress and every recipe.
 void FinishPendingCovers();
 // Whether an order for the file is queued or being made.
 bool IsCoverPending(const CString& path);

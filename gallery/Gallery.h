@@ -31,6 +31,7 @@
 #include "core/Utf16Order.h"
 #include "core/VariableBag.h"
 #include "core/Variant.h"
+#include "gallery/CoverWorkers.h"
 #include "gallery/GalleryCatalog.h"
 #include "gallery/PathList.h"
 #include "gallery/PicturesCollection.h"
@@ -316,6 +317,9 @@ private:
     CPicturesCollection m_pictures;
     CGalleryManager* m_manager;
     CString m_coverPath;
+    // How the cover is made: while the gallery names it, it is never pruned
+    // and is made again when gone.
+    CCoverRecipe m_coverRecipe;
     bool m_coverHeldBack = false;
     ImageStamps m_imageStamps;
     TextStamps m_textStamps;

@@ -202,6 +202,7 @@ void CGallery::UpdateCover(int index)
     if (count == 0)
     {
         m_coverPath = MakeNewGalleryCover();
+        m_coverRecipe = CCoverRecipe();
     }
     else
     {
@@ -237,6 +238,7 @@ void CGallery::UpdateCover(int index)
         }
         for (const CCoverInput& input : inputs) order.inputs.push_back(input.path);
         const CString cover = order.target;
+        m_coverRecipe = CCoverRecipe(order);
         if (FileExists(cover))
             KeepCover(cover);
         else

@@ -27,10 +27,12 @@
 #include <vector>
 
 #include "core/String.h"
+#include "gallery/CoverCache.h"
 #include "gallery/DeploySettings.h"
 #include "gallery/GalleryCatalog.h"
 #include "gallery/GalleryManager.h"
 #include "gallery/ProjectRegistrySettings.h"
+#include "generation/PreviewCache.h"
 
 class CGallery;
 class CGalleryProject;
@@ -100,6 +102,13 @@ public:
     // or be taken away first.
     void SetCoverWorkers(CCoverWorkers* workers) { m_coverWorkers = workers; }
     CCoverWorkers* GetCoverWorkers() const { return m_coverWorkers; }
+    // The sizes the covers' and the previews' caches are held to when a
+    // project is loaded; a test sets them small.
+    void SetCacheSizes(std::uintmax_t coverBytes, std::uintmax_t previewBytes)
+    {
+        m_coverCacheBytes = coverBytes;
+        m_previewCacheBytes = previewBytes;
+    }
 
     void CheckTemplateKey(const CString& key) const override { m_catalog.CheckTemplateKey(key); }
     void CheckStyleKey(const CString& key) const override { m_catalog.CheckStyleKey(key); }
@@ -185,4 +194,6 @@ private:
     int m_currentIndex = 0;
     int m_rootIndex = 0;
     CCoverWorkers* m_coverWorkers = nullptr;
+    std::uintmax_t m_coverCacheBytes = kCoverCacheBytes;
+    std::uintmax_t m_previewCacheBytes = kPreviewCacheBytes;
 };

@@ -254,6 +254,7 @@ void CGalleryProject::LoadGalleries(const CXmlNode& root)
         m_galleries[index]->LoadFromXml(element, checker.Accepted(index));
     }
     holdBack.UpdateFrom(m_rootIndex);
-    PruneCoverCache();
-    PrunePreviewCache();
+    // Every cover the project names is held now: the pruning passes it over.
+    PruneCoverCache(m_coverCacheBytes);
+    PrunePreviewCache(m_previewCacheBytes);
 }

@@ -275,7 +275,7 @@ CString CContentGeneratorBase::GetImageName(const CString& source, std::shared_p
     CTraceScope scope(L"GetImageName");
     // A sub-gallery's cover may still be on the cover workers: it is read
     // once made, here off the window's way (or made at once when no worker
-    // has taken it yet).
+    // has taken it yet, or made again when it is gone from the cache).
     FinishCover(source);
     Trace(L"GetImageName: GetImagesFolder");
     const CString folder = GetImagesFolder(source);

@@ -238,7 +238,8 @@ void CDeploySession::CRun::GenerateSite(const CString& destination)
         throw CGenericException(LoadStringText(IDS_SITE_NOT_GENERATED), LoadStringText(IDS_NO_DESTINATION),
                                 LoadStringText(IDS_CHOOSE_DESTINATION));
     // The site reads the covers the workers are still making (their sizes,
-    // their pictures): this thread waits for them, or makes them.
+    // their pictures), and those gone from the cache: this thread waits for
+    // them, or makes them.
     FinishPendingCovers();
     int total = 0;
     CContentGeneratorFolder writer(destination, &m_abort, m_workers > 0 ? m_workers : GetPictureWorkerCount());

@@ -38,5 +38,6 @@ CString GetCachedPictureName(const CString& picturePath);
 // have their own size) to maxBytes, the ones used least recently going
 // first: a picture edited or turned gets previews of a new name, and the
 // old ones would stay for ever. A preview found again is marked used
-// (MarkCacheFileUsed). Failures are traced only.
+// (MarkCacheFileUsed); one a view shows is held (CCacheFileHold) and stays.
+// Failures are traced only.
 void PrunePreviewCache(std::uintmax_t maxBytes = kPreviewCacheBytes);

@@ -11,6 +11,8 @@
 #include <functional>
 #include <sstream>
 #include <system_error>
+#include <utility>
+#include <vector>
 
 #include "core/CacheFolder.h"
 #include "core/Exceptions.h"
@@ -346,6 +348,7 @@ void CViewFolder::StartLoading()
         {
             noFolder = true;
             m_pictures.Clear();
+            m_thumbnailHolds.clear();
             m_errors.clear();
             m_folderGone = false;
             m_completedScan = m_requestedScan;
@@ -398,12 +401,15 @@ void CViewFolder::DoWork()
         m_pictures.Clear();
         m_errors.clear();
         m_folderGone = gone;
+        std::vector<CCacheFileHold> holds;
         for (const CFolderPicture& picture : pictures)
         {
             if (gone) break;
             if (!picture.error.IsEmpty()) m_errors[picture.path] = picture.error;
             m_pictures.AddFileWithThumbnail(picture.path, picture.thumbnail, 0, false);
+            if (!picture.thumbnail.IsEmpty()) holds.emplace_back(picture.thumbnail);
         }
+        m_thumbnailHolds = std::move(holds);
         m_completedScan = scan;
     }
     m_notifier.Notify(CViewNotification{IDC_FOLDER_VIEW, HINT_FOLDER_LOADED, {}});
@@ -509,12 +515,29 @@ void CViewFolder::DisplayFolder()
             Trace(L"CViewFolder: a stale folder notice is dropped");
             return;
         }
+        if (AnyThumbnailGone())
+        {
+            lock.unlock();
+            Trace(L"CViewFolder: a thumbnail is gone from the cache; the folder is scanned again");
+            RemakeThumbnails();
+            return;
+        }
         // A page shown while larger thumbnails were made is replaced.
         m_iterator.Detach();
         m_iterator.Attach(m_project, &m_pictures);
         WriteFolderPage(page);
     }
     m_host.Load(page.str());
+}
+
+bool CViewFolder::AnyThumbnailGone() const
+{
+    for (int i = 0; i < m_pictures.GetCount(); ++i)
+    {
+        const CString thumbnail = m_pictures.GetAt(i)->GetThumbnailPath();
+        if (!thumbnail.IsEmpty() && !FileExists(thumbnail)) return true;
+    }
+    return false;
 }
 
 void CViewFolder::WriteFolderPage(std::ostream& out)

@@ -25,6 +25,7 @@
 #include <set>
 #include <vector>
 
+#include "core/CacheFolder.h"
 #include "core/String.h"
 #include "gallery/GalleryProject.h"
 #include "gallery/PicturesCollection.h"
@@ -135,7 +136,11 @@ private:
     // Scans the folder shown again for the pane's width, without the
     // loading page.
     void RemakeThumbnails();
+    // Shows the last scan's page; when a thumbnail of it is gone from the
+    // cache (another copy of the program pruned it, or the user deleted it),
+    // scans again instead, which makes it again.
     void DisplayFolder();
+    bool AnyThumbnailGone() const;
     void WriteFolderPage(std::ostream& out);
     void ChangeFolder(const CString& folder);
     // The picture n can be added from the page shown: the page is the
@@ -154,6 +159,8 @@ private:
     mutable std::mutex m_lock;
     CString m_currentFolder;                 // written under m_lock by the UI thread
     CPicturesCollection m_pictures{true};    // guarded by m_lock
+    // The thumbnails of m_pictures, never pruned while named; guarded.
+    std::vector<CCacheFileHold> m_thumbnailHolds;
     std::map<CString, CString> m_errors;     // picture path -> why it has no thumbnail; guarded
     bool m_folderGone = false;               // the last scan's folder was not there at its end; guarded
     std::uint64_t m_requestedScan = 0;       // the scan the loading page waits for; guarded

@@ -224,6 +224,7 @@ void CViewGalleries::Draw(CGalleryProject& project)
     m_shownGalleries.clear();
     m_shownCovers.clear();
     m_awaitedCovers.clear();
+    m_fittedHolds.clear();
     std::array<CGalleryTreeNode*, 9> grid{};
     if (current) grid = GetGalleriesGrid(*current);
     for (int row = 0; row < 3; ++row)
@@ -302,6 +303,7 @@ CString CViewGalleries::GetFittedCover(CGalleryProject& project, const CString& 
     // this picture, and is used again.
     const CImageEffectResize fit(geometry.coverWidth, geometry.coverHeight, true, false);
     const CString fitted = fit.GetResultFileName(cover);
+    m_fittedHolds.emplace_back(fitted);
     if (FileExists(fitted))
     {
         KeepCover(fitted);

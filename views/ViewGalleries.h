@@ -17,7 +17,9 @@
 #include <ostream>
 #include <set>
 #include <string>
+#include <vector>
 
+#include "core/CacheFolder.h"
 #include "core/String.h"
 #include "core/TempFolder.h"
 #include "gallery/GalleryProject.h"
@@ -116,6 +118,9 @@ private:
     std::map<int, CString> m_shownCovers;
     // The fitted covers the cards of the page shown wait for.
     std::set<CString> m_awaitedCovers;
+    // The fitted covers of the page shown, shown or awaited: never pruned
+    // while shown.
+    std::vector<CCacheFileHold> m_fittedHolds;
     CGalleryProject* m_project = nullptr; // the frame's, given with every hint
     int m_clientWidth = 320;
     int m_clientHeight = 300;

@@ -192,6 +192,46 @@ TEST_F(CoverWorkersTest, ALoadDoesNotWaitAndAReaderGetsItsCoverMade)
     EXPECT_EQ(Differences(TakeCovers(), expected), std::set<std::string>());
 }
 
+// A cover the open project names that is gone from the cache (another copy
+// of the program pruned it, the user deleted the cache) is made again by
+// whoever reads it, with the covers it is made from, into a private folder:
+// the same bytes as before. Covers no project names any more are left gone.
+TEST_F(CoverWorkersTest, ACoverGoneFromTheCacheIsMadeAgainByItsReader)
+{
+    const CString file = SaveProject();
+    const std::map<std::string, std::string> expected = CoversMadeAlone(file);
+    CString root;
+    {
+        CGalleryProject project;
+        project.Load(file);
+        root = project.GetGallery(0)->GetThumbnailPath();
+
+        // The root's cover is read (the site run, a card): it and the covers
+        // of galleries 1 to 4 below it come back.
+        std::filesystem::remove_all(m_covers);
+        FinishCover(root);
+        EXPECT_EQ(Differences(TakeCovers(), expected), std::set<std::string>());
+        EXPECT_EQ(std::filesystem::status(m_covers).permissions() & std::filesystem::perms::all,
+                  std::filesystem::perms::owner_all);
+
+        // A cover fitted to a card is made from the cover it fits.
+        const CString nested = project.GetGallery(4)->GetThumbnailPath();
+        CCoverOrder fitted;
+        fitted.target = nested + L".fitted";
+        fitted.inputs.push_back(nested);
+        fitted.make = [](const CString& target) { std::ofstream(target.ToUtf8()) << "fitted"; };
+        MakeCoverNow(fitted);
+        EXPECT_TRUE(FileExists(nested));
+
+        // The site run makes every cover named that is gone, before it reads any.
+        TakeCovers();
+        FinishPendingCovers();
+        EXPECT_EQ(Differences(TakeCovers(), expected), std::set<std::string>());
+    }
+    FinishCover(root);
+    EXPECT_FALSE(FileExists(root));
+}
+
 // A picture that cannot be read fails its cover, not the load: the failure
 // is kept for the galleries view to show, and a later order clears it.
 TEST_F(CoverWorkersTest, ACoverThatFailsIsToldAndKept)

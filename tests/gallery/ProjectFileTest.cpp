@@ -16,6 +16,7 @@
 #include "TraceCapture.h"
 #include "core/ComError.h"
 #include "core/Exceptions.h"
+#include "core/FileSystem.h"
 #include "core/Paths.h"
 #include "gallery/CoverCache.h"
 #include "generation/PreviewCache.h"
@@ -832,6 +833,46 @@ TEST_F(ProjectFileTest, TheCoverCacheDropsTheLeastRecentlyUsedCovers)
     std::set<std::string> left;
     for (const auto& entry : std::filesystem::directory_iterator(covers)) left.insert(entry.path().filename());
     EXPECT_EQ(left, (std::set<std::string>{"c0.png", "c1.png", "c2.png"}));
+}
+
+// The cache is held to its size when a project is opened, and the project
+// (or another copy of the program) may hold newer files than the covers the
+// project names, or more than the size in covers alone: every cover the open
+// project names stays; the newer files go.
+TEST_F(ProjectFileTest, TheOpenProjectsCoversOutliveNewerFilesPastTheCacheSize)
+{
+    m_store.Environment().Set("XDG_CACHE_HOME", (m_folder / "cache").c_str());
+    {
+        CGalleryProject project;
+        project.New();
+        for (int i = 0; i < 2; ++i) project.GetGallery(0)->AddPicture(MakePicture("root/" + std::to_string(i) + ".jpg"));
+        project.AddSubGallery(0);
+        project.GetGallery(1)->AddPicture(MakePicture("one/0.png", {40, 200, 40}));
+        project.Save(Path("trip.orv"));
+    }
+    const std::string covers = GetCoverCacheFolder().ToUtf8();
+    const std::string previews = MakePrivatePreviewCacheFolder().ToUtf8();
+    std::vector<std::string> newer;
+    for (int i = 0; i < 4; ++i)
+    {
+        newer.push_back(covers + "newer" + std::to_string(i) + ".png");
+        newer.push_back(previews + "Other_1c_imgs/newer" + std::to_string(i) + ".jpg");
+    }
+    for (const std::string& path : newer)
+    {
+        std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+        Write(std::filesystem::relative(path, m_folder.Path()).string(), std::string(1000, 'x'));
+        // Used an hour after anything the project opens.
+        const struct timespec times[2] = {{std::time(nullptr) + 3600, 0}, {0, UTIME_OMIT}};
+        ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+    }
+
+    CGalleryProject project;
+    project.SetCacheSizes(1, 1);
+    project.Load(Path("trip.orv"));
+    for (int index : {0, 1})
+        EXPECT_TRUE(FileExists(project.GetGallery(index)->GetThumbnailPath())) << "the cover of " << index;
+    for (const std::string& path : newer) EXPECT_FALSE(std::filesystem::exists(path)) << path;
 }
 
 // The previews are held to a size as the covers are: every edit of a

@@ -845,6 +845,31 @@ TEST_F(SiteGenerationTest, RunsThatHaveNothingToWrite)
     }
 }
 
+// The files of a whole site run of the project into site, which must not fail.
+std::map<std::string, std::string> SiteFilesOf(CGalleryProject& project, const std::string& site)
+{
+    CDeploySession session(project);
+    session.GetSettings().SetFolder(CString::FromUtf8(site));
+    auto window = std::make_shared<CRecordingWindow>();
+    session.Start(window);
+    window->WaitForDone();
+    session.Wait();
+    EXPECT_EQ(session.GetError(), nullptr) << CGenericException::Describe(*session.GetError());
+    return TreeFiles(site);
+}
+
+void ExpectSameSite(const std::map<std::string, std::string>& made, const std::map<std::string, std::string>& expected)
+{
+    ASSERT_FALSE(expected.empty());
+    EXPECT_EQ(made.size(), expected.size());
+    for (const auto& [file, bytes] : expected)
+    {
+        const auto other = made.find(file);
+        ASSERT_NE(other, made.end()) << file;
+        EXPECT_TRUE(other->second == bytes) << file << " differs";
+    }
+}
+
 // A site run while the covers are still on the cover workers (held, so that
 // none is made there): the run makes the covers it reads itself, and the
 // site is the one made with every cover at hand.
@@ -852,14 +877,7 @@ TEST_F(SiteGenerationTest, ARunWhileCoversAreBeingMadeGetsTheSameCovers)
 {
     const std::string project = m_scratch / "trip.gallery";
     m_project.Save(CString::FromUtf8(project));
-    const auto siteOf = [&](CGalleryProject& from, const std::string& site) {
-        CDeploySession session(from);
-        session.GetSettings().SetFolder(CString::FromUtf8(site));
-        Deploy(session, std::make_shared<CRecordingWindow>());
-        EXPECT_EQ(session.GetError(), nullptr) << CGenericException::Describe(*session.GetError());
-        return TreeFiles(site);
-    };
-    const std::map<std::string, std::string> madeBefore = siteOf(m_project, m_scratch / "site-before");
+    const std::map<std::string, std::string> madeBefore = SiteFilesOf(m_project, m_scratch / "site-before");
 
     fs::remove_all(GetCoverCacheFolder().ToUtf8());
     CCoverWorkers workers(2, nullptr);
@@ -868,16 +886,20 @@ TEST_F(SiteGenerationTest, ARunWhileCoversAreBeingMadeGetsTheSameCovers)
     loaded.SetCoverWorkers(&workers);
     loaded.Load(CString::FromUtf8(project));
     ASSERT_TRUE(IsCoverPending(loaded.GetGallery(1)->GetThumbnailPath()));
-    const std::map<std::string, std::string> madeMeanwhile = siteOf(loaded, m_scratch / "site-meanwhile");
+    ExpectSameSite(SiteFilesOf(loaded, m_scratch / "site-meanwhile"), madeBefore);
+}
 
-    ASSERT_FALSE(madeBefore.empty());
-    EXPECT_EQ(madeMeanwhile.size(), madeBefore.size());
-    for (const auto& [file, bytes] : madeBefore)
-    {
-        const auto other = madeMeanwhile.find(file);
-        ASSERT_NE(other, madeMeanwhile.end()) << file;
-        EXPECT_TRUE(other->second == bytes) << file << " differs";
-    }
+// The covers' cache deleted while the project is open (by the user, or
+// pruned by another copy of the program): the run makes again the covers it
+// reads, into a private folder, and the site is the one made before.
+TEST_F(SiteGenerationTest, ARunAfterTheCoversWereDeletedMakesThemAgain)
+{
+    const std::map<std::string, std::string> madeBefore = SiteFilesOf(m_project, m_scratch / "site-before");
+    const std::string covers = GetCoverCacheFolder().ToUtf8();
+    fs::remove_all(covers);
+    ExpectSameSite(SiteFilesOf(m_project, m_scratch / "site-after"), madeBefore);
+    for (int index : {1, 2}) EXPECT_TRUE(fs::exists(m_project.GetGallery(index)->GetThumbnailPath().ToUtf8())) << index;
+    EXPECT_EQ(fs::status(covers).permissions() & fs::perms::all, fs::perms::owner_all);
 }
 
 

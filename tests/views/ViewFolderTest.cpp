@@ -167,6 +167,38 @@ TEST_F(ViewFolderTest, TwelvePicturesShowLoadingThenEveryRow)
     EXPECT_EQ(m_notifier.Count(HINT_FOLDER_LOADED), 1);
 }
 
+// The thumbnails of the page shown are never pruned; those gone all the same
+// between the scan and the page (another copy of the program pruned them, or
+// the user deleted them) are made again before the page shows them.
+TEST_F(ViewFolderTest, ThumbnailsShownStayAndThoseGoneAreMadeAgain)
+{
+    const std::string folder = MakeFolder("Trip", 3);
+    bool deleted = false;
+    m_notifier.m_route = [this, &deleted](const CViewNotification& n) {
+        if (n.code == HINT_FOLDER_LOADED && !deleted)
+        {
+            deleted = true;
+            std::vector<std::filesystem::path> thumbnails;
+            for (const auto& entry : std::filesystem::recursive_directory_iterator(m_folder / "cache/orvelstrand"))
+                if (entry.is_regular_file() && entry.path().parent_path().filename().string().starts_with("Trip_"))
+                    thumbnails.push_back(entry.path());
+            ASSERT_EQ(thumbnails.size(), 3u);
+            for (const auto& thumbnail : thumbnails) std::filesystem::remove(thumbnail);
+        }
+        m_view.UpdateProject(n.code, n.argument, &m_project);
+    };
+    Open(folder);
+    ASSERT_TRUE(deleted);
+    const std::vector<std::string> sources = FindAll(m_host.Last(), "<img id=\"i[0-9]\" src=\"([^\"]*)\"");
+    ASSERT_EQ(sources.size(), 3u);
+    for (const std::string& source : sources)
+        EXPECT_TRUE(std::filesystem::exists(PathOfFileAddress(source))) << "made again: " << source;
+
+    PrunePreviewCache(1);
+    for (const std::string& source : sources)
+        EXPECT_TRUE(std::filesystem::exists(PathOfFileAddress(source))) << "held: " << source;
+}
+
 // A resize never puts the loading page up again. A pane that needs no
 // larger thumbnails than those at hand keeps the page as it is (the page
 // scales them down itself); a wider one keeps the page shown, usable, while

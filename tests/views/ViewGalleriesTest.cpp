@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "gallery/CoverCache.h"
 #include "gallery/ProjectFixture.h"
 #include "views/GalleryTreeNode.h"
 #include "views/ViewGalleries.h"
@@ -26,6 +27,14 @@ protected:
         m_project.New();
         for (int i = 0; i < 5; ++i) m_project.AddSubGallery(0);
         m_view.UpdateView(HINT_VIEW_GALLERIES, &m_project);
+    }
+
+    // The address of the cover the card of the gallery shows; empty when it shows none.
+    std::string CoverShown(int gallery) const
+    {
+        const std::vector<std::string> sources =
+            FindAll(m_host.Last(), "<img id=\"gl_" + std::to_string(gallery) + "\" src=\"([^\"]*)\"");
+        return sources.empty() ? std::string() : sources.front();
     }
 
     std::vector<std::string> Cards() const { return FindAll(m_host.Last(), "<a href=\"gl_([0-9]+)\">"); }
@@ -70,11 +79,7 @@ TEST_F(ViewGalleriesTest, ACardShowsItsNewCoverAtOnce)
 {
     CBusyRecorder busy(m_host);
     m_view.SetBusyIndicator(&busy);
-    auto cover = [this](int gallery) {
-        const std::vector<std::string> sources =
-            FindAll(m_host.Last(), "<img id=\"gl_" + std::to_string(gallery) + "\" src=\"([^\"]*)\"");
-        return sources.empty() ? std::string() : sources.front();
-    };
+    auto cover = [this](int gallery) { return CoverShown(gallery); };
     const std::string before = cover(1);
     const size_t pages = m_host.m_pages.size();
 
@@ -87,6 +92,28 @@ TEST_F(ViewGalleriesTest, ACardShowsItsNewCoverAtOnce)
     EXPECT_NE(cover(1), before);
     EXPECT_TRUE(std::filesystem::exists(PathOfFileAddress(cover(1)))) << cover(1);
     EXPECT_EQ(busy.calls, (std::vector<std::pair<bool, size_t>>{{true, pages}, {false, pages + 1}}));
+}
+
+// A card's cover is never pruned while shown; gone all the same (the user
+// deleted the cache, or another copy of the program pruned it), with the
+// cover it is fitted from, the next drawing shows both made again.
+TEST_F(ViewGalleriesTest, ACardWhoseCoverIsGoneShowsItMadeAgain)
+{
+    m_project.GetGalleryAt(1)->AddPicture(MakePicture("new/first.png", {30, 160, 60}));
+    m_view.UpdateView(HINT_PICTURE_ADDED, &m_project);
+    const std::string cover = PathOfFileAddress(CoverShown(1));
+    const std::string fittedFrom = m_project.GetGalleryAt(1)->GetThumbnailPath().ToUtf8();
+    ASSERT_TRUE(std::filesystem::exists(cover)) << cover;
+
+    PruneCoverCache(1);
+    EXPECT_TRUE(std::filesystem::exists(cover));
+    EXPECT_TRUE(std::filesystem::exists(fittedFrom));
+
+    std::filesystem::remove_all(GetCoverCacheFolder().ToUtf8());
+    m_view.UpdateView(HINT_VIEW_GALLERIES, &m_project);
+    EXPECT_EQ(PathOfFileAddress(CoverShown(1)), cover);
+    EXPECT_TRUE(std::filesystem::exists(cover));
+    EXPECT_TRUE(std::filesystem::exists(fittedFrom));
 }
 
 TEST_F(ViewGalleriesTest, CardCommandsChangeTheTree)
