@@ -2,6 +2,7 @@
 
 // Standard headers
 #include <exception>
+#include <utility>
 
 // wx
 #include <wx/filename.h>
@@ -38,6 +39,8 @@ CHTMLView::CHTMLView(wxWindow* parent, wxWindowID id, bool allowContextMenu)
     // view's web process, so the three views' processes start side by side.
     m_messages = std::make_unique<CScriptMessageHandler>(*m_webView, kBridgeHandlerName,
                                                          [this](const std::string& json) { HandleMessage(json); });
+    m_localOnly = std::make_unique<CLocalContentOnly>(
+        *m_webView, [this] { OnLocalOnly(); }, [this](const CExceptionBase& error) { OnNetworkOpen(error); });
 
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     sizer->Add(m_webView, wxSizerFlags(1).Expand());
@@ -49,8 +52,10 @@ CHTMLView::CHTMLView(wxWindow* parent, wxWindowID id, bool allowContextMenu)
 
 CHTMLView::~CHTMLView()
 {
-    // Messages still queued by the page must find nobody to call.
+    // Messages still queued by the page must find nobody to call, nor the
+    // filter when it is made after the view.
     m_messages.reset();
+    m_localOnly.reset();
     m_loader = nullptr;
     m_dispatch = nullptr;
 }
@@ -70,6 +75,14 @@ void CHTMLView::Load(const std::string& utf8Html)
     m_webView->RemoveAllUserScripts();
     m_webView->AddUserScript(wxString::FromUTF8(BridgeUserScript(m_pageSerial, m_pageKey)),
                              wxWEBVIEW_INJECT_AT_DOCUMENT_START);
+    if (m_filter == Filter::InPlace)
+        Show(utf8Html);
+    else if (m_filter == Filter::Waiting)
+        m_waitingPage = utf8Html;
+}
+
+void CHTMLView::Show(const std::string& utf8Html)
+{
     if (m_ownAddress != m_baseAddress)
     {
         m_ownAddress = m_baseAddress;
@@ -77,6 +90,29 @@ void CHTMLView::Load(const std::string& utf8Html)
     }
     ++m_ownNavigations;
     m_webView->SetPage(wxString::FromUTF8(utf8Html), m_baseAddress);
+}
+
+void CHTMLView::OnLocalOnly()
+{
+    m_filter = Filter::InPlace;
+    if (!m_waitingPage)
+        return;
+    const std::string page = std::move(*m_waitingPage);
+    m_waitingPage.reset();
+    Show(page);
+}
+
+void CHTMLView::OnNetworkOpen(const CExceptionBase& error)
+{
+    // Without the filter a page could reach the network, so none is shown.
+    m_filter = Filter::Missing;
+    m_waitingPage.reset();
+    const CString text = CGenericException::Describe(error);
+    Trace(text);
+    // Every view of the process fails alike; the user hears it once.
+    static bool told = false;
+    if (!std::exchange(told, true))
+        wxLogError("%s", wxString::FromUTF8(text.ToUtf8()));
 }
 
 void CHTMLView::OnNavigating(wxWebViewEvent& event)
