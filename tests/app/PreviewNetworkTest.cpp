@@ -222,6 +222,8 @@ protected:
                header + "\n" + HeadAsks(server, "after") +
                "<script src=\"" + layout + "local.js\"></script>\n"
                "</head><body>\n<div id=\"local_style\">local style</div>\n"
+               "<p class=\"before\">Text in the font before the header</p>\n"
+               "<p class=\"after\">Text in the font after the header</p>\n"
                "<img id=\"data_picture\" alt=\"\" src=\"data:image/svg+xml,"
                "%3Csvg xmlns='http://www.w3.org/2000/svg' width='7' height='7'/%3E\">\n" +
                BodyAsks(server, "body") + ScriptAsks(server, m_server.Origin("ws")) + "</body></html>";
