@@ -123,11 +123,12 @@ private:
         }
         if (error)
             g_error_free(error);
-        // A view's callback may make or end views.
-        const std::vector<CLocalContentOnly*> waiting = std::move(self->m_waiting);
-        self->m_waiting.clear();
-        for (CLocalContentOnly* view : waiting)
+        // One at a time off the list: a view's callback may end a view that
+        // still waits (it leaves the list) or make one (it is served at once).
+        while (!self->m_waiting.empty())
         {
+            CLocalContentOnly* view = self->m_waiting.back();
+            self->m_waiting.pop_back();
             if (self->m_filter)
                 view->Apply(self->m_filter);
             else
