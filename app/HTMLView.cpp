@@ -76,12 +76,12 @@ void CHTMLView::Load(const std::string& utf8Html)
     m_webView->AddUserScript(wxString::FromUTF8(BridgeUserScript(m_pageSerial, m_pageKey)),
                              wxWEBVIEW_INJECT_AT_DOCUMENT_START);
     if (m_filter == Filter::InPlace)
-        Show(utf8Html);
+        ShowPage(utf8Html);
     else if (m_filter == Filter::Waiting)
         m_waitingPage = utf8Html;
 }
 
-void CHTMLView::Show(const std::string& utf8Html)
+void CHTMLView::ShowPage(const std::string& utf8Html)
 {
     if (m_ownAddress != m_baseAddress)
     {
@@ -99,7 +99,7 @@ void CHTMLView::OnLocalOnly()
         return;
     const std::string page = std::move(*m_waitingPage);
     m_waitingPage.reset();
-    Show(page);
+    ShowPage(page);
 }
 
 void CHTMLView::OnNetworkOpen(const CExceptionBase& error)

@@ -76,7 +76,7 @@ private:
     void HandleMessage(const std::string& json);
     void OnLocalOnly();
     void OnNetworkOpen(const CExceptionBase& error);
-    void Show(const std::string& utf8Html);
+    void ShowPage(const std::string& utf8Html);
 
     wxWebView* m_webView = nullptr;
     std::unique_ptr<CScriptMessageHandler> m_messages;
