@@ -2,6 +2,7 @@
 
 // Standard headers
 #include <exception>
+#include <utility>
 
 // wx
 #include <wx/filename.h>
@@ -55,6 +56,8 @@ CHTMLView::CHTMLView(wxWindow* parent, wxWindowID id, bool allowContextMenu)
                                                          [this](const std::string& json) { HandleMessage(json); });
     m_clicks = std::make_unique<CButtonEventHold>(*m_webView);
     m_clickHoldLimit.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { ReleaseClicks(); });
+    m_localOnly = std::make_unique<CLocalContentOnly>(
+        *m_webView, [this] { OnLocalOnly(); }, [this](const CExceptionBase& error) { OnNetworkOpen(error); });
 
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     sizer->Add(m_webView, wxSizerFlags(1).Expand());
@@ -70,10 +73,12 @@ CHTMLView::CHTMLView(wxWindow* parent, wxWindowID id, bool allowContextMenu)
 
 CHTMLView::~CHTMLView()
 {
-    // Messages still queued by the page must find nobody to call.
+    // Messages still queued by the page must find nobody to call, nor the
+    // filter when it is made after the view.
     m_messages.reset();
     m_clickHoldLimit.Stop();
     m_clicks.reset();
+    m_localOnly.reset();
     m_loader = nullptr;
     m_dispatch = nullptr;
 }
@@ -101,6 +106,14 @@ void CHTMLView::Load(const std::string& utf8Html)
     if (!m_clicks->IsHolding())
         m_clickHoldLimit.StartOnce(kClickHoldLimitMs);
     m_clicks->Hold();
+    if (m_filter == Filter::InPlace)
+        ShowPage(utf8Html);
+    else if (m_filter == Filter::Waiting)
+        m_waitingPage = utf8Html;
+}
+
+void CHTMLView::ShowPage(const std::string& utf8Html)
+{
     if (m_ownAddress != m_baseAddress)
     {
         m_ownAddress = m_baseAddress;
@@ -108,6 +121,29 @@ void CHTMLView::Load(const std::string& utf8Html)
     }
     ++m_ownNavigations;
     m_webView->SetPage(wxString::FromUTF8(utf8Html), m_baseAddress);
+}
+
+void CHTMLView::OnLocalOnly()
+{
+    m_filter = Filter::InPlace;
+    if (!m_waitingPage)
+        return;
+    const std::string page = std::move(*m_waitingPage);
+    m_waitingPage.reset();
+    ShowPage(page);
+}
+
+void CHTMLView::OnNetworkOpen(const CExceptionBase& error)
+{
+    // Without the filter a page could reach the network, so none is shown.
+    m_filter = Filter::Missing;
+    m_waitingPage.reset();
+    const CString text = CGenericException::Describe(error);
+    Trace(text);
+    // Every view of the process fails alike; the user hears it once.
+    static bool told = false;
+    if (!std::exchange(told, true))
+        wxLogError("%s", wxString::FromUTF8(text.ToUtf8()));
 }
 
 void CHTMLView::OnNavigating(wxWebViewEvent& event)

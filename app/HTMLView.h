@@ -5,6 +5,10 @@
 //   SetPage, with the program's temporary folder as base address
 //   (file://<folder>/), so pictures given there by relative or local path
 //   show. The page never touches the disk.
+// - Pages load nothing from the network, whatever they hold and wherever
+//   (CLocalContentOnly): a page given to Load before the view's filter is in
+//   place waits for it, and when the filter cannot be made no page is shown
+//   and the user is told once.
 // - Every navigation but the view's own SetPage is refused, and no page
 //   opens another window: a page shows only what its view gave it.
 // - A followed link (a link click the page did not cancel) reaches the
@@ -32,6 +36,7 @@
 // Standard headers
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 // wx
@@ -45,8 +50,10 @@ class wxWebView;
 class wxWebViewEvent;
 class CContentURLLoader;
 class CExternalDispatch;
+class CLocalContentOnly;
 class CScriptMessageHandler;
 class CButtonEventHold;
+class CExceptionBase;
 
 class CHTMLView : public wxPanel, public CHTMLPageHost
 {
@@ -75,13 +82,26 @@ private:
     void OnNavigating(wxWebViewEvent& event);
     void OnNewWindow(wxWebViewEvent& event);
     void HandleMessage(const std::string& json);
+    void OnLocalOnly();
+    void OnNetworkOpen(const CExceptionBase& error);
+    void ShowPage(const std::string& utf8Html);
     void ReleaseClicks();
 
     wxWebView* m_webView = nullptr;
     std::unique_ptr<CScriptMessageHandler> m_messages;
+    std::unique_ptr<CLocalContentOnly> m_localOnly;
     std::unique_ptr<CButtonEventHold> m_clicks;
     // Ends the hold of a page that does not finish loading.
     wxTimer m_clickHoldLimit;
+    enum class Filter
+    {
+        Waiting,
+        InPlace,
+        Missing
+    };
+    Filter m_filter = Filter::Waiting;
+    // The page last given to Load while the filter was not yet in place.
+    std::optional<std::string> m_waitingPage;
     CContentURLLoader* m_loader = nullptr;
     CExternalDispatch* m_dispatch = nullptr;
     wxString m_baseAddress;

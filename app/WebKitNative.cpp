@@ -1,13 +1,23 @@
 #include "app/WebKitNative.h"
 
 // Standard headers
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <vector>
 
 // Third-party
+#include <gio/gio.h>
 #include <glib-object.h>
 
 // wx
 #include <wx/webview.h>
+
+// Ours
+#include "core/Exceptions.h"
+#include "core/FormattedString.h"
+#include "core/TempFolder.h"
 
 extern "C" {
 // WebKitGTK (webkit2gtk-4.0) and JavaScriptCore, declared with opaque
@@ -22,6 +32,11 @@ gpointer gdk_event_copy(gconstpointer event);
 void gdk_event_free(gpointer event);
 int gdk_event_get_event_type(gconstpointer event);
 gboolean gtk_widget_event(gpointer widget, gpointer event);
+gpointer webkit_user_content_filter_store_new(const char* storagePath);
+void webkit_user_content_filter_store_save(gpointer store, const char* identifier, GBytes* source,
+                                           gpointer cancellable, GAsyncReadyCallback callback, gpointer data);
+gpointer webkit_user_content_filter_store_save_finish(gpointer store, GAsyncResult* result, GError** error);
+void webkit_user_content_manager_add_filter(gpointer manager, gpointer filter);
 }
 
 namespace
@@ -50,7 +65,98 @@ void OnNativeScriptMessage(gpointer, gpointer result, gpointer data)
     g_free(text);
     (*receive)(message);
 }
+
+// The content filter's rules (WebKit's content blocker format): everything
+// is blocked, then local files and the addresses that name content the page
+// holds already are let through again. A file address with a host would be
+// fetched from another machine, so only "file:///" counts as local. The
+// rules' patterns cannot say "or", hence one rule a scheme.
+constexpr const char* kLocalOnlyRules = R"JSON([
+  {"trigger": {"url-filter": ".*"}, "action": {"type": "block"}},
+  {"trigger": {"url-filter": "^file:///"}, "action": {"type": "ignore-previous-rules"}},
+  {"trigger": {"url-filter": "^data:"}, "action": {"type": "ignore-previous-rules"}},
+  {"trigger": {"url-filter": "^blob:"}, "action": {"type": "ignore-previous-rules"}},
+  {"trigger": {"url-filter": "^about:"}, "action": {"type": "ignore-previous-rules"}}
+])JSON";
 } // namespace
+
+// The one compiled filter of the process and the views waiting for it. The
+// filter and its store are kept until the process ends: a view made later
+// gets it at once.
+class CLocalOnlyFilter
+{
+public:
+    static CLocalOnlyFilter& Instance()
+    {
+        static CLocalOnlyFilter filter;
+        return filter;
+    }
+
+    void Add(CLocalContentOnly& view)
+    {
+        if (m_filter)
+            view.Apply(m_filter);
+        else if (m_error)
+            view.Refuse(*m_error);
+        else
+        {
+            m_waiting.push_back(&view);
+            Compile();
+        }
+    }
+
+    void Remove(CLocalContentOnly& view)
+    {
+        m_waiting.erase(std::remove(m_waiting.begin(), m_waiting.end(), &view), m_waiting.end());
+    }
+
+private:
+    void Compile()
+    {
+        if (m_store)
+            return;
+        const CString folder = GetProcessTempFolder().GetPath() + L"content-filter";
+        m_store = webkit_user_content_filter_store_new(folder.ToUtf8().c_str());
+        GBytes* rules = g_bytes_new_static(kLocalOnlyRules, std::strlen(kLocalOnlyRules));
+        webkit_user_content_filter_store_save(m_store, "local-only", rules, nullptr, &CLocalOnlyFilter::OnSaved,
+                                              this);
+        g_bytes_unref(rules);
+    }
+
+    static void OnSaved(GObject* store, GAsyncResult* result, gpointer data)
+    {
+        auto* self = static_cast<CLocalOnlyFilter*>(data);
+        GError* error = nullptr;
+        self->m_filter = webkit_user_content_filter_store_save_finish(store, result, &error);
+        if (!self->m_filter)
+        {
+            self->m_error.emplace(
+                L"The previews cannot be shown.",
+                CFormattedString(L"The filter that keeps preview pages off the network could not be made: %s.",
+                                 CString::FromUtf8(error ? error->message : "no reason given").GetString()),
+                CFormattedString(L"Check that the folder %s can be written to, then start the program again.",
+                                 GetProcessTempFolder().GetPath().GetString()));
+        }
+        if (error)
+            g_error_free(error);
+        // One at a time off the list: a view's callback may end a view that
+        // still waits (it leaves the list) or make one (it is served at once).
+        while (!self->m_waiting.empty())
+        {
+            CLocalContentOnly* view = self->m_waiting.back();
+            self->m_waiting.pop_back();
+            if (self->m_filter)
+                view->Apply(self->m_filter);
+            else
+                view->Refuse(*self->m_error);
+        }
+    }
+
+    gpointer m_store = nullptr;
+    gpointer m_filter = nullptr;
+    std::optional<CGenericException> m_error;
+    std::vector<CLocalContentOnly*> m_waiting;
+};
 
 void DisableAcceleratedCompositing()
 {
@@ -142,4 +248,27 @@ bool CButtonEventHold::Take(void* event)
         m_pressed = nullptr;
     }
     return false;
+CLocalContentOnly::CLocalContentOnly(wxWebView& view, Ready ready, Failed failed)
+    : m_manager(webkit_web_view_get_user_content_manager(NativeViewOf(view))), m_ready(std::move(ready)),
+      m_failed(std::move(failed))
+{
+    g_object_ref(m_manager);
+    CLocalOnlyFilter::Instance().Add(*this);
+}
+
+CLocalContentOnly::~CLocalContentOnly()
+{
+    CLocalOnlyFilter::Instance().Remove(*this);
+    g_object_unref(m_manager);
+}
+
+void CLocalContentOnly::Apply(void* filter)
+{
+    webkit_user_content_manager_add_filter(m_manager, filter);
+    m_ready();
+}
+
+void CLocalContentOnly::Refuse(const CExceptionBase& error)
+{
+    m_failed(error);
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 class wxWebView;
+class CExceptionBase;
 
 // Has WebKit draw every view of the process without accelerated
 // compositing: the previews are plain pages, and a composited layer left
@@ -79,4 +80,38 @@ private:
     // had yet.
     void* m_pressed = nullptr;
     std::vector<void*> m_held;
+};
+
+// Keeps a view's pages off the network: every request they make, whatever
+// element, style, script or font makes it and wherever it stands in the
+// page, is refused unless it is for a local file (file:///), or for data:,
+// blob: or about: content, which never leave the process. WebKit itself
+// refuses them (a content filter on the view's content manager), so nothing
+// depends on where a page puts its tags. The filter is compiled once a
+// process, asynchronously, into a folder of the process's temporary folder;
+// ready is called on the UI thread once it is in place on the view (within
+// the constructor when it was compiled already). The view must load no page
+// of its own before then. When the filter cannot be made, failed gets the
+// error instead and ready never comes: the view must stay without pages.
+// Neither is called after the destructor.
+class CLocalContentOnly
+{
+public:
+    using Ready = std::function<void()>;
+    using Failed = std::function<void(const CExceptionBase& error)>;
+    CLocalContentOnly(wxWebView& view, Ready ready, Failed failed);
+    ~CLocalContentOnly();
+    CLocalContentOnly(const CLocalContentOnly&) = delete;
+    CLocalContentOnly& operator=(const CLocalContentOnly&) = delete;
+
+private:
+    friend class CLocalOnlyFilter;
+    // Called by the process's filter once it is compiled (filter) or could
+    // not be (error).
+    void Apply(void* filter);
+    void Refuse(const CExceptionBase& error);
+
+    void* m_manager = nullptr;
+    Ready m_ready;
+    Failed m_failed;
 };

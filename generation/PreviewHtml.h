@@ -44,10 +44,11 @@ std::optional<std::string> PreviewLinkAddress(std::string_view quotedHref);
 bool IsPreviewLinkAddress(std::string_view address);
 bool IsPreviewPictureSource(std::string_view address);
 
-// The Content-Security-Policy meta element of every preview page, a second
-// wall behind the texts' cleaning: pages load scripts, styles, pictures,
-// fonts and frames from local files (and data: and blob: addresses) only,
-// run their own inline scripts and event attributes, submit no form and set
-// no base address. Nothing loads from the network. Written into the head;
-// it binds what follows it.
+// The Content-Security-Policy meta element of every preview page, a wall
+// behind the texts' cleaning: pages load scripts, styles, pictures, fonts
+// and frames from local files (and data: and blob: addresses) only, run
+// their own inline scripts and event attributes, submit no form and set no
+// base address. Written into the head, it binds only what follows it; what a
+// layout puts before it is kept off the network by the preview's web view
+// itself, which refuses every request that is not local.
 void WritePreviewSecurityPolicy(std::ostream& out);
