@@ -207,12 +207,16 @@ TEST_F(MainFrameRealInputTest, SaveAsAsksBeforeReplacingTheProjectItWrites)
     wxString asked;
     bool reshown = false;
     wxString reshownAt;
+    wxString title;
     wxTEST_DIALOG(
         {
             PressSaveAs(frame);
             RunUntil([&] { return reshown; });
         },
-        CAnswer<wxFileDialog>([](wxFileDialog* d) { return TypeIntoFileDialog(d, "Holidays"); }),
+        CAnswer<wxFileDialog>([&](wxFileDialog* d) {
+            title = d->GetTitle();
+            return TypeIntoFileDialog(d, "Holidays");
+        }),
         CAnswer<wxMessageDialog>([&](wxMessageDialog* d) {
             asked = d->GetMessage();
             return wxID_NO;
@@ -222,6 +226,7 @@ TEST_F(MainFrameRealInputTest, SaveAsAsksBeforeReplacingTheProjectItWrites)
             reshown = true;
             return ended;
         }));
+    EXPECT_EQ(title, wxT("Save the project as")) << "the dialog says what it is for";
     EXPECT_EQ(reshownAt, wxString::FromUTF8(holidays)) << "shown again at the file it would write";
     EXPECT_NE(asked.Find("\"" + wxString::FromUTF8(holidays) + "\""), wxNOT_FOUND) << asked;
     EXPECT_EQ(ReadBytes(holidays), "<the holidays project/>");
