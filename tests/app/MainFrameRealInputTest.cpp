@@ -145,6 +145,15 @@ protected:
     CMainFrameSettings m_settings{m_defaultPath};
 };
 
+// The title GTK shows on a dialog's window.
+wxString GtkTitle(wxDialog* dialog)
+{
+    using GetTitle = const char* (*)(void*);
+    const auto getTitle = reinterpret_cast<GetTitle>(dlsym(RTLD_DEFAULT, "gtk_window_get_title"));
+    const char* title = getTitle ? getTitle(dialog->GetHandle()) : nullptr;
+    return title ? wxString::FromUTF8(title) : wxString();
+}
+
 // Types a name into the system's file dialog and presses Enter (or, for an
 // empty name, Escape); the dialog's end code. shown, when given, gets the
 // path the dialog showed as it opened.
@@ -214,7 +223,7 @@ TEST_F(MainFrameRealInputTest, SaveAsAsksBeforeReplacingTheProjectItWrites)
             RunUntil([&] { return reshown; });
         },
         CAnswer<wxFileDialog>([&](wxFileDialog* d) {
-            title = d->GetTitle();
+            title = GtkTitle(d);
             return TypeIntoFileDialog(d, "Holidays");
         }),
         CAnswer<wxMessageDialog>([&](wxMessageDialog* d) {
