@@ -3,6 +3,7 @@
 // Standard headers
 #include <algorithm>
 #include <cwchar>
+#include <vector>
 
 // wx
 #include <wx/bitmap.h>
@@ -13,9 +14,11 @@
 #include <wx/dcmemory.h>
 #include <wx/filedlg.h>
 #include <wx/fontdlg.h>
+#include <wx/fontenum.h>
 #include <wx/image.h>
 #include <wx/panel.h>
 #include <wx/radiobut.h>
+#include <wx/settings.h>
 #include <wx/sizer.h>
 #include <wx/spinctrl.h>
 #include <wx/statbmp.h>
@@ -372,7 +375,16 @@ void CDlgTextStamp::ShowColourSwatch()
 void CDlgTextStamp::OnChooseFont()
 {
     wxFontData data;
-    data.SetInitialFont(ToWxFont(m_logic.GetLogFont()));
+    // A family that is not installed (a project from another computer)
+    // would open the chooser with nothing selected.
+    CLogFont shown = m_logic.GetLogFont();
+    std::vector<CString> installed;
+    for (const wxString& family : wxFontEnumerator::GetFacenames()) installed.push_back(FromWx(family));
+    const CString nearest = NearestFontFamily(shown.lfFaceName, installed,
+                                              FromWx(wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT).GetFaceName()));
+    std::wcsncpy(shown.lfFaceName, nearest.GetString(), CLogFont::kFaceSize - 1);
+    shown.lfFaceName[CLogFont::kFaceSize - 1] = L'\0';
+    data.SetInitialFont(ToWxFont(shown));
     data.SetColour(ToWxColour(m_logic.GetColor()));
     data.EnableEffects(true);
     wxFontDialog dialog(this, data);

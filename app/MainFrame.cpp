@@ -30,6 +30,8 @@
 namespace {
 
 constexpr unsigned IDS_GALLERY_FILTER = 162;
+constexpr unsigned IDS_SAVE_PROJECT_AS = 22022;
+constexpr unsigned IDS_OPEN_PROJECT = 22023;
 
 
 } // namespace
@@ -196,7 +198,8 @@ std::optional<CString> CMainFrame::ChooseProjectFile(bool save, const CString& c
     // No overwrite prompt: the dialog would ask about the name typed, not
     // about the file written (the logic adds the extension and asks).
     const long style = save ? wxFD_SAVE : wxFD_OPEN | wxFD_FILE_MUST_EXIST;
-    wxFileDialog dialog(this, wxFileSelectorPromptStr, ToWx(GetParentFolder(currentPath)),
+    wxFileDialog dialog(this, ToWx(LoadStringText(save ? IDS_SAVE_PROJECT_AS : IDS_OPEN_PROJECT)),
+                        ToWx(GetParentFolder(currentPath)),
                         ToWx(ExtractLastName(currentPath)), filter, style);
     if (dialog.ShowModal() != wxID_OK)
         return std::nullopt;
@@ -208,6 +211,14 @@ bool CMainFrame::AskToReplace(const CString& text)
     wxMessageDialog question(this, ToWx(text), ToWx(LoadStringText(IDS_APP_TITLE)),
                              wxYES_NO | wxNO_DEFAULT | wxICON_WARNING);
     question.SetYesNoLabels("&Replace", "&Keep it");
+    return question.ShowModal() == wxID_YES;
+}
+
+bool CMainFrame::AskToRemoveMissing(const CString& text)
+{
+    wxMessageDialog question(this, ToWx(text), ToWx(LoadStringText(IDS_APP_TITLE)),
+                             wxYES_NO | wxNO_DEFAULT | wxICON_WARNING);
+    question.SetYesNoLabels("&Remove", "&Keep it");
     return question.ShowModal() == wxID_YES;
 }
 

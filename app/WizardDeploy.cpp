@@ -1,7 +1,10 @@
 #include "app/DlgWxText.h"
 #include "app/WizardDeploy.h"
 
+#include <algorithm>
+
 #include <wx/app.h>
+#include <wx/arrstr.h>
 #include <wx/artprov.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
@@ -17,6 +20,7 @@
 #include <wx/statbmp.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
+#include <wx/timer.h>
 
 #include "app/FTPDialogs.h"
 #include "core/FormattedString.h"
@@ -61,6 +65,80 @@ wxStaticText* Wrapped(wxWindow* parent, const wxString& text, const wxString& na
     auto* label = new wxStaticText(parent, wxID_ANY, text, wxDefaultPosition, wxDefaultSize, 0, name);
     label->Wrap(440);
     return label;
+}
+
+// The bar of a deploy page: a position out of a range, or, while nothing
+// can be counted yet, a bar that moves on its own so that the page does not
+// look idle.
+class CDeployGauge
+{
+public:
+    explicit CDeployGauge(wxWindow* parent)
+        : m_gauge(new wxGauge(parent, 1035, 1, wxDefaultPosition, wxSize(-1, 18), wxGA_HORIZONTAL,
+                              wxDefaultValidator, wxT("gauge")))
+    {
+        m_pulse.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { m_gauge->Pulse(); });
+    }
+
+    wxGauge* Gauge() const { return m_gauge; }
+
+    void Show(const CDeployProgress& progress)
+    {
+        if (progress.pulsing)
+        {
+            if (!m_pulse.IsRunning())
+            {
+                m_gauge->Pulse();
+                m_pulse.Start(100);
+            }
+            return;
+        }
+        m_pulse.Stop();
+        m_gauge->SetRange(std::max(1, progress.range));
+        m_gauge->SetValue(std::min(progress.position, m_gauge->GetRange()));
+    }
+
+private:
+    wxGauge* m_gauge;
+    wxTimer m_pulse; // stops before the gauge goes: the panel's members go before its children
+};
+
+// A text of several lines at most width pixels wide; the page makes room.
+void SetWrapped(wxWindow* page, wxStaticText* control, const CString& text, int width)
+{
+    const wxString value = ToWx(text);
+    wxString shown = control->GetLabelText();
+    shown.Replace(wxT("\n"), wxT(" "));
+    if (shown == value) return;
+    control->SetLabelText(value);
+    control->Wrap(width);
+    // Each line's height with GTK's spacing between lines (an eighth more
+    // than the text's own height).
+    int height = 0;
+    for (const wxString& line : wxSplit(control->GetLabelText(), '\n', '\0'))
+    {
+        const int lineHeight = control->GetTextExtent(line.empty() ? wxString(wxT("Ag")) : line).y;
+        height += lineHeight + (lineHeight + 7) / 8;
+    }
+    control->SetMinSize(wxSize(width, std::max(height, control->GetBestSize().y)));
+    // The wizard grows when the page cannot hold the lines.
+    const int missing = page->GetSizer()->GetMinSize().y - page->GetClientSize().y;
+    if (missing > 0)
+    {
+        wxWindow* top = wxGetTopLevelParent(page);
+        top->SetSize(top->GetSize() + wxSize(0, missing));
+        top->Layout();
+    }
+    page->Layout();
+}
+
+// A deploy page's request to check and click Next goes once the
+// deployment has begun (empty text): it no longer stands above the outcome.
+void ShowInstruction(wxWindow* page, wxStaticText* label, const CString& text)
+{
+    if (label->IsShown() == !text.IsEmpty()) return;
+    label->Show(!text.IsEmpty());
+    page->Layout();
 }
 
 } // namespace
@@ -248,17 +326,15 @@ public:
         m_folder = new wxTextCtrl(this, 1021, wxEmptyString, wxDefaultPosition, wxSize(-1, 48),
                                   wxTE_MULTILINE | wxTE_READONLY, wxDefaultValidator, wxT("destination"));
         content->Add(m_folder, 0, wxEXPAND | wxBOTTOM, 10);
-        content->Add(Wrapped(this, wxT("Please make certain the destination folder is correct, then click Next "
-                                       "button to begin gallery deployment.")),
-                     0, wxBOTTOM, 10);
+        m_instruction = Wrapped(this, ToWx(LoadStringText(IDS_DEPLOY_FOLDER_INSTRUCTION)), wxT("instruction"));
+        content->Add(m_instruction, 0, wxBOTTOM, 10);
         m_open = new wxCheckBox(this, 1037, wxT("&Open web browser window with a new gallery when finished"),
                                 wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator, wxT("open"));
         content->Add(m_open, 0, wxBOTTOM, 14);
         m_progressText = new wxStaticText(this, 1034, wxEmptyString, wxDefaultPosition, wxSize(440, -1),
                                           wxST_NO_AUTORESIZE, wxT("progress"));
         content->Add(m_progressText, 0, wxEXPAND | wxBOTTOM, 4);
-        m_gauge = new wxGauge(this, 1035, 1, wxDefaultPosition, wxSize(-1, 18));
-        content->Add(m_gauge, 0, wxEXPAND);
+        content->Add(m_gauge.Gauge(), 0, wxEXPAND);
         ExteriorLayout(this, wxT("Deploying gallery to local disk folder."), content, wxART_HARDDISK);
         m_open->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent& e) { m_page.SetOpenBrowser(e.IsChecked()); });
     }
@@ -266,18 +342,19 @@ public:
     void UpdateFromLogic() override
     {
         SetText(m_folder, m_page.GetFolder());
+        ShowInstruction(this, m_instruction, m_page.GetInstruction());
         m_open->SetValue(m_page.IsOpenBrowserChecked());
         SetStatic(m_progressText, m_page.GetProgress().text);
-        m_gauge->SetRange(std::max(1, m_page.GetProgress().range));
-        m_gauge->SetValue(std::min(m_page.GetProgress().position, m_gauge->GetRange()));
+        m_gauge.Show(m_page.GetProgress());
     }
 
 private:
     CPropPageDeployToFolder& m_page;
     wxTextCtrl* m_folder;
+    wxStaticText* m_instruction;
     wxCheckBox* m_open;
     wxStaticText* m_progressText;
-    wxGauge* m_gauge;
+    CDeployGauge m_gauge{this};
 };
 
 class CEditFTPPanel : public CWizardPagePanel
@@ -299,7 +376,8 @@ public:
         m_allUsers = new wxCheckBox(this, 1054, wxT("&Make this FTP connection available for other users of this computer"),
                                     wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator, wxT("allusers"));
         column->Add(m_allUsers, 0, wxBOTTOM, 12);
-        m_status = new wxStaticText(this, 1055, wxEmptyString, wxDefaultPosition, wxSize(440, -1), wxST_NO_AUTORESIZE,
+        // As many lines as the reason takes: a server's answer is quoted in it.
+        m_status = new wxStaticText(this, 1055, wxEmptyString, wxDefaultPosition, wxSize(kStatusWidth, -1), 0,
                                     wxT("status"));
         column->Add(m_status, 0, wxEXPAND);
         auto* outer = new wxBoxSizer(wxVERTICAL);
@@ -324,10 +402,12 @@ public:
         m_allUsers->SetValue(m_page.IsAllUsersChecked());
         m_allUsers->Enable(m_page.IsAllUsersEnabled() && m_page.AreFieldsEnabled());
         for (wxTextCtrl* field : {m_server, m_port, m_user, m_password}) field->Enable(m_page.AreFieldsEnabled());
-        SetStatic(m_status, m_page.GetStatus());
+        SetWrapped(this, m_status, m_page.GetStatus(), kStatusWidth);
     }
 
 private:
+    static constexpr int kStatusWidth = 440;
+
     wxTextCtrl* Field(wxFlexGridSizer* grid, int id, const wxString& label, const wxString& name, long style,
                       int maxLength)
     {
@@ -366,17 +446,15 @@ public:
                                      wxDefaultValidator, wxT("subfolder"));
         grid->Add(m_subfolder, 1, wxEXPAND);
         content->Add(grid, 0, wxEXPAND | wxBOTTOM, 10);
-        content->Add(Wrapped(this, wxT("Please make certain the Internet site parameters are correct, then click "
-                                       "Next button to start gallery deployment.")),
-                     0, wxBOTTOM, 14);
+        m_instruction = Wrapped(this, ToWx(LoadStringText(IDS_DEPLOY_FTP_INSTRUCTION)), wxT("instruction"));
+        content->Add(m_instruction, 0, wxBOTTOM, 14);
         m_step = new wxStaticText(this, 1038, wxEmptyString, wxDefaultPosition, wxSize(440, -1), wxST_NO_AUTORESIZE,
                                   wxT("step"));
         content->Add(m_step, 0, wxEXPAND | wxBOTTOM, 6);
         m_progressText = new wxStaticText(this, 1034, wxEmptyString, wxDefaultPosition, wxSize(440, -1),
                                           wxST_NO_AUTORESIZE, wxT("progress"));
         content->Add(m_progressText, 0, wxEXPAND | wxBOTTOM, 4);
-        m_gauge = new wxGauge(this, 1035, 1, wxDefaultPosition, wxSize(-1, 18));
-        content->Add(m_gauge, 0, wxEXPAND);
+        content->Add(m_gauge.Gauge(), 0, wxEXPAND);
         ExteriorLayout(this, wxT("Deploying gallery to Internet site."), content, wxART_GO_UP);
     }
 
@@ -384,19 +462,20 @@ public:
     {
         SetText(m_server, m_page.GetServer());
         SetText(m_subfolder, m_page.GetSubfolder());
+        ShowInstruction(this, m_instruction, m_page.GetInstruction());
         SetStatic(m_step, m_page.GetStep());
         SetStatic(m_progressText, m_page.GetProgress().text);
-        m_gauge->SetRange(std::max(1, m_page.GetProgress().range));
-        m_gauge->SetValue(std::min(m_page.GetProgress().position, m_gauge->GetRange()));
+        m_gauge.Show(m_page.GetProgress());
     }
 
 private:
     CPropPageDeployToFTP& m_page;
     wxTextCtrl* m_server;
     wxTextCtrl* m_subfolder;
+    wxStaticText* m_instruction;
     wxStaticText* m_step;
     wxStaticText* m_progressText;
-    wxGauge* m_gauge;
+    CDeployGauge m_gauge{this};
 };
 
 class CDeployErrorPanel : public CWizardPagePanel

@@ -1,12 +1,36 @@
 #include "core/Exceptions.h"
 
 #include <cstring>
+#include <cwctype>
 
 #include "core/Paths.h"
 
+namespace {
+
+// A text of a failure as a sentence of its own: a system's reason such as
+// "no such file or directory" reads as one among the others.
+CString AsSentence(CString text)
+{
+    text.Trim();
+    if (text.IsEmpty()) return text;
+    text.SetAt(0, static_cast<wchar_t>(std::towupper(static_cast<std::wint_t>(text[0]))));
+    if (CString(L".!?:;\u2026").Find(text[text.GetLength() - 1]) < 0) text += L'.';
+    return text;
+}
+
+} // namespace
+
 CString CGenericException::Describe(const CExceptionBase& e)
 {
-    return CString(L"what:") + e.GetWhat() + L"\nwhy:" + e.GetWhy() + L"\ntodo:" + e.GetTodo();
+    CString text;
+    for (const wchar_t* part : {e.GetWhat(), e.GetWhy(), e.GetTodo()})
+    {
+        const CString sentence = AsSentence(part);
+        if (sentence.IsEmpty()) continue;
+        if (!text.IsEmpty()) text += L'\n';
+        text += sentence;
+    }
+    return text;
 }
 
 CTemplateParsingException::CTemplateParsingException(const CString& why)

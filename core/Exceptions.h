@@ -40,7 +40,9 @@ public:
     const wchar_t* GetWhy() const override { return m_why; }
     const wchar_t* GetTodo() const override { return m_todo; }
 
-    // "what:" + what + "\nwhy:" + why + "\ntodo:" + todo, as a message box shows it.
+    // What, why and todo as a message box shows them: each that is not empty
+    // as a sentence (a capital first, a full stop when it has no closing
+    // mark) on a line of its own.
     static CString Describe(const CExceptionBase& e);
 
 private:

@@ -7,11 +7,19 @@ void CDeploySettings::Reset() { *this = CDeploySettings(); }
 
 void CDeploySettings::SetProjectPath(const CString& projectFilePath)
 {
-    if (!m_folder.IsEmpty()) return;
+    // A default folder left to name the old project would make the next
+    // deployment write over that project's site.
+    if (m_folder.IsEmpty() || (!m_projectPath.IsEmpty() && m_folder == DefaultFolder(m_projectPath)))
+        m_folder = DefaultFolder(projectFilePath);
+    m_projectPath = projectFilePath;
+}
+
+CString CDeploySettings::DefaultFolder(const CString& projectFilePath)
+{
     const int nameStart = projectFilePath.ReverseFind(L'/') + 1;
     CString name = projectFilePath.Mid(nameStart);
     RemoveExtension(name);
-    m_folder = projectFilePath.Left(nameStart) + name;
+    return projectFilePath.Left(nameStart) + name;
 }
 
 void CDeploySettings::Save(CXmlDocument& document, CXmlNode& parent) const

@@ -21,10 +21,14 @@ public:
     // deploy into the folder of the project opened before it.
     void Reset();
 
-    // When no folder is set, the folder takes the project file's folder and
-    // file name cut at the name's first "." (/docs/My.Trip.gallery gives
-    // /docs/My); a "." in a folder name of the path does not shorten it.
+    // The project file is now at that path. When no folder is set, or the
+    // folder is the default of the path given before (the project was
+    // saved under another name), the folder becomes the default of this
+    // path: the project file's folder and file name cut at the name's
+    // first "." (/docs/My.Trip.gallery gives /docs/My); a "." in a folder
+    // name of the path does not shorten it. A folder chosen otherwise stays.
     void SetProjectPath(const CString& projectFilePath);
+    static CString DefaultFolder(const CString& projectFilePath);
 
     CString GetFolder() const { return m_folder; }
     void SetFolder(const CString& folder) { m_folder = folder; }
@@ -53,7 +57,13 @@ public:
     // CComError and changes nothing.
     void Load(const CXmlNode& parent);
 
-    friend bool operator==(const CDeploySettings&, const CDeploySettings&) = default;
+    // The six stored values are equal; the project path does not count.
+    friend bool operator==(const CDeploySettings& a, const CDeploySettings& b)
+    {
+        return a.m_folder == b.m_folder && a.m_destinationKind == b.m_destinationKind &&
+               a.m_ftpDirectory == b.m_ftpDirectory && a.m_ftpDestination == b.m_ftpDestination &&
+               a.m_redeployMode == b.m_redeployMode && a.m_openBrowserAfterDeploy == b.m_openBrowserAfterDeploy;
+    }
 
 private:
     CString m_folder;
@@ -62,4 +72,6 @@ private:
     int m_ftpDestination = kNoFtpDestination;
     int m_redeployMode = 1;
     bool m_openBrowserAfterDeploy = true;
+    // The last path given to SetProjectPath; not stored in the file.
+    CString m_projectPath;
 };

@@ -17,6 +17,13 @@ CString PagesText(int done, int total)
     return CFormattedString(LoadStringText(IDS_DEPLOYED_PAGES), done, total);
 }
 
+// The progress of a generation that has begun: a page is counted only once
+// its pictures are made, which may take a while for the first one.
+CDeployProgress FirstPagesProgress()
+{
+    return CDeployProgress{LoadStringText(IDS_MAKING_FIRST_PAGES), 0, 0, true};
+}
+
 // A failure to start the run, with its texts for the error page.
 std::unique_ptr<CGenericException> StartFailure(const CExceptionBase& e)
 {
@@ -47,6 +54,7 @@ bool CPropPageDeployToFolder::OnSetActive()
     // The folder may have changed since the last visit.
     m_folder = m_run.GetSettings().GetFolder();
     m_progress = CDeployProgress();
+    m_started = false;
     m_cancelled = false;
     Sheet().SetWizardButtons(kWizardBack | kWizardNext);
     m_run.CommitSettings();
@@ -68,16 +76,29 @@ int CPropPageDeployToFolder::OnWizardNext()
         return IDD_DEPLOY_ERROR;
     }
     m_running = true;
+    m_started = true;
+    m_progress = FirstPagesProgress();
     Changed();
     return kWizardStay;
+}
+
+CString CPropPageDeployToFolder::GetInstruction() const
+{
+    return m_started ? CString() : LoadStringText(IDS_DEPLOY_FOLDER_INSTRUCTION);
+}
+
+void CPropPageDeployToFolder::SetOpenBrowser(bool checked)
+{
+    m_openBrowser = checked;
+    m_run.GetSettings().SetOpenBrowserAfterDeploy(checked);
+    // While a run goes, the settings reach the project when it ends.
+    if (!m_running) m_run.CommitSettings();
 }
 
 void CPropPageDeployToFolder::OnGenerationProgress(int done, int total)
 {
     if (!m_running) return;
-    m_progress.text = PagesText(done, total);
-    m_progress.position = done;
-    m_progress.range = total;
+    m_progress = CDeployProgress{PagesText(done, total), done, total, false};
     Changed();
 }
 
@@ -97,7 +118,10 @@ void CPropPageDeployToFolder::OnGenerationDone(bool aborted)
     }
     CDeploySettings& settings = m_run.GetSettings();
     settings.SetOpenBrowserAfterDeploy(m_openBrowser);
+    // The wizard may now be closed instead of finished.
+    m_run.CommitSettings();
     m_progress.text = LoadStringText(aborted ? IDS_DEPLOYMENT_CANCELLED : IDS_DEPLOY_SUCCEEDED);
+    m_progress.pulsing = false;
     Sheet().SetWizardButtons(kWizardFinish);
     Changed();
     if (m_openBrowser && !aborted)
@@ -182,17 +206,21 @@ int CPropPageDeployToFTP::OnWizardNext()
         return IDD_DEPLOY_ERROR;
     }
     m_step = LoadStringText(IDS_STEP_GENERATING);
+    m_progress = FirstPagesProgress();
     m_phase = EPhase::Generating;
     Changed();
     return kWizardStay;
 }
 
+CString CPropPageDeployToFTP::GetInstruction() const
+{
+    return m_phase == EPhase::Idle ? LoadStringText(IDS_DEPLOY_FTP_INSTRUCTION) : CString();
+}
+
 void CPropPageDeployToFTP::OnGenerationProgress(int done, int total)
 {
     if (m_phase != EPhase::Generating || m_cancelling) return;
-    m_progress.text = PagesText(done, total);
-    m_progress.position = done;
-    m_progress.range = total;
+    m_progress = CDeployProgress{PagesText(done, total), done, total, false};
     Changed();
 }
 
@@ -265,9 +293,7 @@ void CPropPageDeployToFTP::StartUpload()
     m_filesDone = 0;
     m_filesStarted = 0;
     m_step = LoadStringText(IDS_STEP_UPLOADING);
-    m_progress.text.Empty();
-    m_progress.position = 0;
-    m_progress.range = static_cast<int>(items.size());
+    m_progress = CDeployProgress{CString(), 0, static_cast<int>(items.size()), false};
     Changed();
     m_engine->Upload(uploadSettings, L"1", items, m_ftpReports);
 }

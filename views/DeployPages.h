@@ -29,6 +29,9 @@ struct CDeployProgress
     CString text;
     int position = 0;
     int range = 0;
+    // Work is under way but nothing can be counted yet: the bar moves
+    // without a position.
+    bool pulsing = false;
 };
 
 class CPropPageDeployToFolder : public CWizardPage, private CGenerationReportHandler
@@ -43,8 +46,12 @@ public:
     ECancel OnQueryCancel() override;
 
     const CString& GetFolder() const { return m_folder; }
+    // What to do before Next; empty once the deployment has begun.
+    CString GetInstruction() const;
     bool IsOpenBrowserChecked() const { return m_openBrowser; }
-    void SetOpenBrowser(bool checked) { m_openBrowser = checked; }
+    // The choice is the project's at once, for the next deployment too:
+    // the wizard may be closed without Finish.
+    void SetOpenBrowser(bool checked);
     const CDeployProgress& GetProgress() const { return m_progress; }
     bool IsRunning() const { return m_running; }
 
@@ -60,6 +67,7 @@ private:
     bool m_openBrowser = true;
     CDeployProgress m_progress;
     bool m_running = false;
+    bool m_started = false; // Next was clicked since the page was shown
     bool m_cancelled = false;
 };
 
@@ -78,6 +86,8 @@ public:
     bool OnWizardFinish() override;
     ECancel OnQueryCancel() override;
 
+    // What to do before Next; empty once the deployment has begun.
+    CString GetInstruction() const;
     const CString& GetServer() const { return m_server; }
     const CString& GetSubfolder() const { return m_subfolder; }
     const CString& GetStep() const { return m_step; }

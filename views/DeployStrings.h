@@ -45,6 +45,11 @@ inline constexpr unsigned IDS_FOLDER_NOT_WRITABLE = 21762;
 inline constexpr unsigned IDS_PATH_IS_FILE = 21763;
 inline constexpr unsigned IDS_DEPLOY_SUCCEEDED = 21765;
 inline constexpr unsigned IDS_NO_BROWSER = 21766;
+// What the deploy pages ask before Next, and show until the first page is
+// written.
+inline constexpr unsigned IDS_DEPLOY_FOLDER_INSTRUCTION = 21795;
+inline constexpr unsigned IDS_DEPLOY_FTP_INSTRUCTION = 21796;
+inline constexpr unsigned IDS_MAKING_FIRST_PAGES = 21797;
 // An upload cancelled after files reached the server: files done, files in all.
 inline constexpr unsigned IDS_SITE_INCOMPLETE = 21784;
 

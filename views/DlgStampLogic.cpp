@@ -3,6 +3,7 @@
 // Standard headers
 #include <algorithm>
 #include <charconv>
+#include <cwctype>
 #include <string>
 
 // Ours
@@ -311,4 +312,57 @@ void CDlgTextStampLogic::DrawSample(CImageEffectSource& canvas)
 void CDlgTextStampLogic::CommitSettings()
 {
     std::copy(m_working.begin(), m_working.end(), m_callers);
+}
+
+namespace {
+
+// A family name as compared: lower case, without spaces, hyphens and
+// underscores ("DejaVuSans", "dejavu-sans" and "DejaVu Sans" are one).
+std::wstring FamilyKey(const CString& name)
+{
+    std::wstring key;
+    for (const wchar_t c : name.str())
+        if (c != L' ' && c != L'-' && c != L'_') key += static_cast<wchar_t>(std::towlower(static_cast<std::wint_t>(c)));
+    return key;
+}
+
+enum class EFontKind { Sans, Serif, Mono };
+
+EFontKind KindOf(const std::wstring& key)
+{
+    for (const wchar_t* mark : {L"mono", L"courier", L"console", L"code", L"typewriter", L"fixed"})
+        if (key.find(mark) != std::wstring::npos) return EFontKind::Mono;
+    if (key.find(L"sans") != std::wstring::npos) return EFontKind::Sans;
+    for (const wchar_t* mark : {L"serif", L"times", L"roman", L"georgia", L"garamond", L"book", L"palatino"})
+        if (key.find(mark) != std::wstring::npos) return EFontKind::Serif;
+    return EFontKind::Sans;
+}
+
+} // namespace
+
+CString NearestFontFamily(const CString& wanted, const std::vector<CString>& installed, const CString& fallback)
+{
+    const std::wstring key = FamilyKey(wanted);
+    const CString* beginsName = nullptr; // the longest installed family the name begins with
+    const CString* nameBegins = nullptr; // the shortest installed family that begins with the name
+    for (const CString& family : installed)
+    {
+        const std::wstring candidate = FamilyKey(family);
+        if (candidate.empty()) continue;
+        if (candidate == key) return family;
+        if (key.starts_with(candidate) && (!beginsName || candidate.size() > FamilyKey(*beginsName).size()))
+            beginsName = &family;
+        if (!key.empty() && candidate.starts_with(key) &&
+            (!nameBegins || candidate.size() < FamilyKey(*nameBegins).size()))
+            nameBegins = &family;
+    }
+    if (beginsName) return *beginsName;
+    if (nameBegins) return *nameBegins;
+    // The desktop's font serves a sans-serif name; a family of the same
+    // kind serves the others.
+    const EFontKind kind = KindOf(key);
+    if (kind != EFontKind::Sans)
+        for (const CString& family : installed)
+            if (KindOf(FamilyKey(family)) == kind) return family;
+    return fallback;
 }

@@ -173,6 +173,15 @@ private:
     int m_transparency = 0;
 };
 
+// The installed font family nearest to the one asked for, so that the font
+// dialog opens on a family it lists (one that is not installed selects
+// nothing): the same family whatever its case and spacing; else the longest
+// installed family that begins the name ("DejaVu Sans Condensed" gives
+// "DejaVu Sans"), or the shortest that the name begins ("Liberation" gives
+// "Liberation Mono"); else one of the same kind (monospaced, serif) by its
+// name; else fallback (the desktop's font). Empty only when fallback is.
+CString NearestFontFamily(const CString& wanted, const std::vector<CString>& installed, const CString& fallback);
+
 // The text signatures of the size classes.
 class CDlgTextStampLogic : public CDlgStampLogic
 {

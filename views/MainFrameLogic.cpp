@@ -24,6 +24,8 @@ constexpr unsigned IDS_SAVE_FAILED = 22004;
 constexpr unsigned IDS_SAVE_FAILED_CLOSING = 22008;
 constexpr unsigned IDS_RECOVERED_COPY = 22005;
 constexpr unsigned IDS_REPLACE_PROJECT = 22007;
+constexpr unsigned IDS_PROJECT_MISSING = 22020;
+constexpr unsigned IDS_REMOVE_MISSING_PROJECT = 22021;
 constexpr std::uint32_t kNewProjectIndex = std::numeric_limits<std::uint32_t>::max();
 
 } // namespace
@@ -57,27 +59,32 @@ void CMainFrameLogic::Start()
     m_views.UpdateRecentProjects(m_recent.Entries());
 
     CString failedPath;
-    CString failure;
+    SOpenFailure failure;
     if (!m_commandLinePath.IsEmpty()) {
-        if (OpenProject(m_commandLinePath)) {
+        // A path given on the command line is the user's request: a new
+        // project is made there when nothing is.
+        if (OpenProject(m_commandLinePath, EMissingFile::Create)) {
             AddToRecentProjects(m_commandLinePath);
             AnnounceRecoveredCopies();
             return;
         }
         failedPath = m_commandLinePath;
-        failure = m_lastError;
+        failure = m_lastFailure;
     }
     const CString last = m_recent.Current();
-    if (last != failedPath && OpenProject(last)) {
+    // The stored default is the project a first start makes.
+    const EMissingFile missing =
+        last == m_settings.GetDefaultProjectPath() ? EMissingFile::Create : EMissingFile::Refuse;
+    if (last != failedPath && OpenProject(last, missing)) {
         if (!failedPath.IsEmpty())
             m_shell.ShowMessage(CFormattedString(IDS_OPEN_FAILED_PREVIOUS_KEPT, failedPath.GetString(),
-                                                 last.GetString(), failure.GetString()));
+                                                 last.GetString(), failure.text.GetString()));
         AnnounceRecoveredCopies();
         return;
     }
     if (failedPath.IsEmpty()) {
         failedPath = last;
-        failure = m_lastError;
+        failure = m_lastFailure;
     }
     // The project cannot be read: the program stays usable with the default
     // project, and the unreadable file is never written (it is no longer the
@@ -231,11 +238,11 @@ void CMainFrameLogic::OpenRecentProject(std::uint32_t index)
 {
     if (index == kNewProjectIndex) {
         if (const auto chosen = m_shell.ChooseNewProject(m_recent.Current()))
-            SwitchProject(WithGalleryExtension(*chosen));
+            SwitchProject(WithGalleryExtension(*chosen), EMissingFile::Create);
         return;
     }
     if (const auto entry = m_recent.FromBack(index))
-        SwitchProject(*entry);
+        SwitchProject(*entry, EMissingFile::Refuse);
 }
 
 CString CMainFrameLogic::TitleFor(const CString& projectPath)
@@ -255,9 +262,15 @@ CString CMainFrameLogic::WithGalleryExtension(const CString& path)
     return path + extension;
 }
 
-bool CMainFrameLogic::OpenProject(const CString& path)
+bool CMainFrameLogic::OpenProject(const CString& path, EMissingFile missing)
 {
     Trace(L"Opening a gallery");
+    if (missing == EMissingFile::Refuse && !FileExists(path)) {
+        // Its disk may come back: a new project written there now would
+        // take the place of the real one.
+        m_lastFailure = {CString(CFormattedString(IDS_PROJECT_MISSING, path.GetString())), true};
+        return false;
+    }
     try {
         m_project.Open(path);
         UpdateAllViews(HINT_PROJECT_LOADED);
@@ -266,7 +279,7 @@ bool CMainFrameLogic::OpenProject(const CString& path)
         // The project is open; only its template cannot be shown.
         m_views.ShowTemplateError(error, &m_project);
     } catch (const CExceptionBase& error) {
-        m_lastError = CGenericException::Describe(error);
+        m_lastFailure = {CGenericException::Describe(error), false};
         // Nothing of a file that failed may be saved over it later.
         m_project.Clear();
         return false;
@@ -274,7 +287,7 @@ bool CMainFrameLogic::OpenProject(const CString& path)
     return true;
 }
 
-void CMainFrameLogic::SwitchProject(const CString& path)
+void CMainFrameLogic::SwitchProject(const CString& path, EMissingFile missing)
 {
     // The open project's changes come first: when they cannot be saved,
     // it stays open and nothing else is opened.
@@ -282,39 +295,57 @@ void CMainFrameLogic::SwitchProject(const CString& path)
     if (saved != ESaveOutcome::Saved && saved != ESaveOutcome::SavedElsewhere)
         return;
     const CString previous = m_recent.Current();
-    if (OpenProject(path)) {
+    if (OpenProject(path, missing)) {
         AddToRecentProjects(path);
         return;
     }
-    const CString failure = m_lastError;
-    if (!previous.IsEmpty() && OpenProject(previous)) {
-        m_shell.ShowMessage(CFormattedString(IDS_OPEN_FAILED_PREVIOUS_KEPT, path.GetString(), previous.GetString(),
-                                             failure.GetString()));
+    const SOpenFailure failure = m_lastFailure;
+    // A missing file left the open project as it was; any other failure
+    // emptied it, and it is read again from the file just saved.
+    const bool kept = !previous.IsEmpty() &&
+                      (failure.missing ? m_project.IsLoaded() : OpenProject(previous, EMissingFile::Create));
+    if (kept) {
+        TellOpenFailure(path, failure,
+                        CFormattedString(IDS_OPEN_FAILED_PREVIOUS_KEPT, path.GetString(), previous.GetString(),
+                                         failure.text.GetString()));
         return;
     }
     OpenDefaultProject(path, failure);
 }
 
-void CMainFrameLogic::OpenDefaultProject(const CString& failedPath, const CString& failure)
+void CMainFrameLogic::OpenDefaultProject(const CString& failedPath, const SOpenFailure& failure)
 {
     CString path = m_settings.GetDefaultProjectPath();
-    bool opened = failedPath != path && OpenProject(path);
+    bool opened = failedPath != path && OpenProject(path, EMissingFile::Create);
     if (!opened) {
         // The default project is the file that failed (or fails too): a
         // new project beside it, so the unreadable file stays as it is and
         // everything done from now on can be saved.
         path = FreeProjectPath(path);
-        opened = OpenProject(path);
+        opened = OpenProject(path, EMissingFile::Create);
     }
     if (opened) {
         AddToRecentProjects(path);
-        m_shell.ShowMessage(CFormattedString(IDS_OPEN_FAILED_DEFAULT_OPENED, failedPath.GetString(),
-                                             path.GetString(), failure.GetString()));
+        TellOpenFailure(failedPath, failure,
+                        CFormattedString(IDS_OPEN_FAILED_DEFAULT_OPENED, failedPath.GetString(), path.GetString(),
+                                         failure.text.GetString()));
         return;
     }
     // Nothing is loaded, so nothing is saved over any file; the user can
     // still make or open another project.
-    m_shell.ShowMessage(CFormattedString(IDS_DEFAULT_OPEN_FAILED, path.GetString(), m_lastError.GetString()));
+    m_shell.ShowMessage(CFormattedString(IDS_DEFAULT_OPEN_FAILED, path.GetString(), m_lastFailure.text.GetString()));
+}
+
+void CMainFrameLogic::TellOpenFailure(const CString& path, const SOpenFailure& failure, const CString& text)
+{
+    if (!failure.missing) {
+        m_shell.ShowMessage(text);
+        return;
+    }
+    if (m_shell.AskToRemoveMissing(text + L"\n\n" + CFormattedString(IDS_REMOVE_MISSING_PROJECT, path.GetString()))) {
+        m_recent.Remove(path);
+        m_views.UpdateRecentProjects(m_recent.Entries());
+    }
 }
 
 CString CMainFrameLogic::FreeProjectPath(const CString& path)
@@ -394,8 +425,10 @@ void CMainFrameLogic::OpenDialog()
 {
     const CString current = m_recent.Current();
     const auto chosen = m_shell.ChooseProjectFile(false, current);
+    // Opening reads a file; a name typed for one that is not there makes
+    // nothing.
     if (chosen && *chosen != current)
-        SwitchProject(*chosen);
+        SwitchProject(*chosen, EMissingFile::Refuse);
 }
 
 CGallery* CMainFrameLogic::CurrentGallery()

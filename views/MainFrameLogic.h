@@ -16,7 +16,10 @@
 // error while a project opens goes to the pages view's error page. Any other failure of opening a project the user chose (or the
 // last project, at start) is shown in a message and the project that was
 // open before (or the default project) stays open; the file that failed is
-// never written. Other failures of a command pass on to the caller.
+// never written. A project file that is not there (a disk not mounted) is
+// made anew only when the user asks for it (a new project, the command
+// line) and for the default project; otherwise the user is told it is
+// missing and may take it off the recent list. Other failures of a command pass on to the caller.
 
 // Standard headers
 #include <cstdint>
@@ -86,6 +89,9 @@ public:
     // Asks whether an existing project file may be replaced (text: the
     // question, naming it); true for yes.
     virtual bool AskToReplace(const CString& text) = 0;
+    // Tells that a project file is missing and asks whether it goes from
+    // the recent list (text: the message and the question); true for yes.
+    virtual bool AskToRemoveMissing(const CString& text) = 0;
     // The new-project dialog; the full path of the new project file, or
     // nothing when cancelled.
     virtual std::optional<CString> ChooseNewProject(const CString& currentPath) = 0;
@@ -147,16 +153,27 @@ public:
     static CString FreeProjectPath(const CString& path);
 
 private:
-    // Opens the project; false, with the message shown and the project not
-    // loaded, when a failure other than a template error prevented it.
-    bool OpenProject(const CString& path);
+    // Whether opening a path where no file is may make a new project there.
+    enum class EMissingFile { Create, Refuse };
+    // Opens the project; false, with the failure in m_lastFailure, when a
+    // failure other than a template error prevented it. A missing file
+    // that may not be made leaves the open project as it is.
+    bool OpenProject(const CString& path, EMissingFile missing);
     // Saves the open project, opens the path and makes it the most recent;
     // when it cannot be opened, the previous project is opened again.
-    void SwitchProject(const CString& path);
+    void SwitchProject(const CString& path, EMissingFile missing);
     // Opens the default project (created when missing; a new one beside it
     // when it is the file that failed), makes it the most recent and says
     // why in a message.
-    void OpenDefaultProject(const CString& failedPath, const CString& failure);
+    struct SOpenFailure
+    {
+        CString text;         // the three texts of the failure
+        bool missing = false; // no file was there
+    };
+    void OpenDefaultProject(const CString& failedPath, const SOpenFailure& failure);
+    // Shows the message of a failed open of path; for a missing file it
+    // also asks whether the path goes from the recent list.
+    void TellOpenFailure(const CString& path, const SOpenFailure& failure, const CString& text);
     void AddToRecentProjects(const CString& path);
     void SaveProject(const CString& path);
     // Saves to path; on a failure asks the user until the project is saved
@@ -185,7 +202,7 @@ private:
     // The recent list was read (Start ran): before that a close has nothing
     // to save, and must not write the empty list over the stored one.
     bool m_recentLoaded = false;
-    CString m_lastError;   // the three texts of the last failed open
+    SOpenFailure m_lastFailure; // of the last failed open
 };
 
 // A place on the screen, in pixels.

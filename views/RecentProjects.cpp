@@ -101,6 +101,11 @@ void CRecentProjects::Add(const CString& path, DWORD count)
     Trim(BoundCount(count));
 }
 
+void CRecentProjects::Remove(const CString& path)
+{
+    std::erase(m_entries, path);
+}
+
 std::optional<CString> CRecentProjects::FromBack(std::uint32_t index) const
 {
     if (index >= m_entries.size())

@@ -72,6 +72,9 @@ public:
     // oldest entries go until at most count remain.
     void Add(const CString& path, DWORD count);
 
+    // Takes the path (exactly) out of the list; nothing when it is not in it.
+    void Remove(const CString& path);
+
     // Counted from the back: 0 is the open project, 1 the one before it.
     // Nothing for an index the list does not have.
     std::optional<CString> FromBack(std::uint32_t index) const;

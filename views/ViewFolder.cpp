@@ -308,7 +308,9 @@ void CViewFolder::ChooseFolder(CViewFolderDialogs& dialogs)
     if (!dialogs.BrowseForFolder(GetCurrentFolder(), chosen)) return;
     // A chosen folder comes without a trailing "/" except the root.
     while (chosen.GetLength() > 1 && chosen[chosen.GetLength() - 1] == L'/') chosen = chosen.Left(chosen.GetLength() - 1);
-    ChangeFolder(chosen);
+    // Opening the folder shown reads it again: the user opens it because
+    // its pictures changed, and the page shows what the last scan found.
+    ChangeFolder(chosen, true);
 }
 
 void CViewFolder::ChooseRecentFolder(int id)
@@ -317,14 +319,14 @@ void CViewFolder::ChooseRecentFolder(int id)
     {
         if (item.id != id) continue;
         const CString folder = item.folder; // the list changes on the way
-        ChangeFolder(folder);
+        ChangeFolder(folder, false);
         return;
     }
 }
 
-void CViewFolder::ChangeFolder(const CString& folder)
+void CViewFolder::ChangeFolder(const CString& folder, bool readAgain)
 {
-    if (folder.IsEmpty() || folder == GetCurrentFolder()) return;
+    if (folder.IsEmpty() || (!readAgain && folder == GetCurrentFolder())) return;
     // A running scan of the old folder is of no use any more: stop it first.
     WaitIdle();
     {

@@ -101,11 +101,13 @@ public:
     void LoadURL(const CString& url) override;
 
     // --- The toolbar ---------------------------------------------------------
-    // The folder chooser, starting at the current folder; another folder
-    // than the current one becomes current and HINT_FOLDER_CHANGED follows.
+    // The folder chooser, starting at the current folder; the chosen folder
+    // becomes current and HINT_FOLDER_CHANGED follows, so that it is read
+    // again even when it is the one shown.
     void ChooseFolder(CViewFolderDialogs& dialogs);
     const std::vector<CRecentFolderItem>& GetRecentFolders() const { return m_recentFolders; }
-    // The drop-down item with that id was chosen.
+    // The drop-down item with that id was chosen; the item of the folder
+    // shown changes nothing.
     void ChooseRecentFolder(int id);
     static CString GetButtonText();
 
@@ -142,7 +144,8 @@ private:
     void DisplayFolder();
     bool AnyThumbnailGone() const;
     void WriteFolderPage(std::ostream& out);
-    void ChangeFolder(const CString& folder);
+    // readAgain: the folder shown is read again when it is the one given.
+    void ChangeFolder(const CString& folder, bool readAgain);
     // The picture n can be added from the page shown: the page is the
     // folder page and n names one of its rows. Traces and refuses otherwise.
     bool AcceptIndex(std::int32_t n, const char* command);

@@ -2,9 +2,11 @@
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
+#include <wx/dcclient.h>
 #include <wx/listctrl.h>
 #include <wx/msgdlg.h>
 #include <wx/radiobut.h>
+#include <wx/sizer.h>
 #include <wx/stattext.h>
 #include <wx/testing.h>
 #include <wx/textctrl.h>
@@ -69,6 +71,14 @@ template <typename T> T* Control(wxWindow* page, const char* name)
     T* control = dynamic_cast<T*>(wxWindow::FindWindowByName(name, page));
     EXPECT_NE(control, nullptr) << name;
     return control;
+}
+
+// A label's text as one line, whatever lines it was wrapped into.
+wxString Unwrapped(wxStaticText* label)
+{
+    wxString text = label->GetLabelText();
+    text.Replace(wxT("\n"), wxT(" "));
+    return text;
 }
 
 void Type(wxWindow* page, const char* name, const std::string& text)
@@ -296,6 +306,19 @@ protected:
         }
     }
 
+    // Next on the connection page, whose test fails: the warning that
+    // says so is answered once the test has ended.
+    void TestConnectionThatFails(const char* warning)
+    {
+        wxTEST_DIALOG(
+            {
+                Click(m_dialog->NextButton());
+                ASSERT_TRUE(RunUntil([&] { return !m_dialog->Logic().EditFTP().IsTesting(); }));
+                RunFor(100ms);
+            },
+            wxExpectModal<wxMessageDialog>(wxID_OK).Describe(warning));
+    }
+
     CScopedKeyStore m_keys;
     CScratchFolder m_scratch;
     CGalleryProject m_project;
@@ -383,14 +406,8 @@ TEST_F(DeployWizardWindowTest, FailedTestsAreShownAndNothingIsStored)
     OpenWizard();
     EnterNewConnection(server.GetPort(), "wrong", false);
     wxWindow* page = Page(IDD_EDIT_FTP);
-    wxTEST_DIALOG(
-        {
-            Click(m_dialog->NextButton());
-            ASSERT_TRUE(RunUntil([&] { return !m_dialog->Logic().EditFTP().IsTesting(); }));
-            RunFor(100ms);
-        },
-        wxExpectModal<wxMessageDialog>(wxID_OK).Describe("the failed login"));
-    EXPECT_EQ(Control<wxStaticText>(page, "status")->GetLabelText(),
+    TestConnectionThatFails("the failed login");
+    EXPECT_EQ(Unwrapped(Control<wxStaticText>(page, "status")),
               wxT("Connection test has failed. Please check user name, password and try again."));
     EXPECT_FALSE(m_dialog->NextButton()->IsEnabled());
     Shot(m_dialog, "wizard-ftp-test-failed");
@@ -402,14 +419,8 @@ TEST_F(DeployWizardWindowTest, FailedTestsAreShownAndNothingIsStored)
         closedPort = listener.GetPort();
     }
     Type(page, "port", std::to_string(closedPort));
-    wxTEST_DIALOG(
-        {
-            Click(m_dialog->NextButton());
-            ASSERT_TRUE(RunUntil([&] { return !m_dialog->Logic().EditFTP().IsTesting(); }));
-            RunFor(100ms);
-        },
-        wxExpectModal<wxMessageDialog>(wxID_OK).Describe("the closed port"));
-    EXPECT_EQ(Control<wxStaticText>(page, "status")->GetLabelText(),
+    TestConnectionThatFails("the closed port");
+    EXPECT_EQ(Unwrapped(Control<wxStaticText>(page, "status")),
               wxString::Format("Could not connect to 127.0.0.1 on port %u: Connection refused.", unsigned(closedPort)));
     Shot(m_dialog, "wizard-ftp-closed-port");
     EXPECT_TRUE(CFTPDestinationStore().Enumerate().empty());
@@ -433,6 +444,42 @@ TEST_F(DeployWizardWindowTest, FailedTestsAreShownAndNothingIsStored)
     EXPECT_EQ(text.Find(wxT("wrong")), wxNOT_FOUND);
     Shot(dialog, "task-result-failed");
     dialog->Destroy();
+}
+
+// A reason that quotes the server's answer takes more than one line: the
+// status under the fields shows all of it, inside the page.
+TEST_F(DeployWizardWindowTest, ABusyServersAnswerIsShownWhole)
+{
+    CFakeServer server([](CFakeConnection& c, CFakeServer& s) {
+        c.Send("120 Service ready in 5 minutes, the nightly backup is running\r\n");
+        while (!s.Expect(c).empty()) {}
+    });
+    OpenWizard();
+    EnterNewConnection(server.GetPort(), kPassword, false);
+    wxWindow* page = Page(IDD_EDIT_FTP);
+    TestConnectionThatFails("the busy server");
+    auto* status = Control<wxStaticText>(page, "status");
+    EXPECT_EQ(Unwrapped(status), wxString::Format("Could not connect to 127.0.0.1 on port %u: the FTP server is not ready yet (it "
+                                      "answered \"120 Service ready in 5 minutes, the nightly backup is running\").",
+                                      unsigned(server.GetPort())));
+    // Every line within the control, every line's height within it, and
+    // the control within the page.
+    wxClientDC dc(status);
+    dc.SetFont(status->GetFont());
+    const wxArrayString lines = wxSplit(status->GetLabelText(), '\n', '\0');
+    EXPECT_GT(lines.size(), 1u);
+    int height = 0;
+    for (const wxString& line : lines)
+    {
+        const wxSize extent = dc.GetTextExtent(line);
+        EXPECT_LE(extent.x, status->GetSize().x) << line;
+        height += extent.y;
+    }
+    EXPECT_LE(height, status->GetSize().y);
+    EXPECT_LE(status->GetPosition().y + status->GetSize().y, page->GetClientSize().y);
+    EXPECT_LE(page->GetSizer()->GetMinSize().y, page->GetClientSize().y) << "nothing on the page is squeezed";
+    Shot(m_dialog, "wizard-ftp-busy-server");
+    server.Wait();
 }
 
 TEST_F(DeployWizardWindowTest, ReadOnlyUserGetsTheServersRefusal)
@@ -469,6 +516,13 @@ TEST_F(DeployWizardWindowTest, CancelDuringGenerationUploadsNothing)
     ASSERT_FALSE(staging.IsEmpty());
     ASSERT_TRUE(RunUntil([&] { return m_run->IsGenerationHeld(); }, 120s));
     EXPECT_EQ(m_dialog->Logic().DeployToFTP().GetPhase(), CPropPageDeployToFTP::EPhase::Generating);
+    // Before the first page is counted the page says what is being made,
+    // and asks no more for Next.
+    wxWindow* page = Page(IDD_DEPLOY_TO_FTP);
+    EXPECT_EQ(Control<wxStaticText>(page, "progress")->GetLabelText(),
+              wxT("Making the first pages and their pictures..."));
+    EXPECT_FALSE(Control<wxStaticText>(page, "instruction")->IsShown());
+    Shot(m_dialog, "wizard-ftp-first-pages");
     // Escape, pressed over the wizard, is its Cancel button.
     PressEscape(m_dialog, m_dialog->CancelButton());
     ASSERT_TRUE(RunUntil([&] { return m_dialog->IsEnded(); }));
@@ -534,12 +588,17 @@ TEST_F(DeployWizardWindowTest, DeployToLocalFolderWithLinksInside)
     wxTEST_DIALOG(Click(m_dialog->NextButton()),
                   wxExpectModal<wxMessageDialog>(wxID_YES).Describe("create the missing folder"));
     ASSERT_EQ(Current(), IDD_DEPLOY_TO_FOLDER);
+    EXPECT_TRUE(Control<wxStaticText>(Page(IDD_DEPLOY_TO_FOLDER), "instruction")->IsShown());
     Fire(Control<wxCheckBox>(Page(IDD_DEPLOY_TO_FOLDER), "open"), wxEVT_CHECKBOX, 0);
     Shot(m_dialog, "wizard-deploy-folder");
     Click(m_dialog->NextButton());
     ASSERT_TRUE(RunUntil([&] { return m_dialog->FinishButton()->IsEnabled() || Current() == IDD_DEPLOY_ERROR; },
                          120s));
     ASSERT_EQ(Current(), IDD_DEPLOY_TO_FOLDER);
+    // The outcome stands alone: no request to click Next above it.
+    EXPECT_FALSE(Control<wxStaticText>(Page(IDD_DEPLOY_TO_FOLDER), "instruction")->IsShown());
+    EXPECT_EQ(Control<wxStaticText>(Page(IDD_DEPLOY_TO_FOLDER), "progress")->GetLabelText(),
+              wxT("The gallery has been deployed successfully."));
     Shot(m_dialog, "wizard-deploy-folder-done");
     Click(m_dialog->FinishButton());
     EXPECT_FALSE(m_project.GetDeploySettings().GetOpenBrowserAfterDeploy());

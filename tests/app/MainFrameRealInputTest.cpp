@@ -145,6 +145,15 @@ protected:
     CMainFrameSettings m_settings{m_defaultPath};
 };
 
+// The title GTK shows on a dialog's window.
+wxString GtkTitle(wxDialog* dialog)
+{
+    using GetTitle = const char* (*)(void*);
+    const auto getTitle = reinterpret_cast<GetTitle>(dlsym(RTLD_DEFAULT, "gtk_window_get_title"));
+    const char* title = getTitle ? getTitle(dialog->GetHandle()) : nullptr;
+    return title ? wxString::FromUTF8(title) : wxString();
+}
+
 // Types a name into the system's file dialog and presses Enter (or, for an
 // empty name, Escape); the dialog's end code. shown, when given, gets the
 // path the dialog showed as it opened.
@@ -207,12 +216,16 @@ TEST_F(MainFrameRealInputTest, SaveAsAsksBeforeReplacingTheProjectItWrites)
     wxString asked;
     bool reshown = false;
     wxString reshownAt;
+    wxString title;
     wxTEST_DIALOG(
         {
             PressSaveAs(frame);
             RunUntil([&] { return reshown; });
         },
-        CAnswer<wxFileDialog>([](wxFileDialog* d) { return TypeIntoFileDialog(d, "Holidays"); }),
+        CAnswer<wxFileDialog>([&](wxFileDialog* d) {
+            title = GtkTitle(d);
+            return TypeIntoFileDialog(d, "Holidays");
+        }),
         CAnswer<wxMessageDialog>([&](wxMessageDialog* d) {
             asked = d->GetMessage();
             return wxID_NO;
@@ -222,6 +235,7 @@ TEST_F(MainFrameRealInputTest, SaveAsAsksBeforeReplacingTheProjectItWrites)
             reshown = true;
             return ended;
         }));
+    EXPECT_EQ(title, wxT("Save the project as")) << "the dialog says what it is for";
     EXPECT_EQ(reshownAt, wxString::FromUTF8(holidays)) << "shown again at the file it would write";
     EXPECT_NE(asked.Find("\"" + wxString::FromUTF8(holidays) + "\""), wxNOT_FOUND) << asked;
     EXPECT_EQ(ReadBytes(holidays), "<the holidays project/>");

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <dlfcn.h>
 #include <functional>
 #include <memory>
 #include <string>
@@ -14,6 +15,7 @@
 #include <wx/checkbox.h>
 #include <wx/checklst.h>
 #include <wx/colordlg.h>
+#include <wx/fontdlg.h>
 #include <wx/choice.h>
 #include <wx/radiobut.h>
 #include <wx/spinctrl.h>
@@ -390,4 +392,62 @@ TEST(PagesDialogsTest, SignatureIsTypedColouredAndReachesTheSettings)
     EXPECT_EQ(back.lfUnderline, 1);
     EXPECT_EQ(back.lfItalic, 0);
     EXPECT_EQ(std::wstring(back.lfFaceName), L"DejaVu Serif");
+}
+
+namespace {
+
+// The family the desktop's font chooser has selected ("" for none), through
+// the two GTK and Pango calls, looked up in the libraries wx already loaded.
+std::string SelectedFamily(wxFontDialog* dialog)
+{
+    using GetFamily = void* (*)(void*);
+    using GetName = const char* (*)(void*);
+    const auto getFamily = reinterpret_cast<GetFamily>(dlsym(RTLD_DEFAULT, "gtk_font_chooser_get_font_family"));
+    const auto getName = reinterpret_cast<GetName>(dlsym(RTLD_DEFAULT, "pango_font_family_get_name"));
+    EXPECT_TRUE(getFamily && getName);
+    if (!getFamily || !getName) return {};
+    void* family = getFamily(dialog->GetHandle());
+    return family ? getName(family) : "";
+}
+
+} // namespace
+
+// The font dialog opens with the signature's family selected, or, when that
+// family is not installed here, the nearest one that is.
+TEST(PagesDialogsTest, TheFontDialogOpensOnAnInstalledFamily)
+{
+    const struct
+    {
+        const wchar_t* stored;
+        const char* selected;
+    } cases[] = {
+        {L"DejaVu Serif", "DejaVu Serif"},
+        {L"DejaVu Sans Ultra Wide", "DejaVu Sans"},
+        {L"Courier Typewriter Nowhere", "DejaVu Sans Mono"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.selected);
+        std::array<CTextStampSettings, 3> settings;
+        settings[0].m_text = L"Ann";
+        settings[0].m_fontName = c.stored;
+        settings[0].m_fontSize = 12;
+        CDlgTextStamp dialog(nullptr, settings.data(), 3);
+        std::string selected = "(not opened)";
+        wxTEST_DIALOG(dialog.ShowModal(),
+                      CAnswer<CDlgTextStamp>([&](CDlgTextStamp* d) {
+                          d->SetPosition(wxPoint(40, 40));
+                          d->Show();
+                          d->Raise();
+                          EXPECT_TRUE(RunUntil([&] { return d->IsShownOnScreen(); }));
+                          ClickOn(d->GetFontButton());
+                          d->Hide();
+                          return wxID_CANCEL;
+                      }),
+                      CAnswer<wxFontDialog>([&](wxFontDialog* f) {
+                          selected = SelectedFamily(f);
+                          return wxID_CANCEL;
+                      }));
+        EXPECT_EQ(selected, c.selected);
+        EXPECT_EQ(settings[0].m_fontName, c.stored) << "a cancelled dialog changes nothing";
+    }
 }

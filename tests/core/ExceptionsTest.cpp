@@ -84,6 +84,33 @@ TEST(ExceptionsTest, TemplateErrorSpanSurvivesCopies)
     catch (const CExceptionBase& caught)
     {
         EXPECT_EQ(CGenericException::Describe(caught),
-                  CString(L"what:Template parsing error occured.\nwhy:bad keyword\ntodo:Please contact template developer."));
+                  CString(L"Template parsing error occured.\nBad keyword.\nPlease contact template developer."));
+    }
+}
+
+// A failure box shows the three texts as sentences, never with their
+// parts' names; texts that are empty leave no blank line.
+TEST(ExceptionsTest, DescribedAsSentences)
+{
+    const struct
+    {
+        const wchar_t* what;
+        const wchar_t* why;
+        const wchar_t* todo;
+        const wchar_t* shown;
+    } cases[] = {
+        {L"Could not save the file /p/a.gallery.", L"no space left on device", L"Make room on that disk, then save again.",
+         L"Could not save the file /p/a.gallery.\nNo space left on device.\nMake room on that disk, then save again."},
+        {L"Could not open /x", L"", L"", L"Could not open /x."},
+        {L"", L"  Permission denied \n", L"Check it!", L"Permission denied.\nCheck it!"},
+        {L"Is it there?", L"Reason: ", L"", L"Is it there?\nReason:"},
+        {L"", L"", L"", L""},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(CString(c.shown).ToUtf8());
+        const CString shown = CGenericException::Describe(CGenericException(c.what, c.why, c.todo));
+        EXPECT_EQ(shown, CString(c.shown));
+        for (const wchar_t* prefix : {L"what:", L"why:", L"todo:"}) EXPECT_EQ(shown.Find(prefix), -1);
     }
 }

@@ -112,6 +112,9 @@ TEST_F(ProjectFileTest, SaveLoadSaveGivesTheSameBytes)
     deploy.SetFtpDestination(65536);
     deploy.SetFtpDirectory(L"web/holiday");
     deploy.SetOpenBrowserAfterDeploy(false);
+    // A folder the user chose: it stays whatever name the file is saved
+    // under (a default folder follows the name).
+    deploy.SetFolder(Path("site/Holiday"));
 
     const CString saved = Path("Holiday.gallery");
     project.Save(saved);
@@ -152,7 +155,63 @@ TEST_F(ProjectFileTest, SaveLoadSaveGivesTheSameBytes)
     EXPECT_EQ(StyleName(loaded, loaded.GetGalleryAt(2)->GetCurrentStyleKey()), L"Paper");
     EXPECT_EQ(loaded.GetGalleryAt(2)->GetTemplatePage(), L"picture.html");
     EXPECT_EQ(loaded.GetDeploySettings().GetFtpDirectory(), L"web/holiday");
-    EXPECT_EQ(loaded.GetDeploySettings().GetFolder(), Path("Holiday"));
+    EXPECT_EQ(loaded.GetDeploySettings().GetFolder(), Path("site/Holiday"));
+}
+
+// Save As under a new name: a deployment folder that is the default of the
+// old name follows the new one, so that the next deployment does not write
+// over the old project's site; a folder chosen otherwise stays, and only a
+// save that went through changes it.
+TEST_F(ProjectFileTest, SaveAsMovesOnlyTheDefaultDeploymentFolder)
+{
+    Write("Stored.gallery", "<project><gallery index=\"0\"><picture_list/></gallery><deploy_settings folder=\"" +
+                                Path("Stored").ToUtf8() + "\"/></project>");
+    Write("Copied.gallery", "<project><gallery index=\"0\"><picture_list/></gallery><deploy_settings folder=\"" +
+                                Path("Stored").ToUtf8() + "\"/></project>");
+    const struct
+    {
+        const char* name;
+        std::function<void(CGalleryProject&)> open;
+        const char* newName;
+        CString expected;
+    } cases[] = {
+        {"a new project's default", [&](CGalleryProject& p) { p.Open(Path("Old.gallery")); }, "New.gallery",
+         Path("New")},
+        {"a stored default", [&](CGalleryProject& p) { p.Open(Path("Stored.gallery")); }, "sub/Other.Name.gallery",
+         Path("sub/Other")},
+        {"a chosen folder",
+         [&](CGalleryProject& p) {
+             p.Open(Path("Old.gallery"));
+             p.GetDeploySettings().SetFolder(L"/srv/www/old");
+         },
+         "New.gallery", CString(L"/srv/www/old")},
+        {"another file's default, read from a copy", [&](CGalleryProject& p) { p.Open(Path("Copied.gallery")); },
+         "New.gallery", Path("Stored")},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(Path(c.newName).ToUtf8());
+        CGalleryProject project;
+        c.open(project);
+        project.Save(Path(c.newName));
+        EXPECT_EQ(project.GetDeploySettings().GetFolder(), c.expected);
+        CGalleryProject reopened;
+        reopened.Open(Path(c.newName));
+        EXPECT_EQ(reopened.GetDeploySettings().GetFolder(), c.expected);
+        // Saved again under its own name, it keeps the folder.
+        reopened.Save(Path(c.newName));
+        EXPECT_EQ(reopened.GetDeploySettings().GetFolder(), c.expected);
+    }
+
+    // A Save As that fails leaves the folder named after the old file.
+    CGalleryProject project;
+    project.Open(Path("Old.gallery"));
+    Write("blocked", "a file, not a folder");
+    EXPECT_ANY_THROW(project.Save(Path("blocked/New.gallery")));
+    EXPECT_EQ(project.GetDeploySettings().GetFolder(), Path("Old"));
+    project.Save(Path("Later.gallery"));
+    EXPECT_EQ(project.GetDeploySettings().GetFolder(), Path("Later"));
 }
 
 TEST_F(ProjectFileTest, AHandWrittenFileReadsAsTheLayoutSays)

@@ -371,6 +371,78 @@ TEST_F(DeployWizardTest, FolderDeploymentOpensBrowserUnlessCancelled)
     EXPECT_TRUE(m_dialogs.opened.empty());
 }
 
+// Once Next is clicked the page no longer asks for it; until the first page
+// is counted the bar moves on its own with a text that says what is made.
+// The browser choice is the project's as soon as it is made, whether the
+// wizard ends with Finish or is closed.
+TEST_F(DeployWizardTest, DeployPagesSayWhatGoesOnAndKeepTheBrowserChoice)
+{
+    m_run.settings.SetFolder(CString::FromUtf8(m_scratch.Path()));
+    m_wizard.Sheet().Start();
+    m_wizard.Sheet().ShowPage(IDD_DEPLOY_TO_FOLDER);
+    CPropPageDeployToFolder& page = m_wizard.DeployToFolder();
+    EXPECT_NE(page.GetInstruction().Find(L"click Next"), -1);
+    EXPECT_TRUE(page.IsOpenBrowserChecked());
+    page.SetOpenBrowser(false);
+    EXPECT_FALSE(m_run.committed.GetOpenBrowserAfterDeploy()) << "closed now, the wizard keeps the choice";
+
+    m_wizard.Sheet().Next();
+    EXPECT_EQ(page.GetInstruction(), CString());
+    EXPECT_TRUE(page.GetProgress().pulsing);
+    EXPECT_EQ(page.GetProgress().text, CString(L"Making the first pages and their pictures..."));
+    m_run.window->PostGenerationProgress(1, 4);
+    m_poster->Drain();
+    EXPECT_FALSE(page.GetProgress().pulsing);
+    EXPECT_EQ(page.GetProgress().position, 1);
+    EXPECT_EQ(page.GetProgress().range, 4);
+    m_run.End(false);
+    m_poster->Drain();
+    EXPECT_EQ(page.GetInstruction(), CString()) << "no request to click Next above the outcome";
+    EXPECT_EQ(page.GetProgress().text, CString(L"The gallery has been deployed successfully."));
+    EXPECT_TRUE(m_dialogs.opened.empty());
+
+    // Closed instead of finished: the next deployment's box stays unticked.
+    m_wizard.Sheet().Cancel();
+    EXPECT_TRUE(m_view.closed);
+    EXPECT_FALSE(m_run.committed.GetOpenBrowserAfterDeploy());
+    CFakeRun next;
+    next.settings = m_run.committed;
+    CRecordingSheetView view;
+    CWizardPropSheetDeploy wizard{next, m_dialogs, m_poster, m_engines.Factory()};
+    wizard.Sheet().SetView(&view);
+    wizard.Sheet().Start();
+    wizard.Sheet().ShowPage(IDD_DEPLOY_TO_FOLDER);
+    EXPECT_FALSE(wizard.DeployToFolder().IsOpenBrowserChecked());
+    // Ticked again while the next run goes: the project has it when it ends.
+    wizard.Sheet().Next();
+    wizard.DeployToFolder().SetOpenBrowser(true);
+    next.End(false);
+    m_poster->Drain();
+    EXPECT_TRUE(next.committed.GetOpenBrowserAfterDeploy());
+    EXPECT_EQ(m_dialogs.opened.size(), 1u);
+}
+
+TEST_F(DeployWizardTest, FtpPageSaysWhatGoesOnFromTheStart)
+{
+    const int id = StoreConnection(L"Site", L"ftp.example", 2121, L"home/ann");
+    m_run.settings.SetFtpDestination(id);
+    m_wizard.Sheet().Start();
+    m_wizard.Sheet().ShowPage(IDD_DEPLOY_TO_FTP);
+    EXPECT_NE(m_wizard.DeployToFTP().GetInstruction().Find(L"click Next"), -1);
+    m_wizard.Sheet().Next();
+    const CPropPageDeployToFTP& page = m_wizard.DeployToFTP();
+    EXPECT_EQ(page.GetInstruction(), CString());
+    EXPECT_TRUE(page.GetProgress().pulsing);
+    EXPECT_FALSE(page.GetProgress().text.IsEmpty());
+    m_run.window->PostGenerationProgress(2, 5);
+    m_poster->Drain();
+    EXPECT_FALSE(page.GetProgress().pulsing);
+    EXPECT_EQ(page.GetProgress().text, CString(L"Deployed pages: 2 of 5. "));
+    m_wizard.Sheet().Cancel();
+    m_run.End(true);
+    m_poster->Drain();
+}
+
 TEST_F(DeployWizardTest, FtpDeploymentCreatesAndUploadsAtTheSamePlace)
 {
     const int id = StoreConnection(L"Site", L"ftp.example", 2121, L"home/ann");

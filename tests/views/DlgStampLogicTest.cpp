@@ -276,3 +276,33 @@ TEST_F(StampLogicTest, ASignatureSampleShowsText)
             red += IsRed(*dialog.GetSample(), x, y) ? 1 : 0;
     EXPECT_GT(red, 5) << "the signature is drawn in its colour in the centre";
 }
+
+// The font dialog opens on an installed family: the stored one, or the
+// nearest to it when it is not installed here.
+TEST(DlgStampLogicFontTest, NearestInstalledFamily)
+{
+    const std::vector<CString> installed = {L"DejaVu Sans",  L"DejaVu Sans Mono", L"DejaVu Serif",
+                                            L"Liberation Mono", L"Liberation Sans", L"Noto Serif Display"};
+    const struct
+    {
+        const wchar_t* wanted;
+        const wchar_t* nearest;
+    } cases[] = {
+        {L"DejaVu Serif", L"DejaVu Serif"},
+        {L"dejavu-serif", L"DejaVu Serif"},
+        {L"DejaVuSansMono", L"DejaVu Sans Mono"},
+        {L"DejaVu Sans Condensed", L"DejaVu Sans"},
+        {L"DejaVu Sans Mono Oblique", L"DejaVu Sans Mono"},
+        {L"Liberation", L"Liberation Mono"},
+        {L"Courier New", L"DejaVu Sans Mono"},
+        {L"Times New Roman", L"DejaVu Serif"},
+        {L"Arial", L"Desktop Sans"},
+        {L"", L"Desktop Sans"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(CString(c.wanted).ToUtf8());
+        EXPECT_EQ(NearestFontFamily(c.wanted, installed, L"Desktop Sans"), CString(c.nearest));
+    }
+    EXPECT_EQ(NearestFontFamily(L"Courier New", {}, L"Desktop Sans"), CString(L"Desktop Sans"));
+}

@@ -19,6 +19,7 @@
 
 // Ours
 #include "core/Exceptions.h"
+#include "core/Paths.h"
 #include "views/MainFrameCommands.h"
 #include "views/MainFrameLogic.h"
 #include "views/ProjectRecovery.h"
@@ -108,6 +109,19 @@ public:
         replaceAnswers.pop_front();
         return answer;
     }
+    // The missing-project questions asked, and their answers in turn (Keep
+    // when none is left).
+    std::vector<CString> missingQuestions;
+    std::deque<bool> removeAnswers;
+    bool AskToRemoveMissing(const CString& text) override
+    {
+        missingQuestions.push_back(text);
+        if (removeAnswers.empty())
+            return false;
+        const bool answer = removeAnswers.front();
+        removeAnswers.pop_front();
+        return answer;
+    }
     std::optional<CString> ChooseNewProject(const CString&) override { return Next(); }
     void ShowAbout() override { dialogs.push_back("about"); }
     bool EditWatermark(CGallery&) override
@@ -156,6 +170,14 @@ protected:
     CFakeShell m_shell;
 
     CString Path(const std::string& name) const { return CString(m_documents / name); }
+    // A new project's file, made at test time.
+    CString MakeProject(const std::string& name) const
+    {
+        const CString path = Path(name);
+        CGalleryProject project;
+        project.Open(path);
+        return path;
+    }
     static void WriteFile(const CString& path, const std::string& bytes)
     {
         std::filesystem::create_directories(std::filesystem::path(path.ToUtf8()).parent_path());
@@ -210,7 +232,7 @@ TEST_F(MainFrameLogicTest, ObserversAreWiredInTheirOrder)
 
 TEST_F(MainFrameLogicTest, NotificationsGoBackToTheirView)
 {
-    const CString older = Path("older.gallery");
+    const CString older = MakeProject("older.gallery");
     StoreRecent({older, m_defaultPath});
     CMainFrameLogic frame(m_views, m_shell, m_settings, {});
     frame.Start();
@@ -243,7 +265,7 @@ TEST_F(MainFrameLogicTest, UnreadableLastProjectOpensTheDefaultAndStaysUntouched
         frame.Start();
         ASSERT_EQ(m_shell.messages.size(), 1u);
         EXPECT_NE(m_shell.messages[0].Find(damaged), -1);
-        EXPECT_NE(m_shell.messages[0].Find(L"what:"), -1);
+        EXPECT_EQ(m_shell.messages[0].Find(L"what:"), -1) << "the failure reads as sentences";
         EXPECT_STREQ(m_shell.title.GetString(), L"Orvelstrand - My Orvelstrand");
         EXPECT_EQ(frame.GetRecentProjects().Current(), m_defaultPath);
         EXPECT_TRUE(frame.Shutdown(true));
@@ -288,6 +310,56 @@ TEST_F(MainFrameLogicTest, FailedOpenKeepsTheOpenProject)
     EXPECT_TRUE(frame.GetProject().IsLoaded());
     EXPECT_TRUE(frame.Shutdown(true));
     EXPECT_EQ(ReadBytes(damaged.ToUtf8()), "<project");
+}
+
+// A recent project whose file is not there (its disk not mounted) is never
+// made anew at its path: the user is told and may take it off the list.
+TEST_F(MainFrameLogicTest, AMissingRecentProjectIsNamedAndNeverWritten)
+{
+    const CString offline = "/nonexistent-disk/Trip.gallery";
+    const CString gone = Path("gone/Holiday.gallery");
+    const struct
+    {
+        const char* name;
+        bool atStart;    // the most recent entry at start; else chosen from the list
+        CString missing;
+        bool remove;
+    } cases[] = {
+        {"the last project at start, kept on the list", true, gone, false},
+        {"the last project at start, removed", true, offline, true},
+        {"chosen from the list, kept", false, gone, false},
+        {"chosen from the list, removed", false, offline, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        StoreRecent(c.atStart ? std::initializer_list<CString>{m_defaultPath, c.missing}
+                              : std::initializer_list<CString>{c.missing, m_defaultPath});
+        CFakeShell shell;
+        shell.removeAnswers.push_back(c.remove);
+        CMainFrameLogic frame(m_views, shell, m_settings, {});
+        frame.Start();
+        if (!c.atStart)
+            frame.OpenRecentProject(1);
+        EXPECT_TRUE(shell.messages.empty());
+        ASSERT_EQ(shell.missingQuestions.size(), 1u);
+        EXPECT_NE(shell.missingQuestions[0].Find(c.missing + L"\" is not there"), -1) << shell.missingQuestions[0];
+        EXPECT_NE(shell.missingQuestions[0].Find(L"Remove \"" + c.missing + L"\" from the recent projects?"), -1);
+        // The default project stays (or becomes) the open one.
+        EXPECT_STREQ(shell.title.GetString(), L"Orvelstrand - My Orvelstrand");
+        EXPECT_TRUE(frame.GetProject().IsLoaded());
+        EXPECT_EQ(frame.GetRecentProjects().Current(), m_defaultPath);
+        const std::vector<CString> listed = c.remove ? std::vector<CString>{m_defaultPath}
+                                                     : std::vector<CString>{c.missing, m_defaultPath};
+        EXPECT_EQ(frame.GetRecentProjects().Entries(), listed);
+        EXPECT_EQ(m_views.recent, listed);
+        EXPECT_TRUE(frame.Shutdown(true));
+        EXPECT_FALSE(std::filesystem::exists(c.missing.ToUtf8()));
+        EXPECT_FALSE(std::filesystem::exists(GetParentFolder(c.missing).ToUtf8()));
+        // The list as it was left is the next start's.
+        CRecentProjects stored;
+        stored.Load(m_settings);
+        EXPECT_EQ(stored.Entries(), listed);
+    }
 }
 
 TEST_F(MainFrameLogicTest, CommandLineProjectIsOpenedAndBecomesTheMostRecent)
@@ -437,7 +509,7 @@ TEST_F(MainFrameLogicTest, SaveAsAsksBeforeReplacingTheFileItWrites)
 // Every frame command that is not about files reaches what it opens, once.
 TEST_F(MainFrameLogicTest, EachMenuCommandRunsItsAction)
 {
-    const CString older = Path("older.gallery");
+    const CString older = MakeProject("older.gallery");
     StoreRecent({older, m_defaultPath});
     CMainFrameLogic frame(m_views, m_shell, m_settings, {});
     frame.Start();

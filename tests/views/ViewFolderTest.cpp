@@ -265,6 +265,31 @@ TEST_F(ViewFolderTest, OnePictureHiddenFilesAndCase)
     EXPECT_EQ(m_project.GetRecentFolder().ToUtf8(), m_folder / "one");
 }
 
+TEST_F(ViewFolderTest, OpeningTheFolderShownReadsItAgain)
+{
+    const std::string folder = MakeFolder("f", 2);
+    Open(folder);
+    EXPECT_EQ(Header(), std::vector<std::string>{"f ( 2 pictures ) "});
+
+    // Pictures put into the folder since it was read are found when the
+    // user opens the same folder again (with or without a trailing "/").
+    MakePicture("f/added.jpg");
+    for (const std::string& answer : {folder, folder + "/"})
+    {
+        SCOPED_TRACE(answer);
+        const int loadedBefore = m_notifier.Count(HINT_FOLDER_LOADED);
+        CAnsweringDialogs dialogs;
+        dialogs.m_answer = answer;
+        m_view.ChooseFolder(dialogs);
+        ASSERT_TRUE(m_loop.PumpUntil([&] { return m_notifier.Count(HINT_FOLDER_LOADED) > loadedBefore; }));
+        WaitForFolderPage();
+        EXPECT_EQ(Header(), std::vector<std::string>{"f ( 3 pictures ) "});
+        EXPECT_EQ(Rows().size(), 3u);
+        EXPECT_EQ(m_view.GetCurrentFolder().ToUtf8(), folder);
+    }
+    EXPECT_EQ(m_project.GetFolders().size(), 2u) << "the folder is listed once";
+}
+
 TEST_F(ViewFolderTest, GalleryPicturesAreHiddenButCounted)
 {
     const std::string folder = MakeFolder("f", 4);
