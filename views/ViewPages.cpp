@@ -222,6 +222,15 @@ void CViewPages::UpdateView(int hint, CGalleryProject* project)
     {
         ShowTemplateError(e, project);
     }
+    catch (const CFileException& e)
+    {
+        // The page file that the layout names is not there (or leaves the
+        // layout's folder): shown where the page would be, naming it, as a
+        // page that does not parse is.
+        CTemplateParsingException missing(CString(e.GetWhat()) + L" " + e.GetWhy());
+        missing.SetFile(e.GetFileName());
+        ShowTemplateError(missing, project);
+    }
 }
 
 void CViewPages::RenderPage(CCompoundTemplateSection& root, CGalleryProject& project)
