@@ -261,12 +261,6 @@ int CGallery::GetPicturesPerPage(CGalleryTemplate& pageTemplate, CGalleryTemplat
     {
         return 0;
     }
-    catch (const CFileException&)
-    {
-        // A page file the layout names but lacks: the pages view says so
-        // when it renders the page, generation when it writes it.
-        return 0;
-    }
     // The counting pass may run in the middle of a rendering (a picture
     // variable names the page of another template page): the elements that
     // rendering has met so far stay recorded.

@@ -131,8 +131,17 @@ void CViewPages::UpdateProject(int code, const CNotificationArgument& argument, 
     {
         const auto& layouts = project->GetCatalog().GetTemplates();
         const int n = NotificationNumber(argument);
-        if (n >= 0 && n < static_cast<int>(layouts.size()))
-            gallery->SetTemplate(std::next(layouts.begin(), n)->first);
+        try
+        {
+            if (n >= 0 && n < static_cast<int>(layouts.size()))
+                gallery->SetTemplate(std::next(layouts.begin(), n)->first);
+        }
+        catch (const CFileException&)
+        {
+            // The layout names a page file that is not there: it is chosen
+            // all the same, and the rendering below fails on the same file
+            // and shows this error where the page would be.
+        }
         RebuildStyleMenu(*project);
         break;
     }
