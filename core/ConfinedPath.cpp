@@ -114,7 +114,8 @@ bool ProbeKernel()
 {
     const CFileDescriptor root(open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
     if (!root.IsValid()) return false;
-    const CFileDescriptor opened(static_cast<int>(OpenAt2(root.Get(), ".", BeneathHow(O_PATH | O_DIRECTORY | O_CLOEXEC))));
+    const int flags = O_PATH | O_DIRECTORY | O_CLOEXEC;
+    const CFileDescriptor opened(static_cast<int>(OpenAt2(root.Get(), ".", BeneathHow(flags))));
     return opened.IsValid();
 }
 

@@ -10,7 +10,6 @@
 #include <mutex>
 #include <optional>
 #include <pthread.h>
-#include <shared_mutex>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -167,7 +166,8 @@ thread_local std::vector<std::string>* t_vipsWarnings = nullptr;
 
 // libvips says what it noticed in a file it could still read (a damaged
 // EXIF block, say) as GLib warnings; they belong in the trace, not on the
-// user's terminal. Some decoders say so why they could not read a file.
+// user's terminal. Some decoders say why they could not read a file only
+// in a warning.
 void TraceVipsMessage(const gchar*, GLogLevelFlags, const gchar* message, gpointer)
 {
     Trace(CString(L"libvips: ") + CString::FromUtf8(message ? message : ""));
@@ -264,11 +264,11 @@ std::vector<std::string> SplitLines(const char* text)
 }
 
 // Where decoding happens: files are opened and pictures computed holding
-// this shared; a file that failed to open is opened again holding it alone,
-// so that nothing else decodes meanwhile and what the library's error
-// buffer then holds is that file's alone. Writers go first, so that loads
-// that keep coming do not starve a repeat. A thread already holding it
-// shared holds it again at no cost, and cannot hold it alone.
+// this shared (CVipsDecoding); a file that failed to open is opened again
+// holding it alone, so that nothing else decodes meanwhile and what the
+// library's error buffer then holds is that file's alone. Writers go first,
+// so that loads that keep coming do not starve a repeat. A thread already
+// holding it shared holds it again at no cost, and cannot hold it alone.
 class CDecodingLock
 {
 public:
@@ -305,16 +305,6 @@ private:
 };
 
 thread_local int CDecodingLock::s_depth = 0;
-
-// Held over a piece of work that may decode a file.
-class CDecoding
-{
-public:
-    CDecoding() : m_hold(CDecodingLock::Get()) {}
-
-private:
-    std::shared_lock<CDecodingLock> m_hold;
-};
 
 // libvips keeps one error buffer for the whole process: the failures of
 // every thread are added to it, and clearing it clears them all. A failure's
@@ -425,6 +415,10 @@ private:
 };
 
 } // namespace
+
+CVipsDecoding::CVipsDecoding() { CDecodingLock::Get().lock_shared(); }
+
+CVipsDecoding::~CVipsDecoding() { CDecodingLock::Get().unlock_shared(); }
 
 CString TakeVipsMessage(const VError& error)
 {
@@ -537,7 +531,7 @@ CPicture CPicture::Load(const CString& path)
     auto data = std::make_unique<Data>();
     try
     {
-        const CDecoding decoding;
+        const CVipsDecoding decoding;
         // Opening reads the header only; the pixels are decoded when drawn.
         VImage image = OpenFile(file, header.format, nullptr);
         CheckDeclaredSize(path, image.width(), image.height());
@@ -613,7 +607,7 @@ std::vector<ARGB> CPicture::GetPixels() const
     if (IsEmpty()) return {};
     try
     {
-        const CDecoding decoding;
+        const CVipsDecoding decoding;
         const VImage image = WithAlpha(m_data->Current()).copy_memory();
         const auto* bytes = static_cast<const unsigned char*>(image.data());
         const size_t size = static_cast<size_t>(image.width()) * static_cast<size_t>(image.height());
@@ -706,7 +700,7 @@ CPicture CPicture::GetThumbnail(int width, int height) const
     auto result = std::make_unique<Data>();
     try
     {
-        const CDecoding decoding;
+        const CVipsDecoding decoding;
         const bool fromFile = !data.sourcePath.empty() && (data.sourceFormat == CPictureFileFormat::Jpeg ||
                                                           data.sourceFormat == CPictureFileFormat::Png);
         // The file's own orientation: the turn comes after the scaling.
@@ -748,7 +742,7 @@ void CPicture::Save(const CString& path, CPictureEncoderId encoder, int quality)
     std::string encoded;
     try
     {
-        const CDecoding decoding;
+        const CVipsDecoding decoding;
         // Computed in memory first: written straight out, a decoding failure
         // in one of the library's worker threads is at times lost, and a
         // damaged picture would be kept for good under its cache name.
