@@ -222,6 +222,14 @@ bool CMainFrame::AskToRemoveMissing(const CString& text)
     return question.ShowModal() == wxID_YES;
 }
 
+bool CMainFrame::AskToOpenRecoveredCopy(const CString& text)
+{
+    wxMessageDialog question(this, ToWx(text), ToWx(LoadStringText(IDS_APP_TITLE)),
+                             wxYES_NO | wxYES_DEFAULT | wxICON_INFORMATION);
+    question.SetYesNoLabels("&Open the copy", "&Not now");
+    return question.ShowModal() == wxID_YES;
+}
+
 std::optional<CString> CMainFrame::ChooseNewProject(const CString& currentPath)
 {
     CDlgNewGalleryLogic logic(currentPath, [](const CString& path) { return FileExists(path); });

@@ -53,6 +53,7 @@ private:
     std::optional<CString> ChooseProjectFile(bool save, const CString& currentPath) override;
     bool AskToReplace(const CString& text) override;
     bool AskToRemoveMissing(const CString& text) override;
+    bool AskToOpenRecoveredCopy(const CString& text) override;
     std::optional<CString> ChooseNewProject(const CString& currentPath) override;
     void ShowAbout() override;
     bool EditWatermark(CGallery& gallery) override;

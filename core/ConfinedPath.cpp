@@ -1,6 +1,5 @@
 #include "core/ConfinedPath.h"
 
-#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <deque>
@@ -83,37 +82,60 @@ std::vector<std::string> Components(const std::string& path)
     return parts;
 }
 
-// Kernels before 5.6 have no openat2; so may a sandbox that filters calls.
-std::atomic<bool> s_noOpenat2{false};
-
-// The kernel's own confined resolution. Returns false when the kernel does
-// not offer it.
-bool OpenByKernel(int folderFd, const std::string& name, EConfinedEntry kind, CFileDescriptor& opened)
+// How the kernel's confined resolution is asked for. No magic links
+// either: /proc/self/... must not lead out.
+open_how BeneathHow(int flags)
 {
     open_how how{};
-    how.flags = static_cast<unsigned long long>(OpenFlags(kind));
-    // No magic links either: /proc/self/... must not lead out.
+    how.flags = static_cast<unsigned long long>(flags);
     how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
+    return how;
+}
+
+// openat2, tried again while the kernel asks for it: EAGAIN when a rename
+// elsewhere made it unsure that ".." stayed inside.
+long OpenAt2(int folderFd, const char* name, const open_how& how)
+{
+    long fd = -1;
     for (int attempt = 0; attempt < kMaxRetries; ++attempt)
     {
-        const long fd = syscall(SYS_openat2, folderFd, name.c_str(), &how, sizeof(how));
-        if (fd >= 0)
-        {
-            opened = OfKind(CFileDescriptor(static_cast<int>(fd)), kind);
-            return true;
-        }
-        if (errno == ENOSYS) return false;
-        // EAGAIN: a rename elsewhere made the kernel unsure that ".." stayed
-        // inside; it asks to try again.
-        if (errno != EINTR && errno != EAGAIN) break;
+        fd = syscall(SYS_openat2, folderFd, name, &how, sizeof(how));
+        if (fd >= 0 || (errno != EINTR && errno != EAGAIN)) break;
     }
-    opened = CFileDescriptor();
-    return true;
+    return fd;
+}
+
+// Kernels before 5.6 have no openat2, and the call filters of container and
+// sandbox runtimes refuse calls they do not know, with ENOSYS or EPERM or
+// another error. Once refused, a refusal cannot be told from an entry that
+// is not there: so the call is tried once on something that is surely
+// there, the root folder beneath itself.
+bool ProbeKernel()
+{
+    const CFileDescriptor root(open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!root.IsValid()) return false;
+    const int flags = O_PATH | O_DIRECTORY | O_CLOEXEC;
+    const CFileDescriptor opened(static_cast<int>(OpenAt2(root.Get(), ".", BeneathHow(flags))));
+    return opened.IsValid();
 }
 
 } // namespace
 
 namespace confined_detail {
+
+bool KernelResolvesBeneath()
+{
+    static const bool works = ProbeKernel();
+    return works;
+}
+
+CFileDescriptor OpenBeneathByKernel(int folderFd, const CString& name, EConfinedEntry kind)
+{
+    if (folderFd < 0 || !IsDownwardName(name)) return {};
+    const std::string path = name.IsEmpty() ? std::string(".") : name.ToUtf8();
+    const long fd = OpenAt2(folderFd, path.c_str(), BeneathHow(OpenFlags(kind)));
+    return fd < 0 ? CFileDescriptor() : OfKind(CFileDescriptor(static_cast<int>(fd)), kind);
+}
 
 CFileDescriptor OpenBeneathByWalk(int folderFd, const CString& name, EConfinedEntry kind)
 {
@@ -168,14 +190,8 @@ CFileDescriptor OpenFolder(const CString& folder)
 
 CFileDescriptor OpenBeneath(int folderFd, const CString& name, EConfinedEntry kind)
 {
-    if (folderFd < 0 || !IsDownwardName(name)) return {};
-    if (!s_noOpenat2.load(std::memory_order_relaxed))
-    {
-        CFileDescriptor opened;
-        if (OpenByKernel(folderFd, name.IsEmpty() ? std::string(".") : name.ToUtf8(), kind, opened)) return opened;
-        s_noOpenat2.store(true, std::memory_order_relaxed);
-    }
-    return confined_detail::OpenBeneathByWalk(folderFd, name, kind);
+    return confined_detail::KernelResolvesBeneath() ? confined_detail::OpenBeneathByKernel(folderFd, name, kind)
+                                                    : confined_detail::OpenBeneathByWalk(folderFd, name, kind);
 }
 
 CFileDescriptor OpenConfined(const CString& folder, const CString& name, EConfinedEntry kind)

@@ -57,6 +57,14 @@ std::filesystem::path ResolveConfined(const CString& folder, const CString& name
 
 namespace confined_detail {
 
+// Whether the kernel resolves names confined to a folder (openat2 with
+// RESOLVE_BENEATH) in this process; asked once, at the first call.
+bool KernelResolvesBeneath();
+
+// OpenBeneath through the kernel's confined resolution: what OpenBeneath
+// uses where KernelResolvesBeneath(). Open for tests.
+CFileDescriptor OpenBeneathByKernel(int folderFd, const CString& name, EConfinedEntry kind);
+
 // OpenBeneath's walk that opens one component at a time without following
 // links and resolves each link itself: what OpenBeneath uses where the
 // system has no resolution confined to a folder. Open for tests.

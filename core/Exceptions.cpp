@@ -53,6 +53,12 @@ CString TextOf(unsigned id) { return id ? LoadStringText(id) : CString(); }
 
 } // namespace
 
+CString EscapePercent(CString text)
+{
+    text.Replace(L"%", L"%%");
+    return text;
+}
+
 CFileException::CFileException(const CString& fileName, const CString& whatFormat, const CString& whyFormat,
                                const CString& todoFormat)
     : CGenericException(FormatFileTexts(fileName, whatFormat, whyFormat, todoFormat)), m_fileName(fileName)

@@ -81,6 +81,11 @@ private:
     CString m_file;
 };
 
+// text with each "%" doubled: how a text that must reach the user as it
+// stands (a library's message, a parser's reason) is handed to
+// CFileException as a format.
+CString EscapePercent(CString text);
+
 class CFileException : public CGenericException
 {
 public:

@@ -35,9 +35,7 @@ void CImageEffectSource::Save(const CString& path) const
     GetOutputFormat(dot < 0 ? CString() : path.Mid(dot + 1), encoderWord, newExtension);
     CPictureEncoderId encoder;
     if (!GetEncoderClsid(encoderWord, encoder)) THROW_UNEXPECTED(CFormattedString(IDS_NO_ENCODER, encoderWord));
-    // The picture that could not be read is what the user must mend, not
-    // the file that was to be made from it.
-    if (!m_loadFailure.IsEmpty()) throw CPicture::ReadFailure(m_sourcePath, m_loadFailure);
+    CheckRead();
     if (!m_picture)
     {
         Trace(CString(L"Saving ") + path + L" failed: there is no picture.");
@@ -54,6 +52,11 @@ void CImageEffectSource::Save(const CString& path) const
         Trace(CString(L"Saving ") + path + L" failed: " + e.GetWhy());
         THROW_UNEXPECTED(CString(CFormattedString(IDS_SAVE_FAILED, path)) + L" " + e.GetWhy());
     }
+}
+
+void CImageEffectSource::CheckRead() const
+{
+    if (!m_loadFailure.IsEmpty()) throw CPicture::ReadFailure(m_sourcePath, m_loadFailure);
 }
 
 void GetOutputFormat(const CString& extension, CString& encoderWord, CString& newExtension)

@@ -41,6 +41,11 @@ public:
     // there is no encoder and 169 when the picture cannot be written, and
     // CFileException naming the source file when it could not be read.
     void Save(const CString& path) const;
+    // Throws the CFileException that names the source file and the reason
+    // when the file gave no picture; what any writer of this source checks
+    // first, so that the user is told the picture to mend, not the file
+    // that was to be made from it.
+    void CheckRead() const;
 
 private:
     std::unique_ptr<CPicture> m_picture;

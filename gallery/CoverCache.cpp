@@ -18,6 +18,7 @@ constexpr int kCachePngCompression = 1;
 
 void SaveCachedPicture(const CImageEffectSource& source, const CString& path)
 {
+    source.CheckRead();
     const int dot = path.ReverseFind(L'.');
     const bool png = dot >= 0 && EqualsNoCase(path.Mid(dot + 1).str(), L"png");
     if (!png || !source.GetImage())

@@ -185,6 +185,24 @@ private:
     std::map<int, std::unique_ptr<CGallery>>& m_galleries;
 };
 
+// The file as an XML document. The user may have picked any file: one that
+// is not XML is not a project file, which is said with where the reading
+// stopped (so a damaged project can be mended), not as an internal failure.
+CXmlDocument ReadProjectDocument(const CString& path)
+{
+    CXmlDocument document;
+    const CXmlParseResult parsed = document.Load(path);
+    if (parsed.ok) return document;
+    // No line: the file was not read at all.
+    if (parsed.line == 0)
+        throw CGenericException(CFormattedString(IDS_PROJECT_OPEN_FAILED, path),
+                                CFormattedString(IDS_PROJECT_NOT_READ, path, parsed.reason),
+                                LoadStringText(IDS_PROJECT_CORRECT_FILE));
+    throw CFileException(path, LoadStringText(IDS_PROJECT_NOT_A_PROJECT),
+                         EscapePercent(CFormattedString(IDS_PROJECT_READING_STOPPED, parsed.line, parsed.reason)),
+                         LoadStringText(IDS_PROJECT_OPEN_ANOTHER));
+}
+
 } // namespace
 
 void CGalleryProject::LoadContent(const CString& path)
@@ -195,7 +213,7 @@ void CGalleryProject::LoadContent(const CString& path)
     TraceQuoted(L"LoadStyles");
     m_catalog.LoadStyles(path);
     TraceQuoted(L"LoadDOMDocument");
-    const CXmlDocument document = LoadDOMDocument(path);
+    const CXmlDocument document = ReadProjectDocument(path);
     TraceQuoted(L"Done");
 
     const std::vector<CXmlNode> folders = document.GetElementsByTagName(L"folder");

@@ -6,3 +6,7 @@ inline constexpr unsigned IDS_PROJECT_FILE_INVALID = 12560;
 inline constexpr unsigned IDS_PROJECT_CORRECT_FILE = 12564;
 inline constexpr unsigned IDS_PROJECT_DATE_RANGE = 20900;
 inline constexpr unsigned IDS_PROJECT_OPEN_FAILED = 20901;
+inline constexpr unsigned IDS_PROJECT_NOT_A_PROJECT = 20902;
+inline constexpr unsigned IDS_PROJECT_READING_STOPPED = 20903;
+inline constexpr unsigned IDS_PROJECT_OPEN_ANOTHER = 20904;
+inline constexpr unsigned IDS_PROJECT_NOT_READ = 20905;

@@ -8,6 +8,8 @@
 #include <fcntl.h>
 #include <malloc.h>
 #include <mutex>
+#include <optional>
+#include <pthread.h>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -34,14 +36,6 @@ constexpr unsigned IDS_PICTURE_NOT_WRITTEN_TODO = 21105;
 constexpr unsigned IDS_PICTURE_UNKNOWN_FORMAT = 21106;
 constexpr unsigned IDS_PICTURE_NO_REASON = 21107;
 constexpr unsigned IDS_PICTURE_NOT_READ_TODO = 21108;
-
-// CFileException formats its texts with the file name; a library message
-// must reach the user as it stands.
-CString EscapePercent(CString text)
-{
-    text.Replace(L"%", L"%%");
-    return text;
-}
 
 void CheckDeclaredSize(const CString& path, int width, int height)
 {
@@ -166,12 +160,18 @@ CFileException WriteFailure(const CString& path, const CString& why)
 
 namespace {
 
+// Where the library's warnings on this thread are gathered while a failed
+// call is repeated to learn why it failed; null otherwise.
+thread_local std::vector<std::string>* t_vipsWarnings = nullptr;
+
 // libvips says what it noticed in a file it could still read (a damaged
 // EXIF block, say) as GLib warnings; they belong in the trace, not on the
-// user's terminal.
+// user's terminal. Some decoders say why they could not read a file only
+// in a warning.
 void TraceVipsMessage(const gchar*, GLogLevelFlags, const gchar* message, gpointer)
 {
     Trace(CString(L"libvips: ") + CString::FromUtf8(message ? message : ""));
+    if (t_vipsWarnings && message && *message) t_vipsWarnings->push_back(message);
 }
 
 } // namespace
@@ -263,6 +263,49 @@ std::vector<std::string> SplitLines(const char* text)
     return lines;
 }
 
+// Where decoding happens: files are opened and pictures computed holding
+// this shared (CVipsDecoding); a file that failed to open is opened again
+// holding it alone, so that nothing else decodes meanwhile and what the
+// library's error buffer then holds is that file's alone. Writers go first,
+// so that loads that keep coming do not starve a repeat. A thread already
+// holding it shared holds it again at no cost, and cannot hold it alone.
+class CDecodingLock
+{
+public:
+    static CDecodingLock& Get()
+    {
+        static CDecodingLock lock;
+        return lock;
+    }
+
+    void lock_shared()
+    {
+        if (s_depth++ == 0) pthread_rwlock_rdlock(&m_lock);
+    }
+    void unlock_shared()
+    {
+        if (--s_depth == 0) pthread_rwlock_unlock(&m_lock);
+    }
+    void lock() { pthread_rwlock_wrlock(&m_lock); }
+    void unlock() { pthread_rwlock_unlock(&m_lock); }
+    static bool HeldHere() { return s_depth > 0; }
+
+private:
+    CDecodingLock()
+    {
+        pthread_rwlockattr_t attributes;
+        pthread_rwlockattr_init(&attributes);
+        pthread_rwlockattr_setkind_np(&attributes, PTHREAD_RWLOCK_PREFER_WRITER_NONRECURSIVE_NP);
+        pthread_rwlock_init(&m_lock, &attributes);
+        pthread_rwlockattr_destroy(&attributes);
+    }
+
+    pthread_rwlock_t m_lock{};
+    static thread_local int s_depth;
+};
+
+thread_local int CDecodingLock::s_depth = 0;
+
 // libvips keeps one error buffer for the whole process: the failures of
 // every thread are added to it, and clearing it clears them all. A failure's
 // exception carries the buffer as its own thread copied it right at the
@@ -299,23 +342,32 @@ public:
         return ReportLocked(own);
     }
 
-    // Repeats a failed call with the buffer to itself: what it adds then is
-    // that call's alone (other threads' calls that fail meanwhile may add
-    // theirs, and repeat themselves in turn). Empty when the call now passes.
-    std::string Repeat(const std::function<void()>& call)
+    // Repeats a failed call with the buffer to itself, while nothing else
+    // decodes: what it adds then is that call's alone, followed by the
+    // warnings the call gave on this thread (some decoders tell why they
+    // failed only so). Nothing when the call now passes, or when this thread
+    // holds the decoding lock already and cannot repeat it alone.
+    std::optional<std::string> Repeat(const std::function<void()>& call)
     {
+        if (CDecodingLock::HeldHere()) return std::nullopt;
+        const std::lock_guard<CDecodingLock> alone(CDecodingLock::Get());
         std::lock_guard<std::mutex> guard(m_lock);
         DrainLocked();
+        std::vector<std::string> warnings;
+        t_vipsWarnings = &warnings;
         try
         {
             call();
-            return {};
+            t_vipsWarnings = nullptr;
+            return std::nullopt;
         }
         catch (const VError&)
         {
+            t_vipsWarnings = nullptr;
             char* text = vips_error_buffer_copy();
-            const std::vector<std::string> own = SplitLines(text);
+            std::vector<std::string> own = SplitLines(text);
             g_free(text);
+            own.insert(own.end(), warnings.begin(), warnings.end());
             return ReportLocked(own);
         }
     }
@@ -363,6 +415,10 @@ private:
 };
 
 } // namespace
+
+CVipsDecoding::CVipsDecoding() { CDecodingLock::Get().lock_shared(); }
+
+CVipsDecoding::~CVipsDecoding() { CDecodingLock::Get().unlock_shared(); }
 
 CString TakeVipsMessage(const VError& error)
 {
@@ -475,6 +531,7 @@ CPicture CPicture::Load(const CString& path)
     auto data = std::make_unique<Data>();
     try
     {
+        const CVipsDecoding decoding;
         // Opening reads the header only; the pixels are decoded when drawn.
         VImage image = OpenFile(file, header.format, nullptr);
         CheckDeclaredSize(path, image.width(), image.height());
@@ -487,9 +544,9 @@ CPicture CPicture::Load(const CString& path)
         // The reason reaches the user: it must be this file's, not that of
         // another picture failing on another thread at the same moment.
         const CString first = TakeVipsMessage(e);
-        CString why =
-            CString::FromUtf8(CVipsMessages::Get().Repeat([&] { (void)OpenFile(file, header.format, nullptr); }));
-        if (why.IsEmpty()) why = first;
+        const std::optional<std::string> own =
+            CVipsMessages::Get().Repeat([&] { (void)OpenFile(file, header.format, nullptr); });
+        CString why = own ? CString::FromUtf8(*own) : first;
         if (why.IsEmpty()) why = LoadStringText(IDS_PICTURE_NO_REASON);
         Trace(CString(L"Could not decode the picture ") + path + L": " + why);
         return NotRead(why);
@@ -550,6 +607,7 @@ std::vector<ARGB> CPicture::GetPixels() const
     if (IsEmpty()) return {};
     try
     {
+        const CVipsDecoding decoding;
         const VImage image = WithAlpha(m_data->Current()).copy_memory();
         const auto* bytes = static_cast<const unsigned char*>(image.data());
         const size_t size = static_cast<size_t>(image.width()) * static_cast<size_t>(image.height());
@@ -642,6 +700,7 @@ CPicture CPicture::GetThumbnail(int width, int height) const
     auto result = std::make_unique<Data>();
     try
     {
+        const CVipsDecoding decoding;
         const bool fromFile = !data.sourcePath.empty() && (data.sourceFormat == CPictureFileFormat::Jpeg ||
                                                           data.sourceFormat == CPictureFileFormat::Png);
         // The file's own orientation: the turn comes after the scaling.
@@ -683,6 +742,7 @@ void CPicture::Save(const CString& path, CPictureEncoderId encoder, int quality)
     std::string encoded;
     try
     {
+        const CVipsDecoding decoding;
         // Computed in memory first: written straight out, a decoding failure
         // in one of the library's worker threads is at times lost, and a
         // damaged picture would be kept for good under its cache name.

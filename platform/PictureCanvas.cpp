@@ -146,6 +146,7 @@ void CPictureCanvas::FillRectangle(ARGB color, const CPictureRect& rect)
     if (visible.IsEmpty() || AlphaOf(color) == 0) return;
     try
     {
+        const CVipsDecoding decoding;
         Compose({SolidImage(visible.width, visible.height, color), visible.x, visible.y});
     }
     catch (const VError& e)
@@ -173,6 +174,7 @@ bool CPictureCanvas::DrawPicture(const CPicture& picture, const CPictureRect& de
     if (scaled.IsEmpty()) return false;
     try
     {
+        const CVipsDecoding decoding;
         Compose({scaled.GetData().Current(), dest.x, dest.y});
         return true;
     }
@@ -228,6 +230,7 @@ bool CPictureCanvas::DrawPicture(const CPicture& picture, const CPictureRect& de
     if (inside.IsEmpty()) return true;
     try
     {
+        const CVipsDecoding decoding;
         const double xScale = double(dest.width) / source.width;
         const double yScale = double(dest.height) / source.height;
         VImage piece = picture.GetData().Current();
@@ -253,6 +256,7 @@ CPictureSize CPictureCanvas::MeasureString(const CString& text, const CPictureFo
 {
     try
     {
+        const CVipsDecoding decoding;
         const VImage mask = RenderText(text, font, layout.width);
         if (mask.is_null()) return {};
         return {mask.width(), mask.height()};
@@ -270,6 +274,7 @@ bool CPictureCanvas::DrawString(const CString& text, const CPictureFont& font, c
     if (m_bitmap.IsEmpty() || rect.IsEmpty()) return false;
     try
     {
+        const CVipsDecoding decoding;
         const VImage mask = RenderText(text, font, layout.width);
         if (mask.is_null()) return true;
         const CPictureRect textRect{rect.x + (rect.width - mask.width()) / 2, rect.y, mask.width(), mask.height()};

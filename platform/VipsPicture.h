@@ -20,6 +20,19 @@ void EnsureVipsStarted();
 // buffer, which would otherwise carry this text into the next failure.
 CString TakeVipsMessage(const vips::VError& error);
 
+// Held over a piece of work that may decode a file or fail in the library
+// (shared with other such work), so that a load that failed can be repeated
+// while nothing else adds to the library's one error buffer: that load then
+// reports its own reason alone. A thread may hold it more than once.
+class CVipsDecoding
+{
+public:
+    CVipsDecoding();
+    ~CVipsDecoding();
+    CVipsDecoding(const CVipsDecoding&) = delete;
+    CVipsDecoding& operator=(const CVipsDecoding&) = delete;
+};
+
 struct CPicture::Data
 {
     // sRGB, 8 bits a channel, 3 bands (opaque) or 4 (with alpha); null when

@@ -95,9 +95,14 @@ void CMainFrameLogic::Start()
 
 void CMainFrameLogic::AnnounceRecoveredCopies()
 {
-    for (const SRecoveredProject& recovered : CProjectRecovery::TakeNotes())
-        m_shell.ShowMessage(
-            CFormattedString(IDS_RECOVERED_COPY, recovered.original.GetString(), recovered.copy.GetString()));
+    for (const SRecoveredProject& recovered : CProjectRecovery::TakeNotes()) {
+        const CString text =
+            CFormattedString(IDS_RECOVERED_COPY, recovered.original.GetString(), recovered.copy.GetString());
+        // Nothing has changed since the start opened the project, so there
+        // is nothing to save first (and its file may refuse a save still).
+        if (m_shell.AskToOpenRecoveredCopy(text))
+            OpenInstead(recovered.copy, EMissingFile::Refuse);
+    }
 }
 
 bool CMainFrameLogic::Shutdown(bool canStayOpen)
@@ -294,6 +299,11 @@ void CMainFrameLogic::SwitchProject(const CString& path, EMissingFile missing)
     const ESaveOutcome saved = SaveOrAsk(m_recent.Current(), false);
     if (saved != ESaveOutcome::Saved && saved != ESaveOutcome::SavedElsewhere)
         return;
+    OpenInstead(path, missing);
+}
+
+void CMainFrameLogic::OpenInstead(const CString& path, EMissingFile missing)
+{
     const CString previous = m_recent.Current();
     if (OpenProject(path, missing)) {
         AddToRecentProjects(path);

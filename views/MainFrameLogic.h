@@ -92,6 +92,10 @@ public:
     // Tells that a project file is missing and asks whether it goes from
     // the recent list (text: the message and the question); true for yes.
     virtual bool AskToRemoveMissing(const CString& text) = 0;
+    // Tells where a copy kept when an earlier session ended is (text) and
+    // asks whether to open it now: the copy lies in a hidden folder that the
+    // file dialogs do not show. True: open it.
+    virtual bool AskToOpenRecoveredCopy(const CString& text) = 0;
     // The new-project dialog; the full path of the new project file, or
     // nothing when cancelled.
     virtual std::optional<CString> ChooseNewProject(const CString& currentPath) = 0;
@@ -162,6 +166,8 @@ private:
     // Saves the open project, opens the path and makes it the most recent;
     // when it cannot be opened, the previous project is opened again.
     void SwitchProject(const CString& path, EMissingFile missing);
+    // SwitchProject without saving the open project first.
+    void OpenInstead(const CString& path, EMissingFile missing);
     // Opens the default project (created when missing; a new one beside it
     // when it is the file that failed), makes it the most recent and says
     // why in a message.

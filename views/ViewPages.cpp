@@ -131,8 +131,17 @@ void CViewPages::UpdateProject(int code, const CNotificationArgument& argument, 
     {
         const auto& layouts = project->GetCatalog().GetTemplates();
         const int n = NotificationNumber(argument);
-        if (n >= 0 && n < static_cast<int>(layouts.size()))
-            gallery->SetTemplate(std::next(layouts.begin(), n)->first);
+        try
+        {
+            if (n >= 0 && n < static_cast<int>(layouts.size()))
+                gallery->SetTemplate(std::next(layouts.begin(), n)->first);
+        }
+        catch (const CFileException&)
+        {
+            // The layout names a page file that is not there: it is chosen
+            // all the same, and the rendering below fails on the same file
+            // and shows this error where the page would be.
+        }
         RebuildStyleMenu(*project);
         break;
     }
@@ -221,6 +230,15 @@ void CViewPages::UpdateView(int hint, CGalleryProject* project)
     catch (const CTemplateParsingException& e)
     {
         ShowTemplateError(e, project);
+    }
+    catch (const CFileException& e)
+    {
+        // The page file that the layout names is not there (or leaves the
+        // layout's folder): shown where the page would be, naming it, as a
+        // page that does not parse is.
+        CTemplateParsingException missing(CString(e.GetWhat()) + L" " + e.GetWhy());
+        missing.SetFile(e.GetFileName());
+        ShowTemplateError(missing, project);
     }
 }
 

@@ -230,13 +230,48 @@ TEST(GalleryCoverTest, MovingAPictureIntoANewSubGallery)
     EXPECT_EQ(fixture.Manager().GetGallery(2), nullptr);
 }
 
+// The failure names the picture that could not be read and why, whatever
+// the format the cover is kept in (a PNG, GIF or BMP picture's cover is a
+// PNG, written by another path than a JPEG's), never the cover file.
 TEST(GalleryCoverTest, APictureThatCannotBeReadFailsTheCoverNotTheEdit)
 {
-    CCoverFixture fixture;
-    CGallery& root = fixture.Root();
-    const std::string broken = fixture.Folder().Write("broken.png", "not a picture");
-    EXPECT_THROW(root.AddPicture(CString(broken)), CExceptionBase);
-    EXPECT_EQ(root.GetPictureCount(), 1);
+    const std::string pngStart("\x89PNG\r\n\x1a\n", 8);
+    const struct
+    {
+        const char* name;
+        std::string bytes;
+    } pictures[] = {
+        {"broken.png", "not a picture"},
+        {"cut.png", pngStart + std::string("\0\0\0\x0DIHDR", 8)},
+        {"cut.gif", "GIF89a"},
+        {"cut.bmp", "BM"},
+        {"cut.jpg", std::string("\xFF\xD8\xFF\xE0", 4)},
+    };
+    for (const auto& picture : pictures)
+    {
+        SCOPED_TRACE(picture.name);
+        CCoverFixture fixture;
+        CGallery& root = fixture.Root();
+        const std::string broken = fixture.Folder().Write(picture.name, picture.bytes);
+        try
+        {
+            root.AddPicture(CString(broken));
+            ADD_FAILURE() << "no failure";
+        }
+        catch (const CFileException& e)
+        {
+            EXPECT_EQ(e.GetFileName(), CString(broken));
+            EXPECT_NE(CString(e.GetWhat()).Find(CString(broken)), -1) << CString(e.GetWhat()).ToUtf8();
+            EXPECT_NE(CString(e.GetWhy()), CString()) << "says why";
+            EXPECT_EQ(CString(e.GetWhat()).Find(GetCoverCacheFolder()), -1) << CString(e.GetWhat()).ToUtf8();
+        }
+        catch (const CExceptionBase& e)
+        {
+            ADD_FAILURE() << "names something else: " << CString(e.GetWhat()).ToUtf8() << " "
+                          << CString(e.GetWhy()).ToUtf8();
+        }
+        EXPECT_EQ(root.GetPictureCount(), 1);
+    }
 }
 
 // A cover whose pictures are unchanged is found again, not made again; a

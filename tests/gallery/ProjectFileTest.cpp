@@ -17,6 +17,7 @@
 #include "core/ComError.h"
 #include "core/Exceptions.h"
 #include "core/FileSystem.h"
+#include "core/FormattedString.h"
 #include "core/Paths.h"
 #include "gallery/CoverCache.h"
 #include "generation/PreviewCache.h"
@@ -678,6 +679,49 @@ TEST_F(ProjectFileTest, ADamagedFileFailsWithTheProgramsOwnError)
             EXPECT_STRNE(e.GetTodo(), L"");
         }
         EXPECT_FALSE(project.IsLoaded());
+    }
+}
+
+// A file that is not XML at all (one the user picked by mistake, or a
+// project cut short) is said to be no project file, with where the reading
+// stopped; not an internal failure to report to support.
+TEST_F(ProjectFileTest, AFileThatIsNotXmlIsNotAProject)
+{
+    const struct
+    {
+        const char* label;
+        std::string bytes;
+        int line; // where the parser stopped: at the end when it found no element
+    } cases[] = {
+        {"empty file", "", 1},
+        {"text", "Dear all,\nthe pictures of 100% of the trip.", 2},
+        {"cut short", "<project>\n<gallery index=\"0\">\n<picture_list>", 3},
+        {"a picture", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16), 3},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.label);
+        const CString path(Write("notes.gallery", c.bytes));
+        CGalleryProject project;
+        try
+        {
+            project.Open(path);
+            ADD_FAILURE() << "no exception";
+        }
+        catch (const CFileException& e)
+        {
+            EXPECT_EQ(e.GetFileName(), path);
+            EXPECT_EQ(CString(e.GetWhat()), path + L" is not a project file.");
+            EXPECT_EQ(CString(e.GetWhy()).Find(CFormattedString(L"The reading stopped at line %d: ", c.line)), 0)
+                << CString(e.GetWhy()).ToUtf8();
+            EXPECT_EQ(CGenericException::Describe(e).Find(L"support"), -1) << CGenericException::Describe(e).ToUtf8();
+        }
+        catch (const CExceptionBase& e)
+        {
+            ADD_FAILURE() << CGenericException::Describe(e).ToUtf8();
+        }
+        EXPECT_FALSE(project.IsLoaded());
+        EXPECT_EQ(ReadBytes(path.ToUtf8()), c.bytes) << "the file is left as it was";
     }
 }
 

@@ -121,11 +121,13 @@ TEST(Picture, FilesThatAreNotPicturesLoadEmptyWithoutAnException)
 
 // Pictures that the library fails to decode on several threads at once:
 // the library keeps one error buffer for all of them, and each failure
-// still says its own reason.
+// still says its own reason, and no other's: the same text as when that
+// picture fails alone.
 TEST(Picture, EachOfSeveralFailuresAtOnceKeepsItsOwnReason)
 {
     CScratchFolder folder;
     const std::string start("\xFF\xD8", 2);
+    const std::string png("\x89PNG\r\n\x1a\n", 8);
     const struct
     {
         const char* name;
@@ -137,14 +139,22 @@ TEST(Picture, EachOfSeveralFailuresAtOnceKeepsItsOwnReason)
                           std::string(100, '\0'),
          L"Empty JPEG image"},
         {"frameless.gif", std::string("GIF89a\x10\0\x10\0", 10) + std::string(50, '\x33'), L"no frames in GIF"},
+        {"crc.png", png + std::string("\0\0\0\x0DIHDR\0\0\0\x10\0\0\0\x10\x08\x02\0\0\0\0\0\0\0", 25), L"CRC"},
+        {"cut.bmp", "BM" + std::string(12, '\0') + std::string("\x28\0\0\0\x10\0\0\0\x10\0\0\0\x01\0\x18\0\x09\0\0\0", 20),
+         L"improper image header"},
     };
     for (const auto& file : files) folder.Write(file.name, file.bytes);
     // Each alone first: the reasons differ.
+    std::vector<CString> alone;
     for (const auto& file : files)
-        ASSERT_NE(CPicture::Load(Wide(folder / file.name)).GetLoadFailure().Find(file.reason), -1) << file.name;
+    {
+        alone.push_back(CPicture::Load(Wide(folder / file.name)).GetLoadFailure());
+        EXPECT_NE(alone.back().Find(file.reason), -1) << file.name << ": " << alone.back().ToUtf8();
+    }
 
-    constexpr int kThreads = 9;
-    constexpr int kRounds = 30;
+    constexpr int kThreads = 12;
+    constexpr int kRounds = 40;
+    int wrong = 0;
     for (int round = 0; round < kRounds; ++round)
     {
         std::vector<CString> reasons(kThreads);
@@ -158,14 +168,16 @@ TEST(Picture, EachOfSeveralFailuresAtOnceKeepsItsOwnReason)
                         CPicture::Load(Wide(folder / files[i % std::size(files)].name)).GetLoadFailure();
                 });
         }
-        for (int i = 0; i < kThreads; ++i)
+        for (size_t i = 0; i < kThreads; ++i)
         {
             SCOPED_TRACE(testing::Message() << "round " << round << ", " << files[i % std::size(files)].name);
-            EXPECT_NE(reasons[static_cast<size_t>(i)].Find(files[i % std::size(files)].reason), -1)
-                << reasons[static_cast<size_t>(i)].ToUtf8();
+            const CString& own = alone[i % std::size(files)];
+            if (reasons[i] != own) ++wrong;
+            EXPECT_EQ(reasons[i].ToUtf8(), own.ToUtf8());
         }
-        if (HasFailure()) break;
+        if (wrong > 5) break;
     }
+    EXPECT_EQ(wrong, 0);
 }
 
 TEST(Picture, RefusesAnAbsurdDeclaredSizeBeforeDecoding)

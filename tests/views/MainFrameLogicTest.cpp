@@ -103,11 +103,16 @@ public:
     bool AskToReplace(const CString& text) override
     {
         replaceQuestions.push_back(text);
-        if (replaceAnswers.empty())
-            return false;
-        const bool answer = replaceAnswers.front();
-        replaceAnswers.pop_front();
-        return answer;
+        return NextOr(replaceAnswers, false);
+    }
+    // The recovered copies offered, and the answers in turn (not now when
+    // none is left).
+    std::vector<CString> recoveredOffers;
+    std::deque<bool> recoveredAnswers;
+    bool AskToOpenRecoveredCopy(const CString& text) override
+    {
+        recoveredOffers.push_back(text);
+        return NextOr(recoveredAnswers, false);
     }
     // The missing-project questions asked, and their answers in turn (Keep
     // when none is left).
@@ -139,14 +144,20 @@ public:
     ESaveFailureChoice AskAfterFailedSave(const CString& text, bool closing) override
     {
         saveQuestions.emplace_back(text, closing);
-        if (saveChoices.empty())
-            return ESaveFailureChoice::Keep;
-        const ESaveFailureChoice choice = saveChoices.front();
-        saveChoices.pop_front();
-        return choice;
+        return NextOr(saveChoices, ESaveFailureChoice::Keep);
     }
 
 private:
+    // The first of the answers, taken; otherwise when none is left.
+    template <typename T> static T NextOr(std::deque<T>& answers, T otherwise)
+    {
+        if (answers.empty())
+            return otherwise;
+        const T answer = answers.front();
+        answers.pop_front();
+        return answer;
+    }
+
     std::optional<CString> Next()
     {
         if (answers.empty())
@@ -178,6 +189,18 @@ protected:
         project.Open(path);
         return path;
     }
+
+    // A session that ends while the default project, changed, cannot be
+    // saved: its changes go to a recovery copy.
+    void EndSessionUnsaved()
+    {
+        CMainFrameLogic frame(m_views, m_shell, m_settings, {});
+        frame.Start();
+        frame.GetProject().GetDeploySettings().SetFolder(L"/srv/unsaved");
+        std::filesystem::permissions(m_defaultPath.ToUtf8(), std::filesystem::perms::owner_read);
+        EXPECT_TRUE(frame.Shutdown(false));
+    }
+
     static void WriteFile(const CString& path, const std::string& bytes)
     {
         std::filesystem::create_directories(std::filesystem::path(path.ToUtf8()).parent_path());
@@ -678,29 +701,43 @@ TEST_F(MainFrameLogicTest, AFailedSaveAsAdoptsTheFileSavedInstead)
 // in the user's data folder, and the next start says where, once.
 TEST_F(MainFrameLogicTest, SessionEndKeepsARecoveryCopyAndTheNextStartTellsOfIt)
 {
-    {
-        CMainFrameLogic frame(m_views, m_shell, m_settings, {});
-        frame.Start();
-        frame.GetProject().GetDeploySettings().SetFolder(L"/srv/unsaved");
-        std::filesystem::permissions(m_defaultPath.ToUtf8(), std::filesystem::perms::owner_read);
-        EXPECT_TRUE(frame.Shutdown(false));
-        EXPECT_TRUE(m_shell.saveQuestions.empty()) << "nobody is asked as the session ends";
-    }
+    EndSessionUnsaved();
+    EXPECT_TRUE(m_shell.saveQuestions.empty()) << "nobody is asked as the session ends";
     const std::string copy = m_documents / "data/orvelstrand/recovered/My Orvelstrand.gallery";
     EXPECT_NE(ReadBytes(copy).find("/srv/unsaved"), std::string::npos);
     EXPECT_EQ(ReadBytes(m_defaultPath.ToUtf8()).find("/srv/unsaved"), std::string::npos);
 
+    // The copy lies in a hidden folder that the Open dialog does not show:
+    // the box that tells of it offers to open it.
     CFakeShell next;
+    next.recoveredAnswers.push_back(true);
     CMainFrameLogic frame(m_views, next, m_settings, {});
     frame.Start();
-    ASSERT_EQ(next.messages.size(), 1u);
-    EXPECT_NE(next.messages[0].Find(CString(copy)), -1) << next.messages[0];
-    EXPECT_NE(next.messages[0].Find(m_defaultPath), -1);
+    ASSERT_EQ(next.recoveredOffers.size(), 1u);
+    EXPECT_NE(next.recoveredOffers[0].Find(CString(copy)), -1) << next.recoveredOffers[0];
+    EXPECT_NE(next.recoveredOffers[0].Find(m_defaultPath), -1);
+    EXPECT_TRUE(next.messages.empty());
+    EXPECT_EQ(frame.GetRecentProjects().Current(), CString(copy));
+    EXPECT_EQ(frame.GetProject().GetDeploySettings().GetFolder(), CString(L"/srv/unsaved")) << "the changes are back";
 
     CFakeShell third;
     CMainFrameLogic again(m_views, third, m_settings, {});
     again.Start();
     EXPECT_TRUE(third.messages.empty());
+    EXPECT_TRUE(third.recoveredOffers.empty()) << "told once";
+}
+
+// Not now: the copy stays where it is and the project opened as before.
+TEST_F(MainFrameLogicTest, ARecoveryCopyNotOpenedStaysAndTheProjectOpensAsBefore)
+{
+    EndSessionUnsaved();
+    const std::string copy = m_documents / "data/orvelstrand/recovered/My Orvelstrand.gallery";
+    CFakeShell next;
+    CMainFrameLogic frame(m_views, next, m_settings, {});
+    frame.Start();
+    EXPECT_EQ(next.recoveredOffers.size(), 1u);
+    EXPECT_EQ(frame.GetRecentProjects().Current(), m_defaultPath);
+    EXPECT_NE(ReadBytes(copy).find("/srv/unsaved"), std::string::npos);
 }
 
 using ProjectRecoveryTest = MainFrameLogicTest;

@@ -452,6 +452,27 @@ TEST_F(ViewPagesTest, ErrorPageEscapesEverythingAndReplacesInOnePass)
     }
 }
 
+// A layout whose descriptor names a page that is not there is listed like
+// any other; choosing it shows why nothing of it can be shown, naming the
+// missing page, and the gallery goes on with another layout.
+TEST_F(ViewPagesTest, ALayoutWithoutItsPageSaysWhichPageIsMissing)
+{
+    StartProject(2);
+    WriteLayoutDescriptor("Pageless", "Mosaic");
+    m_view.UpdateView(HINT_PROJECT_LOADED, &m_project);
+    ASSERT_NE(LayoutPosition(L"Pageless"), -1) << "listed";
+    Reset();
+    EXPECT_NO_THROW(m_view.SelectLayout(LayoutPosition(L"Pageless")));
+    EXPECT_TRUE(Contains(m_host.last, "Error occured during layout loading:")) << m_host.last;
+    EXPECT_TRUE(Contains(m_host.last, "Pageless/index.html")) << m_host.last;
+    EXPECT_TRUE(Contains(m_host.last, "Probably the file does not exist.")) << m_host.last;
+    EXPECT_EQ(m_dialogs.busyDepth, 0);
+
+    m_view.SelectLayout(LayoutPosition(L"Mosaic"));
+    EXPECT_FALSE(Contains(m_host.last, "Error occured")) << m_host.last;
+    EXPECT_EQ(Gallery().GetCurrentTemplate().GetName(), L"Mosaic");
+}
+
 TEST_F(ViewPagesTest, ABrokenTemplateShowsTheErrorPageNamingTheRightFile)
 {
     StartProject(2);
