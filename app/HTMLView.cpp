@@ -2,6 +2,7 @@
 
 // Standard headers
 #include <exception>
+#include <utility>
 
 // wx
 #include <wx/filename.h>
@@ -17,6 +18,8 @@
 #include "core/FormattedString.h"
 #include "core/TempFolder.h"
 #include "core/TraceLog.h"
+#include "generation/ContentGeneratorPreview.h"
+#include "generation/HtmlText.h"
 #include "views/ContentURLLoader.h"
 #include "views/ExternalDispatch.h"
 #include "views/LinkNormalisation.h"
@@ -76,7 +79,24 @@ void CHTMLView::Load(const std::string& utf8Html)
         m_ownNavigations = 0;
     }
     ++m_ownNavigations;
+    m_scriptsAfterLoad.clear();
     m_webView->SetPage(wxString::FromUTF8(utf8Html), m_baseAddress);
+}
+
+void CHTMLView::ShowMadePicture(const std::string& utf8Path)
+{
+    // The path is the page's data: it goes in as a string literal only.
+    std::string path = utf8Path;
+    EscapeScriptString(path);
+    const std::string script = std::string("(function(p){for(const e of document.querySelectorAll('img[") +
+                               kPictureWaitAttribute + "]')){if(e.getAttribute('" + kPictureWaitAttribute +
+                               "')!==p)continue;e.src=e.getAttribute('" + kPictureSourceAttribute +
+                               "');e.removeAttribute('" + kPictureWaitAttribute + "');e.removeAttribute('" +
+                               kPictureSourceAttribute + "');}})('" + path + "');";
+    if (m_loadedSerial == m_pageSerial)
+        m_webView->RunScriptAsync(wxString::FromUTF8(script));
+    else
+        m_scriptsAfterLoad.push_back(wxString::FromUTF8(script));
 }
 
 void CHTMLView::OnNavigating(wxWebViewEvent& event)
@@ -130,7 +150,11 @@ void CHTMLView::HandleMessage(const std::string& json)
     try
     {
         if (message->kind == CBridgeMessage::Kind::Loaded)
+        {
             m_loadedSerial = message->serial;
+            for (const wxString& script : std::exchange(m_scriptsAfterLoad, {}))
+                m_webView->RunScriptAsync(script);
+        }
         else if (message->kind == CBridgeMessage::Kind::Link)
         {
             if (m_loader)
