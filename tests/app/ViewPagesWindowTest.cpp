@@ -16,6 +16,7 @@
 #include <vector>
 
 // wx
+#include <wx/app.h>
 #include <wx/checklst.h>
 #include <wx/menu.h>
 #include <wx/choice.h>
