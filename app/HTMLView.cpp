@@ -19,6 +19,8 @@
 #include "core/FormattedString.h"
 #include "core/TempFolder.h"
 #include "core/TraceLog.h"
+#include "generation/ContentGeneratorPreview.h"
+#include "generation/HtmlText.h"
 #include "views/ContentURLLoader.h"
 #include "views/ExternalDispatch.h"
 #include "views/LinkNormalisation.h"
@@ -120,6 +122,7 @@ void CHTMLView::ShowPage(const std::string& utf8Html)
         m_ownNavigations = 0;
     }
     ++m_ownNavigations;
+    m_scriptsAfterLoad.clear();
     m_webView->SetPage(wxString::FromUTF8(utf8Html), m_baseAddress);
 }
 
@@ -144,6 +147,22 @@ void CHTMLView::OnNetworkOpen(const CExceptionBase& error)
     static bool told = false;
     if (!std::exchange(told, true))
         wxLogError("%s", wxString::FromUTF8(text.ToUtf8()));
+}
+
+void CHTMLView::ShowMadePicture(const std::string& utf8Path)
+{
+    // The path is the page's data: it goes in as a string literal only.
+    std::string path = utf8Path;
+    EscapeScriptString(path);
+    const std::string script = std::string("(function(p){for(const e of document.querySelectorAll('img[") +
+                               kPictureWaitAttribute + "]')){if(e.getAttribute('" + kPictureWaitAttribute +
+                               "')!==p)continue;e.src=e.getAttribute('" + kPictureSourceAttribute +
+                               "');e.removeAttribute('" + kPictureWaitAttribute + "');e.removeAttribute('" +
+                               kPictureSourceAttribute + "');}})('" + path + "');";
+    if (m_loadedSerial == m_pageSerial)
+        m_webView->RunScriptAsync(wxString::FromUTF8(script));
+    else
+        m_scriptsAfterLoad.push_back(wxString::FromUTF8(script));
 }
 
 void CHTMLView::OnNavigating(wxWebViewEvent& event)
@@ -200,6 +219,8 @@ void CHTMLView::HandleMessage(const std::string& json)
         {
             m_loadedSerial = message->serial;
             ReleaseClicks();
+            for (const wxString& script : std::exchange(m_scriptsAfterLoad, {}))
+                m_webView->RunScriptAsync(script);
         }
         else if (message->kind == CBridgeMessage::Kind::Link)
         {

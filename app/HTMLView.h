@@ -38,6 +38,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 // wx
 #include <wx/panel.h>
@@ -63,6 +64,9 @@ public:
     ~CHTMLView() override;
 
     void Load(const std::string& utf8Html) override;
+    // Sets the <img> src by a script of the view's own, which runs once the
+    // page has loaded (its document would not yet hold the placeholder).
+    void ShowMadePicture(const std::string& utf8Path) override;
     void InstallLinkHandler(CContentURLLoader* loader) { m_loader = loader; }
     void SetExternalDispatch(CExternalDispatch* dispatch) { m_dispatch = dispatch; }
 
@@ -112,4 +116,6 @@ private:
     // the first address about:blank, then one for each SetPage.
     int m_ownNavigations = 1;
     wxString m_ownAddress;
+    // Scripts for the page last given to Load, to run once it has loaded.
+    std::vector<wxString> m_scriptsAfterLoad;
 };

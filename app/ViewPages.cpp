@@ -26,9 +26,10 @@ CViewPagesWindow::CViewPagesWindow(wxWindow* parent, wxWindowID id, bool allowCo
     m_html = new CHTMLView(this, wxID_ANY, allowContextMenu);
     SetClient(m_html);
 
-    m_logic = std::make_unique<CViewPages>(notifier, *m_html, *this, frame, []() -> std::unique_ptr<CContentGenerator> {
-        return std::make_unique<CContentGeneratorPreview>(GetProcessTempFolder().GetPath());
-    });
+    m_logic = std::make_unique<CViewPages>(
+        notifier, *m_html, *this, frame, [](CPreviewPictureOrders& orders) -> std::unique_ptr<CContentGenerator> {
+            return std::make_unique<CContentGeneratorPreview>(GetProcessTempFolder().GetPath(), &orders);
+        });
     m_dispatch = std::make_unique<CViewPagesExternalDispatch>(*m_logic);
     m_html->SetExternalDispatch(m_dispatch.get());
     m_html->InstallLinkHandler(m_logic.get());

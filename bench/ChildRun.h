@@ -67,4 +67,34 @@ inline ChildRun Run(const std::vector<std::string>& arguments, bool quiet = fals
     return run;
 }
 
+// Starts the program (a path) with its standard output to a pipe, whose
+// reading end goes to output, and its errors to /dev/null; returns its
+// process id, or 0 (with the reason on standard error) when it could not
+// start.
+inline pid_t StartWithOutput(const std::vector<std::string>& arguments, int& output)
+{
+    int pipeEnds[2];
+    if (pipe(pipeEnds) != 0) return 0;
+    std::vector<char*> argv;
+    for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], 1);
+    posix_spawn_file_actions_addclose(&actions, pipeEnds[0]);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    const int error = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(pipeEnds[1]);
+    if (error != 0)
+    {
+        std::fprintf(stderr, "cannot start %s: %s\n", argv[0], std::strerror(error));
+        close(pipeEnds[0]);
+        return 0;
+    }
+    output = pipeEnds[0];
+    return pid;
+}
+
 } // namespace bench

@@ -127,6 +127,33 @@ inline std::vector<std::string> FindOrMakePhotographs(const std::string& folder,
     return MakePhotographs(work, count);
 }
 
+// The ten pictures of the benchmarks' projects: 1024 × 768 copies of the
+// photographs (in turn), written into folder (ending with "/") as
+// picture<n>.jpg; none when one cannot be made (the reason on standard
+// error).
+inline std::vector<std::string> MakeProjectPictures(const std::vector<std::string>& photographs,
+                                                    const std::string& folder)
+{
+    std::vector<std::string> pictures;
+    try
+    {
+        for (size_t i = 0; i < 10; ++i)
+        {
+            const std::string path = folder + "picture" + std::to_string(i) + ".jpg";
+            CPicture::Load(CString::FromUtf8(photographs[i % photographs.size()]))
+                .GetThumbnail(1024, 768)
+                .Save(CString::FromUtf8(path), CPictureEncoderId::Jpeg, 85);
+            pictures.push_back(path);
+        }
+    }
+    catch (const CExceptionBase& e)
+    {
+        std::fprintf(stderr, "%s\n", CGenericException::Describe(e).ToUtf8().c_str());
+        pictures.clear();
+    }
+    return pictures;
+}
+
 // The program's settings, key stores and caches go to the work folder
 // (ending with "/"), never to the user's.
 inline void KeepProgramFilesIn(const std::string& folder)

@@ -101,8 +101,8 @@ int main(int argc, char** argv)
         CNullHost host;
         CRouter router;
         CNoDialogs dialogs;
-        CViewPages view(router, host, dialogs, dialogs, [] {
-            return std::make_unique<CContentGeneratorPreview>(GetProcessTempFolder().GetPath());
+        CViewPages view(router, host, dialogs, dialogs, [](CPreviewPictureOrders& orders) {
+            return std::make_unique<CContentGeneratorPreview>(GetProcessTempFolder().GetPath(), &orders);
         });
         router.view = &view;
         router.project = &project;

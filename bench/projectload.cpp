@@ -183,23 +183,8 @@ int main(int argc, char** argv)
     const std::vector<std::string> photographs = bench::FindOrMakePhotographs(source, folder + "made/", 4);
     if (photographs.empty()) return 1;
 
-    std::vector<std::string> pictures;
-    try
-    {
-        for (int i = 0; i < 10; ++i)
-        {
-            const std::string path = folder + "picture" + std::to_string(i) + ".jpg";
-            CPicture::Load(CString::FromUtf8(photographs[static_cast<size_t>(i) % photographs.size()]))
-                .GetThumbnail(1024, 768)
-                .Save(CString::FromUtf8(path), CPictureEncoderId::Jpeg, 85);
-            pictures.push_back(path);
-        }
-    }
-    catch (const CExceptionBase& e)
-    {
-        std::fprintf(stderr, "%s\n", CGenericException::Describe(e).ToUtf8().c_str());
-        return 1;
-    }
+    const std::vector<std::string> pictures = bench::MakeProjectPictures(photographs, folder);
+    if (pictures.empty()) return 1;
 
     const std::string self = GetModulePath().ToUtf8();
     const int workers = GetPictureWorkerCount();

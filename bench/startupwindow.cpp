@@ -55,36 +55,18 @@ SStartMarks TimeStart(const std::vector<std::string>& arguments)
     XSelectInput(display, DefaultRootWindow(display), SubstructureNotifyMask);
     XSync(display, False);
 
-    int output[2];
-    if (pipe(output) != 0)
-    {
-        XCloseDisplay(display);
-        return marks;
-    }
-    std::vector<char*> argv;
-    for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, output[1], 1);
-    posix_spawn_file_actions_addclose(&actions, output[0]);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     const double start = Now();
-    pid_t pid = 0;
-    const int error = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(output[1]);
-    if (error != 0)
+    int output = -1;
+    const pid_t pid = bench::StartWithOutput(arguments, output);
+    if (pid == 0)
     {
-        std::fprintf(stderr, "cannot start %s: %s\n", argv[0], std::strerror(error));
-        close(output[0]);
         XCloseDisplay(display);
         return marks;
     }
     std::string said;
     while ((marks.mapped < 0 || marks.page < 0) && Now() - start < 120)
     {
-        pollfd watched[2] = {{ConnectionNumber(display), POLLIN, 0}, {output[0], POLLIN, 0}};
+        pollfd watched[2] = {{ConnectionNumber(display), POLLIN, 0}, {output, POLLIN, 0}};
         poll(watched, 2, 100);
         while (XPending(display))
         {
@@ -96,7 +78,7 @@ SStartMarks TimeStart(const std::vector<std::string>& arguments)
         if (watched[1].revents & (POLLIN | POLLHUP))
         {
             char buffer[256];
-            const ssize_t got = read(output[0], buffer, sizeof buffer);
+            const ssize_t got = read(output, buffer, sizeof buffer);
             if (got <= 0)
                 break;
             said.append(buffer, static_cast<size_t>(got));
@@ -106,7 +88,7 @@ SStartMarks TimeStart(const std::vector<std::string>& arguments)
     }
     kill(pid, SIGKILL);
     waitpid(pid, nullptr, 0);
-    close(output[0]);
+    close(output);
     XCloseDisplay(display);
     return marks;
 }

@@ -136,9 +136,8 @@ void CContentGeneratorBase::Picture(CImageIterator& vars, const char* id, const 
     }
     out << "<img id=\"";
     WriteAttributeText(out, id);
-    out << "\" src=\"";
-    WriteAttributePath(out, address);
     out << '"';
+    WritePictureSource(out, address, w, h);
     if (alt)
     {
         out << " alt=\"";
@@ -273,10 +272,7 @@ void CContentGeneratorBase::Advertisement(CImageIterator& vars, const char* name
 CString CContentGeneratorBase::GetImageName(const CString& source, std::shared_ptr<const CImageEffect> effect)
 {
     CTraceScope scope(L"GetImageName");
-    // A sub-gallery's cover may still be on the cover workers: it is read
-    // once made, here off the window's way (or made at once when no worker
-    // has taken it yet, or made again when it is gone from the cache).
-    FinishCover(source);
+    FinishSource(source);
     Trace(L"GetImageName: GetImagesFolder");
     const CString folder = GetImagesFolder(source);
     Trace(L"GetImageName: GetSourceName");
@@ -300,6 +296,14 @@ CString CContentGeneratorBase::GetImageName(const CString& source, std::shared_p
     return address;
 }
 
+void CContentGeneratorBase::FinishSource(const CString& source)
+{
+    // A sub-gallery's cover may still be on the cover workers: it is read
+    // once made (or made at once when no worker has taken it yet, or made
+    // again when it is gone from the cache).
+    FinishCover(source);
+}
+
 bool CContentGeneratorBase::ShouldOverwriteImages() const
 {
     return false;
@@ -321,6 +325,13 @@ void CContentGeneratorBase::MakePicture(const CString& source, std::shared_ptr<c
                                         const CString& result)
 {
     MakeProcessedPicture(source, *effect, result);
+}
+
+void CContentGeneratorBase::WritePictureSource(std::ostream& out, const CString& address, int, int)
+{
+    out << " src=\"";
+    WriteAttributePath(out, address);
+    out << '"';
 }
 
 CString CContentGeneratorBase::GetImageURL(const CString& path)

@@ -53,6 +53,9 @@ protected:
     virtual void WriteAdvertisementBlock(const CString& html, std::ostream& out) = 0;
     // A script expression whose value is the current page's address.
     virtual void WriteCurrentURL(CImageIterator& vars, std::ostream& out) = 0;
+    // Waits until the source picture exists when it is still being made
+    // (a sub-gallery's cover on the cover workers); here FinishCover.
+    virtual void FinishSource(const CString& source);
     // True: every processed picture is made anew; false: a file of the
     // result name is reused.
     virtual bool ShouldOverwriteImages() const;
@@ -70,6 +73,10 @@ protected:
                              const CString& result);
     // The address of a processed picture in the page; here the path itself.
     virtual CString GetImageURL(const CString& path);
+    // The src attribute (with its leading blank) of the <img> that shows the
+    // picture at address in a slot of width x height (0: not given); here
+    // the address itself.
+    virtual void WritePictureSource(std::ostream& out, const CString& address, int width, int height);
     // The full path under which the processed picture of source is saved,
     // given the path its effect chain names (the cache key). Here the
     // named path itself; a writer that must keep pictures of different

@@ -1,7 +1,15 @@
 #include "generation/ContentGeneratorPreview.h"
 
+#include <ostream>
+#include <string>
+#include <utility>
+
+#include "effects/ImageEffect.h"
+#include "gallery/CoverWorkers.h"
 #include "generation/CommandGenerators.h"
+#include "generation/HtmlText.h"
 #include "generation/PictureMenuImages.h"
+#include "generation/PictureWorkers.h"
 
 namespace {
 
@@ -17,12 +25,14 @@ constexpr CPictureMenuEntry kTextMenu[] = {{kCommandEditText, 294, 159}};
 
 } // namespace
 
-CContentGeneratorPreview::CContentGeneratorPreview(const CString& imageFolder)
-    : CContentGeneratorPreview(imageFolder, GetPictureMenuImages())
+CContentGeneratorPreview::CContentGeneratorPreview(const CString& imageFolder, CPreviewPictureOrders* orders)
+    : CContentGeneratorPreview(imageFolder, GetPictureMenuImages(), orders)
 {
 }
 
-CContentGeneratorPreview::CContentGeneratorPreview(const CString& imageFolder, CPictureMenuImages& images)
+CContentGeneratorPreview::CContentGeneratorPreview(const CString& imageFolder, CPictureMenuImages& images,
+                                                   CPreviewPictureOrders* orders)
+    : m_orders(orders)
 {
     m_pictureMenu.Create(imageFolder, kPictureMenu, images);
     m_imageReferenceMenu.Create(imageFolder, kReferenceMenu, images);
@@ -66,4 +76,49 @@ void CContentGeneratorPreview::WriteTextReferenceMenu(std::ostream& out, const c
 void CContentGeneratorPreview::WriteTextReferenceMenuTrigger(std::ostream& out, const char* id)
 {
     CPictureMenu::WriteTrigger(out, id);
+}
+
+void CContentGeneratorPreview::MakePicture(const CString& source, std::shared_ptr<const CImageEffect> effect,
+                                          const CString& result)
+{
+    if (!m_orders)
+    {
+        CContentGeneratorViews::MakePicture(source, std::move(effect), result);
+        return;
+    }
+    // Made on the UI thread, a page of large photographs held the window
+    // for seconds while the cover workers had the other cores. The source
+    // may itself be a cover still being made: the order finishes it first.
+    CCoverOrder order{result, {source}, [source, effect = std::move(effect)](const CString& target) {
+                          MakeProcessedPicture(source, *effect, target);
+                      }};
+    if (m_orders->Order(std::move(order))) m_waiting.insert_or_assign(GetImageURL(result), result);
+}
+
+void CContentGeneratorPreview::FinishSource(const CString& source)
+{
+    // Waiting here held the window until the cover was made.
+    if (!m_orders) CContentGeneratorViews::FinishSource(source);
+}
+
+void CContentGeneratorPreview::WritePictureSource(std::ostream& out, const CString& address, int width, int height)
+{
+    const auto waiting = m_waiting.find(address);
+    if (waiting == m_waiting.end())
+    {
+        CContentGeneratorViews::WritePictureSource(out, address, width, height);
+        return;
+    }
+    // A grey box of the slot's size keeps the page's layout until the
+    // picture comes.
+    const int w = width > 0 ? width : 1;
+    const int h = height > 0 ? height : 1;
+    out << " src=\"data:image/svg+xml,%3Csvg xmlns='http://www.w3.org/2000/svg' width='" << w << "' height='" << h
+        << "'%3E%3Crect width='100%25' height='100%25' fill='%23e4e4e4'/%3E%3C/svg%3E\"";
+    for (const auto& [name, value] : {std::pair{kPictureWaitAttribute, waiting->second}, std::pair{kPictureSourceAttribute, address}})
+    {
+        std::string text = value.ToUtf8();
+        EscapeHtmlAttribute(text);
+        out << ' ' << name << "=\"" << text << '"';
+    }
 }

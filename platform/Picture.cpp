@@ -18,6 +18,7 @@
 #include "core/FileContent.h"
 #include "core/TraceLog.h"
 #include "core/UsableCpus.h"
+#include "platform/ThreadPriority.h"
 #include "platform/VipsPicture.h"
 
 #include <vips/vector.h>
@@ -208,6 +209,42 @@ void EnsureVipsStarted()
                                                       G_LOG_LEVEL_DEBUG),
                           &TraceVipsMessage, nullptr);
     });
+}
+
+namespace {
+
+void* StartOnCallersPriority(VipsImage* out, void* input, void* unused)
+{
+    // About four fifths of a cover's time is spent here, on the library's
+    // threads.
+    LowerCurrentThreadToBackground();
+    return vips_start_one(out, input, unused);
+}
+
+int PassOn(VipsRegion* out, void* sequence, void*, void*, gboolean*)
+{
+    auto* in = static_cast<VipsRegion*>(sequence);
+    if (vips_region_prepare(in, &out->valid) != 0) return -1;
+    return vips_region_region(out, in, &out->valid, out->valid.left, out->valid.top);
+}
+
+} // namespace
+
+VImage OnCallersPriority(const VImage& image)
+{
+    if (!IsCurrentThreadLowered()) return image;
+    VipsImage* in = image.get_image();
+    VipsImage* out = vips_image_new();
+    if (vips_image_pipelinev(out, VIPS_DEMAND_STYLE_ANY, in, nullptr) != 0 ||
+        vips_image_generate(out, StartOnCallersPriority, PassOn, vips_stop_one, in, nullptr) != 0)
+    {
+        g_object_unref(out);
+        throw VError(vips_error_buffer());
+    }
+    // The input lives as long as the image made from it.
+    g_object_ref(in);
+    vips_object_local(out, in);
+    return VImage(out);
 }
 
 void CPicture::SetThreadsPerPicture(int threads)
@@ -608,7 +645,7 @@ std::vector<ARGB> CPicture::GetPixels() const
     try
     {
         const CVipsDecoding decoding;
-        const VImage image = WithAlpha(m_data->Current()).copy_memory();
+        const VImage image = OnCallersPriority(WithAlpha(m_data->Current())).copy_memory();
         const auto* bytes = static_cast<const unsigned char*>(image.data());
         const size_t size = static_cast<size_t>(image.width()) * static_cast<size_t>(image.height());
         std::vector<ARGB> pixels;
@@ -683,7 +720,7 @@ bool CPicture::KeepInMemory()
     try
     {
         m_data->Settle();
-        m_data->image = m_data->image.copy_memory();
+        m_data->image = OnCallersPriority(m_data->image).copy_memory();
         return true;
     }
     catch (const VError& e)
@@ -720,7 +757,7 @@ CPicture CPicture::GetThumbnail(int width, int height) const
                 options->set("shrink", JpegShrinkFor(factor));
             }
             const VImage small = ToPictureImage(OpenFile(data.sourcePath, data.sourceFormat, options));
-            const VImage scaled = ResampleImage(small, fileWidth, fileHeight).copy_memory();
+            const VImage scaled = OnCallersPriority(ResampleImage(small, fileWidth, fileHeight)).copy_memory();
             result->image = data.orientation == 0 ? scaled : ApplyRotateFlip(scaled, data.orientation);
         }
         else
@@ -746,7 +783,7 @@ void CPicture::Save(const CString& path, CPictureEncoderId encoder, int quality)
         // Computed in memory first: written straight out, a decoding failure
         // in one of the library's worker threads is at times lost, and a
         // damaged picture would be kept for good under its cache name.
-        VImage image = m_data->Current().copy_memory();
+        VImage image = OnCallersPriority(m_data->Current()).copy_memory();
         // Stripping drops the EXIF orientation too, so that browsers do not
         // turn a picture a second time, and the colour profile that the
         // pixels were already converted from.

@@ -11,5 +11,8 @@
 // smoothness.
 void LowerCurrentThreadToBackground();
 
+// Whether LowerCurrentThreadToBackground was called on this thread.
+bool IsCurrentThreadLowered();
+
 // The calling thread's nice value (higher runs later).
 int GetCurrentThreadNice();

@@ -1,6 +1,6 @@
 #pragma once
 // The libvips side of the picture services, shared by their .cpp files and
-// included nowhere else.
+// their tests, included nowhere else.
 
 #include <vips/vips8>
 
@@ -13,6 +13,13 @@
 // rewritten under the same name must be decoded again, not served from a
 // cache keyed by its name.
 void EnsureVipsStarted();
+
+// The image, computed below the UI thread when the calling thread is
+// lowered (LowerCurrentThreadToBackground): the library computes on a pool
+// of threads of its own, which a thread at the normal priority may have
+// started, and each thread of the pool that computes a part of it is
+// lowered for good. Otherwise the image itself.
+vips::VImage OnCallersPriority(const vips::VImage& image);
 
 // The library's message of a failed call, as its own thread copied it at
 // the failing call, without the lines of other threads' failures reported

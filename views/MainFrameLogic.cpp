@@ -224,6 +224,9 @@ void CMainFrameLogic::OnNotification(const CViewNotification& notification)
     case IDC_GALLERIES_VIEW: {
         CTraceScope scope(L"CMainFrame::OnGalleriesViewChanged");
         m_views.GalleriesUpdateProject(notification.code, notification.argument, &m_project);
+        // The pages view's pictures are made on the same workers.
+        if (notification.code == HINT_COVER_MADE)
+            m_views.PagesUpdateProject(notification.code, notification.argument, &m_project);
         break;
     }
     case IDC_PAGES_VIEW:

@@ -43,8 +43,8 @@ inline constexpr int HINT_LINK_FOLLOWED = 0x440D;
 inline constexpr int HINT_TEXT_EDITED = 0x440E;
 inline constexpr int HINT_CHANGE_VISIBILITY = 0x4415;
 inline constexpr int HINT_PROJECT_LOADED = 0x7000;
-// A cover (argument: its file) was made on the cover workers; only the
-// galleries view hears of it.
+// A cover or a picture of the pages view (argument: its file) was made on
+// the picture workers; only the galleries view and the pages view hear of it.
 inline constexpr int HINT_COVER_MADE = 0x1430;
 inline constexpr int HINT_PROJECT_SAVED_AS = 0x4411;
 inline constexpr int CMD_OPEN_RECENT_PROJECT = 1043;

@@ -3,6 +3,7 @@
 // Standard headers
 #include <algorithm>
 #include <iterator>
+#include <optional>
 #include <sstream>
 #include <string_view>
 #include <utility>
@@ -13,6 +14,7 @@
 #include "core/Paths.h"
 #include "core/Resources.h"
 #include "core/TraceLog.h"
+#include "gallery/CoverWorkers.h"
 #include "gallery/Gallery.h"
 #include "generation/ContentGenerator.h"
 #include "generation/HtmlText.h"
@@ -100,6 +102,11 @@ void CViewPages::UpdateProject(int code, std::intptr_t argument, CGalleryProject
 void CViewPages::UpdateProject(int code, const CNotificationArgument& argument, CGalleryProject* project)
 {
     const CTraceScope scope(L"CViewPages::UpdateProject");
+    if (code == HINT_COVER_MADE)
+    {
+        if (const CString* file = std::get_if<CString>(&argument)) ShowMadePicture(*file);
+        return;
+    }
     m_project = project;
     CGallery* gallery = project ? project->GetCurrentGallery() : nullptr;
     if (!gallery) return;
@@ -246,8 +253,9 @@ void CViewPages::RenderPage(CCompoundTemplateSection& root, CGalleryProject& pro
 {
     CGallery& gallery = *project.GetCurrentGallery();
     m_boundGalleryIndex = -1;
+    m_awaitedPictures.clear();
     const CBusyScope busy(&m_dialogs);
-    std::unique_ptr<CContentGenerator> writer = m_writerFactory();
+    std::unique_ptr<CContentGenerator> writer = m_writerFactory(*this);
 
     m_iterator.Init(gallery, nullptr, nullptr, 0);
     m_iterator.Reset();
@@ -272,9 +280,33 @@ void CViewPages::LoadPage(std::string html)
     m_host.Load(m_lastPage);
 }
 
+bool CViewPages::Order(CCoverOrder order)
+{
+    const CString file = order.target;
+    if (!m_project)
+    {
+        MakeCoverNow(order);
+        return false;
+    }
+    m_project->MakeCover(std::move(order), true);
+    // Made already (at once without workers, or by a quick worker whose
+    // word comes after this page is shown): the page shows it as it is.
+    if (!IsCoverPending(file)) return false;
+    m_awaitedPictures.insert(file);
+    return true;
+}
+
+void CViewPages::ShowMadePicture(const CString& file)
+{
+    if (m_awaitedPictures.erase(file) == 0) return;
+    if (const std::optional<CGenericException> failure = GetCoverFailure(file)) throw *failure;
+    m_host.ShowMadePicture(file.ToUtf8());
+}
+
 void CViewPages::ShowTemplateError(const CTemplateParsingException& error, CGalleryProject* project)
 {
     m_boundGalleryIndex = -1;
+    m_awaitedPictures.clear();
     CString path = error.GetFile();
     if (path.IsEmpty() && project && project->GetCurrentGallery())
         path = project->GetCurrentGallery()->GetTemplatePagePath();

@@ -26,11 +26,13 @@
 
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "gallery/GalleryIterator.h"
 #include "gallery/GalleryProject.h"
+#include "generation/ContentGeneratorPreview.h"
 #include "views/ContentURLLoader.h"
 #include "views/ExternalDispatchCommands.h"
 #include "views/ViewNotifications.h"
@@ -44,12 +46,14 @@ class CTemplateParsingException;
 
 class CViewPages : public CGalleryProjectConsumer,
                    public CViewPagesExternalDispatchCommands,
-                   public CContentURLLoader
+                   public CContentURLLoader,
+                   private CPreviewPictureOrders
 {
 public:
     // Makes the writer of one rendering: the preview writer in the program,
-    // a test's own writer in tests.
-    using WriterFactory = std::function<std::unique_ptr<CContentGenerator>()>;
+    // a test's own writer in tests. It orders its pictures from orders (the
+    // view), which makes them on the project's picture workers.
+    using WriterFactory = std::function<std::unique_ptr<CContentGenerator>(CPreviewPictureOrders& orders)>;
 
     // None of the references is owned; all must outlive the view.
     CViewPages(CViewNotifier& notifier, CHTMLPageHost& host, CViewPagesDialogs& dialogs, CViewPagesFrame& frame,
@@ -64,6 +68,9 @@ public:
     // tells the observers and, when the gallery's cover may have changed,
     // notifies HINT_VIEW_GALLERIES. A picture index outside the gallery
     // changes nothing; a cancelled visibility dialog ends the circuit.
+    // HINT_COVER_MADE (a picture of the workers, argument its file) only
+    // shows the picture in the page shown when a placeholder waits for it
+    // there, or throws why it could not be made.
     void UpdateProject(int code, const CNotificationArgument& argument, CGalleryProject* project);
     void UpdateProject(int code, std::intptr_t argument, CGalleryProject* project) override;
     // Hints with HINT_VIEW_PAGES render the page; HINT_PROJECT_LOADED and
@@ -121,6 +128,11 @@ public:
     const std::string& GetLastPage() const { return m_lastPage; }
 
 private:
+    // CPreviewPictureOrders: to the project's picture workers, first in
+    // their queue (the page is on screen).
+    bool Order(CCoverOrder order) override;
+    void ShowMadePicture(const CString& file);
+
     void Notify(int code, CNotificationArgument argument = std::int32_t{0});
     void RenderPage(CCompoundTemplateSection& root, CGalleryProject& project);
     void LoadPage(std::string html);
@@ -147,6 +159,8 @@ private:
     int m_boundGalleryIndex = -1;
     CViewPagesMenus m_menus;
     std::string m_lastPage;
+    // The files of the pictures that the page shown waits for.
+    std::set<CString> m_awaitedPictures;
 };
 
 // The keys of the styles of the current layout's group, in catalog order.

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -16,6 +17,7 @@
 #include <vector>
 
 // wx
+#include <wx/app.h>
 #include <wx/checklst.h>
 #include <wx/menu.h>
 #include <wx/choice.h>
@@ -29,6 +31,7 @@
 #include "app/HTMLView.h"
 #include "app/ViewPages.h"
 #include "app/WindowTestSupport.h"
+#include "gallery/CoverWorkers.h"
 #include "gallery/Gallery.h"
 #include "gallery/GalleryProject.h"
 #include "gallery/PictureInfo.h"
@@ -582,4 +585,67 @@ TEST_F(ViewPagesWindowTest, AnEditPencilCoversNoLetterOfItsText)
                               static_cast<int>((pencil[1] + pencil[3]) / 2));
         });
     }
+
+// Moves the workers' word to the UI thread and into the view, as the main
+// frame does.
+class CMadeToView : public CCoverListener
+{
+public:
+    CMadeToView(CViewPagesWindow*& window, CGalleryProject& project) : m_window(window), m_project(project) {}
+    void OnCoverMade(const CString& target) override
+    {
+        ++m_posted;
+        wxTheApp->CallAfter([this, target] {
+            ++m_delivered;
+            if (m_window) m_window->GetLogic().UpdateProject(HINT_COVER_MADE, CNotificationArgument(target), &m_project);
+        });
+    }
+    // Every word posted has reached the UI thread (none is left to arrive
+    // after this listener is gone).
+    bool AllDelivered() const { return m_delivered == m_posted.load(); }
+
+private:
+    CViewPagesWindow*& m_window;
+    CGalleryProject& m_project;
+    std::atomic<int> m_posted{0};
+    int m_delivered = 0;
+};
+
+// The page comes at once with a placeholder in each picture's place; the
+// pictures take their places as the workers make them, in the same page.
+TEST_F(ViewPagesWindowTest, PicturesReplaceTheirPlaceholdersInThePageShown)
+{
+    CGalleryProject project;
+    MakeProject(project);
+    CMadeToView toView(m_window, project);
+    CCoverWorkers workers(2, &toView);
+    project.SetCoverWorkers(&workers);
+    workers.Hold(true);
+    OpenWindow(project);
+
+    // The pictures' slots: p1, p2, ... (their menus' strips are p1_menu_1...).
+    const std::string shownPictures = "[...document.querySelectorAll('img[id^=p]')].filter(i => /^p[0-9]+$/.test(i.id))";
+    const std::string waiting = EvalScript(Html(), "document.querySelectorAll('img[" +
+                                                       std::string(kPictureWaitAttribute) + "]').length");
+    EXPECT_EQ(waiting, EvalScript(Html(), shownPictures + ".length")) << "every picture waits";
+    EXPECT_NE(waiting, "0");
+    EXPECT_EQ(EvalScript(Html(), shownPictures + ".every(i => i.src.startsWith('data:') && i.naturalWidth > 0)"),
+              "true")
+        << "placeholders show";
+    SaveShot(m_frame->Frame(), "pages-placeholders");
+    const std::uint64_t page = Html().GetPageSerial();
+    EvalScript(Html(), "window.placeholderMark = 1");
+
+    workers.Hold(false);
+    EXPECT_TRUE(RunUntil([&] {
+        return EvalScript(Html(), shownPictures + ".every(i => i.src.startsWith('file:') && i.complete && "
+                                                  "i.naturalWidth > 0)") == "true";
+    })) << EvalScript(Html(), "document.body.innerHTML");
+    EXPECT_EQ(Html().GetPageSerial(), page) << "no page was loaded again";
+    EXPECT_EQ(EvalScript(Html(), "String(window.placeholderMark)"), "1") << "the same document";
+    SaveShot(m_frame->Frame(), "pages-pictures-made");
+    workers.WaitAll();
+    EXPECT_TRUE(RunUntil([&] { return toView.AllDelivered(); }));
+    CloseWindow();
+    project.SetCoverWorkers(nullptr);
 }

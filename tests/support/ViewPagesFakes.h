@@ -57,8 +57,10 @@ public:
         ++loads;
         last = utf8Html;
     }
+    void ShowMadePicture(const std::string& utf8Path) override { shownPictures.push_back(utf8Path); }
     int loads = 0;
     std::string last;
+    std::vector<std::string> shownPictures;
 };
 
 class CFakeDialogs : public CViewPagesDialogs
@@ -226,8 +228,9 @@ protected:
     CFakeFrame m_frame;
     CRecordingConsumer m_folderObserver;
     CRecordingConsumer m_galleriesObserver;
-    CViewPages m_view{m_notifier, m_host, m_dialogs, m_frame, []() -> std::unique_ptr<CContentGenerator> {
-                          return std::make_unique<CContentGeneratorPreview>(GetProcessTempFolder().GetPath());
+    CViewPages m_view{m_notifier, m_host, m_dialogs, m_frame,
+                      [](CPreviewPictureOrders& orders) -> std::unique_ptr<CContentGenerator> {
+                          return std::make_unique<CContentGeneratorPreview>(GetProcessTempFolder().GetPath(), &orders);
                       }};
 };
 

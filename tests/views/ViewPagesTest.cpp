@@ -3,14 +3,18 @@
 #include <algorithm>
 #include <filesystem>
 #include <memory>
+#include <mutex>
+#include <regex>
 #include <string>
 #include <vector>
 
 #include "core/Exceptions.h"
 #include "core/String.h"
+#include "gallery/CoverWorkers.h"
 #include "gallery/Gallery.h"
 #include "gallery/GalleryProject.h"
 #include "gallery/PictureInfo.h"
+#include "generation/ContentGeneratorPreview.h"
 #include "support/ScopedKeyStore.h"
 #include "support/ScratchFolder.h"
 #include "support/TestPictures.h"
@@ -45,6 +49,36 @@ bool Contains(const std::string& text, const std::string& part)
 
 class ViewPagesTest : public ::testing::Test, protected CViewPagesBench
 {
+};
+
+// The files that the page's placeholders wait for, in page order.
+std::vector<std::string> AwaitedFiles(const std::string& page)
+{
+    const std::regex wait(std::string(kPictureWaitAttribute) + "=\"([^\"]*)\"");
+    std::vector<std::string> files;
+    for (auto match = std::sregex_iterator(page.begin(), page.end(), wait); match != std::sregex_iterator(); ++match)
+        files.push_back((*match)[1]);
+    return files;
+}
+
+// The files the workers told of, in the order they were made.
+class CMadeRecorder : public CCoverListener
+{
+public:
+    void OnCoverMade(const CString& target) override
+    {
+        std::lock_guard guard(m_lock);
+        m_made.push_back(target);
+    }
+    std::vector<CString> Made()
+    {
+        std::lock_guard guard(m_lock);
+        return m_made;
+    }
+
+private:
+    std::mutex m_lock;
+    std::vector<CString> m_made;
 };
 
 } // namespace
@@ -397,6 +431,70 @@ TEST_F(ViewPagesTest, RecentProjectMenus)
     m_view.OnRecentProjectChosen(57604);
     EXPECT_EQ(m_notifier.Codes(), (std::vector<int>{CMD_OPEN_RECENT_PROJECT}));
     EXPECT_EQ(NotificationNumber(m_notifier.sent[0].argument), 2);
+}
+
+TEST_F(ViewPagesTest, PicturesAreMadeOnTheWorkersBehindPlaceholders)
+{
+    CMadeRecorder made;
+    CCoverWorkers workers(2, &made);
+    m_project.SetCoverWorkers(&workers);
+    StartProject(3, 30);
+    workers.Hold(true);
+
+    Render();
+    const std::vector<std::string> awaited = AwaitedFiles(m_host.last);
+    ASSERT_EQ(awaited.size(), 3u) << "every picture of the page waits behind a placeholder";
+    for (const std::string& file : awaited)
+    {
+        EXPECT_FALSE(std::filesystem::exists(file)) << "nothing is made on the view's thread";
+        EXPECT_TRUE(IsCoverPending(CString::FromUtf8(file)));
+    }
+    for (const std::string& file : awaited)
+        EXPECT_FALSE(Contains(m_host.last, " src=\"file://" + file)) << "no <img> shows a picture not made yet";
+
+    workers.Hold(false);
+    workers.WaitAll();
+    // The frame routes the workers' word to the view on the UI thread; the
+    // gallery's own cover, made meanwhile, is none of the page's.
+    for (const CString& file : made.Made())
+        m_view.UpdateProject(HINT_COVER_MADE, CNotificationArgument(file), &m_project);
+    std::vector<std::string> shown = m_host.shownPictures;
+    std::vector<std::string> expected = awaited;
+    std::sort(shown.begin(), shown.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(shown, expected) << "each made picture replaces its placeholder";
+    EXPECT_EQ(m_host.loads, 1) << "the page is not loaded again";
+    for (const std::string& file : awaited) EXPECT_TRUE(std::filesystem::exists(file));
+
+    // Heard twice (another view asked for it too), a picture is shown once.
+    m_view.UpdateProject(HINT_COVER_MADE, CNotificationArgument(CString::FromUtf8(awaited.front())), &m_project);
+    EXPECT_EQ(m_host.shownPictures.size(), 3u);
+
+    Render();
+    EXPECT_TRUE(AwaitedFiles(m_host.last).empty()) << "pictures made are shown at once";
+    for (const std::string& file : awaited) EXPECT_TRUE(Contains(m_host.last, file.substr(file.rfind('/') + 1)));
+    m_project.SetCoverWorkers(nullptr);
+}
+
+TEST_F(ViewPagesTest, APictureThatCannotBeMadeIsReportedWhenItsTurnComes)
+{
+    CMadeRecorder made;
+    CCoverWorkers workers(1, &made);
+    m_project.SetCoverWorkers(&workers);
+    StartProject(1, 30);
+    workers.Hold(true);
+    Render();
+    const std::vector<std::string> awaited = AwaitedFiles(m_host.last);
+    ASSERT_EQ(awaited.size(), 1u);
+    // The source goes away before the worker reads it.
+    std::filesystem::remove(Gallery().GetPicture(0)->GetPath().ToUtf8());
+    workers.Hold(false);
+    workers.WaitAll();
+    EXPECT_THROW(
+        m_view.UpdateProject(HINT_COVER_MADE, CNotificationArgument(CString::FromUtf8(awaited.front())), &m_project),
+        CExceptionBase);
+    EXPECT_TRUE(m_host.shownPictures.empty());
+    m_project.SetCoverWorkers(nullptr);
 }
 
 TEST_F(ViewPagesTest, DeployGoesToTheFrame)

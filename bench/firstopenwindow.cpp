@@ -1,0 +1,294 @@
+// The program's window while it opens a project: the program itself is
+// started on the display with a project of 30, then 300 galleries (10
+// turned pictures each), first with an empty cache folder (every cover and
+// picture made), then again with every cache warm. From the mapping of its
+// main window until the pictures are made, the window is sent a
+// _NET_WM_PING every 10 ms, directly (no window manager is needed): the
+// toolkit answers it from its main loop, so the time to each answer is how
+// late the UI thread is. The open ends when the first page is shown and the
+// cache folder holds the files it held when a first open of the same
+// project had settled (no file added for 3 s): every cover and the first
+// page's pictures.
+//
+// Beside each first open, in the same round: vipsthumbnail making as many
+// thumbnails (394 × 294, smart-cropped, as the covers' places are) over
+// "xargs -P <workers>", as many processes as the program has picture
+// workers. Needs a display:
+//
+//   bash tools/with-display.sh bench_firstopenwindow [rounds] [busy loops] [photograph folder]
+//
+// busy loops: that many processes spinning at the normal priority beside
+// the program (a busy machine).
+
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "BenchPaths.h"
+#include "ChildRun.h"
+#include "Photographs.h"
+#include "ProjectFiles.h"
+#include "core/Exceptions.h"
+#include "core/FileContent.h"
+#include "core/TempFolder.h"
+#include "generation/PictureWorkers.h"
+#include "platform/Picture.h"
+
+namespace {
+
+using bench::Now;
+
+// Files under the cache folder, every depth.
+int CountFiles(const std::string& folder)
+{
+    int count = 0;
+    std::error_code error;
+    for (auto it = std::filesystem::recursive_directory_iterator(folder, error);
+         it != std::filesystem::recursive_directory_iterator(); it.increment(error))
+        if (it->is_regular_file(error)) ++count;
+    return count;
+}
+
+struct SOpen
+{
+    bool ok = false;
+    double seconds = 0; // start until the pictures are made
+    double mapped = 0;
+    std::vector<double> lateness; // ms, one a ping
+    int files = 0;
+};
+
+double Percentile(std::vector<double> values, double share)
+{
+    if (values.empty()) return -1;
+    std::sort(values.begin(), values.end());
+    const size_t at = std::min(values.size() - 1, static_cast<size_t>(share * static_cast<double>(values.size())));
+    return values[at];
+}
+
+// Starts the program on the project with that cache folder and pings its
+// window until the first page shows and the cache holds filesWanted files
+// (or, with filesWanted < 0, until no file was added for 3 s).
+SOpen OpenProject(const std::string& project, const std::string& cache, int filesWanted)
+{
+    SOpen result;
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) return result;
+    const Window root = DefaultRootWindow(display);
+    const Atom protocols = XInternAtom(display, "WM_PROTOCOLS", False);
+    const Atom ping = XInternAtom(display, "_NET_WM_PING", False);
+    // The answers are sent to the root window for structure listeners.
+    XSelectInput(display, root, SubstructureNotifyMask);
+    XSync(display, False);
+
+    setenv("XDG_CACHE_HOME", cache.c_str(), 1);
+    const double start = Now();
+    int output = -1;
+    const pid_t pid = bench::StartWithOutput({ORV_BENCH_PROGRAM, project}, output);
+    if (pid == 0)
+    {
+        XCloseDisplay(display);
+        return result;
+    }
+
+    Window window = 0;
+    bool page = false;
+    std::string said;
+    std::map<long, double> sent; // ping number -> when
+    long next = 1;
+    double lastPing = 0;
+    double lastChange = Now();
+    int files = CountFiles(cache);
+    const std::string pictures = cache + "/orvelstrand";
+    for (;;)
+    {
+        const double now = Now();
+        if (now - start > 600) break;
+        if (page && window != 0)
+        {
+            const int counted = CountFiles(pictures);
+            if (counted != files)
+            {
+                files = counted;
+                lastChange = now;
+            }
+            if (filesWanted >= 0 ? files >= filesWanted : now - lastChange > 3)
+            {
+                result.ok = true;
+                result.seconds = (filesWanted >= 0 ? now : lastChange) - start;
+                break;
+            }
+        }
+        if (window != 0 && now - lastPing >= 0.010)
+        {
+            XEvent event{};
+            event.xclient.type = ClientMessage;
+            event.xclient.window = window;
+            event.xclient.message_type = protocols;
+            event.xclient.format = 32;
+            event.xclient.data.l[0] = static_cast<long>(ping);
+            event.xclient.data.l[1] = next;
+            event.xclient.data.l[2] = static_cast<long>(window);
+            XSendEvent(display, window, False, NoEventMask, &event);
+            XFlush(display);
+            sent[next++] = now;
+            lastPing = now;
+        }
+        pollfd watched[2] = {{ConnectionNumber(display), POLLIN, 0}, {output, POLLIN, 0}};
+        poll(watched, 2, 2);
+        while (XPending(display))
+        {
+            XEvent event;
+            XNextEvent(display, &event);
+            if (event.type == MapNotify && !event.xmap.override_redirect && window == 0)
+            {
+                window = event.xmap.window;
+                result.mapped = Now() - start;
+            }
+            else if (event.type == ClientMessage && event.xclient.message_type == protocols &&
+                     static_cast<Atom>(event.xclient.data.l[0]) == ping)
+            {
+                const auto it = sent.find(event.xclient.data.l[1]);
+                if (it == sent.end()) continue;
+                result.lateness.push_back((Now() - it->second) * 1000);
+                sent.erase(it);
+            }
+        }
+        if (watched[1].revents & (POLLIN | POLLHUP))
+        {
+            char buffer[256];
+            const ssize_t got = read(output, buffer, sizeof buffer);
+            if (got > 0) said.append(buffer, static_cast<size_t>(got));
+            if (said.find("page") != std::string::npos) page = true;
+        }
+    }
+    // Pings never answered count as late as they were at the end.
+    const double end = Now();
+    for (const auto& [number, when] : sent) result.lateness.push_back((end - when) * 1000);
+    result.files = files;
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    close(output);
+    XCloseDisplay(display);
+    return result;
+}
+
+// Processes spinning at the normal priority until the benchmark ends.
+std::vector<pid_t> StartBusyLoops(int count)
+{
+    std::vector<pid_t> loops;
+    for (int i = 0; i < count; ++i)
+    {
+        const pid_t pid = fork();
+        if (pid == 0)
+        {
+            volatile unsigned long spin = 0;
+            for (;;) spin = spin + 1;
+        }
+        if (pid > 0) loops.push_back(pid);
+    }
+    return loops;
+}
+
+double LoadAverage()
+{
+    double load[1] = {0};
+    return getloadavg(load, 1) == 1 ? load[0] : -1;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
+    const int busy = argc > 2 ? std::max(0, std::atoi(argv[2])) : 0;
+    const std::string source = argc > 3 ? argv[3] : "/usr/share/wallpapers";
+    if (!std::getenv("DISPLAY"))
+    {
+        std::fprintf(stderr, "no display: run under tools/with-display.sh\n");
+        return 1;
+    }
+    const CTempFolder work;
+    const std::string folder = work.GetPath().ToUtf8();
+    bench::KeepProgramFilesIn(folder);
+    setenv("ORV_REPORT_FIRST_PAGE", "1", 1);
+    const std::vector<std::string> photographs = bench::FindOrMakePhotographs(source, folder + "made/", 4);
+    if (photographs.empty()) return 1;
+    const std::vector<std::string> pictures = bench::MakeProjectPictures(photographs, folder);
+    if (pictures.empty()) return 1;
+    const int workers = GetPictureWorkerCount();
+    const std::vector<pid_t> loops = StartBusyLoops(busy);
+
+    std::printf("The window while the program opens a project (ping every 10 ms from its mapping until every "
+                "cover and the first page's pictures exist); %d busy loops beside it\n\n", busy);
+    std::printf("%9s %6s %5s %8s %8s %8s %9s %8s %9s %7s %6s\n", "galleries", "open", "round", "mapped s",
+                "total s", "p99 ms", "worst ms", "pings", "vipsth s", "ratio", "load");
+    bool ok = true;
+    for (const int galleries : {30, 300})
+    {
+        const std::string project = folder + "project" + std::to_string(galleries) + ".gallery";
+        if (WriteFileAtomically(CString::FromUtf8(project), bench::ProjectText(galleries, pictures)) != 0) return 1;
+        // What a settled first open leaves in the cache.
+        const std::string calibration = folder + "calibration" + std::to_string(galleries);
+        const SOpen settled = OpenProject(project, calibration, -1);
+        if (!settled.ok)
+        {
+            std::fprintf(stderr, "%d galleries: the program did not settle\n", galleries);
+            ok = false;
+            continue;
+        }
+        // The thumbnails of the reference, as many as the files made.
+        const std::string thumbnails = folder + "reference" + std::to_string(galleries) + "/";
+        std::filesystem::create_directories(thumbnails + "out");
+        for (int i = 0; i < settled.files; ++i)
+            std::filesystem::create_symlink(pictures[static_cast<size_t>(i) % pictures.size()],
+                                            thumbnails + "t" + std::to_string(i) + ".jpg");
+        const std::vector<std::string> reference{
+            "sh", "-c",
+            "ls " + thumbnails + "*.jpg | xargs -P " + std::to_string(workers) + " -n " +
+                std::to_string((settled.files + workers - 1) / workers) +
+                " vipsthumbnail --size 394x294 --smartcrop centre -o '" + thumbnails +
+                "out/%s.png[compression=1,strip]'"};
+        for (int round = 0; round < rounds; ++round)
+        {
+            const std::string cache = folder + "cache" + std::to_string(galleries) + "-" + std::to_string(round);
+            const double load = LoadAverage();
+            const SOpen first = OpenProject(project, cache, settled.files);
+            const bench::ChildRun theirs = bench::Run(reference, true);
+            std::filesystem::remove_all(thumbnails + "out");
+            std::filesystem::create_directories(thumbnails + "out");
+            const SOpen second = OpenProject(project, cache, settled.files);
+            ok = ok && first.ok && second.ok && theirs.ok;
+            std::printf("%9d %6s %5d %8.2f %8.2f %8.1f %9.1f %8zu %9.2f %7.2f %6.1f\n", galleries, "first", round,
+                        first.mapped, first.seconds, Percentile(first.lateness, 0.99),
+                        Percentile(first.lateness, 1.0), first.lateness.size(), theirs.seconds,
+                        first.seconds / theirs.seconds, load);
+            std::printf("%9d %6s %5d %8.2f %8.2f %8.1f %9.1f %8zu %9s %7s %6.1f\n", galleries, "second", round,
+                        second.mapped, second.seconds, Percentile(second.lateness, 0.99),
+                        Percentile(second.lateness, 1.0), second.lateness.size(), "", "", LoadAverage());
+            std::fflush(stdout);
+        }
+    }
+    for (const pid_t loop : loops)
+    {
+        kill(loop, SIGKILL);
+        waitpid(loop, nullptr, 0);
+    }
+    std::printf("\nTargets: worst lateness < 250 ms and p99 < 50 ms on a quiet machine (< 500 ms and < 100 ms with "
+                "busy loops on the program's CPUs); the first open within 1.3x of vipsthumbnail.\n");
+    return ok ? 0 : 1;
+}
