@@ -116,6 +116,22 @@ inline std::vector<std::string> MakeLargePhotographs(const std::string& folder, 
     return made;
 }
 
+// A watermark as users make them: a PNG picture of 420 × 300 pixels,
+// partly transparent, with soft shapes in it. Returns whether it was made.
+inline bool MakeWatermark(const std::string& path)
+{
+    if (VIPS_INIT("bench") != 0) return false;
+    const vips::VImage shape = vips::VImage::perlin(420, 300, vips::VImage::option()->set("cell_size", 64));
+    const vips::VImage light = shape * 100 + 150;
+    const vips::VImage alpha = (shape * 200 + 100).cast(VIPS_FORMAT_UCHAR);
+    light.bandjoin({light, light * 0.8})
+        .cast(VIPS_FORMAT_UCHAR)
+        .bandjoin(alpha)
+        .copy(vips::VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB))
+        .pngsave(path.c_str());
+    return true;
+}
+
 // The photographs under the folder, or, when it holds none, count made in
 // work (ending with "/") by MakePhotographs.
 inline std::vector<std::string> FindOrMakePhotographs(const std::string& folder, const std::string& work, int count)

@@ -5,6 +5,12 @@
 //   bench_sitegen [photograph folder] [pictures] [workers]
 //       (none, 40, the machine's cores by default)
 //
+// Ours runs plain and with stamps (a watermark picture with transparency
+// and a text signature on every picture, as a user who signs a site has
+// them), on that many workers and on one. Its memory is the whole process's:
+// the peak resident size the kernel counted for it (VmHWM: every heap, the
+// picture library's threads and buffers), not a figure of one piece.
+//
 // Without a folder (or with "-") the photographs are eight made here as
 // phones and cameras give them to the web: progressive JPEG files of up to
 // 5120 x 2880 pixels with a photograph's grain (the decoder of a progressive
@@ -42,6 +48,7 @@
 #include "core/WorkerPool.h"
 #include "gallery/Gallery.h"
 #include "gallery/GalleryProject.h"
+#include "gallery/StampSettings.h"
 #include "generation/DeploySession.h"
 
 namespace {
@@ -53,8 +60,10 @@ using bench::Run;
 constexpr int kMadePhotographs = 8;
 
 // The child's side: a project with every picture of the folder in its root
-// gallery, generated into the site folder as the deployment wizard runs it.
-int Generate(const CString& pictureFolder, const CString& siteFolder, int workers)
+// gallery, generated into the site folder as the deployment wizard runs it;
+// with a watermark file, every size class is stamped with it at 30 % and
+// signed.
+int Generate(const CString& pictureFolder, const CString& siteFolder, int workers, const CString& watermark)
 {
     try
     {
@@ -65,6 +74,17 @@ int Generate(const CString& pictureFolder, const CString& siteFolder, int worker
         for (const auto& entry : fs::directory_iterator(pictureFolder.ToUtf8())) files.push_back(entry.path());
         std::sort(files.begin(), files.end());
         for (const std::string& file : files) gallery->AddPicture(CString::FromUtf8(file));
+        for (int i = 0; !watermark.IsEmpty() && i < CGallery::GetStampCount(); ++i)
+        {
+            CImageStampSettings& image = gallery->GetImageStamps()[static_cast<size_t>(i)];
+            image.m_file = watermark;
+            image.m_transparency = 30;
+            image.m_placement.m_alignment = CStampPlacement::kRight | CStampPlacement::kBottom;
+            CTextStampSettings& text = gallery->GetTextStamps()[static_cast<size_t>(i)];
+            text.m_text = L"\u00a9 Orvelstrand bench";
+            text.m_fontName = L"DejaVu Sans";
+            text.m_fontSize = 14;
+        }
         project.GetDeploySettings().SetFolder(siteFolder);
         CDeploySession session(project);
         session.SetPictureWorkers(workers);
@@ -109,10 +129,12 @@ void Report(const char* name, const ChildRun& run, bool withMemory)
 
 int main(int argc, char** argv)
 {
-    if (argc == 5 && std::strcmp(argv[1], "--generate") == 0)
-        return Generate(CString::FromUtf8(argv[2]), CString::FromUtf8(argv[3]), std::atoi(argv[4]));
+    if (argc == 6 && std::strcmp(argv[1], "--generate") == 0)
+        return Generate(CString::FromUtf8(argv[2]), CString::FromUtf8(argv[3]), std::atoi(argv[4]),
+                        CString::FromUtf8(argv[5]));
     if (argc == 3 && std::strcmp(argv[1], "--make") == 0)
         return bench::MakeLargePhotographs(argv[2], kMadePhotographs).empty() ? 1 : 0;
+    if (argc == 3 && std::strcmp(argv[1], "--make-watermark") == 0) return bench::MakeWatermark(argv[2]) ? 0 : 1;
     const std::string source = argc > 1 ? argv[1] : "-";
     const int pictures = argc > 2 ? std::max(1, std::atoi(argv[2])) : 40;
     const int workers = argc > 3 ? std::max(1, std::atoi(argv[3])) : CWorkerPool::GetCoreCount();
@@ -149,8 +171,11 @@ int main(int argc, char** argv)
                      CString::FromUtf8(input + name), false) != 0)
             return 1;
     }
-    const auto ours = [&](int count, const std::string& site) {
-        return Run({self, "--generate", input, folder + site, std::to_string(count)});
+    // Made by a child too, for the same reason.
+    const std::string watermark = folder + "watermark.png";
+    if (!Run({self, "--make-watermark", watermark}).ok) return 1;
+    const auto ours = [&](int count, const std::string& site, bool stamped = false) {
+        return Run({self, "--generate", input, folder + site, std::to_string(count), stamped ? watermark : ""});
     };
     const auto anchor = [&](int count, const std::string& output) {
         CreateDirectoryRecursive(CString::FromUtf8(folder + output));
@@ -164,7 +189,9 @@ int main(int argc, char** argv)
     const ChildRun anchorMany = anchor(workers, "anchor/");
     const ChildRun oursOne = ours(1, "site1");
     const ChildRun anchorOne = anchor(1, "anchor1/");
-    if (!oursMany.ok || !anchorMany.ok || !oursOne.ok || !anchorOne.ok)
+    const ChildRun stampedMany = ours(workers, "stamped", true);
+    const ChildRun stampedOne = ours(1, "stamped1", true);
+    if (!oursMany.ok || !anchorMany.ok || !oursOne.ok || !anchorOne.ok || !stampedMany.ok || !stampedOne.ok)
     {
         std::fprintf(stderr, "a run failed (the anchor needs vipsthumbnail: Debian libvips-tools)\n");
         return 1;
@@ -178,10 +205,15 @@ int main(int argc, char** argv)
     Report(manyAnchor.c_str(), anchorMany, false);
     Report("ours, 1 worker", oursOne, true);
     Report("vipsthumbnail, xargs -P 1", anchorOne, false);
+    const std::string manyStamped = "ours with stamps, " + std::to_string(workers) + " workers";
+    Report(manyStamped.c_str(), stampedMany, true);
+    Report("ours with stamps, 1 worker", stampedOne, true);
     std::printf("\nratio ours / anchor: %.2f with %d workers, %.2f with 1\n", oursMany.seconds / anchorMany.seconds,
                 workers, oursOne.seconds / anchorOne.seconds);
-    std::printf("Targets: at most 1.2 with %d workers; under 600 MiB at 8 workers on the large progressive "
-                "photographs.\n",
+    double load[3] = {};
+    if (getloadavg(load, 3) == 3) std::printf("load average at the end: %.2f %.2f %.2f\n", load[0], load[1], load[2]);
+    std::printf("Targets: at most 1.2 with %d workers; with stamps on the large photographs, under 500 MiB at 8 "
+                "workers and under 300 MiB at 1.\n",
                 workers);
     return 0;
 }

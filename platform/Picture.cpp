@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cmath>
 #include <deque>
+#include <dlfcn.h>
 #include <functional>
 #include <fcntl.h>
 #include <malloc.h>
@@ -184,19 +185,34 @@ constexpr const char* kVipsProgramName = "orvelstrand";
 
 } // namespace
 
+namespace {
+
+// The program runs on tcmalloc (linked by the build; the sanitizer builds
+// bring their own allocators), found here by name so that a build without it
+// needs nothing. Its threads' caches may hold 32 MiB of freed memory in all
+// by default; with the picture workers and libvips' own threads that showed
+// as 25 MiB of the peak of a site of 90 large photographs on eight workers,
+// and a limit of 8 MiB cost no speed.
+// On glibc's allocator each thread gets a heap of its own that keeps what
+// the thread freed: there the heaps are one a CPU the process may use, two
+// to eight (too few serialise the workers on their locks: with two, the
+// covers of 300 galleries took a quarter longer on eight workers).
+void LimitAllocatorCaches()
+{
+    using SetProperty = int (*)(const char*, size_t);
+    if (const auto set = reinterpret_cast<SetProperty>(dlsym(RTLD_DEFAULT, "MallocExtension_SetNumericProperty")))
+        set("tcmalloc.max_total_thread_cache_bytes", size_t{8} << 20);
+    else
+        mallopt(M_ARENA_MAX, std::clamp(GetUsableCpuCount(), 2, 8));
+}
+
+} // namespace
+
 void EnsureVipsStarted()
 {
     static std::once_flag once;
     std::call_once(once, [] {
-        // libvips works on a pool of threads, and glibc gives each thread a
-        // heap of its own that keeps what the thread freed: a site of 90
-        // large photographs held over 800 MB at its peak with glibc's own
-        // limit (eight heaps a CPU). Too few heaps serialise the picture
-        // workers on their locks instead: with two, the covers of 300
-        // galleries took a quarter longer on eight workers. One a CPU the
-        // process may use, at most eight: that site peaked at 454 MB with
-        // eight.
-        mallopt(M_ARENA_MAX, std::clamp(GetUsableCpuCount(), 2, 8));
+        LimitAllocatorCaches();
         if (VIPS_INIT(kVipsProgramName) != 0) THROW_UNEXPECTED(CString::FromUtf8(vips_error_buffer()));
         // The run-time compiled loops (liborc) free their code without a
         // lock: pictures scaled on several workers at once corrupted the
