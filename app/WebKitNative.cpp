@@ -248,6 +248,8 @@ bool CButtonEventHold::Take(void* event)
         m_pressed = nullptr;
     }
     return false;
+}
+
 CLocalContentOnly::CLocalContentOnly(wxWebView& view, Ready ready, Failed failed)
     : m_manager(webkit_web_view_get_user_content_manager(NativeViewOf(view))), m_ready(std::move(ready)),
       m_failed(std::move(failed))
