@@ -585,6 +585,7 @@ TEST_F(ViewPagesWindowTest, AnEditPencilCoversNoLetterOfItsText)
                               static_cast<int>((pencil[1] + pencil[3]) / 2));
         });
     }
+}
 
 // Moves the workers' word to the UI thread and into the view, as the main
 // frame does.
