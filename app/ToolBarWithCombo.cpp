@@ -93,20 +93,13 @@ void CToolBarWithCombo::OnTool(wxCommandEvent& event)
         // while its command runs. So the owner gets the command here,
         // inside that time, instead of after this handler.
         GiveTipBack();
-        const wxString tip = GetToolShortHelp(event.GetId());
-        SetToolShortHelp(event.GetId(), wxString());
+        HoldTip(event.GetId());
         wxCommandEvent command(event);
         GetParent()->HandleWindowEvent(command);
         // A tip given back asks GTK for the tip under the pointer at once:
         // with the pointer still resting on the tool, the tip of a button
-        // just used would come up again as its dialog closes (and a
-        // drop-down tool's inner buttons keep a tip of their own). The tip
+        // just used would come up again as its dialog closes. The tip
         // comes back when the pointer leaves the tool.
-        m_heldTip = SHeldTip{event.GetId(), tip, {}};
-        if (gpointer item = ToolWidget(event.GetId()))
-            CollectTipWidgets(item, m_heldTip->widgets);
-        for (void* widget : m_heldTip->widgets)
-            gtk_widget_set_has_tooltip(widget, false);
         if (!IsUnderPointer(event.GetId()))
             GiveTipBack();
         return;
@@ -152,6 +145,17 @@ bool CToolBarWithCombo::IsUnderPointer(int toolId) const
     int y = 0;
     gdk_window_get_origin(window, &x, &y);
     return wxRect(x + box.x, y + box.y, box.width, box.height).Contains(wxGetMousePosition());
+}
+
+void CToolBarWithCombo::HoldTip(int toolId)
+{
+    m_heldTip = SHeldTip{toolId, GetToolShortHelp(toolId), {}};
+    SetToolShortHelp(toolId, wxString());
+    // A drop-down tool's inner buttons keep a tip of their own.
+    if (gpointer item = ToolWidget(toolId))
+        CollectTipWidgets(item, m_heldTip->widgets);
+    for (void* widget : m_heldTip->widgets)
+        gtk_widget_set_has_tooltip(widget, false);
 }
 
 void CToolBarWithCombo::GiveTipBack()

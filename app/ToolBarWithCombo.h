@@ -45,6 +45,8 @@ private:
     bool IsUnderPointer(int toolId) const;
     // The GTK widget of the tool (a toolbar item), or nullptr.
     void* ToolWidget(int toolId) const;
+    // Takes the tool's tip off (GTK hides it at once) until GiveTipBack.
+    void HoldTip(int toolId);
     void GiveTipBack();
 
     const CToolBarDescriptor& m_descriptor;

@@ -4,6 +4,7 @@
 
 // Standard headers
 #include <filesystem>
+#include <optional>
 #include <vector>
 
 // POSIX
@@ -24,6 +25,7 @@
 #include <wx/uiaction.h>
 
 // Ours
+#include "ProgramRun.h"
 #include "WindowTestSupport.h"
 #include "app/HTMLView.h"
 #include "app/MainFrame.h"
@@ -331,9 +333,20 @@ void ExpectTipGoneWhileItsDialogIsUp(CToolBarWithCombo* bar, int position, const
 
 // A tool's tip, shown while the pointer rests on it, is gone once the tool
 // is clicked and stays away while the dialog it opens is up: the pages
-// view's signature dialog, and the folder view's system folder chooser.
-TEST_F(MainFrameRealInputTest, AToolsTipGoesWhenItsDialogOpens)
+// view's signature dialog, and the folder view's system folder chooser. On
+// a bare display and under a window manager (openbox), which places the
+// dialogs itself and moves the keyboard focus to them.
+class MainFrameToolTipTest : public MainFrameRealInputTest, public testing::WithParamInterface<bool>
 {
+};
+
+TEST_P(MainFrameToolTipTest, AToolsTipGoesWhenItsDialogOpens)
+{
+    std::optional<CWindowManager> manager;
+    if (GetParam()) {
+        manager.emplace();
+        ASSERT_TRUE(manager->IsManaging()) << "openbox took the display over\n" << manager->ErrorOutput();
+    }
     CMainFrame* frame = StartFrame();
     auto* pages = static_cast<CViewPagesWindow*>(frame->GetPanes().PagesWindow());
     ASSERT_TRUE(pages->GetToolBar());
@@ -346,5 +359,9 @@ TEST_F(MainFrameRealInputTest, AToolsTipGoesWhenItsDialogOpens)
     ExpectTipGoneWhileItsDialogIsUp<wxDirDialog>(folder->GetToolBar(), 0, "folder-chooser-from-toolbar");
     ASSERT_TRUE(CloseAndWait(frame));
 }
+
+INSTANTIATE_TEST_SUITE_P(Display, MainFrameToolTipTest, testing::Bool(), [](const testing::TestParamInfo<bool>& info) {
+    return std::string(info.param ? "UnderAWindowManager" : "Bare");
+});
 
 } // namespace
