@@ -58,6 +58,13 @@ CMainFrame::CMainFrame(CMainFrameSettings& settings, const CString& commandLineP
     const SFrameRect restored = RestoredFrameRect(workArea);
     SetSize(restored.x, restored.y, restored.width, restored.height);
     Maximize();
+    // With a window manager, wx holds the first show back until the
+    // manager has said how wide its frame is, and then shows the window
+    // once at the size GTK had given it while hidden, a pixel or so: every
+    // toolbar and the menu bar were laid out squeezed for that moment, and
+    // GTK warned of each. Shown at once, the window comes up at its own
+    // size, and the manager's frame is taken into account when it arrives.
+    m_deferShow = false;
 
     Bind(wxEVT_MENU, &CMainFrame::OnCommand, this);
     Bind(ORV_EVT_VIEW_NOTIFICATION, &CMainFrame::OnViewNotification, this);

@@ -8,6 +8,10 @@
 // id instead. Both travel up to the panel's owner like any command event;
 // the owner answers a drop-down with ShowDropDown and its menu.
 
+// Standard headers
+#include <optional>
+#include <vector>
+
 // wx
 #include <wx/toolbar.h>
 
@@ -25,8 +29,26 @@ public:
     const CToolBarDescriptor& GetDescriptor() const { return m_descriptor; }
 
 private:
+    // A tool's tip taken off while its command ran with the pointer on it.
+    struct SHeldTip
+    {
+        int toolId = 0;
+        wxString tip;
+        // The tool's GTK widgets that had a tip of their own, kept from
+        // showing it meanwhile.
+        std::vector<void*> widgets;
+    };
+
     void OnTool(wxCommandEvent& event);
+    void OnToolEnter(wxCommandEvent& event);
     bool IsWholeDropDown(int commandId) const;
+    bool IsUnderPointer(int toolId) const;
+    // The GTK widget of the tool (a toolbar item), or nullptr.
+    void* ToolWidget(int toolId) const;
+    // Takes the tool's tip off (GTK hides it at once) until GiveTipBack.
+    void HoldTip(int toolId);
+    void GiveTipBack();
 
     const CToolBarDescriptor& m_descriptor;
+    std::optional<SHeldTip> m_heldTip;
 };

@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 // wx
+#include <wx/dcclient.h>
 #include <wx/dialog.h>
 #include <wx/uiaction.h>
 #include <wx/webview.h>
@@ -365,6 +366,27 @@ window.addEventListener('pagehide', function () { window.external.DeleteImage('f
     EXPECT_EQ(m_recorder.calls, std::vector<std::string>{"DeleteImage(from the new page)"});
 }
 
+// What the display shows at the points of a rectangle, counted by colour:
+// the page's, the dialog's, or another (the first such one kept, to say
+// what was seen).
+struct SDisplayColours
+{
+    bool read = false;
+    int page = 0;
+    int dialog = 0;
+    int other = 0;
+    std::string firstOther;
+
+    std::string Describe() const
+    {
+        if (!read)
+            return "the display could not be read";
+        return std::to_string(page) + " points of the page's colour, " + std::to_string(dialog) +
+               " of the dialog's, " + std::to_string(other) + " other" +
+               (firstOther.empty() ? std::string() : " (" + firstOther + ")");
+    }
+};
+
 // The pane as the program runs it, with WebKit's own choice of compositing:
 // where a dialog lay over the page, the page shows again once the dialog
 // has gone, with no rectangle of another colour left behind.
@@ -380,44 +402,75 @@ TEST_F(HTMLViewTest, ThePageShowsAgainWhereADialogLay)
     const char* folder = std::getenv("ORV_SHOTS_DIR");
     const std::string path = folder && *folder ? std::string(folder) + "/htmlview-after-dialog.png"
                                                : GetProcessTempFolder().GetPath().ToUtf8() + "after-dialog.png";
-    // The points where the dialog lies (or lay) that do not show the page
-    // on the display now; -1 when the display could not be read.
-    auto stalePoints = [&] {
+    const wxColour pageColour(40, 150, 90);
+    // The dialog paints itself in a colour of its own, so that what the
+    // display shows of it is told apart from what a theme or a stale
+    // rectangle shows.
+    const wxColour dialogColour(200, 40, 160);
+    auto isNear = [](const wxImage& shot, int x, int y, const wxColour& colour) {
+        return std::abs(shot.GetRed(x, y) - colour.Red()) + std::abs(shot.GetGreen(x, y) - colour.Green()) +
+                   std::abs(shot.GetBlue(x, y) - colour.Blue()) <=
+               30;
+    };
+    // The points where the dialog lies (or lay), as the display shows them now.
+    auto look = [&] {
+        SDisplayColours seen;
         const wxImage shot = ScreenImage(m_view, path);
-        if (!shot.IsOk()) return -1;
-        int stale = 0;
+        if (!shot.IsOk()) return seen;
+        seen.read = true;
         for (int y = over.y - pane.y; y < over.GetBottom() - pane.y; y += 4)
-            for (int x = over.x - pane.x; x < over.GetRight() - pane.x; x += 4)
-                if (std::abs(shot.GetRed(x, y) - 40) + std::abs(shot.GetGreen(x, y) - 150) +
-                        std::abs(shot.GetBlue(x, y) - 90) >
-                    30)
-                    ++stale;
-        return stale;
+            for (int x = over.x - pane.x; x < over.GetRight() - pane.x; x += 4) {
+                if (isNear(shot, x, y, pageColour)) {
+                    ++seen.page;
+                } else if (isNear(shot, x, y, dialogColour)) {
+                    ++seen.dialog;
+                } else if (seen.other++ == 0) {
+                    seen.firstOther = "rgb(" + std::to_string(shot.GetRed(x, y)) + ", " +
+                                      std::to_string(shot.GetGreen(x, y)) + ", " + std::to_string(shot.GetBlue(x, y)) +
+                                      ") at " + std::to_string(x) + "," + std::to_string(y) + " of the pane";
+                }
+            }
+        return seen;
     };
     // Reading the display takes a process of its own: looked at every so
-    // often while the events go on, not after each one.
-    auto seen = [&](const std::function<bool(int)>& wanted) {
+    // often while the events go on, not after each one. last keeps what was
+    // seen the last time, for the message of a failure.
+    SDisplayColours last;
+    int reads = 0;
+    auto seen = [&](const std::function<bool(const SDisplayColours&)>& wanted) {
+        reads = 0;
         auto next = std::chrono::steady_clock::now();
         return RunUntil([&] {
             if (std::chrono::steady_clock::now() < next) return false;
             next = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
-            return wanted(stalePoints());
+            last = look();
+            ++reads;
+            return last.read && wanted(last);
         });
     };
+    // What the last of the reads of one wait saw.
+    auto saw = [&] { return last.Describe() + " (the last of " + std::to_string(reads) + " reads); see " + path; };
+    const auto onlyPage = [](const SDisplayColours& c) { return c.dialog == 0 && c.other == 0; };
     // The page is on the display before the dialog comes.
-    ASSERT_TRUE(seen([](int stale) { return stale == 0; })) << "the page never showed; see " << path;
+    ASSERT_TRUE(seen(onlyPage)) << "the page never showed: " << saw();
     {
         wxDialog dialog(m_frame.Frame(), wxID_ANY, "Over the page", over.GetPosition(), over.GetSize());
+        int paints = 0;
+        dialog.Bind(wxEVT_PAINT, [&](wxPaintEvent&) {
+            wxPaintDC dc(&dialog);
+            dc.SetBackground(wxBrush(dialogColour));
+            dc.Clear();
+            ++paints;
+        });
         dialog.Show();
-        ASSERT_TRUE(RunUntil([&] { return dialog.IsShownOnScreen(); }));
-        // The dialog has painted over the page, which has something to
-        // show again.
-        ASSERT_TRUE(seen([](int stale) { return stale > 0; })) << "the dialog never showed; see " << path;
+        // Only a dialog that has painted can be looked for on the display.
+        ASSERT_TRUE(RunUntil([&] { return paints > 0; })) << "the dialog was never painted";
+        ASSERT_TRUE(seen([](const SDisplayColours& c) { return c.dialog > 0; }))
+            << "the dialog painted " << paints << " times, but the display shows " << saw();
         dialog.Hide();
     }
     // However long the repaint takes: what stays wrong is the fault.
-    EXPECT_TRUE(seen([](int stale) { return stale == 0; }))
-        << stalePoints() << " points where the dialog lay do not show the page; see " << path;
+    EXPECT_TRUE(seen(onlyPage)) << "where the dialog lay the display shows " << saw();
     if (!folder || !*folder)
         std::remove(path.c_str());
 }

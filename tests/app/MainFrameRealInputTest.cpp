@@ -4,6 +4,7 @@
 
 // Standard headers
 #include <filesystem>
+#include <optional>
 #include <vector>
 
 // POSIX
@@ -16,6 +17,7 @@
 #include <gtest/gtest.h>
 
 // wx
+#include <wx/dirdlg.h>
 #include <wx/display.h>
 #include <wx/filedlg.h>
 #include <wx/msgdlg.h>
@@ -23,9 +25,11 @@
 #include <wx/uiaction.h>
 
 // Ours
+#include "ProgramRun.h"
 #include "WindowTestSupport.h"
 #include "app/HTMLView.h"
 #include "app/MainFrame.h"
+#include "app/Panel.h"
 #include "app/DlgStamp.h"
 #include "app/ToolBarWithCombo.h"
 #include "views/MainFrameCommands.h"
@@ -288,20 +292,22 @@ TEST_F(MainFrameRealInputTest, UnmaximisedTheWindowKeepsAShareOfTheScreen)
     ASSERT_TRUE(CloseAndWait(frame));
 }
 
-// A tool's tip, shown while the pointer rests on it, is gone once the tool
-// is clicked and stays away while the dialog it opens is up.
-TEST_F(MainFrameRealInputTest, AToolsTipGoesWhenItsDialogOpens)
+// Rests the pointer on the tool until its tip shows and clicks it; the
+// dialog of type T the tool opens is put below the tool, where GTK shows
+// the tip, and the pointer rests on for longer than a tip takes to come
+// (half a second in GTK): no tip may show over the dialog, nor once it has
+// closed with the pointer still resting there. Moved off the tool and back,
+// the pointer brings the tip again.
+template <class T>
+void ExpectTipGoneWhileItsDialogIsUp(CToolBarWithCombo* bar, int position, const std::string& shot)
 {
     const CGtkProbe gtk;
     ASSERT_TRUE(gtk.Ok());
-    CMainFrame* frame = StartFrame();
-    auto* pages = static_cast<CViewPagesWindow*>(frame->GetPanes().PagesWindow());
-    CToolBarWithCombo* bar = pages->GetToolBar();
-    ASSERT_TRUE(bar);
-    const int position = bar->GetToolPos(ToWindowId(ID_FRAME_SIGNATURE));
-    ASSERT_GE(position, 0);
     const wxRect tool = gtk.ToolRect(bar, position);
     ASSERT_FALSE(tool.IsEmpty());
+    const int id = bar->GetToolByPos(position)->GetId();
+    const wxString tip = bar->GetToolShortHelp(id);
+    ASSERT_FALSE(tip.empty());
 
     wxUIActionSimulator user;
     user.MouseMove(tool.GetLeftTop() + wxPoint(4, 4));
@@ -309,7 +315,6 @@ TEST_F(MainFrameRealInputTest, AToolsTipGoesWhenItsDialogOpens)
     user.MouseMove(tool.GetLeftTop() + tool.GetSize() / 2);
     ASSERT_TRUE(RunUntil([&] { return !gtk.ShownTips().empty(); }, std::chrono::seconds(10))) << "the tip shows";
 
-    const wxString tip = bar->GetToolShortHelp(ToWindowId(ID_FRAME_SIGNATURE));
     bool tipOverDialog = true;
     bool shown = false;
     wxTEST_DIALOG(
@@ -317,25 +322,60 @@ TEST_F(MainFrameRealInputTest, AToolsTipGoesWhenItsDialogOpens)
             user.MouseClick();
             RunUntil([&] { return shown; });
         },
-        CAnswer<CDlgTextStamp>([&](CDlgTextStamp* d) {
-            // Below the tool, where GTK puts the tool's tip.
+        CAnswer<T>([&](T* d) {
             d->SetPosition(tool.GetLeftTop() + wxPoint(0, tool.height));
             d->Show();
             d->Raise();
             RunUntil([&] { return d->IsShownOnScreen(); });
-            // The pointer rests on the tool for longer than a tip takes to
-            // come (half a second in GTK).
             tipOverDialog = RunUntil([&] { return !gtk.ShownTips().empty(); }, std::chrono::seconds(3));
-            SaveShot(d, "signature-dialog-from-toolbar");
+            SaveShot(d, shot);
             shown = true;
             d->Hide();
             return wxID_CANCEL;
         }));
     EXPECT_TRUE(shown);
-    EXPECT_FALSE(tipOverDialog) << "a tip was shown over the dialog";
-    EXPECT_EQ(bar->GetToolShortHelp(ToWindowId(ID_FRAME_SIGNATURE)), tip) << "the tool has its tip back";
-    EXPECT_FALSE(tip.empty());
+    EXPECT_FALSE(tipOverDialog) << shot << ": a tip was shown over the dialog";
+    EXPECT_FALSE(RunUntil([&] { return !gtk.ShownTips().empty(); }, std::chrono::seconds(3)))
+        << shot << ": a tip was shown after the dialog closed, the pointer resting; the tool's tip: \"" << bar->GetToolShortHelp(id) << "\"";
+
+    user.MouseMove(tool.GetLeftTop() + wxPoint(tool.width / 2, tool.height + 40));
+    EXPECT_TRUE(RunUntil([&] { return bar->GetToolShortHelp(id) == tip; })) << "the tool has its tip back";
+    user.MouseMove(tool.GetLeftTop() + tool.GetSize() / 2);
+    EXPECT_TRUE(RunUntil([&] { return !gtk.ShownTips().empty(); }, std::chrono::seconds(10)))
+        << "the tip shows again once the pointer comes back";
+}
+
+// A tool's tip, shown while the pointer rests on it, is gone once the tool
+// is clicked and stays away while the dialog it opens is up: the pages
+// view's signature dialog, and the folder view's system folder chooser. On
+// a bare display and under a window manager (openbox), which places the
+// dialogs itself and moves the keyboard focus to them.
+class MainFrameToolTipTest : public MainFrameRealInputTest, public testing::WithParamInterface<bool>
+{
+};
+
+TEST_P(MainFrameToolTipTest, AToolsTipGoesWhenItsDialogOpens)
+{
+    std::optional<CWindowManager> manager;
+    if (GetParam()) {
+        manager.emplace();
+        ASSERT_TRUE(manager->IsManaging()) << "openbox took the display over\n" << manager->ErrorOutput();
+    }
+    CMainFrame* frame = StartFrame();
+    auto* pages = static_cast<CViewPagesWindow*>(frame->GetPanes().PagesWindow());
+    ASSERT_TRUE(pages->GetToolBar());
+    const int signature = pages->GetToolBar()->GetToolPos(ToWindowId(ID_FRAME_SIGNATURE));
+    ASSERT_GE(signature, 0);
+    ExpectTipGoneWhileItsDialogIsUp<CDlgTextStamp>(pages->GetToolBar(), signature, "signature-dialog-from-toolbar");
+
+    auto* folder = static_cast<CPanel*>(frame->GetPanes().FolderWindow());
+    ASSERT_TRUE(folder->GetToolBar());
+    ExpectTipGoneWhileItsDialogIsUp<wxDirDialog>(folder->GetToolBar(), 0, "folder-chooser-from-toolbar");
     ASSERT_TRUE(CloseAndWait(frame));
 }
+
+INSTANTIATE_TEST_SUITE_P(Display, MainFrameToolTipTest, testing::Bool(), [](const testing::TestParamInfo<bool>& info) {
+    return std::string(info.param ? "UnderAWindowManager" : "Bare");
+});
 
 } // namespace

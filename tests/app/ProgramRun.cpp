@@ -13,12 +13,16 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 // Third-party
 #include <X11/Xlib.h>
 #include <gtest/gtest.h>
+
+// Ours
+#include "support/ReadBytes.h"
 
 extern char** environ;
 
@@ -32,6 +36,43 @@ int MillisecondsLeft(Clock::time_point deadline)
     return left > 0 ? int(left) : 0;
 }
 
+// The test's own environment with the NAME=VALUE entries of changes added
+// or put in place of those of the same name, and without those named in
+// removed.
+std::vector<std::string> EnvironmentWith(const std::vector<std::string>& changes,
+                                         const std::vector<std::string>& removed = {})
+{
+    std::map<std::string, std::string> variables;
+    // A bare name among the changes takes the variable away.
+    auto add = [&](const std::string& entry) {
+        const auto equals = entry.find('=');
+        if (equals == std::string::npos)
+            variables.erase(entry);
+        else
+            variables[entry.substr(0, equals)] = entry.substr(equals + 1);
+    };
+    for (char** entry = environ; *entry; ++entry)
+        add(*entry);
+    for (const std::string& name : removed)
+        variables.erase(name);
+    for (const std::string& entry : changes)
+        add(entry);
+    std::vector<std::string> texts;
+    for (const auto& [name, value] : variables)
+        texts.push_back(name + "=" + value);
+    return texts;
+}
+
+// The null-terminated array exec takes, pointing into texts.
+std::vector<char*> Pointers(std::vector<std::string>& texts)
+{
+    std::vector<char*> pointers;
+    for (std::string& text : texts)
+        pointers.push_back(text.data());
+    pointers.push_back(nullptr);
+    return pointers;
+}
+
 } // namespace
 
 CProgramRun::CProgramRun(const std::vector<std::string>& environment, const std::vector<std::string>& launcher)
@@ -39,34 +80,15 @@ CProgramRun::CProgramRun(const std::vector<std::string>& environment, const std:
     namespace fs = std::filesystem;
     for (const char* name : {"home", "config", "data", "cache"})
         fs::create_directories(m_folder / name);
-    std::map<std::string, std::string> variables;
-    for (char** entry = environ; *entry; ++entry) {
-        const std::string text = *entry;
-        const auto equals = text.find('=');
-        if (equals != std::string::npos)
-            variables[text.substr(0, equals)] = text.substr(equals + 1);
-    }
-    variables.erase("ORVELSTRAND_USER_STORE");
-    variables["HOME"] = m_folder / "home";
-    variables["XDG_CONFIG_HOME"] = m_folder / "config";
-    variables["XDG_DATA_HOME"] = m_folder / "data";
-    variables["XDG_CACHE_HOME"] = m_folder / "cache";
-    variables["ORVELSTRAND_MACHINE_STORE"] = m_folder / "machine/registry.xml";
-    variables["ORV_REPORT_FIRST_PAGE"] = "1";
-    for (const std::string& entry : environment) {
-        const auto equals = entry.find('=');
-        if (equals == std::string::npos)
-            variables.erase(entry);
-        else
-            variables[entry.substr(0, equals)] = entry.substr(equals + 1);
-    }
-    std::vector<std::string> texts;
-    for (const auto& [name, value] : variables)
-        texts.push_back(name + "=" + value);
-    std::vector<char*> envp;
-    for (std::string& text : texts)
-        envp.push_back(text.data());
-    envp.push_back(nullptr);
+    std::vector<std::string> changes = {"HOME=" + m_folder / "home",
+                                        "XDG_CONFIG_HOME=" + m_folder / "config",
+                                        "XDG_DATA_HOME=" + m_folder / "data",
+                                        "XDG_CACHE_HOME=" + m_folder / "cache",
+                                        "ORVELSTRAND_MACHINE_STORE=" + m_folder / "machine/registry.xml",
+                                        "ORV_REPORT_FIRST_PAGE=1"};
+    changes.insert(changes.end(), environment.begin(), environment.end());
+    std::vector<std::string> texts = EnvironmentWith(changes, {"ORVELSTRAND_USER_STORE"});
+    std::vector<char*> envp = Pointers(texts);
 
     int pipeEnds[2];
     if (pipe2(pipeEnds, O_CLOEXEC) != 0) {
@@ -190,10 +212,7 @@ CDisplayServer::CDisplayServer(const std::vector<std::string>& options)
     std::vector<std::string> arguments = {program, "-displayfd", "3", "-screen", "0", "1280x800x24", "-nolisten",
                                           "tcp"};
     arguments.insert(arguments.end(), options.begin(), options.end());
-    std::vector<char*> argv;
-    for (std::string& argument : arguments)
-        argv.push_back(argument.data());
-    argv.push_back(nullptr);
+    std::vector<char*> argv = Pointers(arguments);
     const int failed = posix_spawnp(&m_pid, program.c_str(), &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     close(pipeEnds[1]);
@@ -354,4 +373,61 @@ bool CProgramWindows::FocusMainWindow()
     XSetInputFocus(m_display, windows.front(), RevertToParent, CurrentTime);
     XSync(m_display, False);
     return true;
+}
+
+CWindowManager::CWindowManager()
+{
+    // The manager runs its start-up command once it has taken the screen
+    // over and framed the windows already there; the command writes to a
+    // pipe in the file system that the test waits on.
+    const std::string ready = m_folder / "ready";
+    if (mkfifo(ready.c_str(), 0600) != 0) {
+        ADD_FAILURE() << "mkfifo: " << std::strerror(errno);
+        return;
+    }
+    const int readyEnd = open(ready.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (readyEnd < 0) {
+        ADD_FAILURE() << "open " << ready << ": " << std::strerror(errno);
+        return;
+    }
+    const std::string errorFile = m_folder / "stderr.txt";
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    // Its configuration is the system's; what it keeps of a session goes
+    // into the scratch folder, not the user's home.
+    for (const char* name : {"home", "config", "cache"})
+        std::filesystem::create_directories(m_folder / name);
+    std::vector<std::string> texts = EnvironmentWith(
+        {"HOME=" + m_folder / "home", "XDG_CONFIG_HOME=" + m_folder / "config", "XDG_CACHE_HOME=" + m_folder / "cache"});
+    std::vector<char*> envp = Pointers(texts);
+    std::vector<std::string> arguments = {"openbox", "--sm-disable", "--startup",
+                                          "sh -c 'echo ready > \"$0\"' " + ready};
+    std::vector<char*> argv = Pointers(arguments);
+    const int failed = posix_spawnp(&m_pid, "openbox", &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (failed != 0) {
+        m_pid = -1;
+        close(readyEnd);
+        ADD_FAILURE() << "openbox did not start: " << std::strerror(failed);
+        return;
+    }
+    pollfd watched{readyEnd, POLLIN, 0};
+    m_managing = poll(&watched, 1, 60000) > 0 && (watched.revents & POLLIN) != 0;
+    close(readyEnd);
+}
+
+CWindowManager::~CWindowManager()
+{
+    if (m_pid <= 0)
+        return;
+    kill(m_pid, SIGTERM);
+    int status = 0;
+    waitpid(m_pid, &status, 0);
+}
+
+std::string CWindowManager::ErrorOutput() const
+{
+    return ReadBytes(m_folder / "stderr.txt");
 }

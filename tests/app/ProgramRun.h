@@ -116,3 +116,28 @@ private:
     Display* m_display = nullptr;
     pid_t m_program;
 };
+
+// A window manager (Debian's openbox) on the display the test runs on, as
+// on a user's desktop: it places, frames and sizes the program's windows,
+// which GTK then lays out at the size the manager gives. Without one, GTK
+// lays a window out once at the size it asked for, and layouts that go
+// wrong only on a resize never show.
+class CWindowManager
+{
+public:
+    // Starts it on $DISPLAY and waits until it manages the screen.
+    CWindowManager();
+    ~CWindowManager();
+    CWindowManager(const CWindowManager&) = delete;
+    CWindowManager& operator=(const CWindowManager&) = delete;
+
+    // Whether it took the screen over.
+    bool IsManaging() const { return m_managing; }
+    // What it wrote to standard error so far.
+    std::string ErrorOutput() const;
+
+private:
+    CScratchFolder m_folder;
+    pid_t m_pid = -1;
+    bool m_managing = false;
+};

@@ -81,18 +81,31 @@ TEST(ProgramStartTest, TheEnvironmentIsFinalBeforeThePictureLibraryStartsAside)
 
 // A start says nothing on the terminal: each GTK warning there was a
 // widget laid out wrongly (toolbars squeezed into panes a few pixels high
-// before the splitters were placed).
-TEST(ProgramStartTest, StartsWithoutWarnings)
+// before the splitters were placed). On a bare display GTK lays the window
+// out once, at the size it asked for; a window manager frames it, gives it
+// the work area and sizes it again as it maximizes it, which is where most
+// such layouts went wrong.
+class ProgramStartDisplayTest : public testing::TestWithParam<bool>
 {
+};
+
+TEST_P(ProgramStartDisplayTest, StartsWithoutWarnings)
+{
+    std::optional<CWindowManager> manager;
+    if (GetParam()) {
+        manager.emplace();
+        ASSERT_TRUE(manager->IsManaging()) << "openbox took the display over\n" << manager->ErrorOutput();
+    }
     CProgramRun program;
     ASSERT_TRUE(program.WaitForLine("page")) << program.ErrorOutput();
     program.Signal(SIGTERM);
     ASSERT_TRUE(program.WaitForEnd());
-    const std::string output = program.ErrorOutput();
-    EXPECT_EQ(output.find("CRITICAL"), std::string::npos) << output;
-    EXPECT_EQ(output.find("WARNING"), std::string::npos) << output;
+    EXPECT_EQ(program.ErrorOutput(), "");
 }
 
+INSTANTIATE_TEST_SUITE_P(Display, ProgramStartDisplayTest, testing::Bool(), [](const testing::TestParamInfo<bool>& info) {
+    return std::string(info.param ? "UnderAWindowManager" : "Bare");
+});
 
 // A display named but not to be had (no server there, or one that refuses
 // the program) ends the start with one line that names it and a failure

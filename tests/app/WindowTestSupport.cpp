@@ -1,6 +1,7 @@
 #include "WindowTestSupport.h"
 
 // Standard headers
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
@@ -285,11 +286,20 @@ wxImage ScreenImage(wxWindow* window, const std::string& path)
     const char* argv[] = {"import", "-window", "root", "-crop", crop.c_str(), "+repage", path.c_str(), nullptr};
     pid_t pid = 0;
     int status = -1;
-    if (posix_spawnp(&pid, "import", nullptr, nullptr, const_cast<char* const*>(argv), environ) == 0)
-        waitpid(pid, &status, 0);
+    const int failed = posix_spawnp(&pid, "import", nullptr, nullptr, const_cast<char* const*>(argv), environ);
+    if (failed == 0)
+        while (waitpid(pid, &status, 0) < 0 && errno == EINTR)
+            continue;
     wxImage image;
-    if (status == 0)
-        image.LoadFile(wxString::FromUTF8(path), wxBITMAP_TYPE_PNG);
+    if (failed == 0)
+    {
+        // A picture of an earlier moment is worse than none: when import
+        // ran and failed, the display counts as not read.
+        if (WIFEXITED(status) && WEXITSTATUS(status) == 0)
+            image.LoadFile(wxString::FromUTF8(path), wxBITMAP_TYPE_PNG);
+        else
+            std::fprintf(stderr, "import could not read the display (wait status %d)\n", status);
+    }
     else
     {
         wxBitmap bitmap(rect.width, rect.height, 24);
