@@ -58,23 +58,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     {
         return 0;
     }
+    // Saved under another name, a deployment folder that was the default of
+    // the old name follows the new one: the fixed point is a file saved
+    // again under its own name.
     const std::string first = g_folder + "/first.gallery";
     const std::string second = g_folder + "/second.gallery";
-    const std::string third = g_folder + "/third.gallery";
+    std::string saved;
     try
     {
         project.Save(CString(first));
         CGalleryProject reloaded;
         reloaded.Load(CString(first));
         reloaded.Save(CString(second));
+        saved = ReadAll(second);
         CGalleryProject again;
         again.Load(CString(second));
-        again.Save(CString(third));
+        again.Save(CString(second));
     }
     catch (const CExceptionBase&)
     {
         std::abort();
     }
-    if (ReadAll(second) != ReadAll(third)) std::abort();
+    if (ReadAll(second) != saved) std::abort();
     return 0;
 }
