@@ -463,6 +463,7 @@ TEST_F(HTMLViewTest, ThePageShowsAgainWhereADialogLay)
             ++paints;
         });
         dialog.Show();
+        ASSERT_TRUE(RunUntil([&] { return dialog.IsShownOnScreen(); }));
         // Only a dialog that has painted can be looked for on the display.
         ASSERT_TRUE(RunUntil([&] { return paints > 0; })) << "the dialog was never painted";
         ASSERT_TRUE(seen([](const SDisplayColours& c) { return c.dialog > 0; }))
