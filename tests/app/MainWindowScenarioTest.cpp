@@ -113,7 +113,12 @@ TEST_F(MainWindowScenarioTest, AProjectLivesThroughCloseAndStartAndSurvivesDamag
         return EvalScript(galleriesView, "(function () { var i = document.getElementById('" + rootCard +
                                              "'); return !!i && i.complete && i.naturalWidth > 0; })()") == "true";
     }));
-    EXPECT_EQ(EvalScript(pagesView, "document.body.innerText.indexOf('No pictures yet')"), "-1");
+    // The pages view may still be given a newer page of the same gallery as
+    // the adds are taken in: the page it settles on shows the pictures.
+    const auto noPicturesAt = [&] {
+        return EvalScript(pagesView, "String(document.body.innerText.indexOf('No pictures yet'))");
+    };
+    EXPECT_TRUE(RunUntil([&] { return WaitForPage(pagesView) && noPicturesAt() == "-1"; })) << noPicturesAt();
     SaveShot(frame, "scenario-3-all-added");
 
     // A sub-gallery of the root, made current, takes three of the pictures.
