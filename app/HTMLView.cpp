@@ -160,9 +160,9 @@ void CHTMLView::ShowMadePicture(const std::string& utf8Path)
                                "');e.removeAttribute('" + kPictureWaitAttribute + "');e.removeAttribute('" +
                                kPictureSourceAttribute + "');}})('" + path + "');";
     if (m_loadedSerial == m_pageSerial)
-        m_webView->RunScriptAsync(wxString::FromUTF8(script));
+        RunScriptForNothing(*m_webView, script);
     else
-        m_scriptsAfterLoad.push_back(wxString::FromUTF8(script));
+        m_scriptsAfterLoad.push_back(script);
 }
 
 void CHTMLView::OnNavigating(wxWebViewEvent& event)
@@ -219,8 +219,8 @@ void CHTMLView::HandleMessage(const std::string& json)
         {
             m_loadedSerial = message->serial;
             ReleaseClicks();
-            for (const wxString& script : std::exchange(m_scriptsAfterLoad, {}))
-                m_webView->RunScriptAsync(script);
+            for (const std::string& script : std::exchange(m_scriptsAfterLoad, {}))
+                RunScriptForNothing(*m_webView, script);
         }
         else if (message->kind == CBridgeMessage::Kind::Link)
         {

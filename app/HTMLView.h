@@ -117,5 +117,5 @@ private:
     int m_ownNavigations = 1;
     wxString m_ownAddress;
     // Scripts for the page last given to Load, to run once it has loaded.
-    std::vector<wxString> m_scriptsAfterLoad;
+    std::vector<std::string> m_scriptsAfterLoad;
 };

@@ -23,6 +23,8 @@ extern "C" {
 // WebKitGTK (webkit2gtk-4.0) and JavaScriptCore, declared with opaque
 // pointers for the library's object types.
 gpointer webkit_web_view_get_user_content_manager(gpointer webView);
+void webkit_web_view_run_javascript(gpointer webView, const char* script, gpointer cancellable,
+                                    GAsyncReadyCallback callback, gpointer data);
 gboolean webkit_user_content_manager_register_script_message_handler(gpointer manager, const char* name);
 void webkit_user_content_manager_unregister_script_message_handler(gpointer manager, const char* name);
 gpointer webkit_javascript_result_get_js_value(gpointer result);
@@ -273,4 +275,9 @@ void CLocalContentOnly::Apply(void* filter)
 void CLocalContentOnly::Refuse(const CExceptionBase& error)
 {
     m_failed(error);
+}
+
+void RunScriptForNothing(wxWebView& view, const std::string& script)
+{
+    webkit_web_view_run_javascript(NativeViewOf(view), script.c_str(), nullptr, nullptr, nullptr);
 }

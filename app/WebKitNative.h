@@ -33,6 +33,12 @@ void DisableAcceleratedCompositing();
 // for nothing, so the view's web process may still be starting. The
 // registration lasts as long as the view; receive must stay callable until
 // UnregisterMessageHandler.
+// Runs a script in the view's page and asks for no result. wx's own
+// asynchronous run keeps the view's address for the result, which may come
+// after the view is gone, and shares its bookkeeping with the scripts run
+// while waiting for a result.
+void RunScriptForNothing(wxWebView& view, const std::string& script);
+
 class CScriptMessageHandler
 {
 public:
