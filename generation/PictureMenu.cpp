@@ -18,6 +18,7 @@
 #include "generation/PictureMenuImages.h"
 #include "generation/PreviewCache.h"
 #include "platform/Picture.h"
+#include "platform/PixelPng.h"
 
 namespace {
 
@@ -96,7 +97,7 @@ public:
                 if (x + column >= 0 && x + column < m_width && y + row >= 0 && y + row < m_height)
                     Blend(x + column, y + row, picture[static_cast<size_t>(row * side + column)]);
     }
-    CPicture TakePicture() { return CPicture::FromPixels(m_width, m_height, m_pixels); }
+    std::string TakePng() { return EncodePixelsAsPng(m_width, m_height, m_pixels); }
 
 private:
     void Blend(int x, int y, ARGB top)
@@ -146,10 +147,11 @@ public:
         return digest.GetText();
     }
 
-    // Drawn pixel by pixel: the strips are drawn on the UI thread, often
-    // while the picture workers keep every core busy, and each step through
-    // the picture library would wait for them.
-    CPicture Draw(const std::vector<unsigned>& ids)
+    // The strip's PNG file, drawn pixel by pixel and written without the
+    // picture library: the strips are drawn on the UI thread, often while
+    // the picture workers keep every core busy, and each step through the
+    // library would wait for them.
+    std::string Draw(const std::vector<unsigned>& ids)
     {
         const int size = kPictureMenuButtonSize;
         const int count = static_cast<int>(ids.size());
@@ -168,7 +170,7 @@ public:
             strip.Draw(IconPixels(bitmap->iconName), kPictureMenuIconSize, x + inset, inset);
         }
         strip.Outline(kStripBorder, 0, 0, size * count, size);
-        return strip.TakePicture();
+        return strip.TakePng();
     }
 
 private:
@@ -236,9 +238,11 @@ private:
     std::map<CString, CIcon> m_icons;
 };
 
-// The strip from the user's cache, drawn there when missing: strips are the
-// same from run to run, and drawing them all took a third of a second of
-// the first pages shown. An unusable cache folder only costs the drawing.
+// The strip's PNG file from the user's cache, drawn there when missing or
+// not whole: strips are the same from run to run, and drawing them all took
+// a third of a second of the first pages shown. The cache is written
+// without waiting for the disk (a strip cut short by a crash is drawn
+// again); an unusable cache folder only costs the drawing.
 std::string StripContent(const std::vector<unsigned>& ids, CStripPainter& painter)
 {
     CString cached;
@@ -246,22 +250,19 @@ std::string StripContent(const std::vector<unsigned>& ids, CStripPainter& painte
     {
         cached = MakePrivateCacheSubfolder(L"menus") + painter.Digest(ids) + L".png";
         std::string content;
-        if (ReadFileContent(cached, content) == 0) return content;
+        if (ReadFileContent(cached, content) == 0 && IsWholePng(content)) return content;
     }
     catch (const CExceptionBase& e)
     {
         Trace(CString(L"Menu strips not cached: ") + e.GetWhat());
         cached.Empty();
     }
-    const CPicture strip = painter.Draw(ids);
+    std::string content = painter.Draw(ids);
     if (!cached.IsEmpty())
-    {
-        strip.Save(cached, CPictureEncoderId::Png);
-        std::string content;
-        if (ReadFileContent(cached, content) == 0) return content;
-    }
-    // No cache: the picture goes straight to where the menu wants it.
-    return {};
+        if (const int error = WriteFileAtomicallyUnsynced(cached, content))
+            Trace(CFormattedString(L"Menu strip %s not cached: %s", cached,
+                                   CWin32Exception::SystemMessage(static_cast<unsigned>(error)).GetString()));
+    return content;
 }
 
 // folder + "menu_<id>_<id>...png", made when no such file exists.
@@ -273,10 +274,8 @@ CString MakeStrip(const CString& folder, const std::vector<unsigned>& ids, CStri
     if (ids.empty() || FileExists(path)) return path;
     try
     {
-        const std::string content = StripContent(ids, painter);
-        if (content.empty())
-            painter.Draw(ids).Save(path, CPictureEncoderId::Png);
-        else if (const int error = WriteFileAtomically(path, content))
+        // The menus' folder is the process's own: nothing to keep past a crash.
+        if (const int error = WriteFileAtomicallyUnsynced(path, StripContent(ids, painter)))
             Trace(CFormattedString(L"Menu strip %s not made: %s", path,
                                    CWin32Exception::SystemMessage(static_cast<unsigned>(error)).GetString()));
     }

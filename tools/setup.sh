@@ -12,7 +12,7 @@ export LC_ALL=C.UTF-8
 packages=(
   cmake ninja-build g++ clang libclang-rt-14-dev pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
-  libpugixml-dev libsodium-dev libvips-dev libvips-tools libglib2.0-dev nlohmann-json3-dev
+  libpugixml-dev libsodium-dev zlib1g-dev libvips-dev libvips-tools libglib2.0-dev nlohmann-json3-dev
   libwxgtk3.2-dev libwxgtk-webview3.2-dev
   python3 python3-pyftpdlib libxml2-utils xvfb xauth openbox imagemagick locales
   libicu-dev libgumbo-dev adwaita-icon-theme libgoogle-perftools-dev

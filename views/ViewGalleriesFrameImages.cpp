@@ -4,11 +4,12 @@
 #include <vector>
 
 #include "core/Exceptions.h"
+#include "core/FileContent.h"
 #include "core/FileSystem.h"
 #include "core/FormattedString.h"
 #include "core/TraceLog.h"
 #include "generation/HtmlText.h"
-#include "platform/Picture.h"
+#include "platform/PixelPng.h"
 
 namespace
 {
@@ -51,14 +52,18 @@ void DrawPiece(const CFramePiece& piece, ARGB line, const CString& path)
         const double dy = y + 0.5 - piece.cy;
         return (dx * dx + dy * dy <= radius * radius) == piece.inside;
     };
-    // Pixel by pixel in plain memory: drawn through the picture library,
-    // each run of pixels was an operation of its own, which waited on the
-    // locks the cover workers hold while the first gallery tree was drawn.
+    // Pixel by pixel in plain memory and written without the picture
+    // library: through it, each step waited on the threads and locks the
+    // cover workers hold while the first gallery tree was drawn.
     std::vector<ARGB> pixels(static_cast<size_t>(piece.side) * static_cast<size_t>(piece.side), kBackground);
     for (int y = 0; y < piece.side; ++y)
         for (int x = 0; x < piece.side; ++x)
             if (coloured(x, y)) pixels[static_cast<size_t>(y * piece.side + x)] = line;
-    CPicture::FromPixels(piece.side, piece.side, pixels).Save(path, CPictureEncoderId::Png);
+    // The process's own temporary folder: nothing to keep past a crash.
+    if (const int error = WriteFileAtomicallyUnsynced(path, EncodePixelsAsPng(piece.side, piece.side, pixels)))
+        throw CFileException(path, L"The picture %s could not be written.",
+                             CWin32Exception::SystemMessage(static_cast<unsigned>(error)),
+                             L"Check the free space and the rights of the folder of %s.");
 }
 
 } // namespace

@@ -170,6 +170,31 @@ TEST_F(PictureMenuTest, StripsComeFromTheUsersCacheUntilAnIconChanges)
     EXPECT_EQ(testpictures::FileNames(cache).size(), 8u);
 }
 
+// The cache is written without waiting for the disk: a strip that a crash
+// cut short must be drawn again, never shown broken in every later run.
+TEST_F(PictureMenuTest, ACachedStripCutShortIsDrawnAgain)
+{
+    CScratchFolder first, second, cacheHome;
+    CScopedEnvironment environment;
+    environment.Set("XDG_CACHE_HOME", cacheHome.Path().c_str());
+    CSolidIcons red(m_icons.Path(), true);
+    CPictureMenu menu;
+    menu.Create(CString::FromUtf8(first.Path() + "/"), kEntries, red);
+
+    const std::filesystem::path cache = (GetPreviewCacheFolder() + L"menus").ToUtf8();
+    const std::vector<std::string> cached = testpictures::FileNames(cache);
+    ASSERT_EQ(cached.size(), 4u);
+    for (const std::string& name : cached)
+        std::filesystem::resize_file(cache / name, std::filesystem::file_size(cache / name) / 2);
+    CPictureMenu again;
+    again.Create(CString::FromUtf8(second.Path() + "/"), kEntries, red);
+    ARGB colour = 0;
+    EXPECT_TRUE(CPicture::Load(again.GetStripPath()).GetPixel(kButton / 2, kButton / 2, colour));
+    EXPECT_EQ(colour, MakeARGB(255, 200, 0, 0));
+    for (const std::string& name : cached)
+        EXPECT_EQ(CPicture::Load(CString::FromUtf8((cache / name).string())).GetHeight(), kButton) << name;
+}
+
 TEST_F(PictureMenuTest, UnwritableFolderStillWritesTheMarkup)
 {
     CSolidIcons icons(m_icons.Path(), true);
