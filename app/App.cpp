@@ -23,9 +23,13 @@
 #include "core/Exceptions.h"
 #include "core/TempFolder.h"
 #include "ftpengine/FTPEngine.h"
+#include "generation/ContentGeneratorFolderView.h"
+#include "generation/ContentGeneratorPreview.h"
+#include "generation/PictureMenu.h"
 #include "generation/PictureMenuImages.h"
 #include "platform/Picture.h"
 #include "views/MainFrameLogic.h"
+#include "views/ViewGalleries.h"
 
 COrvelstrandApp::COrvelstrandApp() = default;
 COrvelstrandApp::~COrvelstrandApp() = default;
@@ -68,6 +72,12 @@ bool COrvelstrandApp::OnInit()
         // The temporary folder first: the toolbar and menu pictures go there.
         GetProcessTempFolder();
         SetPictureMenuImages(&m_menuImages);
+        // Drawn while the window is built; only a first start draws any.
+        CPictureMenuTables menus = CContentGeneratorPreview::GetMenuTables();
+        for (const CPictureMenuTables& more :
+             {CContentGeneratorFolderView::GetMenuTables(), CViewGalleries::GetMenuTables()})
+            menus.insert(menus.end(), more.begin(), more.end());
+        PrepareMenuStrips(menus, m_menuImages);
         auto* frame = new CMainFrame(GetMainFrameSettings(), CommandLineProjectPath(arguments));
         m_frame = frame;
         m_sessionEnd = std::make_unique<CSessionEndWatch>([this] { EndSession(); },
@@ -137,6 +147,7 @@ int COrvelstrandApp::OnRun()
 int COrvelstrandApp::OnExit()
 {
     m_sessionEnd.reset();
+    WaitForPreparedMenuStrips();
     SetPictureMenuImages(nullptr);
     // An engine let go from inside one of its own reports finishes on a
     // thread of its own; the process must not end under it.

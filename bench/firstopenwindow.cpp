@@ -164,7 +164,12 @@ SOpen OpenProject(const std::string& project, const std::string& cache, int file
             {
                 const auto it = sent.find(event.xclient.data.l[1]);
                 if (it == sent.end()) continue;
-                result.lateness.push_back((Now() - it->second) * 1000);
+                const double late = (Now() - it->second) * 1000;
+                result.lateness.push_back(late);
+                // Where the window was late, to find what held it (a profile
+                // of the same start tells what ran then).
+                if (late > 30 && std::getenv("ORV_BENCH_LATE"))
+                    std::fprintf(stderr, "  late %.0f ms at %.3f s\n", late, it->second - start);
                 sent.erase(it);
             }
         }

@@ -23,6 +23,8 @@ std::string AttributeText(const char* text)
 
 } // namespace
 
+CPictureMenuTables CContentGeneratorFolderView::GetMenuTables() { return {kFolderMenu}; }
+
 CContentGeneratorFolderView::CContentGeneratorFolderView(const CString& imageFolder)
     : CContentGeneratorFolderView(imageFolder, GetPictureMenuImages())
 {

@@ -24,6 +24,9 @@ public:
     explicit CContentGeneratorFolderView(const CString& imageFolder);
     CContentGeneratorFolderView(const CString& imageFolder, CPictureMenuImages& images);
 
+    // The menus its pages show.
+    static CPictureMenuTables GetMenuTables();
+
     // The row of the current picture; height, width and hasImageReference
     // are not used, href and alt may be null (no link, no alt).
     void Picture(CImageIterator& vars, const char* id, const char* href, const char* height, const char* width,

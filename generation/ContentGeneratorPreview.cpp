@@ -25,6 +25,8 @@ constexpr CPictureMenuEntry kTextMenu[] = {{kCommandEditText, 294, 159}};
 
 } // namespace
 
+CPictureMenuTables CContentGeneratorPreview::GetMenuTables() { return {kPictureMenu, kReferenceMenu, kTextMenu}; }
+
 CContentGeneratorPreview::CContentGeneratorPreview(const CString& imageFolder, CPreviewPictureOrders* orders)
     : CContentGeneratorPreview(imageFolder, GetPictureMenuImages(), orders)
 {

@@ -46,6 +46,9 @@ public:
     CContentGeneratorPreview(const CString& imageFolder, CPictureMenuImages& images,
                              CPreviewPictureOrders* orders = nullptr);
 
+    // The menus its pages show.
+    static CPictureMenuTables GetMenuTables();
+
 protected:
     void MakePicture(const CString& source, std::shared_ptr<const CImageEffect> effect,
                      const CString& result) override;

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <future>
 #include <map>
+#include <mutex>
 #include <ostream>
 #include <string_view>
 #include <vector>
@@ -287,6 +289,42 @@ CString MakeStrip(const CString& folder, const std::vector<unsigned>& ids, CStri
     return path;
 }
 
+// The buttons of each strip of a menu: the plain strip first, then one
+// with each button highlighted in turn.
+template <typename Visit>
+void ForEachStrip(std::span<const CPictureMenuEntry> entries, Visit visit)
+{
+    std::vector<unsigned> ids;
+    for (const CPictureMenuEntry& entry : entries) ids.push_back(entry.command);
+    visit(ids, entries.size());
+    for (size_t i = 0; i < entries.size(); ++i)
+    {
+        ids[i] = entries[i].highlightedBitmap;
+        visit(ids, i);
+        ids[i] = entries[i].command;
+    }
+}
+
+// Icon files asked for beforehand, for a thread that may not ask the
+// provider itself.
+class CResolvedMenuImages : public CPictureMenuImages
+{
+public:
+    explicit CResolvedMenuImages(std::map<CString, CString> files) : m_files(std::move(files)) {}
+
+    CString GetIconFile(const CString& iconName, int) override
+    {
+        const auto found = m_files.find(iconName);
+        return found == m_files.end() ? CString() : found->second;
+    }
+
+private:
+    std::map<CString, CString> m_files;
+};
+
+std::mutex g_preparedMutex;
+std::shared_future<void> g_prepared;
+
 void WriteAttribute(std::ostream& out, std::string text)
 {
     EscapeHtmlAttribute(text);
@@ -303,21 +341,22 @@ void CPictureMenu::Create(const CString& imageFolder, std::span<const CPictureMe
 void CPictureMenu::Create(const CString& imageFolder, std::span<const CPictureMenuEntry> entries,
                           CPictureMenuImages& images)
 {
+    WaitForPreparedMenuStrips();
     CStripPainter painter(images);
     m_items.clear();
-    std::vector<unsigned> ids;
-    for (const CPictureMenuEntry& entry : entries) ids.push_back(entry.command);
-    m_stripPath = MakeStrip(imageFolder, ids, painter);
-    for (size_t i = 0; i < entries.size(); ++i)
-    {
-        ids[i] = entries[i].highlightedBitmap;
+    ForEachStrip(entries, [&](const std::vector<unsigned>& ids, size_t highlighted) {
+        const CString path = MakeStrip(imageFolder, ids, painter);
+        if (highlighted == entries.size())
+        {
+            m_stripPath = path;
+            return;
+        }
         CPictureMenuItem item;
-        item.command = static_cast<int>(entries[i].command);
-        item.stripPath = MakeStrip(imageFolder, ids, painter);
-        item.tooltip = LoadStringText(entries[i].tooltip);
+        item.command = static_cast<int>(entries[highlighted].command);
+        item.stripPath = path;
+        item.tooltip = LoadStringText(entries[highlighted].tooltip);
         m_items.push_back(std::move(item));
-        ids[i] = entries[i].command;
-    }
+    });
 }
 
 CString CPictureMenu::CreateStripBitmap(const CString& folder, const std::vector<unsigned>& ids,
@@ -375,4 +414,43 @@ void CPictureMenu::WriteMenuImage(std::ostream& out, const char* elementId, int 
 std::string CPictureMenu::MenuId(const char* elementId)
 {
     return std::string(elementId ? elementId : "") + "_menu";
+}
+
+void PrepareMenuStrips(const CPictureMenuTables& menus, CPictureMenuImages& images)
+{
+    std::map<CString, CString> files;
+    for (const std::span<const CPictureMenuEntry> menu : menus)
+        ForEachStrip(menu, [&](const std::vector<unsigned>& ids, size_t) {
+            for (const unsigned id : ids)
+                if (const CButtonBitmap* bitmap = FindButtonBitmap(id); bitmap && !files.contains(bitmap->iconName))
+                    files.emplace(bitmap->iconName, images.GetIconFile(bitmap->iconName, kPictureMenuIconSize));
+        });
+    WaitForPreparedMenuStrips();
+    const std::lock_guard lock(g_preparedMutex);
+    g_prepared = std::async(std::launch::async, [menus, files = std::move(files)]() mutable {
+                     CResolvedMenuImages icons(std::move(files));
+                     CStripPainter painter(icons);
+                     for (const std::span<const CPictureMenuEntry> menu : menus)
+                         ForEachStrip(menu, [&](const std::vector<unsigned>& ids, size_t) {
+                             try
+                             {
+                                 StripContent(ids, painter);
+                             }
+                             catch (const CExceptionBase& e)
+                             {
+                                 // Its menu draws it again when it is shown.
+                                 Trace(CString(L"Menu strip not drawn ahead: ") + e.GetWhat());
+                             }
+                         });
+                 }).share();
+}
+
+void WaitForPreparedMenuStrips()
+{
+    std::shared_future<void> prepared;
+    {
+        const std::lock_guard lock(g_preparedMutex);
+        prepared = g_prepared;
+    }
+    if (prepared.valid()) prepared.wait();
 }

@@ -98,3 +98,20 @@ private:
     std::list<CPictureMenuItem> m_items;
     CString m_stripPath;
 };
+
+// The menus a window shows, each a table of entries that lives as long as
+// the program (the writers' constant tables).
+using CPictureMenuTables = std::vector<std::span<const CPictureMenuEntry>>;
+
+// Draws every strip of these menus into the user's cache on a thread of its
+// own, started before the window shows, so that the first pages find them
+// there: drawn on the UI thread as the first project opened, decoding the
+// icons waited on the picture library's threads, which the cover workers
+// keep busy. The icon files are asked of images here, on the caller's
+// thread (the providers may only be called there). Menus created meanwhile
+// wait for the drawing instead of drawing the same strips again. A strip
+// that cannot be drawn is traced and drawn by its menu as before.
+void PrepareMenuStrips(const CPictureMenuTables& menus, CPictureMenuImages& images);
+// Waits until the strips of PrepareMenuStrips are drawn; at once when none
+// are being drawn. The program waits for it before it ends.
+void WaitForPreparedMenuStrips();

@@ -68,6 +68,8 @@ void CGalleriesPictureMenuCommandGenerator::WriteCommand(int command, const char
     out += "(" + std::to_string(m_galleryIndex) + ")";
 }
 
+CPictureMenuTables CViewGalleries::GetMenuTables() { return {kCardMenu, std::span(kCardMenu, kShortMenuSize)}; }
+
 CViewGalleries::CViewGalleries(CHTMLPageHost& host, CViewNotifier& notifier)
     : m_host(host), m_notifier(notifier), m_frameImages(GetProcessTempFolder().GetPath())
 {

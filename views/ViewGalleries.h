@@ -56,6 +56,9 @@ class CViewGalleries : public CGalleryProjectConsumer,
 public:
     CViewGalleries(CHTMLPageHost& host, CViewNotifier& notifier);
 
+    // The menus its cards show.
+    static CPictureMenuTables GetMenuTables();
+
     // Shows the wait cursor while the page is made (none until given).
     void SetBusyIndicator(CBusyIndicator* busy) { m_busy = busy; }
 

@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
+#include <set>
 #include <sstream>
+#include <thread>
 #include <vector>
 
+#include "core/FileContent.h"
 #include "core/Paths.h"
 #include "generation/ContentGeneratorBase.h"
 #include "generation/PreviewCache.h"
@@ -31,6 +35,7 @@ public:
     CString GetIconFile(const CString& iconName, int size) override
     {
         requests.push_back(iconName.ToUtf8());
+        threads.insert(std::this_thread::get_id());
         if (!m_haveIcons) return CString();
         const std::string path = m_folder + "/" + iconName.ToUtf8() + ".png";
         testpictures::SaveAs(testpictures::Solid(size, size, m_colour), path, "png");
@@ -38,6 +43,7 @@ public:
     }
 
     std::vector<std::string> requests;
+    std::set<std::thread::id> threads;
 
 private:
     std::string m_folder;
@@ -193,6 +199,45 @@ TEST_F(PictureMenuTest, ACachedStripCutShortIsDrawnAgain)
     EXPECT_EQ(colour, MakeARGB(255, 200, 0, 0));
     for (const std::string& name : cached)
         EXPECT_EQ(CPicture::Load(CString::FromUtf8((cache / name).string())).GetHeight(), kButton) << name;
+}
+
+// Strips drawn ahead on a thread of their own are the ones menus show: the
+// same bytes as a menu draws itself, found in the cache by later menus, and
+// the provider is only ever asked on the caller's thread.
+TEST_F(PictureMenuTest, StripsDrawnAheadAreTheOnesMenusShow)
+{
+    constexpr CPictureMenuEntry kOther[] = {{285, 292, 180}, {286, 293, 156}};
+    CScratchFolder drawnHere, cacheHome, cacheAhead, shown;
+    CScopedEnvironment environment;
+    environment.Set("XDG_CACHE_HOME", cacheHome.Path().c_str());
+    CSolidIcons red(m_icons.Path(), true);
+    for (const std::span<const CPictureMenuEntry> entries : CPictureMenuTables{kEntries, kOther})
+        CPictureMenu().Create(CString::FromUtf8(drawnHere.Path() + "/"), entries, red);
+
+    environment.Set("XDG_CACHE_HOME", cacheAhead.Path().c_str());
+    CSolidIcons ahead(m_icons.Path(), true);
+    PrepareMenuStrips({kEntries, kOther}, ahead);
+    WaitForPreparedMenuStrips();
+    EXPECT_EQ(ahead.threads, std::set<std::thread::id>{std::this_thread::get_id()});
+    const std::filesystem::path cache = (GetPreviewCacheFolder() + L"menus").ToUtf8();
+    const std::vector<std::string> cached = testpictures::FileNames(cache);
+    ASSERT_EQ(cached.size(), 7u);
+    std::map<std::string, std::filesystem::file_time_type> written;
+    for (const std::string& name : cached) written[name] = std::filesystem::last_write_time(cache / name);
+
+    for (const std::span<const CPictureMenuEntry> entries : CPictureMenuTables{kEntries, kOther})
+        CPictureMenu().Create(CString::FromUtf8(shown.Path() + "/"), entries, ahead);
+    for (const std::string& name : cached)
+        EXPECT_EQ(std::filesystem::last_write_time(cache / name), written[name]) << name << " drawn again";
+    const std::vector<std::string> strips = testpictures::FileNames(shown.Path());
+    EXPECT_EQ(strips, testpictures::FileNames(drawnHere.Path()));
+    for (const std::string& name : strips)
+    {
+        std::string mine, theirs;
+        ASSERT_EQ(ReadFileContent(CString::FromUtf8(shown / name), mine), 0);
+        ASSERT_EQ(ReadFileContent(CString::FromUtf8(drawnHere / name), theirs), 0);
+        EXPECT_EQ(mine, theirs) << name;
+    }
 }
 
 TEST_F(PictureMenuTest, UnwritableFolderStillWritesTheMarkup)
