@@ -10,10 +10,11 @@
 // project had settled (no file added for 3 s): every cover and the first
 // page's pictures.
 //
-// Beside each first open, in the same round: vipsthumbnail making as many
-// thumbnails (394 × 294, smart-cropped, as the covers' places are) over
-// "xargs -P <workers>", as many processes as the program has picture
-// workers. Needs a display:
+// Beside each first open, in the same round: vipsthumbnail making the
+// thumbnails the program makes from the pictures (four for each gallery's
+// cover and the first page's pictures; 394 × 294, smart-cropped, as the
+// covers' places are) over "xargs -P <workers>", as many processes as the
+// program has picture workers. Needs a display:
 //
 //   bash tools/with-display.sh bench_firstopenwindow [rounds] [busy loops] [photograph folder]
 //
@@ -60,6 +61,18 @@ int CountFiles(const std::string& folder)
     for (auto it = std::filesystem::recursive_directory_iterator(folder, error);
          it != std::filesystem::recursive_directory_iterator(); it.increment(error))
         if (it->is_regular_file(error)) ++count;
+    return count;
+}
+
+// The pictures made for the pages view (not from covers): the files of
+// the cache's "pics_*" folders.
+int CountPagePictures(const std::string& cache)
+{
+    int count = 0;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(cache + "/orvelstrand", error))
+        if (entry.is_directory(error) && entry.path().filename().string().starts_with("pics_"))
+            count += CountFiles(entry.path().string());
     return count;
 }
 
@@ -256,16 +269,21 @@ int main(int argc, char** argv)
             ok = false;
             continue;
         }
-        // The thumbnails of the reference, as many as the files made.
+        // The thumbnails of the reference: those the program makes from the
+        // pictures, four a gallery's cover and each picture of the first
+        // page. (Counting the cache's files instead counted each cover once
+        // though it is cut from four pictures, and counted the menu strips
+        // and the covers' smaller copies as thumbnails.)
+        const int made = 4 * galleries + CountPagePictures(calibration);
         const std::string thumbnails = folder + "reference" + std::to_string(galleries) + "/";
         std::filesystem::create_directories(thumbnails + "out");
-        for (int i = 0; i < settled.files; ++i)
+        for (int i = 0; i < made; ++i)
             std::filesystem::create_symlink(pictures[static_cast<size_t>(i) % pictures.size()],
                                             thumbnails + "t" + std::to_string(i) + ".jpg");
         const std::vector<std::string> reference{
             "sh", "-c",
             "ls " + thumbnails + "*.jpg | xargs -P " + std::to_string(workers) + " -n " +
-                std::to_string((settled.files + workers - 1) / workers) +
+                std::to_string((made + workers - 1) / workers) +
                 " vipsthumbnail --size 394x294 --smartcrop centre -o '" + thumbnails +
                 "out/%s.png[compression=1,strip]'"};
         for (int round = 0; round < rounds; ++round)
