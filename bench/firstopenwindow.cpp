@@ -16,8 +16,10 @@
 // covers' places are) over "xargs -P <workers>", as many processes as the
 // program has picture workers. Needs a display:
 //
-//   bash tools/with-display.sh bench_firstopenwindow [rounds] [busy loops] [photograph folder]
+//   bash tools/with-display.sh bench_firstopenwindow [rounds] [busy loops] [photograph folder] [bare]
 //
+// The program runs inside a window manager (openbox) as users run it, or
+// with "bare" on the display alone.
 // busy loops: that many processes spinning at the normal priority beside
 // the program (a busy machine).
 
@@ -48,6 +50,7 @@
 #include "core/TempFolder.h"
 #include "generation/PictureWorkers.h"
 #include "platform/Picture.h"
+#include "tests/support/WindowManagerStart.h"
 
 namespace {
 
@@ -93,10 +96,43 @@ double Percentile(std::vector<double> values, double share)
     return values[at];
 }
 
+// A window property of 32-bit items.
+std::vector<unsigned long> Property(Display* display, Window window, const char* name)
+{
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    std::vector<unsigned long> items;
+    if (XGetWindowProperty(display, window, XInternAtom(display, name, False), 0, 4096, False, AnyPropertyType,
+                           &type, &format, &count, &after, &data) == Success &&
+        data && format == 32)
+    {
+        const auto* values = reinterpret_cast<const unsigned long*>(data);
+        items.assign(values, values + count);
+    }
+    if (data) XFree(data);
+    return items;
+}
+
+// The window manager's client window of that process (0 while it has none).
+Window FindClient(Display* display, Window root, pid_t pid)
+{
+    for (const unsigned long client : Property(display, root, "_NET_CLIENT_LIST"))
+    {
+        const std::vector<unsigned long> owner = Property(display, client, "_NET_WM_PID");
+        if (!owner.empty() && static_cast<pid_t>(owner.front()) == pid) return client;
+    }
+    return 0;
+}
+
 // Starts the program on the project with that cache folder and pings its
 // window until the first page shows and the cache holds filesWanted files
-// (or, with filesWanted < 0, until no file was added for 3 s).
-SOpen OpenProject(const std::string& project, const std::string& cache, int filesWanted)
+// (or, with filesWanted < 0, until no file was added for 3 s). With a
+// window manager, the window is mapped when its frame is, and pinged as the
+// manager's client.
+SOpen OpenProject(const std::string& project, const std::string& cache, int filesWanted, bool managed)
 {
     SOpen result;
     Display* display = XOpenDisplay(nullptr);
@@ -146,6 +182,7 @@ SOpen OpenProject(const std::string& project, const std::string& cache, int file
                 break;
             }
         }
+        if (managed && window == 0 && result.mapped > 0) window = FindClient(display, root, pid);
         if (window != 0 && now - lastPing >= 0.010)
         {
             XEvent event{};
@@ -167,9 +204,9 @@ SOpen OpenProject(const std::string& project, const std::string& cache, int file
         {
             XEvent event;
             XNextEvent(display, &event);
-            if (event.type == MapNotify && !event.xmap.override_redirect && window == 0)
+            if (event.type == MapNotify && !event.xmap.override_redirect && window == 0 && result.mapped == 0)
             {
-                window = event.xmap.window;
+                if (!managed) window = event.xmap.window;
                 result.mapped = Now() - start;
             }
             else if (event.type == ClientMessage && event.xclient.message_type == protocols &&
@@ -235,6 +272,10 @@ int main(int argc, char** argv)
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
     const int busy = argc > 2 ? std::max(0, std::atoi(argv[2])) : 0;
     const std::string source = argc > 3 ? argv[3] : "/usr/share/wallpapers";
+    // Users run the program inside a window manager; without one GDK asks
+    // the display server at every frame whether a manager has come, and
+    // each question waits for the server to finish drawing.
+    const bool managed = !(argc > 4 && std::strcmp(argv[4], "bare") == 0);
     if (!std::getenv("DISPLAY"))
     {
         std::fprintf(stderr, "no display: run under tools/with-display.sh\n");
@@ -249,10 +290,27 @@ int main(int argc, char** argv)
     const std::vector<std::string> pictures = bench::MakeProjectPictures(photographs, folder);
     if (pictures.empty()) return 1;
     const int workers = GetPictureWorkerCount();
+    pid_t manager = -1;
+    if (managed)
+    {
+        std::filesystem::create_directories(folder + "manager");
+        std::vector<std::string> environment;
+        for (char** entry = environ; *entry; ++entry) environment.emplace_back(*entry);
+        std::string error;
+        bool managing = false;
+        manager = windowmanager::Start(folder + "manager", environment, error, managing);
+        if (!managing)
+        {
+            std::fprintf(stderr, "%s (Debian: openbox; or run with \"bare\")\n", error.c_str());
+            if (manager > 0) kill(manager, SIGTERM);
+            return 1;
+        }
+    }
     const std::vector<pid_t> loops = StartBusyLoops(busy);
 
     std::printf("The window while the program opens a project (ping every 10 ms from its mapping until every "
-                "cover and the first page's pictures exist); %d busy loops beside it\n\n", busy);
+                "cover and the first page's pictures exist); %d busy loops beside it; %s\n\n", busy,
+                managed ? "inside openbox's frame" : "no window manager");
     std::printf("%9s %6s %5s %8s %8s %8s %9s %8s %9s %7s %6s\n", "galleries", "open", "round", "mapped s",
                 "total s", "p99 ms", "worst ms", "pings", "vipsth s", "ratio", "load");
     bool ok = true;
@@ -262,7 +320,7 @@ int main(int argc, char** argv)
         if (WriteFileAtomically(CString::FromUtf8(project), bench::ProjectText(galleries, pictures)) != 0) return 1;
         // What a settled first open leaves in the cache.
         const std::string calibration = folder + "calibration" + std::to_string(galleries);
-        const SOpen settled = OpenProject(project, calibration, -1);
+        const SOpen settled = OpenProject(project, calibration, -1, managed);
         if (!settled.ok)
         {
             std::fprintf(stderr, "%d galleries: the program did not settle\n", galleries);
@@ -290,11 +348,11 @@ int main(int argc, char** argv)
         {
             const std::string cache = folder + "cache" + std::to_string(galleries) + "-" + std::to_string(round);
             const double load = LoadAverage();
-            const SOpen first = OpenProject(project, cache, settled.files);
+            const SOpen first = OpenProject(project, cache, settled.files, managed);
             const bench::ChildRun theirs = bench::Run(reference, true);
             std::filesystem::remove_all(thumbnails + "out");
             std::filesystem::create_directories(thumbnails + "out");
-            const SOpen second = OpenProject(project, cache, settled.files);
+            const SOpen second = OpenProject(project, cache, settled.files, managed);
             ok = ok && first.ok && second.ok && theirs.ok;
             std::printf("%9d %6s %5d %8.2f %8.2f %8.1f %9.1f %8zu %9.2f %7.2f %6.1f\n", galleries, "first", round,
                         first.mapped, first.seconds, Percentile(first.lateness, 0.99),
@@ -310,6 +368,11 @@ int main(int argc, char** argv)
     {
         kill(loop, SIGKILL);
         waitpid(loop, nullptr, 0);
+    }
+    if (manager > 0)
+    {
+        kill(manager, SIGTERM);
+        waitpid(manager, nullptr, 0);
     }
     std::printf("\nTargets: worst lateness < 250 ms and p99 < 50 ms on a quiet machine (< 500 ms and < 100 ms with "
                 "busy loops on the program's CPUs); the first open within 1.3x of vipsthumbnail.\n");

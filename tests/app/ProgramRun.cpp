@@ -23,6 +23,7 @@
 
 // Ours
 #include "support/ReadBytes.h"
+#include "support/WindowManagerStart.h"
 
 extern char** environ;
 
@@ -377,45 +378,10 @@ bool CProgramWindows::FocusMainWindow()
 
 CWindowManager::CWindowManager()
 {
-    // The manager runs its start-up command once it has taken the screen
-    // over and framed the windows already there; the command writes to a
-    // pipe in the file system that the test waits on.
-    const std::string ready = m_folder / "ready";
-    if (mkfifo(ready.c_str(), 0600) != 0) {
-        ADD_FAILURE() << "mkfifo: " << std::strerror(errno);
-        return;
-    }
-    const int readyEnd = open(ready.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (readyEnd < 0) {
-        ADD_FAILURE() << "open " << ready << ": " << std::strerror(errno);
-        return;
-    }
-    const std::string errorFile = m_folder / "stderr.txt";
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    // Its configuration is the system's; what it keeps of a session goes
-    // into the scratch folder, not the user's home.
-    for (const char* name : {"home", "config", "cache"})
-        std::filesystem::create_directories(m_folder / name);
-    std::vector<std::string> texts = EnvironmentWith(
-        {"HOME=" + m_folder / "home", "XDG_CONFIG_HOME=" + m_folder / "config", "XDG_CACHE_HOME=" + m_folder / "cache"});
-    std::vector<char*> envp = Pointers(texts);
-    std::vector<std::string> arguments = {"openbox", "--sm-disable", "--startup",
-                                          "sh -c 'echo ready > \"$0\"' " + ready};
-    std::vector<char*> argv = Pointers(arguments);
-    const int failed = posix_spawnp(&m_pid, "openbox", &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (failed != 0) {
-        m_pid = -1;
-        close(readyEnd);
-        ADD_FAILURE() << "openbox did not start: " << std::strerror(failed);
-        return;
-    }
-    pollfd watched{readyEnd, POLLIN, 0};
-    m_managing = poll(&watched, 1, 60000) > 0 && (watched.revents & POLLIN) != 0;
-    close(readyEnd);
+    std::string error;
+    m_pid = windowmanager::Start(m_folder.Path(), EnvironmentWith({}), error, m_managing);
+    if (!m_managing)
+        ADD_FAILURE() << error;
 }
 
 CWindowManager::~CWindowManager()
