@@ -359,11 +359,16 @@ void CPropPageDeployToFTP::OnUploadDone(std::shared_ptr<CTaskResult> result)
             LoadStringText(IDS_UPLOAD_LATER)));
         return;
     default:
-        Fail(std::make_unique<CGenericException>(
-            LoadStringText(IDS_UPLOAD_FAILED),
-            CFormattedString(LoadStringText(IDS_SERVER_ERROR), ReplyAsLine(outcome.GetLastReply().text)),
-            LoadStringText(IDS_CHECK_FTP_PARAMETERS)));
+    {
+        // The sentence ends with its own full stop, not a second one after
+        // the server's.
+        CString reply = ReplyAsLine(outcome.GetLastReply().text);
+        reply.TrimRight(L".");
+        Fail(std::make_unique<CGenericException>(LoadStringText(IDS_UPLOAD_FAILED),
+                                                 CFormattedString(LoadStringText(IDS_SERVER_ERROR), reply),
+                                                 LoadStringText(IDS_CHECK_FTP_PARAMETERS)));
         return;
+    }
     }
 }
 

@@ -600,7 +600,7 @@ TEST_F(DeployWizardTest, UploadFailuresBecomeErrorTexts)
          L"The FTP server is not ready yet: it answered \"120 Ready in 5 minutes.\".",
          L"Please try to upload your gallery later."},
         {"server refusal", 1, [] { return Refusal(550, L"550 <b>Permission</b> denied.\r\n"); },
-         L"FTP server returns an error: 550 <b>Permission</b> denied..",
+         L"FTP server returns an error: 550 <b>Permission</b> denied.",
          L"Please check FTP site parameters and destination directory."},
     };
     for (const Case& c : cases)
