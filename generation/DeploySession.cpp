@@ -246,6 +246,7 @@ void CDeploySession::CRun::GenerateSite(const CString& destination)
     CPagesCounter counter(total);
     if (!ProcessProject(counter, writer)) return;
     CPagesGenerator generator(destination, writer, m_notifyWindow, m_abort, total);
+    generator.ReportStart();
     ProcessProject(generator, writer);
     generator.FinishPages();
 }

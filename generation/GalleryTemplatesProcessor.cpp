@@ -105,10 +105,20 @@ void CPagesGenerator::WriteMadePages()
         if (error != 0)
             throw CFileException(page.path, IDS_CANNOT_CREATE_FILE, IDS_FILE_NAME_INVALID,
                                  IDS_CHECK_FOLDER_AND_NAME);
-        if (m_notifyWindow && m_notifyWindow->IsWindow()) m_notifyWindow->PostGenerationProgress(page.done, m_total);
+        Report(page.done);
         m_unwritten.pop_front();
     }
     if (failed != 0) m_writer->ThrowPictureFailure();
+}
+
+void CPagesGenerator::ReportStart()
+{
+    Report(0);
+}
+
+void CPagesGenerator::Report(int done)
+{
+    if (m_notifyWindow && m_notifyWindow->IsWindow()) m_notifyWindow->PostGenerationProgress(done, m_total);
 }
 
 void CPagesGenerator::FinishPages()

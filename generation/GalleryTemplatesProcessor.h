@@ -56,7 +56,7 @@ private:
 
 // The writing pass: writes every page file of the site through the site
 // writer, copies each gallery's style folders next to its pages and reports
-// each written page.
+// the start and each written page.
 class CPagesGenerator : public CGalleryTemplatesProcessor
 {
 public:
@@ -83,6 +83,10 @@ public:
     // through the descriptor with which it was found.
     void CopyTemplateFiles(const CString& folder, CGallery& gallery) override;
 
+    // Reports 0 of the total before the first page is made: the first page
+    // is counted only once its pictures are made, which may take a while, and
+    // the window can show the whole count until then.
+    void ReportStart();
     // Page files made so far (written, or waiting for their pictures).
     int GetDone() const { return m_done; }
     // Waits for the pictures of every page made, then writes and reports
@@ -100,6 +104,7 @@ private:
     // made; once a picture has failed, only those made before it was named,
     // and then throws its failure.
     void WriteMadePages();
+    void Report(int done);
 
     int m_total;
     int m_done = 0;

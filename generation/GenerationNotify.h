@@ -22,7 +22,9 @@ public:
     virtual bool IsWindow() const = 0;
 
     // WM_GENERATION_PROGRESS: `done` page files of `total` are written, the
-    // one just written included (1 for the first).
+    // one just written included (1 for the first). The first says 0, as
+    // soon as the run has counted its pages and before it makes any (a run
+    // that fails or is cancelled while it counts reports no progress).
     virtual void PostGenerationProgress(int done, int total) = 0;
     // WM_GENERATION_PREPARING_UPLOAD: an FTP deployment has written every
     // page and now lists the files to upload.

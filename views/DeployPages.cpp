@@ -17,8 +17,8 @@ CString PagesText(int done, int total)
     return CFormattedString(LoadStringText(IDS_DEPLOYED_PAGES), done, total);
 }
 
-// The progress of a generation that has begun: a page is counted only once
-// its pictures are made, which may take a while for the first one.
+// The progress of a generation that has begun but has not yet reported how
+// many pages it makes: it reports 0 of them as soon as it has counted them.
 CDeployProgress FirstPagesProgress()
 {
     return CDeployProgress{LoadStringText(IDS_MAKING_FIRST_PAGES), 0, 0, true};

@@ -3,6 +3,7 @@
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/dcclient.h>
+#include <wx/gauge.h>
 #include <wx/listctrl.h>
 #include <wx/msgdlg.h>
 #include <wx/radiobut.h>
@@ -138,21 +139,25 @@ private:
     std::function<int(CFTPEngineResLibDlgBrowseFolder*)> m_run;
 };
 
-// Holds the generation's thread at the first page it reports until it is
-// opened, once armed; open, and unarmed, it holds nothing. Shared with the
-// run's thread, which may still be leaving it when the test ends.
+// Holds the generation's thread at its first report until it is opened,
+// once armed: just before the report goes to the wizard, or just after it.
+// Open, and unarmed, it holds nothing. Shared with the run's thread, which
+// may still be leaving it when the test ends.
 class CGenerationGate
 {
 public:
-    void Arm()
+    enum class EWhere { BeforeReport, AfterReport };
+
+    void Arm(EWhere where)
     {
         std::lock_guard<std::mutex> lock(m_lock);
         m_armed = true;
+        m_where = where;
     }
-    void Hold()
+    void Hold(EWhere at)
     {
         std::unique_lock<std::mutex> lock(m_lock);
-        if (!m_armed) return;
+        if (!m_armed || at != m_where) return;
         m_held = true;
         // Bounded, so that a test whose Cancel never comes fails instead of
         // keeping the run's thread for good.
@@ -176,13 +181,15 @@ private:
     mutable std::mutex m_lock;
     std::condition_variable m_changed;
     bool m_armed = false;
+    EWhere m_where = EWhere::BeforeReport;
     bool m_held = false;
     bool m_open = false;
 };
 
 // The deployment session as the wizard uses it, with a gate that can hold
-// the generation at its first page until Cancel has reached the run: the
-// cancel then lands during the generation however fast or busy the machine.
+// the generation at its first report: until Cancel has reached the run, so
+// that the cancel lands during the generation however fast or busy the
+// machine, or until the test has looked at what the report shows.
 class CGatedDeployRun : public CDeploySessionRun
 {
 public:
@@ -199,13 +206,17 @@ public:
         m_cancelled = true;
         m_gate->Open();
     }
-    // From now on the generation waits at its first page for the cancel.
-    void HoldGenerationUntilCancel() { m_gate->Arm(); }
+    // From now on the generation waits at its first report for the cancel.
+    void HoldGenerationUntilCancel() { m_gate->Arm(CGenerationGate::EWhere::BeforeReport); }
+    // From now on the generation waits once its first report is on its way
+    // to the wizard, until ReleaseGeneration.
+    void HoldGenerationAfterFirstReport() { m_gate->Arm(CGenerationGate::EWhere::AfterReport); }
+    void ReleaseGeneration() { m_gate->Open(); }
     bool IsGenerationHeld() const { return m_gate->IsHeld(); }
     bool WasCancelled() const { return m_cancelled; }
 
 private:
-    // Passes the reports on; the first page's waits at the gate, on the
+    // Passes the reports on; the first waits at the gate, on the
     // generation's thread.
     class CGatedWindow : public CGenerationNotifyWindow
     {
@@ -217,8 +228,9 @@ private:
         bool IsWindow() const override { return m_inner->IsWindow(); }
         void PostGenerationProgress(int done, int total) override
         {
-            m_gate->Hold();
+            m_gate->Hold(CGenerationGate::EWhere::BeforeReport);
             m_inner->PostGenerationProgress(done, total);
+            m_gate->Hold(CGenerationGate::EWhere::AfterReport);
         }
         void PostGenerationPreparingUpload() override { m_inner->PostGenerationPreparingUpload(); }
         void PostGenerationDone(bool aborted) override { m_inner->PostGenerationDone(aborted); }
@@ -509,15 +521,15 @@ TEST_F(DeployWizardWindowTest, CancelDuringGenerationUploadsNothing)
     EnterNewConnection(server.GetPort(), kPassword);
     Type(Page(IDD_SELECT_FTP_FOLDER), "folder", "gallery");
     Click(m_dialog->NextButton());
-    // The generation waits at its first page until the cancel is in.
+    // The generation waits at its first report until the cancel is in.
     m_run->HoldGenerationUntilCancel();
     Click(m_dialog->NextButton());
     const CString staging = m_dialog->Logic().DeployToFTP().GetStagingFolder();
     ASSERT_FALSE(staging.IsEmpty());
     ASSERT_TRUE(RunUntil([&] { return m_run->IsGenerationHeld(); }, 120s));
     EXPECT_EQ(m_dialog->Logic().DeployToFTP().GetPhase(), CPropPageDeployToFTP::EPhase::Generating);
-    // Before the first page is counted the page says what is being made,
-    // and asks no more for Next.
+    // Before the run has reported its count the page says what is being
+    // made, and asks no more for Next.
     wxWindow* page = Page(IDD_DEPLOY_TO_FTP);
     EXPECT_EQ(Control<wxStaticText>(page, "progress")->GetLabelText(),
               wxT("Making the first pages and their pictures..."));
@@ -591,7 +603,24 @@ TEST_F(DeployWizardWindowTest, DeployToLocalFolderWithLinksInside)
     EXPECT_TRUE(Control<wxStaticText>(Page(IDD_DEPLOY_TO_FOLDER), "instruction")->IsShown());
     Fire(Control<wxCheckBox>(Page(IDD_DEPLOY_TO_FOLDER), "open"), wxEVT_CHECKBOX, 0);
     Shot(m_dialog, "wizard-deploy-folder");
+    // The run's first report, with the run held after it: the page counts
+    // from the start, before any page is written, with the bar at 0.
+    m_run->HoldGenerationAfterFirstReport();
     Click(m_dialog->NextButton());
+    ASSERT_TRUE(RunUntil([&] { return m_run->IsGenerationHeld(); }, 120s));
+    auto* progress = Control<wxStaticText>(Page(IDD_DEPLOY_TO_FOLDER), "progress");
+    ASSERT_TRUE(RunUntil(
+        [&] { return progress->GetLabelText() != wxT("Making the first pages and their pictures..."); }));
+    const std::string counted = progress->GetLabelText().ToStdString();
+    std::smatch count;
+    ASSERT_TRUE(std::regex_match(counted, count, std::regex(R"(Deployed pages: 0 of (\d+)\. ?)"))) << counted;
+    const int total = std::stoi(count[1].str());
+    auto* gauge = Control<wxGauge>(Page(IDD_DEPLOY_TO_FOLDER), "gauge");
+    EXPECT_EQ(gauge->GetRange(), total);
+    EXPECT_EQ(gauge->GetValue(), 0);
+    EXPECT_FALSE(fs::exists(site + "/index.html")) << "no page is written yet";
+    Shot(m_dialog, "wizard-deploy-folder-counted");
+    m_run->ReleaseGeneration();
     ASSERT_TRUE(RunUntil([&] { return m_dialog->FinishButton()->IsEnabled() || Current() == IDD_DEPLOY_ERROR; },
                          120s));
     ASSERT_EQ(Current(), IDD_DEPLOY_TO_FOLDER);
@@ -628,6 +657,8 @@ TEST_F(DeployWizardWindowTest, DeployToLocalFolderWithLinksInside)
         }
     }
     EXPECT_GT(pages, 2);
+    EXPECT_EQ(pages, total) << "the count from the start is the pages the run wrote";
+    EXPECT_EQ(gauge->GetValue(), total);
     EXPECT_GT(links, pages);
 }
 

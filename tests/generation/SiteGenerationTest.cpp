@@ -32,10 +32,10 @@
 #include "gallery/GalleryProject.h"
 #include "generation/DeploySession.h"
 #include "generation/GenerationNotify.h"
-#include "generation/PictureWorkers.h"
 #include "ftpengine/ConnectionSettings.h"
 #include "ftpengine/FTPEngine.h"
 #include "ftpengine/FtpTestSupport.h"
+#include "support/HeldPictures.h"
 #include "support/ScopedKeyStore.h"
 #include "support/ScratchFolder.h"
 #include "support/TestPictures.h"
@@ -235,13 +235,14 @@ TEST_F(SiteGenerationTest, WritesEveryPageWithLinksThatResolveInsideTheSite)
     const std::set<std::string> expected = ExpectedPages();
     EXPECT_EQ(PageFiles(), expected);
 
-    // Progress 1..N of N, then the end, not aborted.
+    // Progress 0..N of N (0 before the first page is made), then the end,
+    // not aborted.
     const int total = static_cast<int>(expected.size());
-    ASSERT_EQ(reports.size(), expected.size() + 1);
-    for (int i = 0; i < total; ++i)
+    ASSERT_EQ(reports.size(), expected.size() + 2);
+    for (int i = 0; i <= total; ++i)
     {
         EXPECT_EQ(reports[i].message, WM_GENERATION_PROGRESS);
-        EXPECT_EQ(reports[i].done, i + 1);
+        EXPECT_EQ(reports[i].done, i);
         EXPECT_EQ(reports[i].total, total);
     }
     EXPECT_EQ(reports.back().message, WM_GENERATION_DONE);
@@ -326,8 +327,8 @@ TEST_F(SiteGenerationTest, OneWorkerAndManyWorkersMakeTheSameSite)
         ASSERT_NE(other, sites[4].end()) << file;
         EXPECT_TRUE(other->second == bytes) << file << " differs";
     }
-    std::vector<int> inOrder(ExpectedPages().size());
-    std::iota(inOrder.begin(), inOrder.end(), 1);
+    std::vector<int> inOrder(ExpectedPages().size() + 1);
+    std::iota(inOrder.begin(), inOrder.end(), 0);
     EXPECT_EQ(progress[1], inOrder);
     EXPECT_EQ(progress[4], inOrder);
 }
@@ -517,7 +518,8 @@ TEST_F(SiteGenerationTest, CancelStopsAtTheNextPageAndSaysSo)
             while (!running->IsAborted()) std::this_thread::sleep_for(1ms);
         };
         session->Start(window);
-        window->WaitForProgress(2);
+        // The start's report (0), then the first two pages'.
+        window->WaitForProgress(3);
         if (byDestructor)
         {
             session.reset();
@@ -529,53 +531,16 @@ TEST_F(SiteGenerationTest, CancelStopsAtTheNextPageAndSaysSo)
             EXPECT_EQ(session->GetError(), nullptr);
         }
         const std::vector<CRecordingWindow::Report> reports = window->WaitForDone(0s);
-        ASSERT_EQ(reports.size(), 3u);
-        EXPECT_EQ(reports[1].done, 2);
-        EXPECT_EQ(reports[2].message, WM_GENERATION_DONE);
-        EXPECT_TRUE(reports[2].aborted);
+        ASSERT_EQ(reports.size(), 4u);
+        EXPECT_EQ(reports[0].done, 0);
+        EXPECT_EQ(reports[2].done, 2);
+        EXPECT_EQ(reports[3].message, WM_GENERATION_DONE);
+        EXPECT_TRUE(reports[3].aborted);
         EXPECT_EQ(PageFiles().size(), 2u);
         EXPECT_TRUE(m_project.IsIdle());
         for (int index : {0, 1, 2}) EXPECT_EQ(m_project.GetGallery(index)->GetTemplatePage(), CString());
     }
 }
-
-// Holds every picture on its worker until Release, while it lives.
-class CHeldPictures
-{
-public:
-    CHeldPictures()
-    {
-        SetPictureGate([this] {
-            std::unique_lock lock(m_lock);
-            ++m_held;
-            m_changed.notify_all();
-            m_changed.wait(lock, [&] { return m_released; });
-        });
-    }
-    ~CHeldPictures()
-    {
-        Release();
-        SetPictureGate({});
-    }
-    // Whether a picture came to the gate within the time.
-    bool WaitForOne()
-    {
-        std::unique_lock lock(m_lock);
-        return m_changed.wait_for(lock, 120s, [&] { return m_held > 0; });
-    }
-    void Release()
-    {
-        std::lock_guard lock(m_lock);
-        m_released = true;
-        m_changed.notify_all();
-    }
-
-private:
-    std::mutex m_lock;
-    std::condition_variable m_changed;
-    int m_held = 0;
-    bool m_released = false;
-};
 
 TEST_F(SiteGenerationTest, CancelStopsInsideAPage)
 {
@@ -604,7 +569,8 @@ TEST_F(SiteGenerationTest, CancelStopsInsideAPage)
     const std::vector<CRecordingWindow::Report> reports = window->WaitForDone();
     session.Wait();
     ASSERT_FALSE(reports.empty());
-    EXPECT_EQ(reports.size(), 1u) << "no page was reported";
+    EXPECT_EQ(reports.size(), 2u) << "only the start was reported, no page";
+    EXPECT_EQ(reports.front().done, 0);
     EXPECT_TRUE(reports.back().aborted);
     EXPECT_TRUE(PageFiles().empty());
     EXPECT_LE(pictureCount(), kWorkers) << "only the pictures already begun";
@@ -637,7 +603,8 @@ TEST_F(SiteGenerationTest, CallsFromInsideAReportCancelInsteadOfWaiting)
         // The run of a destroyed session still leaves the project as it was.
         for (int i = 0; i < 10000 && !m_project.IsIdle(); ++i) std::this_thread::sleep_for(1ms);
         EXPECT_TRUE(returned);
-        ASSERT_EQ(reports.size(), 2u);
+        ASSERT_EQ(reports.size(), 3u);
+        EXPECT_EQ(reports[1].done, 1);
         EXPECT_TRUE(reports.back().aborted);
         EXPECT_EQ(PageFiles().size(), 1u);
         EXPECT_TRUE(m_project.IsIdle());
@@ -704,7 +671,7 @@ TEST_F(SiteGenerationTest, APageThatCannotBeWrittenEndsTheRunWithItsPath)
               L"Please check the folder existence and the file name correctness.");
     EXPECT_FALSE(reports.back().aborted);
     EXPECT_EQ(reports.back().message, WM_GENERATION_DONE);
-    EXPECT_EQ(reports.size(), 2u) << "index.html was written before";
+    EXPECT_EQ(reports.size(), 3u) << "the start, and index.html was written before";
     EXPECT_TRUE(fs::is_regular_file(m_site + "/index.html"));
     EXPECT_TRUE(m_project.IsIdle());
     EXPECT_EQ(m_project.GetGallery(0)->GetTemplatePage(), CString());
@@ -749,13 +716,16 @@ TEST_F(SiteGenerationTest, AnyFailureEndsTheRunWithThreeTexts)
         SCOPED_TRACE(c.name);
         CDeploySession session(m_project);
         auto window = std::make_shared<CRecordingWindow>();
-        window->onProgress = [&](int) { c.fail(); };
+        // At the first page's report, with the run's pictures on their way.
+        window->onProgress = [&](int done) {
+            if (done == 1) c.fail();
+        };
         const std::vector<CRecordingWindow::Report> reports = Deploy(session, window);
         ASSERT_NE(session.GetError(), nullptr);
         EXPECT_TRUE(std::wstring(session.GetError()->GetWhat()).starts_with(c.whatStart));
         EXPECT_EQ(std::wstring(session.GetError()->GetWhy()), c.why);
         EXPECT_NE(std::wstring(session.GetError()->GetTodo()), L"");
-        ASSERT_EQ(reports.size(), 2u);
+        ASSERT_EQ(reports.size(), 3u);
         EXPECT_EQ(reports.back().message, WM_GENERATION_DONE);
         EXPECT_TRUE(m_project.IsIdle());
     }
@@ -832,14 +802,18 @@ TEST_F(SiteGenerationTest, RunsThatHaveNothingToWrite)
         EXPECT_EQ(reports.size(), 1u);
         EXPECT_FALSE(fs::exists(m_site));
     }
-    // A project without galleries: only the site's folders, no error.
+    // A project without galleries: only the site's folders and the count
+    // of its pages (none), no error.
     {
         CGalleryProject empty;
         empty.GetDeploySettings().SetFolder(CString::FromUtf8(m_site));
         CDeploySession session(empty);
         const auto reports = Deploy(session, std::make_shared<CRecordingWindow>());
         EXPECT_EQ(session.GetError(), nullptr);
-        EXPECT_EQ(reports.size(), 1u);
+        ASSERT_EQ(reports.size(), 2u);
+        EXPECT_EQ(reports[0].message, WM_GENERATION_PROGRESS);
+        EXPECT_EQ(reports[0].done, 0);
+        EXPECT_EQ(reports[0].total, 0);
         EXPECT_TRUE(fs::is_directory(m_site + "/pictures"));
         EXPECT_TRUE(PageFiles().empty());
     }

@@ -9,8 +9,13 @@
 #include "core/FormattedString.h"
 #include "core/Paths.h"
 #include "ftpengine/FTPDestination.h"
+#include "gallery/Gallery.h"
+#include "gallery/GalleryProject.h"
+#include "generation/DeploySession.h"
+#include "support/HeldPictures.h"
 #include "support/ScopedKeyStore.h"
 #include "support/ScratchFolder.h"
+#include "support/TestPictures.h"
 #include "views/WizardFakes.h"
 #include "views/WizardPropSheetDeploy.h"
 
@@ -371,8 +376,8 @@ TEST_F(DeployWizardTest, FolderDeploymentOpensBrowserUnlessCancelled)
     EXPECT_TRUE(m_dialogs.opened.empty());
 }
 
-// Once Next is clicked the page no longer asks for it; until the first page
-// is counted the bar moves on its own with a text that says what is made.
+// Once Next is clicked the page no longer asks for it; until the run reports
+// its count the bar moves on its own with a text that says what is made.
 // The browser choice is the project's as soon as it is made, whether the
 // wizard ends with Finish or is closed.
 TEST_F(DeployWizardTest, DeployPagesSayWhatGoesOnAndKeepTheBrowserChoice)
@@ -441,6 +446,58 @@ TEST_F(DeployWizardTest, FtpPageSaysWhatGoesOnFromTheStart)
     m_wizard.Sheet().Cancel();
     m_run.End(true);
     m_poster->Drain();
+}
+
+// A real run whose pictures are held on their workers cannot write its first
+// page: both deploy pages count from the start all the same, 0 of the pages
+// the run makes, with the bar at 0 instead of moving on its own.
+TEST_F(DeployWizardTest, ARealRunIsCountedFromZeroBeforeItsFirstPage)
+{
+    const int id = StoreConnection(L"Site", L"ftp.example", 2121);
+    CGalleryProject project;
+    project.New();
+    for (int i = 0; i < 3; ++i)
+    {
+        const std::string path = m_scratch / ("p" + std::to_string(i) + ".jpg");
+        testpictures::SaveAs(testpictures::Stripes(320, 240, {{40.0 * i, 90, 200}, {230, 60, 60}}), path, "jpg");
+        project.GetGallery(0)->AddPicture(CString::FromUtf8(path));
+    }
+    project.GetDeploySettings().SetFolder(CString::FromUtf8(m_scratch / "real-site"));
+    project.GetDeploySettings().SetFtpDestination(id);
+    // The shipped layout makes the index page and a page for each picture.
+    const int pages = 1 + 3;
+    for (const int pageId : {IDD_DEPLOY_TO_FOLDER, IDD_DEPLOY_TO_FTP})
+    {
+        SCOPED_TRACE(pageId);
+        CDeploySession session(project);
+        session.SetPictureWorkers(1);
+        CDeploySessionRun run(session);
+        CRecordingSheetView view;
+        CWizardPropSheetDeploy wizard{run, m_dialogs, m_poster, m_engines.Factory()};
+        wizard.Sheet().SetView(&view);
+        wizard.Sheet().Start();
+        wizard.Sheet().ShowPage(pageId);
+        const auto progress = [&]() -> const CDeployProgress& {
+            return pageId == IDD_DEPLOY_TO_FOLDER ? wizard.DeployToFolder().GetProgress()
+                                                  : wizard.DeployToFTP().GetProgress();
+        };
+        {
+            CHeldPictures held;
+            wizard.Sheet().Next();
+            ASSERT_TRUE(held.WaitForOne());
+            m_poster->Drain();
+            EXPECT_FALSE(progress().pulsing);
+            EXPECT_EQ(progress().text, CFormattedString(L"Deployed pages: %d of %d. ", 0, pages));
+            EXPECT_EQ(progress().position, 0);
+            EXPECT_EQ(progress().range, pages);
+            // Cancelled while it waits; then its pictures are let go.
+            wizard.Sheet().Cancel();
+        }
+        session.Wait();
+        m_poster->Drain();
+        EXPECT_TRUE(view.closed);
+        EXPECT_TRUE(session.IsAborted());
+    }
 }
 
 TEST_F(DeployWizardTest, FtpDeploymentCreatesAndUploadsAtTheSamePlace)

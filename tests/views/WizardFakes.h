@@ -7,6 +7,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -16,22 +17,32 @@
 #include "views/WizardServices.h"
 
 // Posted calls wait here until Drain runs them, as the event loop would.
+// A real run posts from its own thread.
 class CQueuedPoster : public CUiThreadPoster
 {
 public:
-    void Post(std::function<void()> call) override { m_calls.push_back(std::move(call)); }
+    void Post(std::function<void()> call) override
+    {
+        std::lock_guard lock(m_lock);
+        m_calls.push_back(std::move(call));
+    }
     // Runs every posted call, also those posted meanwhile.
     void Drain()
     {
-        while (!m_calls.empty())
-        {
-            auto call = std::move(m_calls.front());
-            m_calls.pop_front();
-            call();
-        }
+        while (std::function<void()> call = Next()) call();
     }
 
 private:
+    std::function<void()> Next()
+    {
+        std::lock_guard lock(m_lock);
+        if (m_calls.empty()) return {};
+        std::function<void()> call = std::move(m_calls.front());
+        m_calls.pop_front();
+        return call;
+    }
+
+    std::mutex m_lock;
     std::deque<std::function<void()>> m_calls;
 };
 
