@@ -56,14 +56,22 @@ namespace {
 
 using bench::Now;
 
-// Files under the cache folder, every depth.
+// Files under the cache folder, every depth, but for the web views' own
+// caches: what WebKit keeps there depends on how long it ran, so a settled
+// open's count of them may never come again.
 int CountFiles(const std::string& folder)
 {
     int count = 0;
     std::error_code error;
     for (auto it = std::filesystem::recursive_directory_iterator(folder, error);
          it != std::filesystem::recursive_directory_iterator(); it.increment(error))
-        if (it->is_regular_file(error)) ++count;
+    {
+        const std::string name = it->path().filename().string();
+        if (it->is_directory(error) && (name == "WebKitCache" || name == "CacheStorage"))
+            it.disable_recursion_pending();
+        else if (it->is_regular_file(error))
+            ++count;
+    }
     return count;
 }
 
