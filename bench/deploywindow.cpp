@@ -16,6 +16,10 @@
 // runs, just before it is ended; beside it the child's peak on the same
 // project file.
 //
+// With ORV_BENCH_SMAPS naming a folder, the memory maps of both sides
+// (/proc/<pid>/smaps) are saved there: the program's once it has settled
+// and at the end, the child's at its end.
+//
 // Each side runs with the program's own number of picture workers (all
 // usable CPUs: run it unpinned for the machine's figure) and with one, the
 // user's setting "PictureWorkers" = 1 for the window and the same count
@@ -29,7 +33,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
@@ -119,6 +122,17 @@ std::vector<std::string> ListFiles(const std::string& folder)
          it.increment(error))
         if (it->is_regular_file(error)) files.push_back(fs::relative(it->path(), folder).native());
     return files;
+}
+
+// With ORV_BENCH_SMAPS naming a folder, the memory map of the process
+// ("self" or a process id) with each mapping's resident size is saved there
+// under that name: what the program holds beside the child's run.
+void SaveMemoryMap(const std::string& process, const std::string& name)
+{
+    const char* folder = std::getenv("ORV_BENCH_SMAPS");
+    if (!folder || !*folder) return;
+    std::ifstream map("/proc/" + process + "/smaps");
+    std::ofstream(std::string(folder) + "/" + name + ".smaps") << map.rdbuf();
 }
 
 double LoadAverage()
@@ -273,7 +287,8 @@ private:
 struct SWindowRun
 {
     bool ok = false;
-    double seconds = 0;   // the last Next until the site's last file
+    double seconds = 0;   // the last Next's key until the site's last file
+    double keySeconds = 0; // the Next before it: its key until its page showed
     long settledKiB = 0;  // VmHWM once the project was open and settled
     long peakKiB = 0;     // VmHWM at the end of the run
     long anonKiB = 0;     // resident at the end: anonymous, files, shared
@@ -286,7 +301,7 @@ struct SWindowRun
 // the site through the wizard and waits for every one of the site's files
 // in the project's deployment folder.
 SWindowRun DeployInWindow(const std::string& project, const std::string& site, const std::string& cache,
-                          const std::vector<std::string>& siteFiles, double deployLimit)
+                          const std::vector<std::string>& siteFiles, double deployLimit, const std::string& name)
 {
     SWindowRun result;
     Display* display = XOpenDisplay(nullptr);
@@ -324,6 +339,7 @@ SWindowRun DeployInWindow(const std::string& project, const std::string& site, c
                 kSettleLimit, "a settled program (no cache file added and little CPU used for 3 s)"))
             return result;
         result.settledKiB = StatusKiB(program.Pid(), "VmHWM");
+        SaveMemoryMap(std::to_string(program.Pid()), "window-open" + name);
 
         // Gallery > Deploy... from the menu's keys.
         program.Focus(frame);
@@ -341,19 +357,21 @@ SWindowRun DeployInWindow(const std::string& project, const std::string& site, c
         program.Focus(wizard);
         // The destination (a folder is chosen), the folder (the project's),
         // and the page whose Next starts the run. A button pressed by its
-        // key takes no other press until it has let go (a quarter of a
-        // second at most), so each key waits for the page it brought: the
-        // first and the last page have the band of colour on their left,
-        // the folder's page has not.
+        // mnemonic shows itself pressed for a quarter of a second before it
+        // acts, and takes no other press meanwhile, so each key waits for
+        // the page it brought: the first and the last page have the band of
+        // colour on their left, the folder's page has not.
         const auto exterior = [&] { return program.Pixel(wizard, kBandProbeX, kBandProbeY) == kBandColour; };
         if (!program.WaitUntil(exterior, kWizardLimit, "the wizard's first page"))
             return result;
         program.Press({XK_Alt_L}, XK_n);
         if (!program.WaitUntil([&] { return !exterior(); }, kWizardLimit, "the wizard's folder page on Alt+N"))
             return result;
+        const double folderPage = Now();
         program.Press({XK_Alt_L}, XK_n);
         if (!program.WaitUntil(exterior, kWizardLimit, "the wizard's page that starts the run, on Alt+N"))
             return result;
+        result.keySeconds = Now() - folderPage;
         result.load = LoadAverage();
         const double start = Now();
         program.Press({XK_Alt_L}, XK_n);
@@ -376,6 +394,7 @@ SWindowRun DeployInWindow(const std::string& project, const std::string& site, c
         result.anonKiB = StatusKiB(program.Pid(), "RssAnon");
         result.fileKiB = StatusKiB(program.Pid(), "RssFile");
         result.shmemKiB = StatusKiB(program.Pid(), "RssShmem");
+        SaveMemoryMap(std::to_string(program.Pid()), "window-end" + name);
         result.ok = result.peakKiB > 0;
         program.End();
     }
@@ -418,7 +437,9 @@ int main(int argc, char** argv)
             CGalleryProject project;
             project.Open(CString::FromUtf8(argv[2]));
             project.GetDeploySettings().SetFolder(CString::FromUtf8(argv[3]));
-            return bench::GenerateSite(project, std::atoi(argv[4]));
+            const int generated = bench::GenerateSite(project, std::atoi(argv[4]));
+            SaveMemoryMap("self", std::string("child-end") + argv[4]);
+            return generated;
         }
         catch (const CExceptionBase& e)
         {
@@ -508,7 +529,7 @@ int main(int argc, char** argv)
             return 1;
         }
         const SWindowRun window = DeployInWindow(windowProject, site, folder + "cache/", siteFiles,
-                                                 std::max(600.0, 5 * child.seconds));
+                                                 std::max(600.0, 5 * child.seconds), name);
         if (!window.ok)
         {
             std::fprintf(stderr, "the deployment from the program's window on %d workers failed\n", workers);
@@ -517,16 +538,18 @@ int main(int argc, char** argv)
         }
         std::printf("%-34s %7d %9.2f %9.1f %9.1f %6.1f\n", "program's window, deploy wizard", workers,
                     window.seconds, MiB(window.peakKiB), MiB(window.settledKiB), window.load);
-        std::printf("%-34s resident at the end: %.1f MiB anonymous, %.1f files, %.1f shared; peak %+.0f %% "
-                    "of the child's\n",
-                    "", MiB(window.anonKiB), MiB(window.fileKiB), MiB(window.shmemKiB),
-                    100.0 * (static_cast<double>(window.peakKiB) / static_cast<double>(child.peakKiB) - 1));
+        std::printf("%-34s peak %+.0f %% of the child's; resident at the end: %.1f MiB anonymous, %.1f files, "
+                    "%.1f shared; Alt+N to its page %.2f s\n",
+                    "", 100.0 * (static_cast<double>(window.peakKiB) / static_cast<double>(child.peakKiB) - 1),
+                    MiB(window.anonKiB), MiB(window.fileKiB), MiB(window.shmemKiB), window.keySeconds);
         std::fflush(stdout);
     }
     double load[3] = {};
     if (getloadavg(load, 3) == 3) std::printf("\nload average at the end: %.2f %.2f %.2f\n", load[0], load[1], load[2]);
-    std::printf("Seconds: the child's whole process; the window's from the Next that starts the run until the site's "
-                "last file. open MiB: the program's peak once the project was open and settled.\n"
+    std::printf("Seconds: the child's whole process; the window's from the key of the Next that starts the run "
+                "until the site's last file, with the button's own delay before it acts (as long as the previous "
+                "page's Alt+N took to its page). open MiB: the program's peak once the project was open and "
+                "settled.\n"
                 "Targets (bench_sitegen, with stamps on the large photographs): peak under 500 MiB at 8 workers and "
                 "under 300 MiB at 1.\n");
     return ok ? 0 : 1;
