@@ -13,12 +13,20 @@
 // The program's peak memory is its whole process's (VmHWM of
 // /proc/<pid>/status, every heap, the picture library's threads and
 // buffers, the toolkit and what the window holds), read while it still
-// runs, just before it is ended; beside it the child's peak on the same
-// project file.
+// runs, just before it is ended; beside it the child's on the same project
+// file, read the same way as the child ends.
 //
 // With ORV_BENCH_SMAPS naming a folder, the memory maps of both sides
 // (/proc/<pid>/smaps) are saved there: the program's once it has settled
-// and at the end, the child's at its end.
+// and at the end, the child's at its end. What they showed (Debian 12,
+// WebKitGTK 2.50, Mesa 22.3): the program's heap at the end of a run is the
+// child's within a few tens of MiB (the pictures' buffers, the same
+// allocator); on top of it the program holds about 150 MiB, nearly all of
+// it the windowing stack's libraries mapped into the process: libLLVM
+// (43 MiB, which Mesa's software GL driver loads when GDK probes GLX as the
+// display opens), WebKitGTK and JavaScriptCore (38), wx and GTK (16), the
+// speech voices WebKit links (10). A wx frame with one web view and nothing
+// else (bench_floor) peaks at about 159 MiB.
 //
 // Each side runs with the program's own number of picture workers (all
 // usable CPUs: run it unpinned for the machine's figure) and with one, the
@@ -46,6 +54,7 @@
 #include <fstream>
 #include <functional>
 #include <initializer_list>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -297,6 +306,67 @@ struct SWindowRun
     double load = 0;
 };
 
+// Waits until the program has settled: the pages view has made its
+// previews, the galleries view its covers (files in the cache folder).
+bool WaitSettled(CProgramOnDisplay& program, const std::string& cache)
+{
+    double since = Now();
+    size_t files = ListFiles(cache).size();
+    double cpu = CpuSeconds(program.Pid());
+    return program.WaitUntil(
+        [&] {
+            if (Now() - since < kQuietSeconds) return false;
+            const size_t filesNow = ListFiles(cache).size();
+            const double cpuNow = CpuSeconds(program.Pid());
+            const bool quiet = filesNow == files && cpuNow - cpu < 0.1 * kQuietSeconds;
+            since = Now();
+            files = filesNow;
+            cpu = cpuNow;
+            return quiet;
+        },
+        kSettleLimit, "a settled program (no cache file added and little CPU used for 3 s)");
+}
+
+// Gallery > Deploy... from the menu's keys; the wizard's window, or 0.
+Window OpenDeployWizard(CProgramOnDisplay& program, Window frame)
+{
+    program.Focus(frame);
+    size_t mapped = program.MappedCount();
+    program.Press({XK_Alt_L}, XK_g);
+    if (!program.WaitUntil([&] { return program.Mapped(mapped, true) != 0; }, kWizardLimit,
+                           "the Gallery menu's opening on Alt+G"))
+        return 0;
+    mapped = program.MappedCount();
+    program.Press({}, XK_d);
+    Window wizard = 0;
+    if (!program.WaitUntil([&] { return (wizard = program.Mapped(mapped, false, "Deploy Wizard")) != 0; },
+                           kWizardLimit, "the deployment wizard's window on D in the Gallery menu"))
+        return 0;
+    program.Focus(wizard);
+    return wizard;
+}
+
+// Goes through the destination (a folder is chosen) and the folder (the
+// project's) to the page whose Next starts the run. A button pressed by its
+// mnemonic shows itself pressed for a quarter of a second before it acts,
+// and takes no other press meanwhile, so each key waits for the page it
+// brought: the first and the last page have the band of colour on their
+// left, the folder's page has not. keySeconds: how long the last key took
+// to its page.
+bool GoToDeployPage(CProgramOnDisplay& program, Window wizard, double& keySeconds)
+{
+    const auto exterior = [&] { return program.Pixel(wizard, kBandProbeX, kBandProbeY) == kBandColour; };
+    if (!program.WaitUntil(exterior, kWizardLimit, "the wizard's first page")) return false;
+    program.Press({XK_Alt_L}, XK_n);
+    if (!program.WaitUntil([&] { return !exterior(); }, kWizardLimit, "the wizard's folder page on Alt+N"))
+        return false;
+    const double folderPage = Now();
+    program.Press({XK_Alt_L}, XK_n);
+    if (!program.WaitUntil(exterior, kWizardLimit, "the wizard's page that starts the run, on Alt+N")) return false;
+    keySeconds = Now() - folderPage;
+    return true;
+}
+
 // Opens the project in the program, waits until it has settled, deploys
 // the site through the wizard and waits for every one of the site's files
 // in the project's deployment folder.
@@ -304,101 +374,50 @@ SWindowRun DeployInWindow(const std::string& project, const std::string& site, c
                           const std::vector<std::string>& siteFiles, double deployLimit, const std::string& name)
 {
     SWindowRun result;
-    Display* display = XOpenDisplay(nullptr);
+    const std::unique_ptr<Display, decltype(&XCloseDisplay)> display(XOpenDisplay(nullptr), &XCloseDisplay);
     if (!display)
     {
         std::fprintf(stderr, "cannot open the display\n");
         return result;
     }
-    XSelectInput(display, DefaultRootWindow(display), SubstructureNotifyMask);
-    XSync(display, False);
+    XSelectInput(display.get(), DefaultRootWindow(display.get()), SubstructureNotifyMask);
+    XSync(display.get(), False);
+    // Ended with this object, before the display is closed.
+    CProgramOnDisplay program(display.get());
+    if (!program.Start({ORV_BENCH_PROGRAM, project})) return result;
+    Window frame = 0;
+    if (!program.WaitUntil([&] { return (frame = program.Mapped(0, false)) != 0 && program.Said("page"); },
+                           kStartLimit, "the main window with the project's first page") ||
+        !WaitSettled(program, cache))
+        return result;
+    result.settledKiB = StatusKiB(program.Pid(), "VmHWM");
+    SaveMemoryMap(std::to_string(program.Pid()), "window-open" + name);
+
+    const Window wizard = OpenDeployWizard(program, frame);
+    if (wizard == 0 || !GoToDeployPage(program, wizard, result.keySeconds)) return result;
+    result.load = LoadAverage();
+    const double start = Now();
+    program.Press({XK_Alt_L}, XK_n);
+    std::vector<std::string> missing = siteFiles;
+    if (!program.WaitUntil(
+            [&] {
+                std::erase_if(missing, [&](const std::string& file) { return fs::exists(site + file); });
+                return missing.empty();
+            },
+            deployLimit, "the site's last file to be written"))
     {
-        CProgramOnDisplay program(display);
-        if (!program.Start({ORV_BENCH_PROGRAM, project})) return result;
-        Window frame = 0;
-        if (!program.WaitUntil([&] { return (frame = program.Mapped(0, false)) != 0 && program.Said("page"); },
-                               kStartLimit, "the main window with the project's first page"))
-            return result;
-
-        // Settled: the pages view has made its previews, the galleries view
-        // its covers.
-        double since = Now();
-        size_t files = ListFiles(cache).size();
-        double cpu = CpuSeconds(program.Pid());
-        if (!program.WaitUntil(
-                [&] {
-                    if (Now() - since < kQuietSeconds) return false;
-                    const size_t filesNow = ListFiles(cache).size();
-                    const double cpuNow = CpuSeconds(program.Pid());
-                    const bool quiet = filesNow == files && cpuNow - cpu < 0.1 * kQuietSeconds;
-                    since = Now();
-                    files = filesNow;
-                    cpu = cpuNow;
-                    return quiet;
-                },
-                kSettleLimit, "a settled program (no cache file added and little CPU used for 3 s)"))
-            return result;
-        result.settledKiB = StatusKiB(program.Pid(), "VmHWM");
-        SaveMemoryMap(std::to_string(program.Pid()), "window-open" + name);
-
-        // Gallery > Deploy... from the menu's keys.
-        program.Focus(frame);
-        size_t mapped = program.MappedCount();
-        program.Press({XK_Alt_L}, XK_g);
-        if (!program.WaitUntil([&] { return program.Mapped(mapped, true) != 0; }, kWizardLimit,
-                               "the Gallery menu's opening on Alt+G"))
-            return result;
-        mapped = program.MappedCount();
-        program.Press({}, XK_d);
-        Window wizard = 0;
-        if (!program.WaitUntil([&] { return (wizard = program.Mapped(mapped, false, "Deploy Wizard")) != 0; },
-                               kWizardLimit, "the deployment wizard's window on D in the Gallery menu"))
-            return result;
-        program.Focus(wizard);
-        // The destination (a folder is chosen), the folder (the project's),
-        // and the page whose Next starts the run. A button pressed by its
-        // mnemonic shows itself pressed for a quarter of a second before it
-        // acts, and takes no other press meanwhile, so each key waits for
-        // the page it brought: the first and the last page have the band of
-        // colour on their left, the folder's page has not.
-        const auto exterior = [&] { return program.Pixel(wizard, kBandProbeX, kBandProbeY) == kBandColour; };
-        if (!program.WaitUntil(exterior, kWizardLimit, "the wizard's first page"))
-            return result;
-        program.Press({XK_Alt_L}, XK_n);
-        if (!program.WaitUntil([&] { return !exterior(); }, kWizardLimit, "the wizard's folder page on Alt+N"))
-            return result;
-        const double folderPage = Now();
-        program.Press({XK_Alt_L}, XK_n);
-        if (!program.WaitUntil(exterior, kWizardLimit, "the wizard's page that starts the run, on Alt+N"))
-            return result;
-        result.keySeconds = Now() - folderPage;
-        result.load = LoadAverage();
-        const double start = Now();
-        program.Press({XK_Alt_L}, XK_n);
-
-        std::vector<std::string> missing = siteFiles;
-        if (!program.WaitUntil(
-                [&] {
-                    std::erase_if(missing, [&](const std::string& file) { return fs::exists(site + file); });
-                    return missing.empty();
-                },
-                deployLimit, "the site's last file to be written"))
-        {
-            std::fprintf(stderr, "%zu of the site's %zu files are missing, such as %s\n", missing.size(),
-                         siteFiles.size(), missing.front().c_str());
-            return result;
-        }
-        result.seconds = Now() - start;
-        // Read while the program still runs: it is ended right after.
-        result.peakKiB = StatusKiB(program.Pid(), "VmHWM");
-        result.anonKiB = StatusKiB(program.Pid(), "RssAnon");
-        result.fileKiB = StatusKiB(program.Pid(), "RssFile");
-        result.shmemKiB = StatusKiB(program.Pid(), "RssShmem");
-        SaveMemoryMap(std::to_string(program.Pid()), "window-end" + name);
-        result.ok = result.peakKiB > 0;
-        program.End();
+        std::fprintf(stderr, "%zu of the site's %zu files are missing, such as %s\n", missing.size(),
+                     siteFiles.size(), missing.front().c_str());
+        return result;
     }
-    XCloseDisplay(display);
+    result.seconds = Now() - start;
+    // Read while the program still runs: it is ended on the way out.
+    result.peakKiB = StatusKiB(program.Pid(), "VmHWM");
+    result.anonKiB = StatusKiB(program.Pid(), "RssAnon");
+    result.fileKiB = StatusKiB(program.Pid(), "RssFile");
+    result.shmemKiB = StatusKiB(program.Pid(), "RssShmem");
+    SaveMemoryMap(std::to_string(program.Pid()), "window-end" + name);
+    result.ok = result.peakKiB > 0;
     return result;
 }
 
@@ -430,15 +449,16 @@ int main(int argc, char** argv)
 {
     if (argc == 5 && std::strcmp(argv[1], "--generate") == 0)
     {
-        // The child's side: the project file as the program opens it, into
-        // the site folder given.
+        // The child's side: the project file as the program opens it, on
+        // that many workers; its own peak goes to the file named last (the
+        // kernel's account of a child would start from its parent's peak).
         try
         {
             CGalleryProject project;
             project.Open(CString::FromUtf8(argv[2]));
-            project.GetDeploySettings().SetFolder(CString::FromUtf8(argv[3]));
-            const int generated = bench::GenerateSite(project, std::atoi(argv[4]));
-            SaveMemoryMap("self", std::string("child-end") + argv[4]);
+            const int generated = bench::GenerateSite(project, std::atoi(argv[3]));
+            std::ofstream(argv[4]) << StatusKiB(getpid(), "VmHWM") << '\n';
+            SaveMemoryMap("self", std::string("child-end") + argv[3]);
             return generated;
         }
         catch (const CExceptionBase& e)
@@ -447,7 +467,6 @@ int main(int argc, char** argv)
             return 1;
         }
     }
-    if (argc == 3 && std::strcmp(argv[1], "--make-watermark") == 0) return bench::MakeWatermark(argv[2]) ? 0 : 1;
     const std::string source = argc > 1 ? argv[1] : "/usr/share/wallpapers";
     const int pictures = argc > 2 ? std::max(1, std::atoi(argv[2])) : 90;
     const std::string which = argc > 3 ? argv[3] : "both";
@@ -474,13 +493,11 @@ int main(int argc, char** argv)
     bench::KeepProgramFilesIn(folder);
     setenv("ORV_REPORT_FIRST_PAGE", "1", 1);
     const std::string self = GetModulePath().ToUtf8();
-    // This process stays small: a child started from it begins with its
-    // peak in the kernel's account (the watermark is made by a child too).
     const std::vector<std::string> photographs = bench::FindPhotographsOrExplain(source);
     if (photographs.empty()) return 1;
     const std::vector<std::string> copies = bench::CopyPhotographs(photographs, folder + "in/", pictures);
     const std::string watermark = folder + "watermark.png";
-    if (copies.empty() || !bench::Run({self, "--make-watermark", watermark}).ok) return 1;
+    if (copies.empty() || !bench::MakeWatermark(watermark)) return 1;
 
     CGalleryProject project;
     project.New();
@@ -506,16 +523,18 @@ int main(int argc, char** argv)
         project.GetDeploySettings().SetFolder(CString::FromUtf8(folder + "child-site" + name));
         project.Save(CString::FromUtf8(childProject));
         const double childLoad = LoadAverage();
-        const bench::ChildRun child = bench::Run({self, "--generate", childProject, folder + "child-site" + name,
-                                                  std::to_string(workers)});
+        const std::string childPeak = folder + "child-peak" + name;
+        const bench::ChildRun child = bench::Run({self, "--generate", childProject, name, childPeak});
         const std::vector<std::string> siteFiles = ListFiles(folder + "child-site" + name);
-        if (!child.ok || siteFiles.empty())
+        long childPeakKiB = 0;
+        std::ifstream(childPeak) >> childPeakKiB;
+        if (!child.ok || siteFiles.empty() || childPeakKiB <= 0)
         {
             std::fprintf(stderr, "the child's site run on %d workers failed\n", workers);
             return 1;
         }
         std::printf("%-34s %7d %9.2f %9.1f %9s %6.1f\n", "bench child (same project file)", workers, child.seconds,
-                    MiB(child.peakKiB), "-", childLoad);
+                    MiB(childPeakKiB), "-", childLoad);
         std::fflush(stdout);
 
         const std::string site = folder + "site" + name + "/";
@@ -540,7 +559,7 @@ int main(int argc, char** argv)
                     window.seconds, MiB(window.peakKiB), MiB(window.settledKiB), window.load);
         std::printf("%-34s peak %+.0f %% of the child's; resident at the end: %.1f MiB anonymous, %.1f files, "
                     "%.1f shared; Alt+N to its page %.2f s\n",
-                    "", 100.0 * (static_cast<double>(window.peakKiB) / static_cast<double>(child.peakKiB) - 1),
+                    "", 100.0 * (static_cast<double>(window.peakKiB) / static_cast<double>(childPeakKiB) - 1),
                     MiB(window.anonKiB), MiB(window.fileKiB), MiB(window.shmemKiB), window.keySeconds);
         std::fflush(stdout);
     }
