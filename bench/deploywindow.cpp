@@ -443,6 +443,95 @@ double MiB(long kiB)
     return static_cast<double>(kiB) / 1024.0;
 }
 
+// Both sides on each number of workers; whether every run went through.
+bool Measure(const std::string& source, int pictures, const std::string& which)
+{
+    const CTempFolder work;
+    const std::string folder = work.GetPath().ToUtf8();
+    bench::KeepProgramFilesIn(folder);
+    setenv("ORV_REPORT_FIRST_PAGE", "1", 1);
+    const std::string self = GetModulePath().ToUtf8();
+    const std::vector<std::string> photographs = bench::FindPhotographsOrExplain(source);
+    if (photographs.empty()) return false;
+    const std::vector<std::string> copies = bench::CopyPhotographs(photographs, folder + "in/", pictures);
+    const std::string watermark = folder + "watermark.png";
+    if (copies.empty() || !bench::MakeWatermark(watermark)) return false;
+
+    CGalleryProject project;
+    project.New();
+    bench::AddSitePictures(project, copies, CString::FromUtf8(watermark));
+    // A browser opened on the site would stand in the run's way.
+    project.GetDeploySettings().SetOpenBrowserAfterDeploy(false);
+
+    const int cpus = CWorkerPool::GetCoreCount();
+    std::vector<int> workerCounts;
+    if (which != "one") workerCounts.push_back(cpus);
+    if (which != "many" && (workerCounts.empty() || cpus > 1)) workerCounts.push_back(1);
+    std::printf("%d copies of %zu distinct photographs, stamped (a watermark at 30 %% and a signature on every size), "
+                "deployed to a folder; %d usable CPUs\n\n",
+                pictures, photographs.size(), cpus);
+    std::printf("%-34s %7s %9s %9s %9s %6s\n", "", "workers", "seconds", "peak MiB", "open MiB", "load");
+    bool ok = true;
+    for (const int workers : workerCounts)
+    {
+        const std::string name = std::to_string(workers);
+        // The child first: its site's files are the ones the window's run
+        // must write, and it fills the page cache for the window's run.
+        const std::string childProject = folder + "child" + name + ".gallery";
+        project.GetDeploySettings().SetFolder(CString::FromUtf8(folder + "child-site" + name));
+        project.Save(CString::FromUtf8(childProject));
+        const double childLoad = LoadAverage();
+        const std::string childPeak = folder + "child-peak" + name;
+        const bench::ChildRun child = bench::Run({self, "--generate", childProject, name, childPeak});
+        const std::vector<std::string> siteFiles = ListFiles(folder + "child-site" + name);
+        long childPeakKiB = 0;
+        std::ifstream(childPeak) >> childPeakKiB;
+        if (!child.ok || siteFiles.empty() || childPeakKiB <= 0)
+        {
+            std::fprintf(stderr, "the child's site run on %d workers failed\n", workers);
+            return false;
+        }
+        std::printf("%-34s %7d %9.2f %9.1f %9s %6.1f\n", "bench child (same project file)", workers, child.seconds,
+                    MiB(childPeakKiB), "-", childLoad);
+        std::fflush(stdout);
+
+        const std::string site = folder + "site" + name + "/";
+        CreateDirectoryRecursive(CString::FromUtf8(site));
+        project.GetDeploySettings().SetFolder(CString::FromUtf8(site));
+        const std::string windowProject = folder + "window" + name + ".gallery";
+        project.Save(CString::FromUtf8(windowProject));
+        if (!SetPictureWorkers(workers == cpus ? 0 : workers))
+        {
+            std::fprintf(stderr, "cannot store the setting PictureWorkers\n");
+            return false;
+        }
+        const SWindowRun window = DeployInWindow(windowProject, site, folder + "cache/", siteFiles,
+                                                 std::max(600.0, 5 * child.seconds), name);
+        if (!window.ok)
+        {
+            std::fprintf(stderr, "the deployment from the program's window on %d workers failed\n", workers);
+            ok = false;
+            continue;
+        }
+        std::printf("%-34s %7d %9.2f %9.1f %9.1f %6.1f\n", "program's window, deploy wizard", workers,
+                    window.seconds, MiB(window.peakKiB), MiB(window.settledKiB), window.load);
+        std::printf("%-34s peak %+.0f %% of the child's; resident at the end: %.1f MiB anonymous, %.1f files, "
+                    "%.1f shared; Alt+N to its page %.2f s\n",
+                    "", 100.0 * (static_cast<double>(window.peakKiB) / static_cast<double>(childPeakKiB) - 1),
+                    MiB(window.anonKiB), MiB(window.fileKiB), MiB(window.shmemKiB), window.keySeconds);
+        std::fflush(stdout);
+    }
+    double load[3] = {};
+    if (getloadavg(load, 3) == 3) std::printf("\nload average at the end: %.2f %.2f %.2f\n", load[0], load[1], load[2]);
+    std::printf("Seconds: the child's whole process; the window's from the key of the Next that starts the run "
+                "until the site's last file, with the button's own delay before it acts (as long as the previous "
+                "page's Alt+N took to its page). open MiB: the program's peak once the project was open and "
+                "settled.\n"
+                "Targets (bench_sitegen, with stamps on the large photographs): peak under 500 MiB at 8 workers and "
+                "under 300 MiB at 1.\n");
+    return ok;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -488,88 +577,13 @@ int main(int argc, char** argv)
         }
     }
 
-    const CTempFolder work;
-    const std::string folder = work.GetPath().ToUtf8();
-    bench::KeepProgramFilesIn(folder);
-    setenv("ORV_REPORT_FIRST_PAGE", "1", 1);
-    const std::string self = GetModulePath().ToUtf8();
-    const std::vector<std::string> photographs = bench::FindPhotographsOrExplain(source);
-    if (photographs.empty()) return 1;
-    const std::vector<std::string> copies = bench::CopyPhotographs(photographs, folder + "in/", pictures);
-    const std::string watermark = folder + "watermark.png";
-    if (copies.empty() || !bench::MakeWatermark(watermark)) return 1;
-
-    CGalleryProject project;
-    project.New();
-    bench::AddSitePictures(project, copies, CString::FromUtf8(watermark));
-    // A browser opened on the site would stand in the run's way.
-    project.GetDeploySettings().SetOpenBrowserAfterDeploy(false);
-
-    const int cpus = CWorkerPool::GetCoreCount();
-    std::vector<int> workerCounts;
-    if (which != "one") workerCounts.push_back(cpus);
-    if (which != "many") workerCounts.push_back(1);
-    std::printf("%d copies of %zu distinct photographs, stamped (a watermark at 30 %% and a signature on every size), "
-                "deployed to a folder; %d usable CPUs\n\n",
-                pictures, photographs.size(), cpus);
-    std::printf("%-34s %7s %9s %9s %9s %6s\n", "", "workers", "seconds", "peak MiB", "open MiB", "load");
-    bool ok = true;
-    for (const int workers : workerCounts)
+    try
     {
-        const std::string name = std::to_string(workers);
-        // The child first: its site's files are the ones the window's run
-        // must write, and it fills the page cache for the window's run.
-        const std::string childProject = folder + "child" + name + ".gallery";
-        project.GetDeploySettings().SetFolder(CString::FromUtf8(folder + "child-site" + name));
-        project.Save(CString::FromUtf8(childProject));
-        const double childLoad = LoadAverage();
-        const std::string childPeak = folder + "child-peak" + name;
-        const bench::ChildRun child = bench::Run({self, "--generate", childProject, name, childPeak});
-        const std::vector<std::string> siteFiles = ListFiles(folder + "child-site" + name);
-        long childPeakKiB = 0;
-        std::ifstream(childPeak) >> childPeakKiB;
-        if (!child.ok || siteFiles.empty() || childPeakKiB <= 0)
-        {
-            std::fprintf(stderr, "the child's site run on %d workers failed\n", workers);
-            return 1;
-        }
-        std::printf("%-34s %7d %9.2f %9.1f %9s %6.1f\n", "bench child (same project file)", workers, child.seconds,
-                    MiB(childPeakKiB), "-", childLoad);
-        std::fflush(stdout);
-
-        const std::string site = folder + "site" + name + "/";
-        CreateDirectoryRecursive(CString::FromUtf8(site));
-        project.GetDeploySettings().SetFolder(CString::FromUtf8(site));
-        const std::string windowProject = folder + "window" + name + ".gallery";
-        project.Save(CString::FromUtf8(windowProject));
-        if (!SetPictureWorkers(workers == cpus ? 0 : workers))
-        {
-            std::fprintf(stderr, "cannot store the setting PictureWorkers\n");
-            return 1;
-        }
-        const SWindowRun window = DeployInWindow(windowProject, site, folder + "cache/", siteFiles,
-                                                 std::max(600.0, 5 * child.seconds), name);
-        if (!window.ok)
-        {
-            std::fprintf(stderr, "the deployment from the program's window on %d workers failed\n", workers);
-            ok = false;
-            continue;
-        }
-        std::printf("%-34s %7d %9.2f %9.1f %9.1f %6.1f\n", "program's window, deploy wizard", workers,
-                    window.seconds, MiB(window.peakKiB), MiB(window.settledKiB), window.load);
-        std::printf("%-34s peak %+.0f %% of the child's; resident at the end: %.1f MiB anonymous, %.1f files, "
-                    "%.1f shared; Alt+N to its page %.2f s\n",
-                    "", 100.0 * (static_cast<double>(window.peakKiB) / static_cast<double>(childPeakKiB) - 1),
-                    MiB(window.anonKiB), MiB(window.fileKiB), MiB(window.shmemKiB), window.keySeconds);
-        std::fflush(stdout);
+        return Measure(source, pictures, which) ? 0 : 1;
     }
-    double load[3] = {};
-    if (getloadavg(load, 3) == 3) std::printf("\nload average at the end: %.2f %.2f %.2f\n", load[0], load[1], load[2]);
-    std::printf("Seconds: the child's whole process; the window's from the key of the Next that starts the run "
-                "until the site's last file, with the button's own delay before it acts (as long as the previous "
-                "page's Alt+N took to its page). open MiB: the program's peak once the project was open and "
-                "settled.\n"
-                "Targets (bench_sitegen, with stamps on the large photographs): peak under 500 MiB at 8 workers and "
-                "under 300 MiB at 1.\n");
-    return ok ? 0 : 1;
+    catch (const CExceptionBase& e)
+    {
+        std::fprintf(stderr, "%s\n", CGenericException::Describe(e).ToUtf8().c_str());
+        return 1;
+    }
 }
