@@ -32,6 +32,7 @@
 #include "ChildRun.h"
 #include "FtpServers.h"
 #include "Photographs.h"
+#include "SiteProject.h"
 #include "core/Exceptions.h"
 #include "core/FileSystem.h"
 #include "core/TempFolder.h"
@@ -87,13 +88,7 @@ bool GenerateStaging(const std::vector<std::string>& pictures, const CString& st
     project.GetDeploySettings().SetDestinationKind(CDeploySettings::kDestinationFtp);
     CDeploySession session(project);
     session.SetWorkFolder(staging);
-    session.Start(nullptr);
-    session.Wait();
-    if (const CExceptionBase* error = session.GetError())
-    {
-        std::fprintf(stderr, "%s\n", CGenericException::Describe(*error).ToUtf8().c_str());
-        return false;
-    }
+    if (!bench::RunSession(session)) return false;
     items = session.GetUploadItems();
     return true;
 }

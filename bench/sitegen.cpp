@@ -41,15 +41,13 @@
 
 #include "ChildRun.h"
 #include "Photographs.h"
+#include "SiteProject.h"
 #include "core/Exceptions.h"
 #include "core/FileSystem.h"
 #include "core/Paths.h"
 #include "core/TempFolder.h"
 #include "core/WorkerPool.h"
-#include "gallery/Gallery.h"
 #include "gallery/GalleryProject.h"
-#include "gallery/StampSettings.h"
-#include "generation/DeploySession.h"
 
 namespace {
 
@@ -69,33 +67,12 @@ int Generate(const CString& pictureFolder, const CString& siteFolder, int worker
     {
         CGalleryProject project;
         project.New();
-        CGallery* gallery = project.GetGallery(project.GetRootGalleryIndex());
         std::vector<std::string> files;
         for (const auto& entry : fs::directory_iterator(pictureFolder.ToUtf8())) files.push_back(entry.path());
         std::sort(files.begin(), files.end());
-        for (const std::string& file : files) gallery->AddPicture(CString::FromUtf8(file));
-        for (int i = 0; !watermark.IsEmpty() && i < CGallery::GetStampCount(); ++i)
-        {
-            CImageStampSettings& image = gallery->GetImageStamps()[static_cast<size_t>(i)];
-            image.m_file = watermark;
-            image.m_transparency = 30;
-            image.m_placement.m_alignment = CStampPlacement::kRight | CStampPlacement::kBottom;
-            CTextStampSettings& text = gallery->GetTextStamps()[static_cast<size_t>(i)];
-            text.m_text = L"\u00a9 Orvelstrand bench";
-            text.m_fontName = L"DejaVu Sans";
-            text.m_fontSize = 14;
-        }
+        bench::AddSitePictures(project, files, watermark);
         project.GetDeploySettings().SetFolder(siteFolder);
-        CDeploySession session(project);
-        session.SetPictureWorkers(workers);
-        session.Start(nullptr);
-        session.Wait();
-        if (const CExceptionBase* error = session.GetError())
-        {
-            std::fprintf(stderr, "%s\n", CGenericException::Describe(*error).ToUtf8().c_str());
-            return 1;
-        }
-        return 0;
+        return bench::GenerateSite(project, workers);
     }
     catch (const CExceptionBase& e)
     {
@@ -162,15 +139,7 @@ int main(int argc, char** argv)
     if (photographs.empty()) return 1;
 
     const std::string input = folder + "in/";
-    CreateDirectoryRecursive(CString::FromUtf8(input));
-    for (int i = 0; i < pictures; ++i)
-    {
-        char name[32];
-        std::snprintf(name, sizeof name, "photo%03d.jpg", i);
-        if (CopyFile(CString::FromUtf8(photographs[static_cast<size_t>(i) % photographs.size()]),
-                     CString::FromUtf8(input + name), false) != 0)
-            return 1;
-    }
+    if (bench::CopyPhotographs(photographs, input, pictures).empty()) return 1;
     // Made by a child too, for the same reason.
     const std::string watermark = folder + "watermark.png";
     if (!Run({self, "--make-watermark", watermark}).ok) return 1;

@@ -15,7 +15,7 @@ packages=(
   libpugixml-dev libsodium-dev zlib1g-dev libvips-dev libvips-tools libglib2.0-dev nlohmann-json3-dev
   libwxgtk3.2-dev libwxgtk-webview3.2-dev
   python3 python3-pyftpdlib libxml2-utils xvfb xauth openbox imagemagick locales
-  libicu-dev libgumbo-dev adwaita-icon-theme libgoogle-perftools-dev
+  libicu-dev libgumbo-dev adwaita-icon-theme libgoogle-perftools-dev libxtst-dev
 )
 
 install_missing() {
