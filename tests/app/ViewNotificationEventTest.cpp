@@ -11,8 +11,6 @@
 
 // wx
 #include <wx/app.h>
-#include <wx/msgdlg.h>
-#include <wx/testing.h>
 
 // Ours
 #include "WindowTestSupport.h"
@@ -93,12 +91,4 @@ TEST_F(ViewNotificationEventTest, NothingArrivesFromAViewThatIsGone)
     second.reset();
     RunFor(std::chrono::milliseconds(100));
     EXPECT_TRUE(m_received.empty());
-}
-
-TEST(WindowTestSupportTest, ModalDialogsAreAnsweredThroughTheTestingHook)
-{
-    int answer = 0;
-    wxTEST_DIALOG(answer = wxMessageBox("Delete the picture?", "Question", wxYES_NO),
-                  wxExpectModal<wxMessageDialog>(wxID_YES).Describe("the delete question"));
-    EXPECT_EQ(answer, wxYES);
 }

@@ -7,6 +7,7 @@
 #include <thread>
 
 // POSIX
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -274,6 +275,40 @@ bool UserInput(CHTMLView& view, const char* lastType, const std::function<void(w
     return RunUntil([&] { return seen() > before; });
 }
 
+int WaitForChild(pid_t pid, std::chrono::milliseconds limit)
+{
+    // The events go on meanwhile: a read of the display takes the best part
+    // of a second on a busy machine, and a test that looks every so often
+    // and stopped its events for each read would hold up the very repaint
+    // it waits for. RunUntil may ask again once the answer was yes, and a
+    // child is reaped only once.
+    int status = -1;
+    bool reaped = false;
+    bool gone = false;
+    RunUntil(
+        [&] {
+            if (!reaped && !gone)
+            {
+                const pid_t waited = waitpid(pid, &status, WNOHANG);
+                reaped = waited == pid;
+                gone = waited < 0 && errno != EINTR;
+            }
+            return reaped || gone;
+        },
+        limit);
+    if (reaped)
+        return status;
+    if (!gone)
+    {
+        std::fprintf(stderr, "process %d did not end within %lld ms: killed\n", static_cast<int>(pid),
+                     static_cast<long long>(limit.count()));
+        kill(pid, SIGKILL);
+        while (waitpid(pid, &status, 0) < 0 && errno == EINTR)
+            continue;
+    }
+    return -1;
+}
+
 wxImage ScreenImage(wxWindow* window, const std::string& path)
 {
     const wxRect rect = window->GetScreenRect();
@@ -287,9 +322,10 @@ wxImage ScreenImage(wxWindow* window, const std::string& path)
     pid_t pid = 0;
     int status = -1;
     const int failed = posix_spawnp(&pid, "import", nullptr, nullptr, const_cast<char* const*>(argv), environ);
+    // A read is never what a test waits for: it is given long, so that the
+    // machine's load alone never fails a test.
     if (failed == 0)
-        while (waitpid(pid, &status, 0) < 0 && errno == EINTR)
-            continue;
+        status = WaitForChild(pid, std::chrono::minutes(2));
     wxImage image;
     if (failed == 0)
     {

@@ -28,6 +28,9 @@
 #include <functional>
 #include <string>
 
+// POSIX
+#include <sys/types.h>
+
 // wx
 #include <wx/dialog.h>
 #include <wx/frame.h>
@@ -113,6 +116,10 @@ bool UserInput(CHTMLView& view, const char* lastType, const std::function<void(w
 // sees as the pointer leaving it (hover menus close): restore, when given,
 // is called after the raise to bring such a state back before the shot.
 void SaveShot(wxWindow* window, const std::string& name, const std::function<void()>& restore = {});
+
+// Waits until the child process pid has ended, while the events go on, and
+// gives its wait status; after the limit the child is killed, and -1 given.
+int WaitForChild(pid_t pid, std::chrono::milliseconds limit = kWaitLimit);
 
 // The window as it is on the display now, also saved as a PNG file at path
 // (a file the caller owns). Not ok when the display could not be read.
