@@ -72,6 +72,16 @@ FTPReply& CFTPCommandSequence::ExecuteCurrentSequence(FTPReply& out)
     FTPReply reply;
     for (CFTPCommand* command : m_commands)
     {
+        // A read takes a reply that is already there before it looks at the
+        // abort event, so against a server that answers at once a task could
+        // run on to its end past the user's cancel. Each command looks
+        // first: none that changes the server (a folder made, a file stored)
+        // goes out after the cancel.
+        if (m_stream.IsCancelled() && !RunsAfterCancel())
+        {
+            TraceLiteral(L"ExecuteCurrentSequence, the task was cancelled");
+            throw kErrorAborted;
+        }
         // A command enters the transcript only once it went to the server: a
         // STOR whose local file cannot be read is never sent.
         try

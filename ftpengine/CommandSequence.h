@@ -35,11 +35,16 @@ public:
     void AddCommand(CFTPCommand& command);
     // Runs the added commands and returns the last reply in `out`. Each
     // command's text (a password masked) enters the transcript once it was
-    // sent, followed by its reply's text. The list is empty afterwards,
-    // however the run ended.
+    // sent, followed by its reply's text. Once the user has cancelled the
+    // task (CSocketStream::IsCancelled) no further command begins: the run
+    // throws 995 instead. The list is empty afterwards, however the run
+    // ended.
     FTPReply& ExecuteCurrentSequence(FTPReply& out);
 
 protected:
+    // Whether the run still sends its commands after the user's cancel.
+    virtual bool RunsAfterCancel() const { return false; }
+
     // One command as a run of its own.
     FTPReply& ExecuteSingle(FTPReply& out, CFTPCommand& command);
     // A path that starts with "/" is walked from the server's root, not from
@@ -64,11 +69,16 @@ public:
     FTPReply& Execute(FTPReply& out, const std::string& user, const std::string& password);
 };
 
+// The goodbye changes nothing on the server: it still goes out after a
+// cancel that came once the task's work was done.
 class CFTPCommandSequenceQuit : public CFTPCommandSequence
 {
 public:
     using CFTPCommandSequence::CFTPCommandSequence;
     FTPReply& Execute(FTPReply& out);
+
+protected:
+    bool RunsAfterCancel() const override { return true; }
 };
 
 class CFTPCommandSequenceTypeI : public CFTPCommandSequence

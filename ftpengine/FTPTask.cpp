@@ -24,7 +24,8 @@ std::shared_ptr<CFTPNotifyWindow> WindowOrClosed(std::shared_ptr<CFTPNotifyWindo
 } // namespace
 
 CFTPTask::CFTPTask(const CFTPConnectionSettings& settings, std::shared_ptr<CFTPNotifyWindow> notifyWindow)
-    : m_notifyWindow(WindowOrClosed(std::move(notifyWindow))), m_settings(settings), m_abort(CEventHandle::Create())
+    : m_notifyWindow(WindowOrClosed(std::move(notifyWindow))), m_settings(settings), m_abort(CEventHandle::Create()),
+      m_cancel(CEventHandle::Create())
 {
 }
 
@@ -37,7 +38,7 @@ std::unique_ptr<CTaskResult> CFTPTask::Execute()
     CSession session{stream, transcript, reply};
     try
     {
-        OpenConnection(stream, m_settings.GetServer(), m_settings.GetPort(), m_abort);
+        OpenConnection(stream, m_settings.GetServer(), m_settings.GetPort(), m_abort, m_cancel);
         CFTPCommandSequenceLogin(stream, m_abort, transcript)
             .Execute(reply, m_settings.GetUserName().ToUtf8(), m_settings.GetPassword().ToUtf8());
         ChangeToDirectory(session);

@@ -11,7 +11,8 @@
 // without QUIT; a refusal by the server (FTPReply of class 4 or 5) becomes
 // the result's reply; anything else thrown, by a report handler too, ends it
 // like an error number (8 out of memory, 1359 otherwise). Every task ends
-// with its done report. Only the abort event is touched from other threads.
+// with its done report. Only the abort and cancel events are touched from
+// other threads.
 
 #include <functional>
 #include <memory>
@@ -39,8 +40,13 @@ public:
 
     // Runs the task to its end on the calling thread and reports it.
     virtual void Run() = 0;
-    // Ends the task's waits: the running task reports 995. Any thread.
-    void Abort() const { m_abort.Set(); }
+    // The user's cancel: ends the task's waits, and no command goes to the
+    // server after it; the running task reports 995. Any thread.
+    void Abort() const
+    {
+        m_cancel.Set();
+        m_abort.Set();
+    }
 
     const CFTPConnectionSettings& GetSettings() const { return m_settings; }
 
@@ -68,7 +74,12 @@ protected:
 
     std::shared_ptr<CFTPNotifyWindow> m_notifyWindow;
     CFTPConnectionSettings m_settings;
+    // Ends every wait of the task: set by Abort, and by a transfer whose
+    // data connection ends early (a refused STOR), after which the task
+    // still says goodbye.
     CEventHandle m_abort;
+    // Set by Abort only: the task asks nothing more of the server.
+    CEventHandle m_cancel;
 };
 
 class CFTPTaskTestConnection : public CFTPTask

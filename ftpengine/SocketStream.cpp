@@ -20,11 +20,12 @@ CSocketStream::~CSocketStream()
     Stop();
 }
 
-bool CSocketStream::StartReceiving(CSocket socket, const CEventHandle& abort)
+bool CSocketStream::StartReceiving(CSocket socket, const CEventHandle& abort, const CEventHandle& cancel)
 {
     m_peer = socket.GetPeerAddress();
     m_socket = std::move(socket);
     m_abort = abort;
+    m_cancel = cancel;
     return PostJob(nullptr, false);
 }
 
@@ -236,7 +237,8 @@ uint32_t GetAddr(const CString& server)
     }
 }
 
-void OpenConnection(CSocketStream& stream, const CString& server, uint16_t port, const CEventHandle& abort)
+void OpenConnection(CSocketStream& stream, const CString& server, uint16_t port, const CEventHandle& abort,
+                    const CEventHandle& cancel)
 {
     CSocket socket;
     try
@@ -258,5 +260,5 @@ void OpenConnection(CSocketStream& stream, const CString& server, uint16_t port,
         TraceQuoted(L"OpenConnection, WSAConnect throws: ", error);
         throw;
     }
-    stream.StartReceiving(std::move(socket), abort);
+    stream.StartReceiving(std::move(socket), abort, cancel);
 }

@@ -3,10 +3,11 @@
 // bytes a receive thread of its own cuts into chunks (whatever arrived in one
 // burst), and a send with a time-out. The task's thread sends with Send and
 // reads line by line with ReceiveLine (or chunk by chunk with Receive); all
-// observe the task's abort event. Chunks are only how the bytes happened to
-// arrive: a server or a middlebox may split a line anywhere, so replies are
-// read as lines. Failures are thrown as the Windows error number (int,
-// ErrorNumbers.h).
+// observe the task's abort event. The stream also carries the user's cancel
+// of the task, which the command sequences look at before each command.
+// Chunks are only how the bytes happened to arrive: a server or a middlebox
+// may split a line anywhere, so replies are read as lines. Failures are
+// thrown as the Windows error number (int, ErrorNumbers.h).
 
 #include <cstdint>
 #include <deque>
@@ -37,9 +38,14 @@ public:
     // then closes the socket.
     ~CSocketStream() override;
 
-    // Takes the connected socket and a handle on the task's abort event, and
-    // starts the receive thread.
-    bool StartReceiving(CSocket socket, const CEventHandle& abort);
+    // Takes the connected socket, a handle on the task's abort event and one
+    // on the user's cancel (null: none), and starts the receive thread.
+    bool StartReceiving(CSocket socket, const CEventHandle& abort, const CEventHandle& cancel = CEventHandle());
+
+    // True once the user cancelled the task. Unlike the abort event, which
+    // a transfer sets too when its data connection ends early, this says
+    // that nothing more may be asked of the server.
+    bool IsCancelled() const { return m_cancel.IsSet(); }
 
     // Sends the bytes of one command within `timeoutMs`. `traceText` is what
     // the trace shows of them (a password command shows a mask).
@@ -82,6 +88,7 @@ private:
     CSocket m_socket;
     CSocketAddress m_peer;
     CEventHandle m_abort;
+    CEventHandle m_cancel;
     CEventHandle m_dataEvent;  // set while a chunk, the end of the stream or a failure waits
     std::mutex m_lock;
     std::deque<CReceiveBuffer> m_chunks;
@@ -99,5 +106,6 @@ private:
 uint32_t GetAddr(const CString& server);
 
 // Connects `stream` to the server and port and starts its receive thread,
-// which observes `abort`.
-void OpenConnection(CSocketStream& stream, const CString& server, uint16_t port, const CEventHandle& abort);
+// which observes `abort`; `cancel` is the user's cancel of the task.
+void OpenConnection(CSocketStream& stream, const CString& server, uint16_t port, const CEventHandle& abort,
+                    const CEventHandle& cancel = CEventHandle());

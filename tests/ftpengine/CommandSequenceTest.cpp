@@ -152,6 +152,52 @@ TEST(Sequences, AnAbortEndsTheWaitWith995)
     aborter.join();
 }
 
+// Against a server whose replies wait before the client asks, the abort
+// event alone (as a transfer that ends early sets it) stops no command: a
+// read takes a waiting reply first. The user's cancel stops every command
+// before it goes out, the goodbye excepted, which changes nothing on the
+// server.
+TEST(Sequences, AfterTheUsersCancelOnlyTheGoodbyeGoesOut)
+{
+    CTimeoutOverride timeouts(ShortTimeouts());
+    const struct
+    {
+        const char* name;
+        bool cancel;
+        int error;
+        std::vector<std::string> commands;
+    } cases[] = {
+        {"the user's cancel", true, kErrorAborted, {"QUIT"}},
+        {"the abort event alone", false, 0, {"CWD pub", "MKD new", "QUIT"}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        CFakeServer server([](CFakeConnection& connection, CFakeServer& s) {
+            connection.Send("250 In\r\n257 Made\r\n221 Bye\r\n");
+            while (!s.Expect(connection).empty()) {}
+        });
+        {
+            CSession session(server.GetPort());
+            // The replies are there before the abort is.
+            ASSERT_TRUE(session.stream.WaitForReplyOr(CEventHandle::Create()));
+            if (c.cancel) session.cancel.Set();
+            session.abort.Set();
+            FTPReply out;
+            CFTPCommandSequenceChangeDir cwd(session.stream, session.abort, session.transcript);
+            EXPECT_EQ(ThrownError([&] { cwd.Execute(out, "pub"); }), c.error);
+            CFTPCommandSequenceCreateDir mkd(session.stream, session.abort, session.transcript);
+            EXPECT_EQ(ThrownError([&] { mkd.Execute(out, "new"); }), c.error);
+            CFTPCommandSequenceQuit quit(session.stream, session.abort, session.transcript);
+            EXPECT_EQ(ThrownError([&] { quit.Execute(out); }), 0);
+            // A command that never went out is not in the transcript.
+            EXPECT_EQ(session.transcript.size(), 2 * c.commands.size());
+        }
+        server.Wait();
+        EXPECT_EQ(server.Commands(), c.commands);
+    }
+}
+
 TEST(Sequences, ANameWithALineBreakSendsNothing)
 {
     CTimeoutOverride timeouts(ShortTimeouts());

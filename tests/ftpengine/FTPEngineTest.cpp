@@ -20,17 +20,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-CFTPConnectionSettings LoopbackSettings(uint16_t port, const CString& directory = L"")
-{
-    CFTPConnectionSettings settings;
-    settings.SetServer(L"127.0.0.1");
-    settings.SetPort(port);
-    settings.SetUserName(L"joe");
-    settings.SetPassword(L"s3cret");
-    settings.SetDirectory(directory);
-    return settings;
-}
-
 // Logs the client in, then holds its reply to the first command until
 // Release (or ten seconds), answers it with 257 and records the rest.
 class CHoldingServer

@@ -90,12 +90,8 @@ protected:
 
     CFTPConnectionSettings Settings(const CString& directory = L"", const CString& password = L"s3cret") const
     {
-        CFTPConnectionSettings settings;
-        settings.SetServer(L"127.0.0.1");
-        settings.SetPort(m_server.GetPort());
-        settings.SetUserName(L"joe");
+        CFTPConnectionSettings settings = LoopbackSettings(m_server.GetPort(), directory);
         settings.SetPassword(password);
-        settings.SetDirectory(directory);
         return settings;
     }
 
@@ -425,15 +421,7 @@ TEST(TaskFolders, AnAbsolutePathIsWalkedFromTheRoot)
     fs::create_directories(root.Path() / "home" / "joe");
     fs::create_directories(root.Path() / "public_html");
     const CPyFtpServer server(root.Path(), "joe", "s3cret", nullptr, "/home/joe");
-    const auto settings = [&](const CString& directory) {
-        CFTPConnectionSettings s;
-        s.SetServer(L"127.0.0.1");
-        s.SetPort(server.GetPort());
-        s.SetUserName(L"joe");
-        s.SetPassword(L"s3cret");
-        s.SetDirectory(directory);
-        return s;
-    };
+    const auto settings = [&](const CString& directory) { return LoopbackSettings(server.GetPort(), directory); };
     const struct
     {
         const wchar_t* path;
@@ -590,6 +578,98 @@ TEST_F(Tasks, AnAbortMidUploadEndsWith995AndNoQuit)
     if (fs::exists(partial))
     {
         EXPECT_LT(fs::file_size(partial), 4u * 1024 * 1024);
+    }
+}
+
+// A server that answers the whole conversation at once, before the client
+// asks: every read of the task finds its reply waiting, and a read takes a
+// waiting reply before it looks at the abort event. The user's cancel must
+// still stop the upload before its next command, while a refused file (whose
+// transfer sets the abort event too) still ends with a goodbye.
+TEST(TaskCancel, NoCommandFollowsTheUsersCancelThoughEveryReplyIsWaiting)
+{
+    CTimeoutOverride timeouts(ShortTimeouts());
+    CTestFolder local;
+    const fs::path stage = local.Path() / "stage";
+    FillFile(stage / "x" / "a.jpg", 100, 1);
+    FillFile(stage / "y" / "b.jpg", 100, 2);
+    const std::string a = (stage / "x" / "a.jpg").string();
+
+    enum class Cancel { Never, AsTheFirstFileStarts, AsTheFirstFileEnds };
+    // Cancels as the user's Cancel would, from a report of the first file.
+    class CCancellingWindow : public CRecordingNotifyWindow
+    {
+    public:
+        explicit CCancellingWindow(Cancel when) : m_when(when) {}
+        const CFTPTask* task = nullptr;
+
+    protected:
+        void OnFileStarted(CString path, CString taskName) override
+        {
+            CRecordingNotifyWindow::OnFileStarted(path, taskName);
+            if (m_when == Cancel::AsTheFirstFileStarts) task->Abort();
+        }
+        void OnFileDone(CString path, CString taskName) override
+        {
+            CRecordingNotifyWindow::OnFileDone(path, taskName);
+            if (m_when == Cancel::AsTheFirstFileEnds) task->Abort();
+        }
+
+    private:
+        Cancel m_when;
+    };
+    const std::vector<std::string> login = {"USER joe", "PASS s3cret", "CWD www", "TYPE I"};
+    const std::vector<std::string> firstFile = {"MKD x", "CWD x", "PASV", "STOR a.jpg"};
+    const auto joined = [](std::vector<std::string> first, const std::vector<std::string>& second) {
+        first.insert(first.end(), second.begin(), second.end());
+        return first;
+    };
+    const struct
+    {
+        const char* name;
+        Cancel cancel;
+        bool refused;  // the server refuses the first file
+        std::vector<std::string> commands;
+        std::vector<std::string> messages;
+        int socketError;
+        int replyCode;
+    } cases[] = {
+        {"cancel as the first file starts", Cancel::AsTheFirstFileStarts, false, login,
+         {"808 site", "809 " + a, "80C status 1"}, kErrorAborted, 250},
+        {"cancel as the first file ends", Cancel::AsTheFirstFileEnds, false, joined(login, firstFile),
+         {"808 site", "809 " + a, "80A 100", "80B " + a, "809 " + (stage / "y" / "b.jpg").string(), "80C status 1"},
+         kErrorAborted, 250},
+        {"the first file refused", Cancel::Never, true, joined(joined(login, firstFile), {"QUIT"}),
+         {"808 site", "809 " + a, "80C status 2"}, 0, 550},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        CFakeListener data;
+        const auto file = [&](const std::string& stor) { return "257 Made\r\n250 In\r\n" + data.PasvReply() + stor; };
+        std::string replies = "220 Ready\r\n331 Password\r\n230 In\r\n250 In\r\n200 Binary\r\n";
+        if (c.refused) replies += file("550 Refused\r\n");
+        else replies += file("150 Go\r\n226 Stored\r\n") + "250 Up\r\n" + file("150 Go\r\n226 Stored\r\n") + "200 Text\r\n";
+        replies += "221 Bye\r\n";
+        CFakeServer server([&](CFakeConnection& connection, CFakeServer& s) {
+            connection.Send(replies);
+            for (std::string line; !(line = s.Expect(connection)).empty();)
+            {
+                if (!c.refused && line.rfind("STOR ", 0) == 0) data.Accept().ReadToEnd();
+            }
+        });
+
+        auto window = std::make_shared<CCancellingWindow>(c.cancel);
+        CFTPTaskUpload task(LoopbackSettings(server.GetPort(), L"www"), L"site", ListOfStage(stage), window);
+        window->task = &task;
+        task.Run();
+        EXPECT_EQ(server.ScriptError(), "");
+        EXPECT_EQ(server.Commands(), c.commands);
+        EXPECT_EQ(window->Summary(), c.messages);
+        const std::vector<CNotifyRecord> records = window->Records();
+        ASSERT_TRUE(records.back().result);
+        EXPECT_EQ(records.back().result->GetSocketError(), c.socketError);
+        EXPECT_EQ(records.back().result->GetLastReply().code, c.replyCode);
     }
 }
 

@@ -63,6 +63,17 @@ CFTPTimeouts ShortTimeouts()
     return t;
 }
 
+CFTPConnectionSettings LoopbackSettings(uint16_t port, const CString& directory)
+{
+    CFTPConnectionSettings settings;
+    settings.SetServer(L"127.0.0.1");
+    settings.SetPort(port);
+    settings.SetUserName(L"joe");
+    settings.SetPassword(L"s3cret");
+    settings.SetDirectory(directory);
+    return settings;
+}
+
 CTestFolder::CTestFolder()
 {
     const char* base = std::getenv("TMPDIR");

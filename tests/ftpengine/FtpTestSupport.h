@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "ftpengine/ConnectionSettings.h"
 #include "ftpengine/DirectoryListing.h"
 #include "ftpengine/FTPReply.h"
 #include "ftpengine/FTPTimeouts.h"
@@ -34,6 +35,10 @@ private:
 
 // Short time-outs for tests that wait on purpose.
 CFTPTimeouts ShortTimeouts();
+
+// The settings of user "joe" with password "s3cret" on a server at
+// 127.0.0.1:`port`, in `directory`.
+CFTPConnectionSettings LoopbackSettings(uint16_t port, const CString& directory = L"");
 
 // A temporary folder removed with its contents.
 class CTestFolder
@@ -214,11 +219,12 @@ private:
 };
 
 // What a task holds while it runs commands: a control connection to a
-// server on loopback, its abort event and its transcript.
+// server on loopback, its abort event, the user's cancel and its transcript.
 struct CSession
 {
-    explicit CSession(uint16_t port) { OpenConnection(stream, L"127.0.0.1", port, abort); }
+    explicit CSession(uint16_t port) { OpenConnection(stream, L"127.0.0.1", port, abort, cancel); }
     CEventHandle abort = CEventHandle::Create();
+    CEventHandle cancel = CEventHandle::Create();
     CSocketStream stream;
     std::vector<CString> transcript;
 };
