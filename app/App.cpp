@@ -12,6 +12,7 @@
 #include <wx/image.h>
 #include <wx/log.h>
 #include <wx/msgdlg.h>
+#include <wx/webview.h>
 
 // Ours
 #include "app/DisplayCheck.h"
@@ -30,6 +31,23 @@
 #include "platform/Picture.h"
 #include "views/MainFrameLogic.h"
 #include "views/ViewGalleries.h"
+
+namespace {
+
+// Every web view of the window, however deep among its panes.
+std::vector<wxWebView*> WebViewsIn(wxWindow& window)
+{
+    std::vector<wxWebView*> views;
+    if (auto* view = dynamic_cast<wxWebView*>(&window))
+        views.push_back(view);
+    for (wxWindow* child : window.GetChildren()) {
+        const std::vector<wxWebView*> more = WebViewsIn(*child);
+        views.insert(views.end(), more.begin(), more.end());
+    }
+    return views;
+}
+
+} // namespace
 
 COrvelstrandApp::COrvelstrandApp() = default;
 COrvelstrandApp::~COrvelstrandApp() = default;
@@ -84,12 +102,18 @@ bool COrvelstrandApp::OnInit()
                                                           [this] { EndSessionWithoutDisplay(); });
         SetTopWindow(frame);
         frame->Show();
-        // The project opens once the window is on the screen: opening a
-        // large one takes a while, and the user sees the window meanwhile.
-        // A failure there ends the program as one in any other handler.
-        CallAfter([this] {
-            if (m_frame)
+        // The project opens once the window is on the screen (opening a
+        // large one takes a while, and the user sees the window meanwhile)
+        // and WebKit's processes for its views have come up: until then a
+        // session's end ends the program at once, as nothing is open. A
+        // failure there ends the program as one in any other handler.
+        m_webProcesses = std::make_unique<CWebProcessesStarted>(WebViewsIn(*frame), [this] {
+            CallAfter([this] {
+                if (!m_frame)
+                    return;
+                m_sessionEnd->WatchSignals();
                 m_frame->Start();
+            });
         });
         if (std::getenv("ORV_REPORT_FIRST_PAGE"))
             ReportFirstPage();
@@ -146,6 +170,7 @@ int COrvelstrandApp::OnRun()
 
 int COrvelstrandApp::OnExit()
 {
+    m_webProcesses.reset();
     m_sessionEnd.reset();
     WaitForPreparedMenuStrips();
     SetPictureMenuImages(nullptr);

@@ -5,8 +5,8 @@
 // shown in a message box, the main window is closed (which saves the
 // project) and the program ends with a failure exit code.
 //
-// Exit codes: 0 after a normal close; non-zero after a failed start or a
-// failure that ended the program.
+// Exit codes: 0 after a normal close or a session's end; non-zero after a
+// failed start or a failure that ended the program.
 
 // Standard headers
 #include <memory>
@@ -22,6 +22,7 @@
 
 class CMainFrame;
 class CSessionEndWatch;
+class CWebProcessesStarted;
 
 class COrvelstrandApp : public wxApp
 {
@@ -54,6 +55,7 @@ private:
 
     wxWeakRef<CMainFrame> m_frame;
     std::unique_ptr<CSessionEndWatch> m_sessionEnd;
+    std::unique_ptr<CWebProcessesStarted> m_webProcesses;
     CThemePictureMenuImages m_menuImages;
     bool m_failed = false;
 };

@@ -19,6 +19,23 @@ namespace {
 
 CSessionEndWatch::Handler* g_onDisplayLost = nullptr;
 
+constexpr int kSessionEndSignals[] = {SIGTERM, SIGHUP};
+
+// A signal ignored at the start stays ignored: whoever started the program
+// so (nohup, for one) wants it to outlive the terminal.
+bool IsIgnored(int signal)
+{
+    struct sigaction current = {};
+    return sigaction(signal, nullptr, &current) == 0 && current.sa_handler == SIG_IGN;
+}
+
+// Whichever thread the signal reaches: _exit ends them all, and is safe in
+// a signal handler.
+void EndNow(int)
+{
+    _exit(kExitNormal);
+}
+
 int OnXConnectionLost(Display*)
 {
     if (g_onDisplayLost)
@@ -32,8 +49,24 @@ int OnXConnectionLost(Display*)
 
 } // namespace
 
+void EndAtOnceWhileStarting()
+{
+    struct sigaction endNow = {};
+    endNow.sa_handler = &EndNow;
+    sigfillset(&endNow.sa_mask);
+    for (int signal : kSessionEndSignals)
+        if (!IsIgnored(signal))
+            sigaction(signal, &endNow, nullptr);
+}
+
 CSessionEndWatch::CSessionEndWatch(Handler onSignal, Handler onDisplayLost)
     : m_onSignal(std::move(onSignal)), m_onDisplayLost(std::move(onDisplayLost))
+{
+    g_onDisplayLost = &m_onDisplayLost;
+    m_previousIOErrorHandler = reinterpret_cast<void*>(XSetIOErrorHandler(&OnXConnectionLost));
+}
+
+void CSessionEndWatch::WatchSignals()
 {
     const auto received = [](gpointer data) -> gboolean {
         auto* watch = static_cast<CSessionEndWatch*>(data);
@@ -43,17 +76,10 @@ CSessionEndWatch::CSessionEndWatch(Handler onSignal, Handler onDisplayLost)
         }
         return G_SOURCE_CONTINUE;
     };
-    const int watched[] = {SIGTERM, SIGHUP};
-    for (std::size_t i = 0; i < std::size(watched); ++i) {
-        // A signal ignored at the start stays ignored: whoever started the
-        // program so (nohup, for one) wants it to outlive the terminal.
-        struct sigaction current = {};
-        if (sigaction(watched[i], nullptr, &current) == 0 && current.sa_handler == SIG_IGN)
-            continue;
-        m_sources[i] = g_unix_signal_add(watched[i], received, this);
-    }
-    g_onDisplayLost = &m_onDisplayLost;
-    m_previousIOErrorHandler = reinterpret_cast<void*>(XSetIOErrorHandler(&OnXConnectionLost));
+    for (std::size_t i = 0; i < std::size(kSessionEndSignals); ++i)
+        // GLib's handler takes the place of the start's.
+        if (!IsIgnored(kSessionEndSignals[i]))
+            m_sources[i] = g_unix_signal_add(kSessionEndSignals[i], received, this);
 }
 
 CSessionEndWatch::~CSessionEndWatch()

@@ -13,22 +13,40 @@
 //
 // A signal ignored when the watch starts (SIGHUP under nohup) is left
 // ignored.
+//
+// During the start the same signals end the process at once, with the
+// normal exit code (EndAtOnceWhileStarting): no project is open yet, and
+// nothing can be lost. The start is over once WebKit's processes for the
+// web views have come up (CWebProcessesStarted): WebKit reads, from the
+// loop, a word each of them sends as it starts, and ends the program with a
+// trap when one ended before it had sent it, as one does when the session's
+// end reaches every process of the session at once. Only from then on does
+// a signal wait for the loop (WatchSignals).
 
 // Standard headers
 #include <functional>
+
+// Makes SIGTERM and SIGHUP (unless ignored) end the process at once, with
+// the normal exit code. Called first in main; CSessionEndWatch::WatchSignals
+// puts the saving path in its place.
+void EndAtOnceWhileStarting();
 
 class CSessionEndWatch
 {
 public:
     using Handler = std::function<void()>;
     // onSignal: SIGTERM or SIGHUP arrived (once; later ones change
-    // nothing). onDisplayLost: the connection to the X server broke; the
-    // process ends with a failure exit code when it returns. One watch at a
-    // time.
+    // nothing), from WatchSignals on. onDisplayLost: the connection to the X
+    // server broke; the process ends with a failure exit code when it
+    // returns. One watch at a time.
     CSessionEndWatch(Handler onSignal, Handler onDisplayLost);
     ~CSessionEndWatch();
     CSessionEndWatch(const CSessionEndWatch&) = delete;
     CSessionEndWatch& operator=(const CSessionEndWatch&) = delete;
+
+    // The start is over: the signals come to onSignal through the loop
+    // from now on. Once.
+    void WatchSignals();
 
     // True when the handler runs in an event loop nested in another: a
     // modal dialog (wx's own, or a native one such as GTK's message box)

@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 // Third-party
@@ -39,6 +41,13 @@ void webkit_user_content_filter_store_save(gpointer store, const char* identifie
                                            gpointer cancellable, GAsyncReadyCallback callback, gpointer data);
 gpointer webkit_user_content_filter_store_save_finish(gpointer store, GAsyncResult* result, GError** error);
 void webkit_user_content_manager_add_filter(gpointer manager, gpointer filter);
+gpointer webkit_web_view_run_javascript_finish(gpointer webView, GAsyncResult* result, GError** error);
+void webkit_javascript_result_unref(gpointer result);
+gpointer webkit_web_view_get_website_data_manager(gpointer webView);
+void webkit_website_data_manager_fetch(gpointer manager, unsigned types, gpointer cancellable,
+                                       GAsyncReadyCallback callback, gpointer data);
+GList* webkit_website_data_manager_fetch_finish(gpointer manager, GAsyncResult* result, GError** error);
+void webkit_website_data_unref(gpointer data);
 }
 
 namespace
@@ -47,6 +56,9 @@ gpointer NativeViewOf(wxWebView& view)
 {
     return view.GetNativeBackend();
 }
+
+// WEBKIT_WEBSITE_DATA_COOKIES: data the network process keeps.
+constexpr unsigned kCookies = 1u << 8;
 
 // GdkEventType values of the pointer's buttons.
 constexpr int kButtonPress = 4;
@@ -280,4 +292,63 @@ void CLocalContentOnly::Refuse(const CExceptionBase& error)
 void RunScriptForNothing(wxWebView& view, const std::string& script)
 {
     webkit_web_view_run_javascript(NativeViewOf(view), script.c_str(), nullptr, nullptr, nullptr);
+}
+
+struct CWebProcessesStarted::SWait
+{
+    Started started;
+    std::size_t left = 0;
+    GCancellable* cancellable = g_cancellable_new();
+    ~SWait() { g_object_unref(cancellable); }
+
+    // One answer came (or its question failed).
+    static void Answered(gpointer data)
+    {
+        auto* held = static_cast<std::shared_ptr<SWait>*>(data);
+        const std::shared_ptr<SWait> wait = std::move(*held);
+        delete held;
+        if (--wait->left == 0 && wait->started)
+            std::exchange(wait->started, nullptr)();
+    }
+};
+
+CWebProcessesStarted::CWebProcessesStarted(const std::vector<wxWebView*>& views, Started started)
+    : m_wait(std::make_shared<SWait>())
+{
+    m_wait->started = std::move(started);
+    // Counted before the first question goes: an answer never comes within
+    // the call that asks.
+    m_wait->left = views.size() + (views.empty() ? 1 : 2);
+    const auto held = [this] { return new std::shared_ptr<SWait>(m_wait); };
+    for (wxWebView* view : views)
+        webkit_web_view_run_javascript(
+            NativeViewOf(*view), "0", m_wait->cancellable,
+            [](GObject* native, GAsyncResult* result, gpointer data) {
+                if (gpointer value = webkit_web_view_run_javascript_finish(native, result, nullptr))
+                    webkit_javascript_result_unref(value);
+                SWait::Answered(data);
+            },
+            held());
+    if (!views.empty())
+        webkit_website_data_manager_fetch(
+            webkit_web_view_get_website_data_manager(NativeViewOf(*views.front())), kCookies, m_wait->cancellable,
+            [](GObject* manager, GAsyncResult* result, gpointer data) {
+                g_list_free_full(webkit_website_data_manager_fetch_finish(manager, result, nullptr),
+                                 &webkit_website_data_unref);
+                SWait::Answered(data);
+            },
+            held());
+    // The constructor's own share: with no view, started comes from the loop.
+    g_idle_add_full(
+        G_PRIORITY_DEFAULT, [](gpointer data) -> gboolean {
+            SWait::Answered(data);
+            return G_SOURCE_REMOVE;
+        },
+        held(), nullptr);
+}
+
+CWebProcessesStarted::~CWebProcessesStarted()
+{
+    m_wait->started = nullptr;
+    g_cancellable_cancel(m_wait->cancellable);
 }

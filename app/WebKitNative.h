@@ -6,6 +6,7 @@
 
 // Standard headers
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -120,4 +121,30 @@ private:
     void* m_manager = nullptr;
     Ready m_ready;
     Failed m_failed;
+};
+
+// Calls started once every process WebKit started for the views has come
+// up: each view's web process has answered a script, and the network
+// process they share has answered a question. WebKit reads a word each of
+// its processes sends as it starts, from the UI thread's loop, and ends the
+// whole program with a trap when one ended before it sent it (the session's
+// end reaching every process of it at once): only after started may the
+// program let such an end wait for its loop. A process that failed counts
+// as come up (WebKit has dealt with it). started comes from the loop, never
+// within the constructor, and never after the destructor.
+class CWebProcessesStarted
+{
+public:
+    using Started = std::function<void()>;
+    CWebProcessesStarted(const std::vector<wxWebView*>& views, Started started);
+    ~CWebProcessesStarted();
+    CWebProcessesStarted(const CWebProcessesStarted&) = delete;
+    CWebProcessesStarted& operator=(const CWebProcessesStarted&) = delete;
+
+    // The answers still to come, shared with WebKit's callbacks, which may
+    // come after the object is gone.
+    struct SWait;
+
+private:
+    std::shared_ptr<SWait> m_wait;
 };

@@ -8,10 +8,15 @@
 // Ours
 #include "app/App.h"
 #include "app/DisplayCheck.h"
+#include "app/SessionEnd.h"
 #include "views/MainFrameLogic.h"
 
 int main(int argc, char** argv)
 {
+    // First: a session's end from here on ends the start normally. (One
+    // while the libraries load before main, a good part of a second on a
+    // busy machine, ends it by the signal's default.)
+    EndAtOnceWhileStarting();
     const std::string noDisplay = MissingDisplayMessage();
     if (!noDisplay.empty()) {
         std::fprintf(stderr, "%s\n", noDisplay.c_str());

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <sstream>
 #include <thread>
 
 #include <fcntl.h>
@@ -74,9 +75,26 @@ std::vector<char*> Pointers(std::vector<std::string>& texts)
     return pointers;
 }
 
+// A file of /proc about a process; empty when the process is gone, even in
+// the middle of the read (where a stream's read would throw).
+std::string ReadProcessFile(const std::string& path)
+{
+    std::string text;
+    const int file = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (file < 0)
+        return text;
+    char buffer[4096];
+    for (ssize_t got; (got = read(file, buffer, sizeof buffer)) > 0;)
+        text.append(buffer, std::size_t(got));
+    close(file);
+    return text;
+}
+
 } // namespace
 
-CProgramRun::CProgramRun(const std::vector<std::string>& environment, const std::vector<std::string>& launcher)
+CProgramRun::CProgramRun(const std::vector<std::string>& environment, const std::vector<std::string>& launcher,
+                         EGroup group)
+    : m_ownGroup(group == EGroup::Own)
 {
     namespace fs = std::filesystem;
     for (const char* name : {"home", "config", "data", "cache"})
@@ -110,7 +128,12 @@ CProgramRun::CProgramRun(const std::vector<std::string>& environment, const std:
     posix_spawnattr_setsigmask(&attributes, &signals);
     sigfillset(&signals);
     posix_spawnattr_setsigdefault(&attributes, &signals);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    short flags = POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
+    if (m_ownGroup) {
+        posix_spawnattr_setpgroup(&attributes, 0);
+        flags |= POSIX_SPAWN_SETPGROUP;
+    }
+    posix_spawnattr_setflags(&attributes, flags);
     std::vector<std::string> command = launcher;
     command.push_back(ORV_PROGRAM);
     std::vector<char*> argv;
@@ -135,6 +158,9 @@ CProgramRun::~CProgramRun()
         int status = 0;
         waitpid(m_pid, &status, 0);
     }
+    // What the program started and left behind goes with it.
+    if (m_pid > 0 && m_ownGroup)
+        kill(-m_pid, SIGKILL);
     if (m_output >= 0)
         close(m_output);
 }
@@ -172,6 +198,13 @@ void CProgramRun::Signal(int signal) const
     ASSERT_EQ(kill(m_pid, signal), 0) << std::strerror(errno);
 }
 
+void CProgramRun::SignalGroup(int signal) const
+{
+    ASSERT_GT(m_pid, 0);
+    ASSERT_TRUE(m_ownGroup) << "the program leads a group of its own";
+    ASSERT_EQ(kill(-m_pid, signal), 0) << std::strerror(errno);
+}
+
 std::optional<int> CProgramRun::WaitForEnd(std::chrono::seconds limit)
 {
     if (m_status || m_pid <= 0)
@@ -194,6 +227,47 @@ std::optional<int> CProgramRun::WaitForEnd(std::chrono::seconds limit)
 std::string CProgramRun::ErrorOutput() const
 {
     return ReadBytes(m_folder / "stderr.txt");
+}
+
+std::vector<std::string> PreloadEnvironment(const std::string& library)
+{
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    return {"LD_PRELOAD=" + library,
+            // A preloaded library comes before the sanitizer's run-time in a
+            // sanitizer build.
+            std::string("ASAN_OPTIONS=") + (asan ? asan + std::string(":") : "") + "verify_asan_link_order=0"};
+}
+
+std::vector<pid_t> StoppedChildren(pid_t program)
+{
+    std::vector<pid_t> stopped;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename();
+        if (name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        // "<pid> (<name>) <state> <parent> ...": the name may hold spaces
+        // and parentheses, so the fields are read after its last ")".
+        const std::string stat = ReadProcessFile(entry.path() / "stat");
+        const auto end = stat.rfind(')');
+        if (end == std::string::npos)
+            continue;
+        std::istringstream fields(stat.substr(end + 1));
+        char state = 0;
+        pid_t parent = 0;
+        if (fields >> state >> parent && parent == program && state == 'T')
+            stopped.push_back(pid_t(std::stol(name)));
+    }
+    return stopped;
+}
+
+bool InSignalSet(pid_t process, const std::string& set, int signal)
+{
+    std::istringstream status(ReadProcessFile("/proc/" + std::to_string(process) + "/status"));
+    const std::string start = set + ":";
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind(start, 0) == 0)
+            return (std::stoull(line.substr(start.size()), nullptr, 16) >> (signal - 1)) & 1;
+    return false;
 }
 
 CDisplayServer::CDisplayServer(const std::vector<std::string>& options)

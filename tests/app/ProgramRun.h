@@ -28,12 +28,17 @@
 class CProgramRun
 {
 public:
+    // Whether the program leads a process group of its own, as a session's
+    // first program does, which the session's end reaches with all the
+    // processes the program started.
+    enum class EGroup { Shared, Own };
+
     // environment: NAME=VALUE entries added to (or replacing in) the test's
     // own environment, after the scratch folders; a NAME alone takes the
     // variable away. launcher: a command that
     // starts the program in its place (as "nohup" does), found on PATH.
     explicit CProgramRun(const std::vector<std::string>& environment = {},
-                         const std::vector<std::string>& launcher = {});
+                         const std::vector<std::string>& launcher = {}, EGroup group = EGroup::Shared);
     ~CProgramRun();
     CProgramRun(const CProgramRun&) = delete;
     CProgramRun& operator=(const CProgramRun&) = delete;
@@ -49,6 +54,9 @@ public:
     // when it ended or the limit passed first.
     bool WaitForLine(const std::string& line, std::chrono::seconds limit = std::chrono::seconds(120));
     void Signal(int signal) const;
+    // To the program's own process group (EGroup::Own): the program and
+    // every process it started that is still in it.
+    void SignalGroup(int signal) const;
     // Waits for the program's end: its wait status, or nothing when the
     // limit passed first.
     std::optional<int> WaitForEnd(std::chrono::seconds limit = std::chrono::seconds(120));
@@ -61,7 +69,20 @@ private:
     int m_output = -1;
     std::string m_pending;
     std::optional<int> m_status;
+    bool m_ownGroup = false;
 };
+
+// The environment entries that preload the library (a path) into the
+// program, and so into every process it starts.
+std::vector<std::string> PreloadEnvironment(const std::string& library);
+
+// The processes the program started (its children) that are stopped.
+std::vector<pid_t> StoppedChildren(pid_t program);
+
+// Whether the signal is in one of the process's signal sets as the system
+// shows them: "SigCgt" (it has a handler of its own), "SigIgn" (ignored),
+// "SigBlk" (blocked by its first thread).
+bool InSignalSet(pid_t process, const std::string& set, int signal);
 
 // A virtual display (Xvfb) of the test's own, which the test can take away
 // from a program drawing on it.

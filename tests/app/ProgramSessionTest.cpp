@@ -4,6 +4,7 @@
 
 // Standard headers
 #include "BuildPaths.h"
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -11,6 +12,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <sys/wait.h>
@@ -45,12 +47,9 @@ TEST(ProgramStartTest, TheEnvironmentIsFinalBeforeThePictureLibraryStartsAside)
 {
     CScratchFolder notes;
     const std::string log = notes / "environment.log";
-    const char* asan = std::getenv("ASAN_OPTIONS");
-    CProgramRun program({"LD_PRELOAD=" ORV_BUILD_DIR "/tests/liborv_environment_probe.so", "ORV_PROBE_LOG=" + log,
-                         // A preloaded library comes before the sanitizer's
-                         // run-time in a sanitizer build.
-                         std::string("ASAN_OPTIONS=") + (asan ? asan + std::string(":") : "") +
-                             "verify_asan_link_order=0"});
+    std::vector<std::string> environment = PreloadEnvironment(ORV_BUILD_DIR "/tests/liborv_environment_probe.so");
+    environment.push_back("ORV_PROBE_LOG=" + log);
+    CProgramRun program(environment);
     ASSERT_TRUE(program.WaitForLine("page")) << program.ErrorOutput();
 
     std::istringstream lines(ReadBytes(log));
@@ -217,6 +216,37 @@ TEST(ProgramSessionEndTest, KeepsARecoveryCopyWhenTheProjectCannotBeSaved)
     EXPECT_NE(note.find(project), std::string::npos) << note;
 }
 
+// A session's end that reaches every process of the session at once (a
+// terminal's timeout, a session manager that ends them all) while WebKit
+// still starts the processes of the web views: one of them ended before it
+// had told WebKit it came up, and WebKit ended the program with a trap
+// ("readPIDFromPeer: Unexpected short read"), in some of the starts so
+// ended in their first seconds. Nothing is open yet that could be lost, and
+// the program ends normally. The probe holds each of WebKit's processes
+// before it can say it came up; the end comes once the program handles the
+// signal itself (before, the signal's default ends it, and WebKit has no
+// say). A closed terminal hangs up its whole group the same way.
+TEST_P(ProgramSessionEndTest, EndsNormallyWhileWebKitStartsItsProcesses)
+{
+    CProgramRun program(PreloadEnvironment(ORV_BUILD_DIR "/tests/liborv_webkit_start_hold.so"), {},
+                        CProgramRun::EGroup::Own);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (!(InSignalSet(program.Pid(), "SigCgt", GetParam()) && !StoppedChildren(program.Pid()).empty())) {
+        ASSERT_LT(std::chrono::steady_clock::now(), deadline)
+            << "a WebKit process held as it starts, the signal handled\n" << program.ErrorOutput();
+        // A child's stop gives no descriptor to wait on; the check is cheap.
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+
+    program.SignalGroup(GetParam());
+    // The held processes go on, and the signal ends them as they start.
+    program.SignalGroup(SIGCONT);
+    const auto status = program.WaitForEnd();
+    ASSERT_TRUE(status) << "the program ended\n" << program.ErrorOutput();
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << DescribeStatus(*status);
+    EXPECT_EQ(program.ErrorOutput(), "");
+}
+
 // A session end while a dialog is open: its loop (wx's own, or GTK's for a
 // message box, which wx does not see) runs inside a handler that goes on
 // with the main window once the dialog returns. The window was closed under
@@ -288,12 +318,7 @@ TEST(ProgramSessionEndTest, AHangUpIgnoredAtTheStartStaysIgnored)
 {
     CProgramRun program({}, {"nohup"});
     ASSERT_TRUE(program.WaitForLine("page")) << program.ErrorOutput();
-    std::istringstream status(ReadBytes("/proc/" + std::to_string(program.Pid()) + "/status"));
-    unsigned long long ignored = 0;
-    for (std::string line; std::getline(status, line);)
-        if (line.rfind("SigIgn:", 0) == 0)
-            ignored = std::stoull(line.substr(7), nullptr, 16);
-    EXPECT_TRUE(ignored & (1ull << (SIGHUP - 1))) << "SIGHUP ignored";
+    EXPECT_TRUE(InSignalSet(program.Pid(), "SigIgn", SIGHUP)) << "SIGHUP ignored";
 
     const std::string project = program.DefaultProject();
     fs::remove(project);
