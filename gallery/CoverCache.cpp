@@ -3,11 +3,22 @@
 #include "core/CacheFolder.h"
 #include "core/String.h"
 #include "effects/ImageEffectSource.h"
+#include "generation/ContentGeneratorBase.h"
 #include "generation/PreviewCache.h"
+
+namespace {
+constexpr wchar_t kCoverFolderName[] = L"covers";
+} // namespace
 
 CString GetCoverCacheFolder()
 {
-    return MakePrivateCacheSubfolder(L"covers");
+    return MakePrivateCacheSubfolder(kCoverFolderName);
+}
+
+bool IsCachedCover(const CString& path)
+{
+    const CString folder = GetPreviewCacheFolder() + kCoverFolderName + L"/";
+    return path.GetLength() > folder.GetLength() && path.str().starts_with(folder.str());
 }
 
 namespace {

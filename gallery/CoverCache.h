@@ -17,6 +17,11 @@ inline constexpr std::uintmax_t kCoverCacheBytes = 1ull << 30;
 // CWin32Exception when it cannot be made private to the user.
 CString GetCoverCacheFolder();
 
+// Whether the file lies in that folder (asking makes no folder). Such a
+// file is never changed in place: its name alone says which picture it is,
+// before it is made as after.
+bool IsCachedCover(const CString& path);
+
 class CImageEffectSource;
 
 // Writes the picture into the cache: a PNG compressed only a little, since

@@ -11,6 +11,7 @@
 #include "effects/ImageEffect.h"
 #include "effects/ImageEffectSource.h"
 #include "effects/ImageTransform.h"
+#include "gallery/CoverCache.h"
 #include "gallery/CoverWorkers.h"
 #include "gallery/ImageIterator.h"
 #include "gallery/PictureInfo.h"
@@ -318,6 +319,11 @@ CString CContentGeneratorBase::GetImagesFolder(const CString& source)
 
 CString CContentGeneratorBase::GetSourceName(const CString& source)
 {
+    // A cover (a sub-gallery's slot) is named by what it is made of, and the
+    // pages view names its picture while the cover may still be on the
+    // workers: tagged with the file's stamp, the picture would get another
+    // name once the cover exists and be made a second time.
+    if (IsCachedCover(source)) return ExtractLastName(source);
     return GetCachedPictureName(source);
 }
 

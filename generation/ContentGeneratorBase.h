@@ -65,7 +65,8 @@ protected:
     virtual CString GetImagesFolder(const CString& source);
     // The name from which the effect chain names the processed picture of
     // source; here one tagged with the source's size and modification time,
-    // so that a picture changed in place is made again.
+    // so that a picture changed in place is made again, but a cover's own
+    // name (IsCachedCover), which it has before it is made.
     virtual CString GetSourceName(const CString& source);
     // Makes the processed picture of source through effect into result;
     // here at once, on the calling thread.

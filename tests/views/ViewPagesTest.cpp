@@ -47,20 +47,6 @@ bool Contains(const std::string& text, const std::string& part)
     return text.find(part) != std::string::npos;
 }
 
-class ViewPagesTest : public ::testing::Test, protected CViewPagesBench
-{
-};
-
-// The files that the page's placeholders wait for, in page order.
-std::vector<std::string> AwaitedFiles(const std::string& page)
-{
-    const std::regex wait(std::string(kPictureWaitAttribute) + "=\"([^\"]*)\"");
-    std::vector<std::string> files;
-    for (auto match = std::sregex_iterator(page.begin(), page.end(), wait); match != std::sregex_iterator(); ++match)
-        files.push_back((*match)[1]);
-    return files;
-}
-
 // The files the workers told of, in the order they were made.
 class CMadeRecorder : public CCoverListener
 {
@@ -80,6 +66,30 @@ private:
     std::mutex m_lock;
     std::vector<CString> m_made;
 };
+
+class ViewPagesTest : public ::testing::Test, protected CViewPagesBench
+{
+protected:
+    // Lets the held workers make what they were given and routes their
+    // word to the view, as the frame does on the UI thread.
+    void MakeHeldPictures(CCoverWorkers& workers, CMadeRecorder& made)
+    {
+        workers.Hold(false);
+        workers.WaitAll();
+        for (const CString& file : made.Made())
+            m_view.UpdateProject(HINT_COVER_MADE, CNotificationArgument(file), &m_project);
+    }
+};
+
+// The files that the page's placeholders wait for, in page order.
+std::vector<std::string> AwaitedFiles(const std::string& page)
+{
+    const std::regex wait(std::string(kPictureWaitAttribute) + "=\"([^\"]*)\"");
+    std::vector<std::string> files;
+    for (auto match = std::sregex_iterator(page.begin(), page.end(), wait); match != std::sregex_iterator(); ++match)
+        files.push_back((*match)[1]);
+    return files;
+}
 
 } // namespace
 
@@ -452,12 +462,8 @@ TEST_F(ViewPagesTest, PicturesAreMadeOnTheWorkersBehindPlaceholders)
     for (const std::string& file : awaited)
         EXPECT_FALSE(Contains(m_host.last, " src=\"file://" + file)) << "no <img> shows a picture not made yet";
 
-    workers.Hold(false);
-    workers.WaitAll();
-    // The frame routes the workers' word to the view on the UI thread; the
-    // gallery's own cover, made meanwhile, is none of the page's.
-    for (const CString& file : made.Made())
-        m_view.UpdateProject(HINT_COVER_MADE, CNotificationArgument(file), &m_project);
+    // The gallery's own cover, made meanwhile, is none of the page's.
+    MakeHeldPictures(workers, made);
     std::vector<std::string> shown = m_host.shownPictures;
     std::vector<std::string> expected = awaited;
     std::sort(shown.begin(), shown.end());
@@ -473,6 +479,56 @@ TEST_F(ViewPagesTest, PicturesAreMadeOnTheWorkersBehindPlaceholders)
     Render();
     EXPECT_TRUE(AwaitedFiles(m_host.last).empty()) << "pictures made are shown at once";
     for (const std::string& file : awaited) EXPECT_TRUE(Contains(m_host.last, file.substr(file.rfind('/') + 1)));
+    m_project.SetCoverWorkers(nullptr);
+}
+
+// A sub-gallery's slot shows a picture made from the sub-gallery's cover.
+// Written while that cover is still on the workers, the page names the
+// picture as every later page does once the cover exists: it is made once,
+// and the cache keeps that one file.
+TEST_F(ViewPagesTest, APictureOfASubGalleryCoverStillBeingMadeIsMadeOnce)
+{
+    CMadeRecorder made;
+    CCoverWorkers workers(2, &made);
+    m_project.SetCoverWorkers(&workers);
+    StartProject(3, 30);
+    workers.Hold(true);
+    m_project.AddSubGallery();
+    CGallery& child = *m_project.GetGallery(1);
+    for (int i = 0; i < 2; ++i) child.AddPicture(Gallery().GetPicture(i)->GetPath());
+    const CString cover = child.GetThumbnailPath();
+    ASSERT_TRUE(IsCoverPending(cover));
+
+    // The pictures made from the cover begin with its name.
+    const std::filesystem::path coverFile(cover.ToUtf8());
+    const std::string stem = coverFile.stem().string();
+    const auto fromCover = [&](const std::string& file) {
+        return std::filesystem::path(file).filename().string().starts_with(stem);
+    };
+    Render();
+    std::vector<std::string> awaited = AwaitedFiles(m_host.last);
+    std::erase_if(awaited, [&](const std::string& file) { return !fromCover(file); });
+    ASSERT_EQ(awaited.size(), 1u) << "the sub-gallery's slot waits for its picture";
+    const std::string picture = awaited.front();
+
+    MakeHeldPictures(workers, made);
+    ASSERT_TRUE(std::filesystem::exists(coverFile));
+    EXPECT_NE(std::find(m_host.shownPictures.begin(), m_host.shownPictures.end(), picture),
+              m_host.shownPictures.end());
+
+    // Drawn again (any edit does) with the cover at hand: nothing waits, and
+    // the slot shows the picture made before.
+    workers.Hold(true);
+    Render();
+    EXPECT_TRUE(AwaitedFiles(m_host.last).empty()) << "nothing is made again";
+    EXPECT_TRUE(Contains(m_host.last, std::filesystem::path(picture).filename().string()));
+    workers.Hold(false);
+    workers.WaitAll();
+
+    std::vector<std::string> cached;
+    for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(picture).parent_path()))
+        if (fromCover(entry.path().string())) cached.push_back(entry.path().string());
+    EXPECT_EQ(cached, std::vector<std::string>{picture}) << "the cache keeps the one picture of the slot";
     m_project.SetCoverWorkers(nullptr);
 }
 
