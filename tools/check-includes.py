@@ -4,7 +4,8 @@ so that a missing include shows at once rather than when a batch
 (ORV_UNITY) or an include order happens to change: each source with its
 own flags, each header included alone by an otherwise empty source with
 the flags of a source beside it. Syntax only: nothing is generated, which
-costs a fraction of a compile.
+costs a fraction of a compile. A header that its source includes first,
+before anything else, is checked by that source's compile and not again.
 
 Usage: check-includes.py <build-folder> <jobs> [<path>...]
 With paths (files or folders, relative to the source tree), only what lies
@@ -14,6 +15,7 @@ compile_commands.json names each source; its generated headers must exist.
 import concurrent.futures
 import json
 import os
+import re
 import shlex
 import subprocess
 import sys
@@ -57,6 +59,35 @@ def our_headers(top, build):
                 yield os.path.join(folder, name)
 
 
+def first_include(source, command):
+    """The header of ours that the source includes before anything else (only
+    comments and blank lines above it), or None. Compiling that source alone
+    compiles the header on its own too, with the source's very flags."""
+    with open(source, encoding="utf-8", errors="replace") as file:
+        text = file.read()
+    # Comments go; a "//" or "/*" inside a string cannot come before the
+    # first directive.
+    text = re.sub(r"/\*.*?\*/|//[^\n]*", " ", text, flags=re.S)
+    found = re.match(r'\s*#\s*include\s*"([^"]+)"', text)
+    if not found:
+        return None
+    # Where the compiler looks for a quoted include: the source's own folder,
+    # then the folders the command names, in order.
+    folders = [os.path.dirname(source)]
+    for index, word in enumerate(command):
+        if word in ("-I", "-iquote") and index + 1 < len(command):
+            folders.append(command[index + 1])
+        elif word.startswith("-iquote") and len(word) > len("-iquote"):
+            folders.append(word[len("-iquote"):])
+        elif word.startswith("-I") and len(word) > 2:
+            folders.append(word[2:])
+    for folder in folders:
+        candidate = os.path.normpath(os.path.join(folder, found.group(1)))
+        if os.path.isfile(candidate):
+            return candidate
+    return None
+
+
 def flags_for(header, flags_by_folder, top):
     """The flags of a source in the header's folder, or in the nearest folder
     above it that has one."""
@@ -89,6 +120,8 @@ def main():
     checks = []
     flags_by_folder = {}
     seen = set()
+    # Headers that a checked source includes first: checked with it.
+    covered = set()
     for entry in entries:
         source = os.path.normpath(os.path.join(entry["directory"], entry["file"]))
         # Generated sources and a source shared by several programs once.
@@ -99,10 +132,11 @@ def main():
         flags_by_folder.setdefault(os.path.dirname(source), command)
         if is_wanted(source):
             checks.append((os.path.relpath(source, top), command + [source], None))
+            covered.add(first_include(source, command))
 
     for header in sorted(our_headers(top, build)):
         command = flags_for(header, flags_by_folder, top)
-        if command is None or not is_wanted(header):
+        if command is None or not is_wanted(header) or header in covered:
             continue
         # Included by an otherwise empty source, so that the header is not
         # the main file (where "#pragma once" draws a warning).

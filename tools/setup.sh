@@ -36,6 +36,19 @@ jobs=$(nproc)
 # compute: twice as many at a time as there are cores keeps the cores busy.
 test_jobs=$((jobs * 2))
 
+# Each step of the test command says when it starts and how long the one
+# before it took, so that a slow step shows in the log of any run.
+step_name=
+step_start=$SECONDS
+step() { # step <name>: ends the step before, starts this one
+  local now=$SECONDS
+  [ -n "$step_name" ] && printf '== %s took %dm%02ds\n' "$step_name" $(((now - step_start) / 60)) $(((now - step_start) % 60))
+  step_name=$1
+  step_start=$now
+  [ -n "$step_name" ] && echo "== $step_name ($(date -u +%T) UTC)"
+  return 0
+}
+
 build() { # build <folder> [cmake options...]
   local dir=$1; shift
   cmake -S "$top" -B "$top/$dir" -G Ninja "$@" >/dev/null
@@ -59,24 +72,29 @@ case "$mode" in
     exec "$top/build/app/orvelstrand" "${@:2}"
     ;;
   test)
+    step "build"
     build build "${orv_normal_tree[@]}"
     # Each window test starts a virtual display of its own
     # (tools/with-display.sh, set by tests/CMakeLists.txt).
+    step "tests"
     (cd "$top/build" && ctest --output-on-failure -j "$test_jobs" --timeout 600)
     # The same tests under AddressSanitizer and UndefinedBehaviorSanitizer.
     # Leaks are checked everywhere; the window tests leave out only the
     # leaks of the system's libraries (tests/app/lsan.supp, set by
     # tests/CMakeLists.txt).
+    step "sanitizer build"
     build build-asan "${orv_sanitizer_tree[@]}"
+    step "sanitizer tests"
     (cd "$top/build-asan" && ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1 \
       ctest --output-on-failure -j "$test_jobs" --timeout 600)
     # Further checks (thread sanitizer, one-process runs, fuzzers) each live
     # in a script of their own.
     for extra in "$top"/tools/test.d/*.sh; do
       [ -e "$extra" ] || continue
-      echo "== $(basename "$extra")"
+      step "$(basename "$extra")"
       bash "$extra" "$top" "$jobs"
     done
+    step ""
     echo "All tests passed."
     ;;
   *)

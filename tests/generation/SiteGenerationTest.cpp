@@ -44,6 +44,16 @@ extern char** environ;
 
 namespace {
 
+// Built with AddressSanitizer or ThreadSanitizer (gcc names them by macro,
+// clang by feature).
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kUnderSanitizer = true;
+#elif defined(__has_feature)
+constexpr bool kUnderSanitizer = __has_feature(address_sanitizer) || __has_feature(thread_sanitizer);
+#else
+constexpr bool kUnderSanitizer = false;
+#endif
+
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
@@ -134,14 +144,20 @@ std::vector<std::string> PageLinks(const std::string& page)
 // A project of three galleries made with the shipped layout: the root
 // gallery 0 with 14 pictures and then the sub-gallery 1, which has 3
 // pictures and then the sub-gallery 2 with 2 pictures. The pictures are
-// real files, larger than the layout's picture size, landscape and
-// portrait, JPEG and PNG.
+// real files, landscape and portrait, JPEG and PNG, each side a little
+// longer than the layout's picture box (1280 × 960) lets through, so that
+// every picture, cover and thumbnail is scaled down, and no larger: each
+// site run decodes, scales and stamps every pixel of them, under the
+// sanitizers too.
 class SiteGenerationTest : public testing::Test
 {
 protected:
     static constexpr int kRootPictures = 14;
     static constexpr int kChildPictures = 3;
     static constexpr int kGrandchildPictures = 2;
+    // 4:3, as the picture box.
+    static constexpr int kLongSide = 1296;
+    static constexpr int kShortSide = 972;
 
     void SetUp() override
     {
@@ -170,11 +186,12 @@ protected:
             const bool png = i % 4 == 3;
             const std::string path = m_scratch / ("pictures/g" + std::to_string(galleryIndex) + "_" +
                                                   std::to_string(i) + (png ? ".png" : ".jpg"));
+            const int width = portrait ? kShortSide : kLongSide;
+            const int height = portrait ? kLongSide : kShortSide;
             const vips::VImage image = testpictures::Stripes(
-                portrait ? 1200 : 1600, portrait ? 1600 : 1200,
-                {{20.0 * i, 100, 200}, {250, 20.0 * galleryIndex, 60}, {90, 180, 30}});
+                width, height, {{20.0 * i, 100, 200}, {250, 20.0 * galleryIndex, 60}, {90, 180, 30}});
             testpictures::SaveAs(image, path, png ? "png" : "jpg");
-            m_sizes[path] = {portrait ? 1200 : 1600, portrait ? 1600 : 1200};
+            m_sizes[path] = {width, height};
             gallery->AddPicture(CString::FromUtf8(path));
         }
     }
@@ -367,13 +384,15 @@ TEST_F(SiteGenerationTest, ManyWorkersMakeTheSameWatermarkedSiteEveryTime)
     };
     const std::map<std::string, std::string> single = makeSite(1, m_scratch / "single");
     ASSERT_FALSE(single.empty());
-#if defined(__SANITIZE_THREAD__)
-    // ThreadSanitizer sees a race in any run that has it, and its runs are
-    // many times slower.
-    constexpr int kRuns = 2;
-#else
-    constexpr int kRuns = 5;
-#endif
+    // The runs look for an order of the workers that changes the site, which
+    // shows in some runs only: the plain build, whose runs are the fastest,
+    // makes the most of them. ThreadSanitizer sees a race in any run that has
+    // it, whether it changed the site or not. AddressSanitizer sees a bad
+    // access on any path a run takes, and every run takes them all (eight
+    // workers, both kinds of stamp); an access that only a rare order makes
+    // bad comes from a race, which is ThreadSanitizer's to see. Both run many
+    // times slower.
+    constexpr int kRuns = kUnderSanitizer ? 2 : 5;
     for (int run = 0; run < kRuns; ++run)
     {
         SCOPED_TRACE(run);
@@ -456,7 +475,7 @@ TEST_F(SiteGenerationTest, PicturesHaveTheSizesTheLayoutAsks)
             const vips::VImage picture = testpictures::Reload(entry.path().string());
             ++seen[{picture.width(), picture.height()}];
         }
-    // Landscape 1600 × 1200 and portrait 1200 × 1600 sources, fitted into
+    // Landscape and portrait 4:3 sources larger than the box, fitted into
     // the box (a side may round either way); the covers of the sub-galleries
     // are 800 × 600 and are not made larger.
     const auto count = [&](int width, int height) {

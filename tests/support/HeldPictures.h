@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 
 #include "generation/PictureWorkers.h"
@@ -14,11 +15,15 @@ class CHeldPictures
 public:
     CHeldPictures()
     {
-        SetPictureGate([this] {
-            std::unique_lock lock(m_lock);
-            ++m_held;
-            m_changed.notify_all();
-            m_changed.wait(lock, [&] { return m_released; });
+        // The gate owns what it waits on: a worker let go by the destructor
+        // looks at it again only after it has woken, and a worker that took
+        // the gate before the destructor took it away may only now come to
+        // it, both when this object may be gone.
+        SetPictureGate([state = m_state] {
+            std::unique_lock lock(state->lock);
+            ++state->held;
+            state->changed.notify_all();
+            state->changed.wait(lock, [&] { return state->released; });
         });
     }
     ~CHeldPictures()
@@ -32,19 +37,23 @@ public:
     // Whether a picture came to the gate within the time.
     bool WaitForOne()
     {
-        std::unique_lock lock(m_lock);
-        return m_changed.wait_for(lock, std::chrono::minutes(2), [&] { return m_held > 0; });
+        std::unique_lock lock(m_state->lock);
+        return m_state->changed.wait_for(lock, std::chrono::minutes(2), [&] { return m_state->held > 0; });
     }
     void Release()
     {
-        std::lock_guard lock(m_lock);
-        m_released = true;
-        m_changed.notify_all();
+        std::lock_guard lock(m_state->lock);
+        m_state->released = true;
+        m_state->changed.notify_all();
     }
 
 private:
-    std::mutex m_lock;
-    std::condition_variable m_changed;
-    int m_held = 0;
-    bool m_released = false;
+    struct State
+    {
+        std::mutex lock;
+        std::condition_variable changed;
+        int held = 0;
+        bool released = false;
+    };
+    const std::shared_ptr<State> m_state = std::make_shared<State>();
 };
