@@ -146,9 +146,10 @@ void COrvelstrandApp::EndSession()
         // A dialog's loop runs (wx's or the toolkit's own, which wx does not
         // see), inside a handler that waits for it: the window cannot go
         // from under it. The project is safe, and the system ends what is
-        // left, as it would after the session's end.
+        // left, as it would after the session's end. A failure's box among
+        // them still ends the run as failed.
         std::fflush(nullptr);
-        std::_Exit(kExitNormal);
+        std::_Exit(SessionEndExitCode());
     }
     m_frame->Close(true);
     // The signal came through GLib, not through wx: nothing else tells wx's
@@ -212,6 +213,8 @@ void COrvelstrandApp::OnUnhandledException()
 void COrvelstrandApp::EndWithFailure(const wxString& text)
 {
     m_failed = true;
+    // The box waits for the user; the session may end first.
+    MarkRunFailed();
     wxMessageBox(text, wxEmptyString, wxOK | wxICON_ERROR);
     if (m_frame)
         m_frame->Close(true);

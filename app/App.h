@@ -6,7 +6,8 @@
 // project) and the program ends with a failure exit code.
 //
 // Exit codes: 0 after a normal close or a session's end; non-zero after a
-// failed start or a failure that ended the program.
+// failed start or a failure that ended the program, a session's end while
+// its box shows included.
 
 // Standard headers
 #include <memory>

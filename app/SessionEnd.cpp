@@ -1,6 +1,7 @@
 #include "app/SessionEnd.h"
 
 // Standard headers
+#include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +20,10 @@ namespace {
 
 CSessionEndWatch::Handler* g_onDisplayLost = nullptr;
 
+// Read from a signal handler, on whichever thread the signal reaches.
+std::atomic<bool> g_runFailed = false;
+static_assert(std::atomic<bool>::is_always_lock_free);
+
 constexpr int kSessionEndSignals[] = {SIGTERM, SIGHUP};
 
 // A signal ignored at the start stays ignored: whoever started the program
@@ -33,7 +38,7 @@ bool IsIgnored(int signal)
 // a signal handler.
 void EndNow(int)
 {
-    _exit(kExitNormal);
+    _exit(SessionEndExitCode());
 }
 
 int OnXConnectionLost(Display*)
@@ -48,6 +53,16 @@ int OnXConnectionLost(Display*)
 }
 
 } // namespace
+
+void MarkRunFailed()
+{
+    g_runFailed = true;
+}
+
+int SessionEndExitCode()
+{
+    return g_runFailed ? kExitFailure : kExitNormal;
+}
 
 void EndAtOnceWhileStarting()
 {

@@ -15,7 +15,8 @@
 // ignored.
 //
 // During the start the same signals end the process at once, with the
-// normal exit code (EndAtOnceWhileStarting): no project is open yet, and
+// normal exit code (EndAtOnceWhileStarting), or the failure one once a
+// failure ended the run (MarkRunFailed): no project is open yet, and
 // nothing can be lost. The start is over once WebKit's processes for the
 // web views have come up (CWebProcessesStarted): WebKit reads, from the
 // loop, a word each of them sends as it starts, and ends the program with a
@@ -27,9 +28,16 @@
 #include <functional>
 
 // Makes SIGTERM and SIGHUP (unless ignored) end the process at once, with
-// the normal exit code. Called first in main; CSessionEndWatch::WatchSignals
+// SessionEndExitCode. Called first in main; CSessionEndWatch::WatchSignals
 // puts the saving path in its place.
 void EndAtOnceWhileStarting();
+
+// A failure ended the run (its box may still be open): a session's end
+// from now on, during the start too, ends the process with the failure exit
+// code, not with the normal one. Safe from any thread.
+void MarkRunFailed();
+// The exit code a session's end ends the process with.
+int SessionEndExitCode();
 
 class CSessionEndWatch
 {

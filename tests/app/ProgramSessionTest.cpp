@@ -251,13 +251,31 @@ TEST_P(ProgramSessionEndTest, EndsNormallyWhileWebKitStartsItsProcesses)
 // message box, which wx does not see) runs inside a handler that goes on
 // with the main window once the dialog returns. The window was closed under
 // a message box, the process stayed, and OK ended it with a crash.
+//
+// The dialog may be the box of a failure that ended the run, waiting for
+// the user: the session's end ends the program without it, and as the
+// failure the run was, never with the normal exit code that tells whoever
+// started it that all went well.
+enum class EFailure
+{
+    None,
+    // The start fails before a project is open: the program's temporary
+    // folder cannot be made.
+    Start,
+    // The user's Ctrl+O fails on the open project: the file chooser cannot
+    // be made, a failure nothing in the program expects (a probe).
+    Command,
+};
+
 struct SDialogAtSessionEnd
 {
     const char* name;
     // The key pressed with Ctrl on the main window to bring the dialog up;
-    // none: the start shows one itself (a recovery copy kept last time).
+    // none: the start shows one itself (a recovery copy kept last time, or
+    // the start's failure).
     char key;
     int signal;
+    EFailure failure = EFailure::None;
 };
 
 void PrintTo(const SDialogAtSessionEnd& dialog, std::ostream* out)
@@ -269,15 +287,25 @@ class ProgramDialogAtSessionEndTest : public testing::TestWithParam<SDialogAtSes
 {
 };
 
-TEST_P(ProgramDialogAtSessionEndTest, SavesAndEndsNormally)
+TEST_P(ProgramDialogAtSessionEndTest, SavesAndEnds)
 {
+    const EFailure failure = GetParam().failure;
     CScratchFolder data;
-    if (!GetParam().key) {
+    std::vector<std::string> environment = {"XDG_DATA_HOME=" + data.Path()};
+    if (failure == EFailure::Start) {
+        // A file where the temporary folder's parent should be.
+        std::ofstream(data / "file") << "not a folder";
+        environment.insert(environment.end(), {"XDG_RUNTIME_DIR", "TMPDIR=" + data / "file/tmp"});
+    } else if (failure == EFailure::Command) {
+        const std::vector<std::string> probe =
+            PreloadEnvironment(ORV_BUILD_DIR "/tests/liborv_file_chooser_failure.so");
+        environment.insert(environment.end(), probe.begin(), probe.end());
+    } else if (!GetParam().key) {
         fs::create_directories(data / "orvelstrand/recovered");
         std::ofstream(data / "orvelstrand/recovered/recovered.txt")
             << data / "orvelstrand/recovered/Trip.gallery" << '\t' << "/lost/Trip.gallery" << '\n';
     }
-    CProgramRun program({"XDG_DATA_HOME=" + data.Path()});
+    CProgramRun program(environment);
     CProgramWindows windows(program.Pid());
     if (GetParam().key) {
         ASSERT_TRUE(program.WaitForLine("page")) << program.ErrorOutput();
@@ -285,17 +313,24 @@ TEST_P(ProgramDialogAtSessionEndTest, SavesAndEndsNormally)
         wxUIActionSimulator().Char(GetParam().key, wxMOD_CONTROL);
     }
     ASSERT_TRUE(windows.WaitForDialog()) << program.ErrorOutput();
+    // A failed start has no project to save.
+    const bool projectOpen = failure != EFailure::Start;
     const std::string project = program.DefaultProject();
-    ASSERT_TRUE(fs::exists(project));
-    fs::remove(project);
+    if (projectOpen) {
+        ASSERT_TRUE(fs::exists(project));
+        fs::remove(project);
+    }
 
     program.Signal(GetParam().signal);
     const auto status = program.WaitForEnd(std::chrono::seconds(60));
     ASSERT_TRUE(status) << "the program ended\n" << program.ErrorOutput();
-    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << DescribeStatus(*status);
-    EXPECT_TRUE(fs::exists(project)) << "the project was saved";
-    EXPECT_NE(ReadBytes(program.Folder() / "config/orvelstrand/registry.xml").find(project), std::string::npos)
-        << "the recent list was saved";
+    const int code = failure == EFailure::None ? 0 : 1;
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == code) << DescribeStatus(*status);
+    if (projectOpen) {
+        EXPECT_TRUE(fs::exists(project)) << "the project was saved";
+        EXPECT_NE(ReadBytes(program.Folder() / "config/orvelstrand/registry.xml").find(project), std::string::npos)
+            << "the recent list was saved";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Dialogs, ProgramDialogAtSessionEndTest,
@@ -306,7 +341,15 @@ INSTANTIATE_TEST_SUITE_P(Dialogs, ProgramDialogAtSessionEndTest,
                              // A dialog of the program's own, in wx's loop.
                              SDialogAtSessionEnd{"NewGalleryTerminate", 'n', SIGTERM},
                              // GTK's file chooser, in wx's loop.
-                             SDialogAtSessionEnd{"OpenFileHangUp", 'o', SIGHUP}),
+                             SDialogAtSessionEnd{"OpenFileHangUp", 'o', SIGHUP},
+                             // A failure's box (GTK's message box) while the
+                             // start's own handler of the signals is in place.
+                             SDialogAtSessionEnd{"StartFailureTerminate", 0, SIGTERM, EFailure::Start},
+                             SDialogAtSessionEnd{"StartFailureHangUp", 0, SIGHUP, EFailure::Start},
+                             // One over the open project, the signal through
+                             // the program's loop.
+                             SDialogAtSessionEnd{"CommandFailureTerminate", 'o', SIGTERM, EFailure::Command},
+                             SDialogAtSessionEnd{"CommandFailureHangUp", 'o', SIGHUP, EFailure::Command}),
                          [](const testing::TestParamInfo<SDialogAtSessionEnd>& info) {
                              return std::string(info.param.name);
                          });
