@@ -5,10 +5,13 @@
 // main window until the pictures are made, the window is sent a
 // _NET_WM_PING every 10 ms, directly (no window manager is needed): the
 // toolkit answers it from its main loop, so the time to each answer is how
-// late the UI thread is. The open ends when the first page is shown and the
-// cache folder holds the files it held when a first open of the same
-// project had settled (no file added for 3 s): every cover and the first
-// page's pictures.
+// late the UI thread is. The open ends with the last file added to the
+// cache folder once the first page is shown (none added for 3 s after it):
+// every cover and the first page's pictures. (A count of the files to wait
+// for does not serve: the galleries view fits the covers to its pane, and
+// how many sizes the pane passes through while the window comes up, each
+// with its copies if the covers are made by then, varies from one start to
+// the next.) Only the pings sent before that end count.
 //
 // Beside each first open, in the same round: vipsthumbnail making the
 // thumbnails the program makes from the pictures (four for each gallery's
@@ -136,11 +139,10 @@ Window FindClient(Display* display, Window root, pid_t pid)
 }
 
 // Starts the program on the project with that cache folder and pings its
-// window until the first page shows and the cache holds filesWanted files
-// (or, with filesWanted < 0, until no file was added for 3 s). With a
-// window manager, the window is mapped when its frame is, and pinged as the
-// manager's client.
-SOpen OpenProject(const std::string& project, const std::string& cache, int filesWanted, bool managed)
+// window until the first page shows and no file was added to the cache for
+// 3 s. With a window manager, the window is mapped when its frame is, and
+// pinged as the manager's client.
+SOpen OpenProject(const std::string& project, const std::string& cache, bool managed)
 {
     SOpen result;
     Display* display = XOpenDisplay(nullptr);
@@ -166,6 +168,8 @@ SOpen OpenProject(const std::string& project, const std::string& cache, int file
     bool page = false;
     std::string said;
     std::map<long, double> sent; // ping number -> when
+    std::vector<std::pair<double, double>> answered; // when sent, ms late
+    double pageShown = 0;
     long next = 1;
     double lastPing = 0;
     double lastChange = Now();
@@ -183,10 +187,10 @@ SOpen OpenProject(const std::string& project, const std::string& cache, int file
                 files = counted;
                 lastChange = now;
             }
-            if (filesWanted >= 0 ? files >= filesWanted : now - lastChange > 3)
+            if (now - std::max(lastChange, pageShown) > 3)
             {
                 result.ok = true;
-                result.seconds = (filesWanted >= 0 ? now : lastChange) - start;
+                result.seconds = std::max(lastChange, pageShown) - start;
                 break;
             }
         }
@@ -223,7 +227,7 @@ SOpen OpenProject(const std::string& project, const std::string& cache, int file
                 const auto it = sent.find(event.xclient.data.l[1]);
                 if (it == sent.end()) continue;
                 const double late = (Now() - it->second) * 1000;
-                result.lateness.push_back(late);
+                answered.emplace_back(it->second, late);
                 // Where the window was late, to find what held it (a profile
                 // of the same start tells what ran then).
                 if (late > 30 && std::getenv("ORV_BENCH_LATE"))
@@ -236,12 +240,18 @@ SOpen OpenProject(const std::string& project, const std::string& cache, int file
             char buffer[256];
             const ssize_t got = read(output, buffer, sizeof buffer);
             if (got > 0) said.append(buffer, static_cast<size_t>(got));
-            if (said.find("page") != std::string::npos) page = true;
+            if (!page && said.find("page") != std::string::npos)
+            {
+                page = true;
+                pageShown = Now();
+            }
         }
     }
     // Pings never answered count as late as they were at the end.
     const double end = Now();
-    for (const auto& [number, when] : sent) result.lateness.push_back((end - when) * 1000);
+    for (const auto& [number, when] : sent) answered.emplace_back(when, (end - when) * 1000);
+    for (const auto& [when, late] : answered)
+        if (!result.ok || when <= start + result.seconds) result.lateness.push_back(late);
     result.files = files;
     kill(pid, SIGKILL);
     waitpid(pid, nullptr, 0);
@@ -328,7 +338,7 @@ int main(int argc, char** argv)
         if (WriteFileAtomically(CString::FromUtf8(project), bench::ProjectText(galleries, pictures)) != 0) return 1;
         // What a settled first open leaves in the cache.
         const std::string calibration = folder + "calibration" + std::to_string(galleries);
-        const SOpen settled = OpenProject(project, calibration, -1, managed);
+        const SOpen settled = OpenProject(project, calibration, managed);
         if (!settled.ok)
         {
             std::fprintf(stderr, "%d galleries: the program did not settle\n", galleries);
@@ -356,11 +366,11 @@ int main(int argc, char** argv)
         {
             const std::string cache = folder + "cache" + std::to_string(galleries) + "-" + std::to_string(round);
             const double load = LoadAverage();
-            const SOpen first = OpenProject(project, cache, settled.files, managed);
+            const SOpen first = OpenProject(project, cache, managed);
             const bench::ChildRun theirs = bench::Run(reference, true);
             std::filesystem::remove_all(thumbnails + "out");
             std::filesystem::create_directories(thumbnails + "out");
-            const SOpen second = OpenProject(project, cache, settled.files, managed);
+            const SOpen second = OpenProject(project, cache, managed);
             ok = ok && first.ok && second.ok && theirs.ok;
             std::printf("%9d %6s %5d %8.2f %8.2f %8.1f %9.1f %8zu %9.2f %7.2f %6.1f\n", galleries, "first", round,
                         first.mapped, first.seconds, Percentile(first.lateness, 0.99),
