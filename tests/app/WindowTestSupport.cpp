@@ -39,8 +39,10 @@ bool RunUntil(const std::function<bool()>& done, std::chrono::milliseconds limit
             return done();
         wxEventLoopBase* loop = wxEventLoopBase::GetActive();
         bool busy = false;
+        // The limit holds within a burst too: events that never stop (a
+        // timer always due, a page asking for frames) would hold the wait.
         if (loop)
-            while (loop->Pending() && !done())
+            while (loop->Pending() && !done() && std::chrono::steady_clock::now() < end)
             {
                 loop->Dispatch();
                 busy = true;

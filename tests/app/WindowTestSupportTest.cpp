@@ -2,6 +2,7 @@
 // window test that fails now and then for no fault of the program.
 
 // Standard headers
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -78,4 +79,32 @@ TEST(WindowTestSupportTest, AChildThatNeverEndsIsKilledAtTheLimit)
     EXPECT_EQ(WaitForChild(pid, std::chrono::milliseconds(200)), -1);
     int status = 0;
     EXPECT_EQ(waitpid(pid, &status, WNOHANG), -1) << "the child was reaped";
+}
+
+// A wait's limit holds while events keep coming: a page that never stops
+// asking for frames (or a timer that is always due) must not keep a failing
+// check waiting past its limit. The loop's work here ends by itself only
+// long after the limit.
+TEST(WindowTestSupportTest, AWaitEndsAtItsLimitThoughEventsNeverStop)
+{
+    struct SStream
+    {
+        std::chrono::steady_clock::time_point end;
+        int handled = 0;
+    } stream{std::chrono::steady_clock::now() + std::chrono::seconds(60)};
+    const guint source = g_idle_add(
+        [](gpointer data) -> gboolean {
+            auto* const stream = static_cast<SStream*>(data);
+            ++stream->handled;
+            return std::chrono::steady_clock::now() < stream->end ? G_SOURCE_CONTINUE : G_SOURCE_REMOVE;
+        },
+        &stream);
+
+    const bool done = RunUntil([] { return false; }, std::chrono::milliseconds(200));
+    const bool streaming = std::chrono::steady_clock::now() < stream.end;
+    if (g_main_context_find_source_by_id(nullptr, source))
+        g_source_remove(source);
+    EXPECT_FALSE(done);
+    EXPECT_TRUE(streaming) << "the wait ended only when the events stopped, after " << stream.handled;
+    EXPECT_GT(stream.handled, 0);
 }
