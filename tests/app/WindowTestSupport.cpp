@@ -62,12 +62,19 @@ void RunFor(std::chrono::milliseconds time)
     RunUntil([&] { return std::chrono::steady_clock::now() >= end; }, time + std::chrono::seconds(1));
 }
 
-bool WaitForPage(CHTMLView& view, std::chrono::milliseconds limit)
+testing::AssertionResult WaitForPage(CHTMLView& view, std::chrono::milliseconds limit)
 {
-    return RunUntil([&] { return view.GetLoadedSerial() == view.GetPageSerial(); }, limit);
+    if (RunUntil([&] { return view.GetLoadedSerial() == view.GetPageSerial(); }, limit))
+        return testing::AssertionSuccess();
+    // What the view was doing is all a failed run of the test command tells;
+    // no script is run, as the page's process may be the one stuck.
+    return testing::AssertionFailure() << "the view's page " << view.GetPageSerial() << " did not load within "
+                                       << limit.count() << " ms: the last loaded was " << view.GetLoadedSerial()
+                                       << ", the view " << (view.GetWebView()->IsBusy() ? "still loading " : "not loading ")
+                                       << view.GetWebView()->GetCurrentURL().utf8_string();
 }
 
-bool LoadPage(CHTMLView& view, const std::string& html, std::chrono::milliseconds limit)
+testing::AssertionResult LoadPage(CHTMLView& view, const std::string& html, std::chrono::milliseconds limit)
 {
     view.Load(html);
     return WaitForPage(view, limit);

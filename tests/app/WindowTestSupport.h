@@ -31,6 +31,9 @@
 // POSIX
 #include <sys/types.h>
 
+// Third-party
+#include <gtest/gtest.h>
+
 // wx
 #include <wx/dialog.h>
 #include <wx/frame.h>
@@ -56,7 +59,12 @@ private:
     std::function<int(T*)> m_answer;
 };
 
-inline constexpr std::chrono::milliseconds kWaitLimit{20000};
+// How long a wait may take before what it waits for counts as never coming:
+// far beyond what a loaded machine needs (a window test's first page, with
+// WebKit's processes starting, took 6 s of a test run on eight cores and
+// more on a slower runner), since a limit reached only by a slow machine
+// fails a sound program.
+inline constexpr std::chrono::milliseconds kWaitLimit{60000};
 
 // Processes events until done() holds or the limit passes; returns done().
 bool RunUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = kWaitLimit);
@@ -64,10 +72,12 @@ bool RunUntil(const std::function<bool()>& done, std::chrono::milliseconds limit
 void RunFor(std::chrono::milliseconds time);
 
 // Loads html into the view (CHTMLView::Load) and waits until that page has
-// loaded (its load event, pictures included). False on time-out.
-bool LoadPage(CHTMLView& view, const std::string& html, std::chrono::milliseconds limit = kWaitLimit);
+// loaded (its load event, pictures included). False on time-out, with what
+// the view was doing as the failure's message.
+testing::AssertionResult LoadPage(CHTMLView& view, const std::string& html,
+                                  std::chrono::milliseconds limit = kWaitLimit);
 // Waits until the last page given to Load has loaded.
-bool WaitForPage(CHTMLView& view, std::chrono::milliseconds limit = kWaitLimit);
+testing::AssertionResult WaitForPage(CHTMLView& view, std::chrono::milliseconds limit = kWaitLimit);
 
 // Runs script in the page and gives its value as text (JSON text for
 // objects and arrays, String(value) otherwise). A script that throws fails
