@@ -440,9 +440,7 @@ TEST_F(DeployWizardWindowTest, FailedTestsAreShownAndNothingIsStored)
     // The task-result dialog for the wrong password shows the server's refusal as text.
     CFTPEngine engine;
     auto window = std::make_shared<CRecordingNotifyWindow>();
-    CFTPConnectionSettings settings;
-    settings.SetServer(L"127.0.0.1");
-    settings.SetPort(server.GetPort());
+    CFTPConnectionSettings settings = LoopbackSettings(server.GetPort());
     settings.SetUserName(CString(kUser));
     settings.SetPassword(L"wrong");
     engine.TestConnection(settings, window);

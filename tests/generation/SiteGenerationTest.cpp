@@ -1017,12 +1017,7 @@ TEST_F(SharedProjectTest, LinksInAStyleBringNothingOfTheUsersFilesIntoTheSite)
     CTestFolder serverRoot;
     fs::create_directories(serverRoot.Path() / "gallery");
     CPyFtpServer server(serverRoot.Path(), "joe", "s3cret");
-    CFTPConnectionSettings settings;
-    settings.SetServer(L"127.0.0.1");
-    settings.SetPort(server.GetPort());
-    settings.SetUserName(L"joe");
-    settings.SetPassword(L"s3cret");
-    settings.SetDirectory(L"gallery");
+    const CFTPConnectionSettings settings = LoopbackSettings(server.GetPort(), L"gallery");
     auto uploads = std::make_shared<CRecordingNotifyWindow>();
     {
         CFTPEngine engine;
