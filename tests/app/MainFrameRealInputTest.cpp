@@ -313,7 +313,7 @@ void ExpectTipGoneWhileItsDialogIsUp(CToolBarWithCombo* bar, int position, const
     user.MouseMove(tool.GetLeftTop() + wxPoint(4, 4));
     RunFor(std::chrono::milliseconds(50));
     user.MouseMove(tool.GetLeftTop() + tool.GetSize() / 2);
-    ASSERT_TRUE(RunUntil([&] { return !gtk.ShownTips().empty(); }, std::chrono::seconds(10))) << "the tip shows";
+    ASSERT_TRUE(RunUntil([&] { return !gtk.ShownTips().empty(); })) << "the tip shows";
 
     bool tipOverDialog = true;
     bool shown = false;
@@ -341,7 +341,7 @@ void ExpectTipGoneWhileItsDialogIsUp(CToolBarWithCombo* bar, int position, const
     user.MouseMove(tool.GetLeftTop() + wxPoint(tool.width / 2, tool.height + 40));
     EXPECT_TRUE(RunUntil([&] { return bar->GetToolShortHelp(id) == tip; })) << "the tool has its tip back";
     user.MouseMove(tool.GetLeftTop() + tool.GetSize() / 2);
-    EXPECT_TRUE(RunUntil([&] { return !gtk.ShownTips().empty(); }, std::chrono::seconds(10)))
+    EXPECT_TRUE(RunUntil([&] { return !gtk.ShownTips().empty(); }))
         << "the tip shows again once the pointer comes back";
 }
 

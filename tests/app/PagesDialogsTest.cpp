@@ -349,9 +349,8 @@ TEST(PagesDialogsTest, SignatureIsTypedColouredAndReachesTheSettings)
                       user.Text("(c) 2026 Ann");
                       user.Char(WXK_RETURN);
                       user.Text("Trip pictures");
-                      EXPECT_TRUE(RunUntil([&] { return d->GetTextCtrl()->GetNumberOfLines() == 2; },
-                                           std::chrono::seconds(5)));
-                      EXPECT_TRUE(RunUntil([&] { return d->GetSample()->IsShown(); }, std::chrono::seconds(5)))
+                      EXPECT_TRUE(RunUntil([&] { return d->GetTextCtrl()->GetNumberOfLines() == 2; }));
+                      EXPECT_TRUE(RunUntil([&] { return d->GetSample()->IsShown(); }))
                           << "the sample is drawn when the timer fires";
                       EXPECT_TRUE(d->GetFontButton()->IsEnabled());
                       d->OnFontChosen(wxFont(wxFontInfo(14).FaceName("DejaVu Sans").Bold()), wxColour(255, 255, 0));

@@ -379,7 +379,7 @@ TEST_F(PreviewPageTest, TwoQuickClicksActTwice)
         ASSERT_EQ(std::sscanf(box.c_str(), "%lf %lf %lf %lf", &left, &top, &width, &height), 4);
         RealDoubleClickAt(*m_view, static_cast<int>(left + (button.button - 0.5) * width / 5),
                           static_cast<int>(top + height / 2));
-        ASSERT_TRUE(RunUntil([&] { return m_recorder.calls.size() >= 2; }, std::chrono::seconds(5)))
+        ASSERT_TRUE(RunUntil([&] { return m_recorder.calls.size() >= 2; }))
             << button.call << ": " << ::testing::PrintToString(m_recorder.calls);
         Settle();
         EXPECT_EQ(m_recorder.calls, (std::vector<std::string>{button.call, button.call}));

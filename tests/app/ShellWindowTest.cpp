@@ -226,7 +226,7 @@ TEST_F(MainFrameWindowTest, OpensTheDefaultProjectWithMenusAndSavesOnClose)
             user.MouseMove(frame->GetScreenRect().GetPosition() + wxPoint(200, 200));
             RunFor(std::chrono::milliseconds(100));
             user.Char('s', wxMOD_CONTROL);
-            RunUntil([&] { return !asked.empty(); }, std::chrono::seconds(5));
+            RunUntil([&] { return !asked.empty(); });
         },
         CAnswer<CDlgSaveFailed>([&](CDlgSaveFailed* d) {
             asked = d->GetTitle();

@@ -201,7 +201,7 @@ TEST_F(ViewFolderRealInputTest, TripNumberOneAndADoubleClick)
     int y = 0;
     ASSERT_TRUE(ElementCentre(View(), "i0", x, y));
     RealDoubleClickAt(View(), x, y + 20);
-    ASSERT_TRUE(RunUntil([this] { return GalleryPictures() >= 1; }, std::chrono::seconds(5)));
+    ASSERT_TRUE(RunUntil([this] { return GalleryPictures() >= 1; }));
     RunFor(std::chrono::milliseconds(500));
     ASSERT_EQ(GalleryPictures(), 1);
     EXPECT_EQ(ExtractLastName(m_project.GetCurrentGallery()->GetPicture(0)->GetPath()).ToUtf8(), "img100.jpg");

@@ -101,7 +101,7 @@ protected:
         const std::uint64_t before = View().GetPageSerial();
         RealClickAt(View(), cover[0] + static_cast<int>(cover[2] * across),
                     cover[1] + static_cast<int>(cover[3] * down));
-        return RunUntil([&] { return View().GetPageSerial() != before; }, std::chrono::seconds(5)) &&
+        return RunUntil([&] { return View().GetPageSerial() != before; }) &&
                WaitForPage(View());
     }
     int Galleries() const
@@ -212,7 +212,7 @@ TEST_F(ViewGalleriesRealInputTest, ACoverSelectsAndOnlyTheMenuButtonsCommand)
     EXPECT_LE(std::abs(strip[1] - cover[1]), 2) << "the strip stands at the cover's top edge";
     const std::uint64_t before = View().GetPageSerial();
     RealClickAt(View(), strip[0] + strip[2] * 3 / 6, strip[1] + strip[3] / 2);
-    ASSERT_TRUE(RunUntil([&] { return View().GetPageSerial() != before; }, std::chrono::seconds(5)));
+    ASSERT_TRUE(RunUntil([&] { return View().GetPageSerial() != before; }));
     ASSERT_TRUE(WaitForPage(View()));
     EXPECT_EQ(Children(2), std::vector<int>{6});
     EXPECT_EQ(Galleries(), 7);

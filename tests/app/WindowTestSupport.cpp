@@ -183,7 +183,7 @@ bool HoverMenuButton(CHTMLView& view, const std::string& elementId, int& x, int&
     if (std::sscanf(place.c_str(), "%d %d", &x, &y) != 2 || !MovePointer(view, x, y))
         return false;
     const std::string strip = menu + "_0";
-    if (!RunUntil([&] { return ElementCentre(view, strip, x, y); }, std::chrono::seconds(5)))
+    if (!RunUntil([&] { return ElementCentre(view, strip, x, y); }))
         return false;
     const std::string spot = EvalScript(
         view, "(function () { var buttons = 0; while (document.getElementById(" + QuotedId(menu) +
@@ -195,7 +195,7 @@ bool HoverMenuButton(CHTMLView& view, const std::string& elementId, int& x, int&
     int spotX = 0;
     int spotY = 0;
     if (std::sscanf(spot.c_str(), "%d %d", &spotX, &spotY) != 2 || !MovePointer(view, spotX, spotY) ||
-        !RunUntil([&] { return ElementCentre(view, elementId, x, y); }, std::chrono::seconds(5)))
+        !RunUntil([&] { return ElementCentre(view, elementId, x, y); }))
         return false;
     x = spotX;
     y = spotY;
@@ -372,7 +372,7 @@ void SaveShot(wxWindow* window, const std::string& name, const std::function<voi
         top->Hide();
         top->Show();
         top->Raise();
-        RunUntil([top] { return top->IsShownOnScreen(); }, std::chrono::seconds(5));
+        RunUntil([top] { return top->IsShownOnScreen(); });
     }
     window->Refresh();
     RunFor(std::chrono::milliseconds(300));
@@ -409,7 +409,7 @@ CTestFrame::CTestFrame(const wxString& title, const wxSize& size)
 {
     m_frame->Show();
     m_frame->Raise();
-    RunUntil([&] { return m_frame->IsShownOnScreen(); }, std::chrono::seconds(5));
+    RunUntil([&] { return m_frame->IsShownOnScreen(); });
 }
 
 CTestFrame::~CTestFrame()
@@ -418,7 +418,7 @@ CTestFrame::~CTestFrame()
     frame->Destroy();
     // Destroy only schedules; the window must be gone from the screen before
     // the next test's window is shot.
-    RunUntil([frame] { return !wxTopLevelWindows.Find(frame); }, std::chrono::seconds(5));
+    RunUntil([frame] { return !wxTopLevelWindows.Find(frame); });
     RunFor(std::chrono::milliseconds(50));
 }
 
