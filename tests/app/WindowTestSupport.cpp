@@ -7,6 +7,7 @@
 #include <thread>
 
 // POSIX
+#include <dlfcn.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -318,9 +319,41 @@ int WaitForChild(pid_t pid, std::chrono::milliseconds limit)
     return -1;
 }
 
+namespace
+{
+// Where GTK has put a top-level window's own drawing, or an empty rectangle.
+// A native dialog (the folder chooser) is a GTK window that wx never sizes:
+// wx still holds its first size of 20 x 20. The calls are looked up in the
+// library wx loaded, as this file is built without GTK's headers.
+wxRect NativeScreenRect(wxWindow* window)
+{
+    using GetWindow = void* (*)(void*);
+    using GetOrigin = int (*)(void*, int*, int*);
+    using GetSide = int (*)(void*);
+    static const auto getWindow = reinterpret_cast<GetWindow>(dlsym(RTLD_DEFAULT, "gtk_widget_get_window"));
+    static const auto getOrigin = reinterpret_cast<GetOrigin>(dlsym(RTLD_DEFAULT, "gdk_window_get_origin"));
+    static const auto getWidth = reinterpret_cast<GetSide>(dlsym(RTLD_DEFAULT, "gdk_window_get_width"));
+    static const auto getHeight = reinterpret_cast<GetSide>(dlsym(RTLD_DEFAULT, "gdk_window_get_height"));
+    void* native = window->IsTopLevel() && getWindow && getOrigin && getWidth && getHeight
+                       ? getWindow(window->GetHandle())
+                       : nullptr;
+    if (!native)
+        return {};
+    int x = 0;
+    int y = 0;
+    getOrigin(native, &x, &y);
+    return {x, y, getWidth(native), getHeight(native)};
+}
+} // namespace
+
 wxImage ScreenImage(wxWindow* window, const std::string& path)
 {
-    const wxRect rect = window->GetScreenRect();
+    wxRect rect = window->GetScreenRect();
+    // Only where wx's record is smaller on both sides: wx's own windows are
+    // shot as before, with their frame.
+    const wxRect native = NativeScreenRect(window);
+    if (native.width > rect.width && native.height > rect.height)
+        rect = native;
     // Reading the screen back through wxScreenDC gives the first picture
     // again once a window has been captured (GTK 3 on the virtual display),
     // so the display itself is read with ImageMagick's import where it is
