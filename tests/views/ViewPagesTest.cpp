@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <regex>
 #include <string>
 #include <vector>
@@ -70,15 +71,31 @@ private:
 class ViewPagesTest : public ::testing::Test, protected CViewPagesBench
 {
 protected:
+    // Lends the project that many picture workers until the test ends.
+    CCoverWorkers& LendWorkers(int count)
+    {
+        m_workers.emplace(count, &m_made);
+        m_project.SetCoverWorkers(&*m_workers);
+        return *m_workers;
+    }
+    void TearDown() override
+    {
+        if (m_workers)
+            m_project.SetCoverWorkers(nullptr);
+    }
+
     // Lets the held workers make what they were given and routes their
     // word to the view, as the frame does on the UI thread.
-    void MakeHeldPictures(CCoverWorkers& workers, CMadeRecorder& made)
+    void MakeHeldPictures()
     {
-        workers.Hold(false);
-        workers.WaitAll();
-        for (const CString& file : made.Made())
+        m_workers->Hold(false);
+        m_workers->WaitAll();
+        for (const CString& file : m_made.Made())
             m_view.UpdateProject(HINT_COVER_MADE, CNotificationArgument(file), &m_project);
     }
+
+    CMadeRecorder m_made;
+    std::optional<CCoverWorkers> m_workers;
 };
 
 // The files that the page's placeholders wait for, in page order.
@@ -445,9 +462,7 @@ TEST_F(ViewPagesTest, RecentProjectMenus)
 
 TEST_F(ViewPagesTest, PicturesAreMadeOnTheWorkersBehindPlaceholders)
 {
-    CMadeRecorder made;
-    CCoverWorkers workers(2, &made);
-    m_project.SetCoverWorkers(&workers);
+    CCoverWorkers& workers = LendWorkers(2);
     StartProject(3, 30);
     workers.Hold(true);
 
@@ -463,7 +478,7 @@ TEST_F(ViewPagesTest, PicturesAreMadeOnTheWorkersBehindPlaceholders)
         EXPECT_FALSE(Contains(m_host.last, " src=\"file://" + file)) << "no <img> shows a picture not made yet";
 
     // The gallery's own cover, made meanwhile, is none of the page's.
-    MakeHeldPictures(workers, made);
+    MakeHeldPictures();
     std::vector<std::string> shown = m_host.shownPictures;
     std::vector<std::string> expected = awaited;
     std::sort(shown.begin(), shown.end());
@@ -479,7 +494,6 @@ TEST_F(ViewPagesTest, PicturesAreMadeOnTheWorkersBehindPlaceholders)
     Render();
     EXPECT_TRUE(AwaitedFiles(m_host.last).empty()) << "pictures made are shown at once";
     for (const std::string& file : awaited) EXPECT_TRUE(Contains(m_host.last, file.substr(file.rfind('/') + 1)));
-    m_project.SetCoverWorkers(nullptr);
 }
 
 // A sub-gallery's slot shows a picture made from the sub-gallery's cover.
@@ -488,9 +502,7 @@ TEST_F(ViewPagesTest, PicturesAreMadeOnTheWorkersBehindPlaceholders)
 // and the cache keeps that one file.
 TEST_F(ViewPagesTest, APictureOfASubGalleryCoverStillBeingMadeIsMadeOnce)
 {
-    CMadeRecorder made;
-    CCoverWorkers workers(2, &made);
-    m_project.SetCoverWorkers(&workers);
+    CCoverWorkers& workers = LendWorkers(2);
     StartProject(3, 30);
     workers.Hold(true);
     m_project.AddSubGallery();
@@ -511,7 +523,7 @@ TEST_F(ViewPagesTest, APictureOfASubGalleryCoverStillBeingMadeIsMadeOnce)
     ASSERT_EQ(awaited.size(), 1u) << "the sub-gallery's slot waits for its picture";
     const std::string picture = awaited.front();
 
-    MakeHeldPictures(workers, made);
+    MakeHeldPictures();
     ASSERT_TRUE(std::filesystem::exists(coverFile));
     EXPECT_NE(std::find(m_host.shownPictures.begin(), m_host.shownPictures.end(), picture),
               m_host.shownPictures.end());
@@ -529,14 +541,11 @@ TEST_F(ViewPagesTest, APictureOfASubGalleryCoverStillBeingMadeIsMadeOnce)
     for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(picture).parent_path()))
         if (fromCover(entry.path().string())) cached.push_back(entry.path().string());
     EXPECT_EQ(cached, std::vector<std::string>{picture}) << "the cache keeps the one picture of the slot";
-    m_project.SetCoverWorkers(nullptr);
 }
 
 TEST_F(ViewPagesTest, APictureThatCannotBeMadeIsReportedWhenItsTurnComes)
 {
-    CMadeRecorder made;
-    CCoverWorkers workers(1, &made);
-    m_project.SetCoverWorkers(&workers);
+    CCoverWorkers& workers = LendWorkers(1);
     StartProject(1, 30);
     workers.Hold(true);
     Render();
@@ -550,7 +559,6 @@ TEST_F(ViewPagesTest, APictureThatCannotBeMadeIsReportedWhenItsTurnComes)
         m_view.UpdateProject(HINT_COVER_MADE, CNotificationArgument(CString::FromUtf8(awaited.front())), &m_project),
         CExceptionBase);
     EXPECT_TRUE(m_host.shownPictures.empty());
-    m_project.SetCoverWorkers(nullptr);
 }
 
 TEST_F(ViewPagesTest, DeployGoesToTheFrame)
