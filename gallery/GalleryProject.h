@@ -31,6 +31,7 @@
 #include "gallery/DeploySettings.h"
 #include "gallery/GalleryCatalog.h"
 #include "gallery/GalleryManager.h"
+#include "gallery/MissingContent.h"
 #include "gallery/ProjectRegistrySettings.h"
 #include "generation/PreviewCache.h"
 
@@ -139,6 +140,9 @@ public:
     // with a trace line.
     void Load(const CString& path);
     bool IsLoaded() const { return m_loaded; }
+    // The pictures, layouts and styles the loaded project names that are
+    // away now; they stay in the project (see CMissingContent).
+    CMissingContent GetMissingContent() const;
 
     // Adds a picture folder at the end; false when it is listed already.
     // At the registry's "RecentFoldersCount" the oldest folder goes first
