@@ -3,7 +3,6 @@
 #include <cstring>
 #include <cwctype>
 
-#include "core/Paths.h"
 
 namespace {
 
@@ -88,7 +87,7 @@ CWin32Exception::CWin32Exception(unsigned errorCode, const CString& context)
 CUnexpectedException::CUnexpectedException(const char* sourceFile, int line, unsigned titleId, const CString& text,
                                            unsigned hintId)
     : CGenericException(CFormattedString(L"%s\nSource file: %s(%d)", LoadStringText(titleId),
-                                         SourceFileForDisplay(sourceFile).GetString(), line),
+                                         CString::FromUtf8(sourceFile ? sourceFile : "").GetString(), line),
                         text, LoadStringText(hintId))
 {
 }

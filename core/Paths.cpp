@@ -132,20 +132,6 @@ CString GetProgramFolderPath(const CString& name)
     return besideProgram;
 }
 
-CString SourceFileForDisplay(const char* sourceFile)
-{
-    std::string_view file = sourceFile ? sourceFile : "";
-    const std::string_view tree = ORV_SOURCE_DIR "/";
-    if (file.substr(0, tree.size()) == tree) file.remove_prefix(tree.size());
-    for (;;)
-    {
-        if (file.substr(0, 2) == "./") file.remove_prefix(2);
-        else if (file.substr(0, 3) == "../") file.remove_prefix(3);
-        else break;
-    }
-    return CString::FromUtf8(std::string(file));
-}
-
 CString GetUserBaseFolder(const char* variable, const CString& underHome)
 {
     CString folder;

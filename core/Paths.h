@@ -58,14 +58,6 @@ CString GetModulePath();
 // the first of them when none exists. No trailing "/".
 CString GetProgramFolderPath(const CString& name);
 
-// A source file name as the compiler gave it (__FILE__), for a failure
-// message: relative to the source tree, whether the compiler had it as an
-// absolute path in this tree or relative to the build folder
-// ("/home/dev/orvelstrand/Include/xmldomutils.cpp" and
-// "../Include/xmldomutils.cpp" both give "Include/xmldomutils.cpp"), so no
-// path of the build machine is shown.
-CString SourceFileForDisplay(const char* sourceFile);
-
 // One of the user's base folders with a trailing "/": the environment
 // variable's value when it is an absolute path ($XDG_CACHE_HOME, say),
 // else $HOME + "/" + underHome (".cache").

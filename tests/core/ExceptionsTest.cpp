@@ -2,9 +2,8 @@
 
 #include <cerrno>
 
-#include "BuildPaths.h"
 #include "core/Exceptions.h"
-#include "core/Paths.h"
+#include "core/ThrowFromHeader.h"
 
 TEST(ExceptionsTest, UnexpectedExceptionNamesTheSourceAndLine)
 {
@@ -14,28 +13,25 @@ TEST(ExceptionsTest, UnexpectedExceptionNamesTheSourceAndLine)
     EXPECT_STREQ(e.GetTodo(), L"Please send detailed information to customer support service.");
 }
 
-// The failure box never shows where the program was built.
+// The failure box never shows where the program was built, whatever the
+// build folder (inside the tree or not) and whether ccache made the paths
+// relative to it: a source, and a header that a source includes.
 TEST(ExceptionsTest, SourceFileIsShownRelativeToTheSourceTree)
 {
-    // This file as this compiler names it, whatever the build folder.
     const CUnexpectedException here(__FILE__, 7, 222, L"", 135);
     EXPECT_STREQ(here.GetWhat(), L"Unexpected error occured.\nSource file: tests/core/ExceptionsTest.cpp(7)");
 
-    const struct
+    try
     {
-        const char* file;
-        const wchar_t* shown;
-    } cases[] = {
-        {ORV_SOURCE_DIR "/Include/xmldomutils.cpp", L"Include/xmldomutils.cpp"},
-        {"../Include/xmldomutils.cpp", L"Include/xmldomutils.cpp"},
-        {"../../core/Gallery.cpp", L"core/Gallery.cpp"},
-        {"./.././core/Gallery.cpp", L"core/Gallery.cpp"},
-        {"core/Gallery.cpp", L"core/Gallery.cpp"},
-        {"", L""},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(SourceFileForDisplay(c.file), CString(c.shown)) << c.file;
-    EXPECT_EQ(SourceFileForDisplay(nullptr), CString());
+        ThrowFromHeader();
+        FAIL() << "nothing thrown";
+    }
+    catch (const CUnexpectedException& e)
+    {
+        const CString what = e.GetWhat();
+        EXPECT_EQ(what.Left(what.Find(L'(')),
+                  CString(L"Unexpected error occured.\nSource file: tests/core/ThrowFromHeader.h"));
+    }
 }
 
 TEST(ExceptionsTest, FileExceptionFormatsEachTextWithTheName)
