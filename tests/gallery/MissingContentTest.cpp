@@ -196,9 +196,9 @@ TEST_F(MissingContentTest, WhatIsAwayIsKeptAndShowsAgainInItsPlace)
     EXPECT_TRUE(project.GetMissingContent().IsEmpty());
     const CGallery& root = *project.GetGalleryAt(0);
     const CGallery& boats = *project.GetGalleryAt(1);
-    EXPECT_EQ(Shown(root), (std::vector<CString>{CString(Here("a")), CString(Disk("b")), L"sub 1", CString(Here("c")),
+    ASSERT_EQ(Shown(root), (std::vector<CString>{CString(Here("a")), CString(Disk("b")), L"sub 1", CString(Here("c")),
                                                  CString(Disk("d"))}));
-    EXPECT_EQ(Shown(boats), (std::vector<CString>{CString(Disk("e")), CString(Disk("f"))}));
+    ASSERT_EQ(Shown(boats), (std::vector<CString>{CString(Disk("e")), CString(Disk("f"))}));
     EXPECT_EQ(root.GetCurrentTemplate().GetName(), L"Travel");
     EXPECT_EQ(root.GetTemplatePage(), L"photo.html");
     EXPECT_EQ(root.GetCurrentStyle().GetName(), L"Sea");
