@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "core/Exceptions.h"
 #include "core/FormattedString.h"
@@ -288,6 +289,9 @@ void CGallery::SetPageVisibility(const ElementVisibility& visibility)
 
 void CGallery::AddPicture(const CString& path)
 {
+    // A file that is back, added again: the new item is the one the user
+    // keeps, and deleting it later deletes it for good.
+    std::erase_if(m_absentPictures, [&path](const CAbsentPicture& absent) { return absent.m_path == path; });
     const CPictureInfo* const item = m_pictures.AddFile(path, 0, IsAddToFront());
     UpdateCover(IndexOfItem(item));
 }

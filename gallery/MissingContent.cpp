@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <vector>
 
 #include "core/FormattedString.h"
 #include "core/Paths.h"
@@ -41,7 +42,8 @@ CString DescribeFolders(const std::vector<CString>& folders)
     case 2: return CFormattedString(IDS_MISSING_TWO_FOLDERS, folders[0], folders[1]);
     case 3: return CFormattedString(IDS_MISSING_ONE_OTHER_FOLDER, folders[0], folders[1]);
     default:
-        return CFormattedString(IDS_MISSING_OTHER_FOLDERS, folders[0], folders[1], static_cast<int>(folders.size() - 2));
+        return CFormattedString(IDS_MISSING_OTHER_FOLDERS, folders[0], folders[1],
+                                static_cast<int>(folders.size() - 2));
     }
 }
 
@@ -67,12 +69,11 @@ CString DescribeMissingContent(const CMissingContent& missing)
     else if (missing.m_pictureCount > 1)
         AddSentence(text, CFormattedString(IDS_MISSING_PICTURES, missing.m_pictureCount,
                                            DescribeFolders(missing.m_pictureFolders)));
-    if (!missing.m_templates.empty())
-        AddSentence(text, CFormattedString(missing.m_templates.size() == 1 ? IDS_MISSING_ONE_LAYOUT : IDS_MISSING_LAYOUTS,
-                                           JoinNames(missing.m_templates)));
-    if (!missing.m_styles.empty())
-        AddSentence(text, CFormattedString(missing.m_styles.size() == 1 ? IDS_MISSING_ONE_STYLE : IDS_MISSING_STYLES,
-                                           JoinNames(missing.m_styles)));
+    const auto addNames = [&text](const std::vector<CString>& keys, unsigned one, unsigned many) {
+        if (!keys.empty()) AddSentence(text, CFormattedString(keys.size() == 1 ? one : many, JoinNames(keys)));
+    };
+    addNames(missing.m_templates, IDS_MISSING_ONE_LAYOUT, IDS_MISSING_LAYOUTS);
+    addNames(missing.m_styles, IDS_MISSING_ONE_STYLE, IDS_MISSING_STYLES);
     const std::size_t things =
         static_cast<std::size_t>(missing.m_pictureCount) + missing.m_templates.size() + missing.m_styles.size();
     AddSentence(text, LoadStringText(things == 1 ? IDS_MISSING_KEPT_ONE : IDS_MISSING_KEPT_MANY));
@@ -88,8 +89,13 @@ CMissingContent CGalleryProject::GetMissingContent() const
         paths.clear();
         gallery->GetMissingPictures(paths);
         missing.m_pictureCount += static_cast<int>(paths.size());
-        for (const CString& path : paths) AddUnique(missing.m_pictureFolders, GetParentFolder(path));
-        if (!gallery->GetMissingTemplateKey().IsEmpty()) AddUnique(missing.m_templates, gallery->GetMissingTemplateKey());
+        for (const CString& path : paths)
+        {
+            const CString folder = GetParentFolder(path);
+            if (!folder.IsEmpty()) AddUnique(missing.m_pictureFolders, folder);
+        }
+        const CString& layout = gallery->GetMissingTemplateKey();
+        if (!layout.IsEmpty()) AddUnique(missing.m_templates, layout);
         std::vector<CString> styles;
         gallery->GetMissingStyleKeys(styles);
         for (const CString& style : styles) AddUnique(missing.m_styles, style);

@@ -275,7 +275,8 @@ TEST_F(MissingContentTest, WhatTheUserDoesMeanwhileTakesEffect)
 }
 
 // The disk comes back while the project is open and the user adds one of
-// its pictures again: the file lists it once, where the user put it.
+// its pictures again: the file lists it once, where the user put it, and a
+// delete then deletes it.
 TEST_F(MissingContentTest, APictureAddedAgainIsWrittenOnce)
 {
     SetAway(true);
@@ -290,6 +291,13 @@ TEST_F(MissingContentTest, APictureAddedAgainIsWrittenOnce)
     EXPECT_EQ(Stored(m_project, 0),
               (std::vector<CString>{CString(Here("a")), L"sub 1", CString(Here("c")), CString(Disk("d")),
                                     CString(Disk("b"))}));
+
+    // Deleted then, it is gone for good.
+    root.DeletePicture(3);
+    EXPECT_EQ(project.GetMissingContent().m_pictureCount, 3);
+    project.Save(CString(m_project));
+    EXPECT_EQ(Stored(m_project, 0),
+              (std::vector<CString>{CString(Here("a")), L"sub 1", CString(Here("c")), CString(Disk("d"))}));
 }
 
 // What the report lists: every missing picture counted, its folder once in
@@ -337,7 +345,8 @@ TEST(DescribeMissingContent, SaysWhatIsMissingWhereAndThatItIsKept)
         CString text;
     } cases[] = {
         {content(0, {}, {}, {}), L""},
-        {content(1, {L"/mnt/disk/Trip"}, {}, {}), L"One picture of this project is missing from /mnt/disk/Trip." + keptOne},
+        {content(1, {L"/mnt/disk/Trip"}, {}, {}),
+         L"One picture of this project is missing from /mnt/disk/Trip." + keptOne},
         {content(3, {L"/a"}, {}, {}), L"3 pictures of this project are missing from /a." + keptMany},
         {content(4, {L"/a", L"/b"}, {}, {}), L"4 pictures of this project are missing from /a and /b." + keptMany},
         {content(5, {L"/a", L"/b", L"/c"}, {}, {}),
