@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -131,9 +132,9 @@ protected:
     CString Sea() const { return Path("project/Styles/Sea.xml"); }
 
     // The disk unmounted and the layout and style folders renamed, or back.
-    void SetAway(bool away)
+    void SetAway(bool away, std::initializer_list<const char*> names = {"disk", "project/Templates", "project/Styles"})
     {
-        for (const char* name : {"disk", "project/Templates", "project/Styles"})
+        for (const char* name : names)
         {
             const std::string there = m_folder / name;
             std::filesystem::rename(away ? there : there + ".off", away ? there + ".off" : there);
@@ -272,6 +273,39 @@ TEST_F(MissingContentTest, WhatTheUserDoesMeanwhileTakesEffect)
               (std::vector<CString>{L"sub 1", CString(Disk("b")), CString(Disk("d")), CString(Here("g"))}));
     EXPECT_EQ(root.GetCurrentTemplate().GetName(), L"Mosaic");
     EXPECT_EQ(root.GetCurrentStyle().GetName(), L"Night");
+}
+
+// Following the preview's links between the pages of a layout that is
+// here, while the style of one of them is away, shows that page in the
+// first style and keeps its own style for when it is back.
+TEST_F(MissingContentTest, APageWhoseStyleIsAwayKeepsIt)
+{
+    SetAway(true, {"project/Styles"});
+    {
+        CGalleryProject project;
+        project.Open(CString(m_project));
+        CGallery& root = *project.GetGalleryAt(0);
+        ASSERT_EQ(root.GetCurrentTemplate().GetName(), L"Travel");
+        bool styleChanged = false;
+        bool galleryChanged = false;
+        ASSERT_TRUE(root.FollowLink(L"album.html", styleChanged, galleryChanged));
+        ASSERT_TRUE(root.FollowLink(L"photo.html", styleChanged, galleryChanged));
+        EXPECT_EQ(root.GetCurrentStyle().GetName(), L"Daylight");
+        EXPECT_EQ(project.GetMissingContent().m_styles, std::vector<CString>{Sea()});
+        project.Save(CString(m_project));
+    }
+    const std::string saved = ReadBytes(m_project);
+    EXPECT_NE(saved.find("<page_style name=\"photo\" style=\"" + Sea().ToUtf8() + "\""), std::string::npos) << saved;
+
+    SetAway(false, {"project/Styles"});
+    CGalleryProject project;
+    project.Open(CString(m_project));
+    CGallery& root = *project.GetGalleryAt(0);
+    bool styleChanged = false;
+    bool galleryChanged = false;
+    ASSERT_TRUE(root.FollowLink(L"album.html", styleChanged, galleryChanged));
+    ASSERT_TRUE(root.FollowLink(L"photo.html", styleChanged, galleryChanged));
+    EXPECT_EQ(root.GetCurrentStyle().GetName(), L"Sea");
 }
 
 // The disk comes back while the project is open and the user adds one of
