@@ -30,6 +30,9 @@ void SetPictureGate(std::function<void()> gate);
 // and a site run, on threads of their own) share it. The first to begin
 // sets it, later ones keep it, and the last to end restores the setting
 // from before the first, whatever order they end in.
+// The last to end also gives the memory the pictures freed back to the
+// system (ReleaseFreeMemory), on the thread it ends on: the owners end
+// their scopes off the UI thread, once their last picture is made.
 class CPictureThreadsScope
 {
 public:
