@@ -31,8 +31,10 @@ void SetPictureGate(std::function<void()> gate);
 // sets it, later ones keep it, and the last to end restores the setting
 // from before the first, whatever order they end in.
 // The last to end also gives the memory the pictures freed back to the
-// system (ReleaseFreeMemory), on the thread it ends on: the owners end
-// their scopes off the UI thread, once their last picture is made.
+// system (ReleaseFreeMemory), on the thread it ends on: as a rule the
+// worker that made the last cover, or the folder scan's or the site run's
+// thread; the UI thread only when it made that picture itself, or ends the
+// cover workers while covers still wait.
 class CPictureThreadsScope
 {
 public:
