@@ -124,7 +124,9 @@ inline bool MakeWatermark(const std::string& path)
     const vips::VImage shape = vips::VImage::perlin(420, 300, vips::VImage::option()->set("cell_size", 64));
     const vips::VImage light = shape * 100 + 150;
     const vips::VImage alpha = (shape * 200 + 100).cast(VIPS_FORMAT_UCHAR);
-    light.bandjoin({light, light * 0.8})
+    // The static bandjoin: called on an image with a list, it joins the
+    // list alone and leaves that image out.
+    vips::VImage::bandjoin({light, light, light * 0.8})
         .cast(VIPS_FORMAT_UCHAR)
         .bandjoin(alpha)
         .copy(vips::VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB))

@@ -2,22 +2,24 @@
 // started on the display with a project of 30, then 300 galleries (10
 // turned pictures each), first with an empty cache folder (every cover and
 // picture made), then again with every cache warm. From the mapping of its
-// main window until the pictures are made, the window is sent a
-// _NET_WM_PING every 10 ms, directly (no window manager is needed): the
-// toolkit answers it from its main loop, so the time to each answer is how
-// late the UI thread is. The open ends with the last file added to the
-// cache folder once the first page is shown (none added for 3 s after it):
-// every cover and the first page's pictures. (A count of the files to wait
-// for does not serve: the galleries view fits the covers to its pane, and
-// how many sizes the pane passes through while the window comes up, each
-// with its copies if the covers are made by then, varies from one start to
-// the next.) Only the pings sent before that end count.
+// main window until the open ends, the window is sent a _NET_WM_PING every
+// 10 ms, directly (no window manager is needed): the toolkit answers it
+// from its main loop, so the time to each answer is how late the UI thread
+// is. The open ends once the first page is shown and the cover of every
+// gallery of the project is in the cover cache: each gallery's cover is
+// made of four of its pictures and named orv<g>..._<digest>_<g>.png for
+// gallery g, written under a temporary name and renamed once whole. The
+// copies fitted to the cards (their size follows the gallery's number) are
+// not counted: how many sizes the pane passes through while the window
+// comes up varies from one start to the next. Only the pings sent before
+// the end count. An open that has not ended within 10 minutes is reported
+// as failed, with how many covers it made, instead of figures.
 //
 // Beside each first open, in the same round: vipsthumbnail making the
-// thumbnails the program makes from the pictures (four for each gallery's
-// cover and the first page's pictures; 394 × 294, smart-cropped, as the
-// covers' places are) over "xargs -P <workers>", as many processes as the
-// program has picture workers. Needs a display:
+// thumbnails the program makes from the pictures for the covers (four for
+// each gallery; 394 × 294, smart-cropped, as the covers' places are) over
+// "xargs -P <workers>", as many processes as the program has picture
+// workers. Needs a display:
 //
 //   bash tools/with-display.sh bench_firstopenwindow [rounds] [busy loops] [photograph folder] [bare]
 //
@@ -36,6 +38,7 @@
 #include <X11/Xlib.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -59,44 +62,41 @@ namespace {
 
 using bench::Now;
 
-// Files under the cache folder, every depth, but for the web views' own
-// caches: what WebKit keeps there depends on how long it ran, so a settled
-// open's count of them may never come again.
-int CountFiles(const std::string& folder)
-{
-    int count = 0;
-    std::error_code error;
-    for (auto it = std::filesystem::recursive_directory_iterator(folder, error);
-         it != std::filesystem::recursive_directory_iterator(); it.increment(error))
-    {
-        const std::string name = it->path().filename().string();
-        if (it->is_directory(error) && (name == "WebKitCache" || name == "CacheStorage"))
-            it.disable_recursion_pending();
-        else if (it->is_regular_file(error))
-            ++count;
-    }
-    return count;
-}
+// How long an open may take before it counts as failed.
+constexpr double kOpenLimit = 600;
 
-// The pictures made for the pages view (not from covers): the files of
-// the cache's "pics_*" folders.
-int CountPagePictures(const std::string& cache)
+// How many of the galleries 0 to galleries - 1 have their cover in the
+// cache's cover folder (see the top of this file for the names).
+int CountCovers(const std::string& cache, int galleries)
 {
+    std::vector<bool> found(static_cast<size_t>(galleries), false);
     int count = 0;
     std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(cache + "/orvelstrand", error))
-        if (entry.is_directory(error) && entry.path().filename().string().starts_with("pics_"))
-            count += CountFiles(entry.path().string());
+    for (const auto& entry : std::filesystem::directory_iterator(cache + "/orvelstrand/covers", error))
+    {
+        const std::string name = entry.path().filename().string();
+        size_t digits = 3;
+        while (digits < name.size() && std::isdigit(static_cast<unsigned char>(name[digits]))) ++digits;
+        if (!name.starts_with("orv") || digits == 3 || digits > 9) continue;
+        const std::string number = name.substr(3, digits - 3);
+        if (!name.ends_with("_" + number + ".png")) continue;
+        const int gallery = std::atoi(number.c_str());
+        if (gallery < galleries && !found[static_cast<size_t>(gallery)])
+        {
+            found[static_cast<size_t>(gallery)] = true;
+            ++count;
+        }
+    }
     return count;
 }
 
 struct SOpen
 {
     bool ok = false;
-    double seconds = 0; // start until the pictures are made
+    double seconds = 0; // start until every cover exists and the first page shows
     double mapped = 0;
     std::vector<double> lateness; // ms, one a ping
-    int files = 0;
+    int covers = 0; // galleries whose cover exists at the end
 };
 
 double Percentile(std::vector<double> values, double share)
@@ -138,11 +138,11 @@ Window FindClient(Display* display, Window root, pid_t pid)
     return 0;
 }
 
-// Starts the program on the project with that cache folder and pings its
-// window until the first page shows and no file was added to the cache for
-// 3 s. With a window manager, the window is mapped when its frame is, and
-// pinged as the manager's client.
-SOpen OpenProject(const std::string& project, const std::string& cache, bool managed)
+// Starts the program on the project of that many galleries with that cache
+// folder and pings its window until the first page shows and every
+// gallery's cover exists, or the limit passes. With a window manager, the
+// window is mapped when its frame is, and pinged as the manager's client.
+SOpen OpenProject(const std::string& project, int galleries, const std::string& cache, bool managed)
 {
     SOpen result;
     Display* display = XOpenDisplay(nullptr);
@@ -169,28 +169,27 @@ SOpen OpenProject(const std::string& project, const std::string& cache, bool man
     std::string said;
     std::map<long, double> sent; // ping number -> when
     std::vector<std::pair<double, double>> answered; // when sent, ms late
-    double pageShown = 0;
     long next = 1;
     double lastPing = 0;
-    double lastChange = Now();
-    int files = CountFiles(cache);
-    const std::string pictures = cache + "/orvelstrand";
+    double lastCount = 0;
     for (;;)
     {
         const double now = Now();
-        if (now - start > 600) break;
-        if (page && window != 0)
+        if (now - start > kOpenLimit)
         {
-            const int counted = CountFiles(pictures);
-            if (counted != files)
-            {
-                files = counted;
-                lastChange = now;
-            }
-            if (now - std::max(lastChange, pageShown) > 3)
+            result.covers = CountCovers(cache, galleries);
+            break;
+        }
+        // Listing the folder costs the machine little at this pace, and
+        // the end is known to 20 ms.
+        if (page && window != 0 && now - lastCount >= 0.020)
+        {
+            lastCount = now;
+            result.covers = CountCovers(cache, galleries);
+            if (result.covers == galleries)
             {
                 result.ok = true;
-                result.seconds = std::max(lastChange, pageShown) - start;
+                result.seconds = Now() - start;
                 break;
             }
         }
@@ -240,11 +239,7 @@ SOpen OpenProject(const std::string& project, const std::string& cache, bool man
             char buffer[256];
             const ssize_t got = read(output, buffer, sizeof buffer);
             if (got > 0) said.append(buffer, static_cast<size_t>(got));
-            if (!page && said.find("page") != std::string::npos)
-            {
-                page = true;
-                pageShown = Now();
-            }
+            if (!page && said.find("page") != std::string::npos) page = true;
         }
     }
     // Pings never answered count as late as they were at the end.
@@ -252,7 +247,6 @@ SOpen OpenProject(const std::string& project, const std::string& cache, bool man
     for (const auto& [number, when] : sent) answered.emplace_back(when, (end - when) * 1000);
     for (const auto& [when, late] : answered)
         if (!result.ok || when <= start + result.seconds) result.lateness.push_back(late);
-    result.files = files;
     kill(pid, SIGKILL);
     waitpid(pid, nullptr, 0);
     close(output);
@@ -327,7 +321,7 @@ int main(int argc, char** argv)
     const std::vector<pid_t> loops = StartBusyLoops(busy);
 
     std::printf("The window while the program opens a project (ping every 10 ms from its mapping until every "
-                "cover and the first page's pictures exist); %d busy loops beside it; %s\n\n", busy,
+                "cover exists and the first page shows); %d busy loops beside it; %s\n\n", busy,
                 managed ? "inside openbox's frame" : "no window manager");
     std::printf("%9s %6s %5s %8s %8s %8s %9s %8s %9s %7s %6s\n", "galleries", "open", "round", "mapped s",
                 "total s", "p99 ms", "worst ms", "pings", "vipsth s", "ratio", "load");
@@ -336,21 +330,9 @@ int main(int argc, char** argv)
     {
         const std::string project = folder + "project" + std::to_string(galleries) + ".gallery";
         if (WriteFileAtomically(CString::FromUtf8(project), bench::ProjectText(galleries, pictures)) != 0) return 1;
-        // What a settled first open leaves in the cache.
-        const std::string calibration = folder + "calibration" + std::to_string(galleries);
-        const SOpen settled = OpenProject(project, calibration, managed);
-        if (!settled.ok)
-        {
-            std::fprintf(stderr, "%d galleries: the program did not settle\n", galleries);
-            ok = false;
-            continue;
-        }
         // The thumbnails of the reference: those the program makes from the
-        // pictures, four a gallery's cover and each picture of the first
-        // page. (Counting the cache's files instead counted each cover once
-        // though it is cut from four pictures, and counted the menu strips
-        // and the covers' smaller copies as thumbnails.)
-        const int made = 4 * galleries + CountPagePictures(calibration);
+        // pictures for the covers, four a gallery.
+        const int made = 4 * galleries;
         const std::string thumbnails = folder + "reference" + std::to_string(galleries) + "/";
         std::filesystem::create_directories(thumbnails + "out");
         for (int i = 0; i < made; ++i)
@@ -366,19 +348,27 @@ int main(int argc, char** argv)
         {
             const std::string cache = folder + "cache" + std::to_string(galleries) + "-" + std::to_string(round);
             const double load = LoadAverage();
-            const SOpen first = OpenProject(project, cache, managed);
+            const SOpen first = OpenProject(project, galleries, cache, managed);
             const bench::ChildRun theirs = bench::Run(reference, true);
             std::filesystem::remove_all(thumbnails + "out");
             std::filesystem::create_directories(thumbnails + "out");
-            const SOpen second = OpenProject(project, cache, managed);
+            const SOpen second = OpenProject(project, galleries, cache, managed);
             ok = ok && first.ok && second.ok && theirs.ok;
-            std::printf("%9d %6s %5d %8.2f %8.2f %8.1f %9.1f %8zu %9.2f %7.2f %6.1f\n", galleries, "first", round,
-                        first.mapped, first.seconds, Percentile(first.lateness, 0.99),
-                        Percentile(first.lateness, 1.0), first.lateness.size(), theirs.seconds,
-                        first.seconds / theirs.seconds, load);
-            std::printf("%9d %6s %5d %8.2f %8.2f %8.1f %9.1f %8zu %9s %7s %6.1f\n", galleries, "second", round,
-                        second.mapped, second.seconds, Percentile(second.lateness, 0.99),
-                        Percentile(second.lateness, 1.0), second.lateness.size(), "", "", LoadAverage());
+            if (first.ok)
+                std::printf("%9d %6s %5d %8.2f %8.2f %8.1f %9.1f %8zu %9.2f %7.2f %6.1f\n", galleries, "first",
+                            round, first.mapped, first.seconds, Percentile(first.lateness, 0.99),
+                            Percentile(first.lateness, 1.0), first.lateness.size(), theirs.seconds,
+                            first.seconds / theirs.seconds, load);
+            else
+                std::printf("%9d %6s %5d failed: %d of %d covers after %.0f s\n", galleries, "first", round,
+                            first.covers, galleries, kOpenLimit);
+            if (second.ok)
+                std::printf("%9d %6s %5d %8.2f %8.2f %8.1f %9.1f %8zu %9s %7s %6.1f\n", galleries, "second", round,
+                            second.mapped, second.seconds, Percentile(second.lateness, 0.99),
+                            Percentile(second.lateness, 1.0), second.lateness.size(), "", "", LoadAverage());
+            else
+                std::printf("%9d %6s %5d failed: %d of %d covers after %.0f s\n", galleries, "second", round,
+                            second.covers, galleries, kOpenLimit);
             std::fflush(stdout);
         }
     }

@@ -7,6 +7,7 @@
 #include "core/WorkerPool.h"
 #include "effects/ImageEffect.h"
 #include "effects/ImageEffectSource.h"
+#include "platform/AllocatorMemory.h"
 #include "platform/Picture.h"
 #include "platform/RegKey.h"
 
@@ -155,6 +156,15 @@ CPictureThreadsScope::CPictureThreadsScope(int workers)
 CPictureThreadsScope::~CPictureThreadsScope()
 {
     CPictureThreadsScopes& scopes = GetPictureThreadsScopes();
-    std::lock_guard<std::mutex> guard(scopes.lock);
-    if (--scopes.alive == 0) CPicture::SetThreadsPerPicture(scopes.before);
+    {
+        std::lock_guard<std::mutex> guard(scopes.lock);
+        if (--scopes.alive != 0) return;
+        CPicture::SetThreadsPerPicture(scopes.before);
+    }
+    // The last picture work has ended. The cover and the preview of one
+    // progressive JPEG of 18000 x 14000 left 1.5 GiB freed in the
+    // allocator, which the window held for as long as it stayed open.
+    // Outside the lock: giving 3 GiB back takes tcmalloc about 0.4 s, and a
+    // scope that begins meanwhile need not wait for it.
+    ReleaseFreeMemory();
 }

@@ -30,6 +30,11 @@ void SetPictureGate(std::function<void()> gate);
 // and a site run, on threads of their own) share it. The first to begin
 // sets it, later ones keep it, and the last to end restores the setting
 // from before the first, whatever order they end in.
+// The last to end also gives the memory the pictures freed back to the
+// system (ReleaseFreeMemory), on the thread it ends on: as a rule the
+// worker that made the last cover, or the folder scan's or the site run's
+// thread; the UI thread only when it made that picture itself, or ends the
+// cover workers while covers still wait.
 class CPictureThreadsScope
 {
 public:

@@ -4,10 +4,8 @@
 #include <cerrno>
 #include <cmath>
 #include <deque>
-#include <dlfcn.h>
 #include <functional>
 #include <fcntl.h>
-#include <malloc.h>
 #include <mutex>
 #include <optional>
 #include <pthread.h>
@@ -18,7 +16,7 @@
 #include "core/Exceptions.h"
 #include "core/FileContent.h"
 #include "core/TraceLog.h"
-#include "core/UsableCpus.h"
+#include "platform/AllocatorMemory.h"
 #include "platform/ThreadPriority.h"
 #include "platform/VipsPicture.h"
 
@@ -182,29 +180,6 @@ namespace {
 
 // The name libvips is started under; it guesses its install folder from it.
 constexpr const char* kVipsProgramName = "orvelstrand";
-
-} // namespace
-
-namespace {
-
-// The program runs on tcmalloc (linked by the build; the sanitizer builds
-// bring their own allocators), found here by name so that a build without it
-// needs nothing. Its threads' caches may hold 32 MiB of freed memory in all
-// by default; with the picture workers and libvips' own threads that showed
-// as 25 MiB of the peak of a site of 90 large photographs on eight workers,
-// and a limit of 8 MiB cost no speed.
-// On glibc's allocator each thread gets a heap of its own that keeps what
-// the thread freed: there the heaps are one a CPU the process may use, two
-// to eight (too few serialise the workers on their locks: with two, the
-// covers of 300 galleries took a quarter longer on eight workers).
-void LimitAllocatorCaches()
-{
-    using SetProperty = int (*)(const char*, size_t);
-    if (const auto set = reinterpret_cast<SetProperty>(dlsym(RTLD_DEFAULT, "MallocExtension_SetNumericProperty")))
-        set("tcmalloc.max_total_thread_cache_bytes", size_t{8} << 20);
-    else
-        mallopt(M_ARENA_MAX, std::clamp(GetUsableCpuCount(), 2, 8));
-}
 
 } // namespace
 
