@@ -72,7 +72,10 @@ inline void MakePhotograph(const std::string& path, int width, int height, int n
     const vips::VImage grain = vips::VImage::gaussnoise(width, height, vips::VImage::option()->set("sigma", 9.0)
                                                                                         ->set("seed", 5 + number));
     const vips::VImage light = shapes * 110 + detail * 25 + grain + 128;
-    const vips::VImage colour = light.bandjoin({light * (0.85 + 0.05 * (number % 3)) + 12, light * 0.7 + 30})
+    // The static bandjoin: called on an image with a list, it joins only the
+    // list, and two bands save as a grey JPEG.
+    const vips::VImage colour = vips::VImage::bandjoin({light, light * (0.85 + 0.05 * (number % 3)) + 12,
+                                                       light * 0.7 + 30})
                                     .cast(VIPS_FORMAT_UCHAR)
                                     .copy(vips::VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB));
     colour.jpegsave(path.c_str(), vips::VImage::option()->set("Q", 92)->set("interlace", progressive));
