@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <tuple>
@@ -729,6 +730,16 @@ protected:
     std::optional<CHeldPictures> m_held;
 };
 
+void PrintTo(EStep step, std::ostream* out)
+{
+    *out << (step == EStep::Next ? "Next" : "Previous");
+}
+
+void PrintTo(const STwoClicks& clicks, std::ostream* out)
+{
+    *out << (clicks.doubleClick ? "a double click" : std::string("the second click ") + Describe(clicks.second));
+}
+
 std::string StepName(const testing::TestParamInfo<std::tuple<EStep, STwoClicks>>& info)
 {
     const auto& [step, clicks] = info.param;
@@ -761,11 +772,13 @@ TEST_P(ViewPagesPictureWorkersTest, TwoClicksOnAStepLinkGoTwoPicturesWhileTheNex
     ASSERT_EQ(ShownPicture(), std::to_string(from) + " / 12");
 
     HoldPictures();
+    const std::string linkElement = step == EStep::Next ? "document.querySelector('.picnav .next')"
+                                                        : "document.querySelector('.picnav .prev')";
     double link[4];
-    ASSERT_TRUE(Box(step == EStep::Next ? "document.querySelector('.picnav .next')"
-                                        : "document.querySelector('.picnav .prev')",
-                    link));
-    RealPointerMoveTo(Html(), static_cast<int>((link[0] + link[2]) / 2), static_cast<int>((link[1] + link[3]) / 2));
+    ASSERT_TRUE(Box(linkElement, link));
+    const int x = static_cast<int>((link[0] + link[2]) / 2);
+    const int y = static_cast<int>((link[1] + link[3]) / 2);
+    RealPointerMoveTo(Html(), x, y);
     const int before = m_standIn.Count(HINT_LINK_FOLLOWED);
     const auto steps = [&] { return m_standIn.Count(HINT_LINK_FOLLOWED) - before; };
     if (clicks.doubleClick)
@@ -778,6 +791,12 @@ TEST_P(ViewPagesPictureWorkersTest, TwoClicksOnAStepLinkGoTwoPicturesWhileTheNex
     ASSERT_TRUE(WaitForPage(Html()));
     EXPECT_EQ(ShownPicture(), std::to_string(to) + " / 12");
     EXPECT_EQ(EvalScript(Html(), "String(getSelection())"), "") << "a word of the page is selected";
+    // The placeholder takes the room the picture will: the link stays
+    // under the pointer, and a click meant for it cannot land on the
+    // picture (whose own link goes on to the next one).
+    ASSERT_TRUE(Box(linkElement, link));
+    EXPECT_TRUE(link[0] <= x && x <= link[2] && link[1] <= y && y <= link[3])
+        << "the link moved to " << link[0] << "," << link[1] << " - " << link[2] << "," << link[3];
 
     ReleasePictures();
     EXPECT_TRUE(RunUntil([&] { return PictureShown(); })) << PageText();
