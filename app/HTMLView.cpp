@@ -56,7 +56,9 @@ CHTMLView::CHTMLView(wxWindow* parent, wxWindowID id, bool allowContextMenu)
     // view's web process, so the three views' processes start side by side.
     m_messages = std::make_unique<CScriptMessageHandler>(*m_webView, kBridgeHandlerName,
                                                          [this](const std::string& json) { HandleMessage(json); });
-    m_clicks = std::make_unique<CButtonEventHold>(*m_webView);
+    // Until the page has dealt with the click (or a page it brings has
+    // loaded), the next press waits: it belongs to what the click brings.
+    m_clicks = std::make_unique<CButtonEventHold>(*m_webView, [this] { m_clickHoldLimit.StartOnce(kClickHoldLimitMs); });
     m_clickHoldLimit.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { ReleaseClicks(); });
     m_localOnly = std::make_unique<CLocalContentOnly>(
         *m_webView, [this] { OnLocalOnly(); }, [this](const CExceptionBase& error) { OnNetworkOpen(error); });
@@ -104,8 +106,9 @@ void CHTMLView::Load(const std::string& utf8Html)
     if (!pointer.empty())
         m_webView->AddUserScript(pointer, wxWEBVIEW_INJECT_AT_DOCUMENT_START);
     // Counted from the first page of a run of them: a view that gives page
-    // after page (a scan's progress) holds no click for longer.
-    if (!m_clicks->IsHolding())
+    // after page (a scan's progress) holds no click for longer. A hold that
+    // a click began counts from this page, which the click brought.
+    if (m_loadedSerial == m_pageSerial - 1 || !m_clicks->IsHolding())
         m_clickHoldLimit.StartOnce(kClickHoldLimitMs);
     m_clicks->Hold();
     if (m_filter == Filter::InPlace)
@@ -205,7 +208,8 @@ void CHTMLView::HandleMessage(const std::string& json)
     }
     // A page's text is HTML and may hold scripts; what they ask is not what
     // the user asked.
-    if (message->kind != CBridgeMessage::Kind::Loaded && !message->byUser)
+    if (message->kind != CBridgeMessage::Kind::Loaded && message->kind != CBridgeMessage::Kind::Settled &&
+        !message->byUser)
     {
         Trace(message->kind == CBridgeMessage::Kind::Call
                   ? CFormattedString(L"window.external.%s refused: not asked for by a click or key press.",
@@ -221,6 +225,12 @@ void CHTMLView::HandleMessage(const std::string& json)
             ReleaseClicks();
             for (const std::string& script : std::exchange(m_scriptsAfterLoad, {}))
                 RunScriptForNothing(*m_webView, script);
+        }
+        else if (message->kind == CBridgeMessage::Kind::Settled)
+        {
+            // The click brought no page: what the user pressed since is
+            // for this one. A page on its way gets it once it has loaded.
+            if (m_loadedSerial == m_pageSerial) ReleaseClicks();
         }
         else if (message->kind == CBridgeMessage::Kind::Link)
         {

@@ -26,7 +26,9 @@
 //   line, and so is anything posted past the bridge.
 // - Clicks made while a page given to Load is on its way are held and
 //   reach that page once it has loaded (CButtonEventHold): the page going
-//   can no longer act, and a click is not lost.
+//   can no longer act, and a click is not lost. So are presses that come
+//   after a click before the page has dealt with it: they reach the page
+//   that click brings, or this one when it brought none.
 // - Each page learns where the pointer rests over the view as it is given
 //   (window.orvPointerAtLoad, client coordinates; undefined when the
 //   pointer is elsewhere), for what a page shows under a resting pointer.

@@ -68,6 +68,8 @@ constexpr const char* kScript = R"JS((function () {
   var targetOf = getterOf(Event.prototype, 'target');
   var typeOf = getterOf(Event.prototype, 'type');
   var buttonOf = getterOf(MouseEvent.prototype, 'button');
+  var detailOf = getterOf(UIEvent.prototype, 'detail');
+  var preventDefault = Event.prototype.preventDefault;
   var keyOf = getterOf(KeyboardEvent.prototype, 'key');
   var contains = Node.prototype.contains;
   function read(getter, event) { return apply(getter, event, []); }
@@ -111,6 +113,10 @@ constexpr const char* kScript = R"JS((function () {
   listen('mousedown', function (event) {
     if (!event.isTrusted) return;
     var note = noted(event);
+    // The second press of a double click on a link is the user clicking
+    // it again (on the page the first click brought, often): it starts no
+    // selection of the link's word.
+    if (read(detailOf, event) > 1 && linkOf(note.target)) apply(preventDefault, event, []);
     gesture = read(buttonOf, event) === 0 ? note : null;
     // What the user presses on is theirs to give keys to next, also where
     // the focus follows only once the view itself gains it.
@@ -212,6 +218,14 @@ constexpr const char* kScript = R"JS((function () {
     }
     pending = null;
   }, false);
+  // The host holds the pointer's next presses from a release until the
+  // page has dealt with it: a click that brings another page must not let
+  // the next one reach this page, which is going. Posted after the click's
+  // own link, whose post waits for the end of the click's dispatch.
+  listen('mouseup', function (event) {
+    if (!event.isTrusted) return;
+    later(function () { later(function () { send(record('settled'), false); }, 0); }, 0);
+  }, true);
   // Only the browser's own load: a page dispatching one would report
   // itself shown before its pictures are.
   listen('load', function (event) { if (event.isTrusted) send(record('loaded'), false); }, false);
@@ -307,9 +321,9 @@ std::optional<CBridgeMessage> ParseBridgeMessage(const std::string& json, CStrin
         result.href = CString::FromUtf8(href->get<std::string>());
         return result;
     }
-    if (*kind == "loaded")
+    if (*kind == "loaded" || *kind == "settled")
     {
-        result.kind = CBridgeMessage::Kind::Loaded;
+        result.kind = *kind == "loaded" ? CBridgeMessage::Kind::Loaded : CBridgeMessage::Kind::Settled;
         return result;
     }
     if (*kind != "call")

@@ -7,13 +7,18 @@
 // once). It defines window.external as an object whose every method posts a
 // call, and a capture-phase click listener that posts a link for a link
 // click the page did not cancel (and keeps the click from navigating); when
-// the document has loaded, it posts that. Every message is JSON text posted
+// the document has loaded, it posts that; and once the page has dealt with
+// a release of the pointer's button (its click, and any call or link that
+// click made, posted first), it posts that it has. A second or third press
+// of a double or triple click on a link selects nothing: the user clicks
+// the link again. Every message is JSON text posted
 // to the script message handler named kBridgeHandlerName:
 //   {"key": "<page key>", "serial": n, "user": true|false, "message": M}
 // with M one of
 //   {"kind": "call", "name": "<method>", "args": [...]}
 //   {"kind": "link", "href": "<the href attribute as written>"}
 //   {"kind": "loaded"}
+//   {"kind": "settled"}
 // n is the serial of the page the script was injected into, so the host can
 // drop what a page it no longer shows sends. The key is a secret of that
 // page's script, never in the page's DOM or globals: the page's own scripts
@@ -50,7 +55,8 @@ struct CBridgeMessage
     {
         Call,
         Link,
-        Loaded
+        Loaded,
+        Settled
     };
     Kind kind = Kind::Call;
     std::string key;

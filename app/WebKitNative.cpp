@@ -198,7 +198,8 @@ CScriptMessageHandler::~CScriptMessageHandler()
     g_object_unref(m_manager);
 }
 
-CButtonEventHold::CButtonEventHold(wxWebView& view) : m_widget(NativeViewOf(view))
+CButtonEventHold::CButtonEventHold(wxWebView& view, std::function<void()> released)
+    : m_widget(NativeViewOf(view)), m_released(std::move(released))
 {
     g_object_ref(m_widget);
     // The generic signal comes before the button signals, where WebKit and
@@ -233,11 +234,19 @@ void CButtonEventHold::Release()
     m_holding = false;
     std::vector<void*> held;
     held.swap(m_held);
-    for (void* event : held)
+    for (size_t i = 0; i < held.size(); ++i)
     {
-        // Through Take again, which keeps track of the pressed button.
-        gtk_widget_event(m_widget, event);
-        gdk_event_free(event);
+        void* event = held[i];
+        const int type = gdk_event_get_event_type(event);
+        // Through Take again, which keeps track of the pressed button and
+        // holds what follows a release once more.
+        if (m_holding)
+            m_held.push_back(event);
+        else
+        {
+            if (type != kDoubleButtonPress && type != kTripleButtonPress) gtk_widget_event(m_widget, event);
+            gdk_event_free(event);
+        }
     }
 }
 
@@ -256,10 +265,12 @@ bool CButtonEventHold::Take(void* event)
         if (m_pressed) gdk_event_free(m_pressed);
         m_pressed = gdk_event_copy(event);
     }
-    else if (type == kButtonRelease && m_pressed)
+    else if (type == kButtonRelease)
     {
-        gdk_event_free(m_pressed);
+        if (m_pressed) gdk_event_free(m_pressed);
         m_pressed = nullptr;
+        m_holding = true;
+        if (m_released) m_released();
     }
     return false;
 }

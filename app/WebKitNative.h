@@ -62,12 +62,16 @@ private:
 // would reach the page that is going (whose commands no longer apply) or
 // fall between the two; held, it reaches the new page once that is there.
 // A click whose press the view had already seen when Hold began is held
-// whole, its press given again on Release. The hold lasts as long as the
-// view.
+// whole, its press given again on Release. Each release the view is given
+// begins a hold too, and released is called then: the page may yet answer
+// that click with a new page, and what the user presses next is meant for
+// that one. A double or triple press (GDK's own, after the plain press it
+// follows) is not given again: the press it follows is, and the view counts
+// the clicks itself. The hold lasts as long as the view.
 class CButtonEventHold
 {
 public:
-    explicit CButtonEventHold(wxWebView& view);
+    CButtonEventHold(wxWebView& view, std::function<void()> released);
     ~CButtonEventHold();
     CButtonEventHold(const CButtonEventHold&) = delete;
     CButtonEventHold& operator=(const CButtonEventHold&) = delete;
@@ -82,6 +86,7 @@ public:
 private:
     void* m_widget = nullptr;
     unsigned long m_connection = 0;
+    std::function<void()> m_released;
     bool m_holding = false;
     // A copy of the press the view was given and whose release it has not
     // had yet.

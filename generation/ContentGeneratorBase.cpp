@@ -138,7 +138,7 @@ void CContentGeneratorBase::Picture(CImageIterator& vars, const char* id, const 
     out << "<img id=\"";
     WriteAttributeText(out, id);
     out << '"';
-    WritePictureSource(out, address, w, h);
+    WritePictureSource(out, address, source, picture ? picture->GetRotation() : 0, w, h);
     if (alt)
     {
         out << " alt=\"";
@@ -333,7 +333,8 @@ void CContentGeneratorBase::MakePicture(const CString& source, std::shared_ptr<c
     MakeProcessedPicture(source, *effect, result);
 }
 
-void CContentGeneratorBase::WritePictureSource(std::ostream& out, const CString& address, int, int)
+void CContentGeneratorBase::WritePictureSource(std::ostream& out, const CString& address, const CString&, int, int,
+                                               int)
 {
     out << " src=\"";
     WriteAttributePath(out, address);

@@ -75,9 +75,11 @@ protected:
     // The address of a processed picture in the page; here the path itself.
     virtual CString GetImageURL(const CString& path);
     // The src attribute (with its leading blank) of the <img> that shows the
-    // picture at address in a slot of width x height (0: not given); here
-    // the address itself.
-    virtual void WritePictureSource(std::ostream& out, const CString& address, int width, int height);
+    // picture at address, made from source turned by quarterTurns clockwise
+    // quarter turns and fitted into a slot of width x height (0: not
+    // given); here the address itself.
+    virtual void WritePictureSource(std::ostream& out, const CString& address, const CString& source,
+                                    int quarterTurns, int width, int height);
     // The full path under which the processed picture of source is saved,
     // given the path its effect chain names (the cache key). Here the
     // named path itself; a writer that must keep pictures of different

@@ -4,12 +4,15 @@
 #include <string>
 #include <utility>
 
+#include "core/Exceptions.h"
 #include "effects/ImageEffect.h"
+#include "effects/ImageTransform.h"
 #include "gallery/CoverWorkers.h"
 #include "generation/CommandGenerators.h"
 #include "generation/HtmlText.h"
 #include "generation/PictureMenuImages.h"
 #include "generation/PictureWorkers.h"
+#include "platform/Picture.h"
 
 namespace {
 
@@ -80,6 +83,35 @@ void CContentGeneratorPreview::WriteTextReferenceMenuTrigger(std::ostream& out, 
     CPictureMenu::WriteTrigger(out, id);
 }
 
+namespace
+{
+// The size of the picture that the pages' effect chain makes of source for
+// a slot of width x height; the slot's size when the source cannot say.
+CPictureSize MadePictureSize(const CString& source, int quarterTurns, int width, int height)
+{
+    if (width <= 0 || height <= 0) return {width, height};
+    int sourceWidth = 0;
+    int sourceHeight = 0;
+    try
+    {
+        // Opening reads the file's header only.
+        const CPicture picture = CPicture::Load(source);
+        sourceWidth = picture.GetWidth();
+        sourceHeight = picture.GetHeight();
+    }
+    catch (const CFileException&)
+    {
+        // The picture's worker fails on it too and says why; until then
+        // the slot's size will do.
+    }
+    if (sourceWidth <= 0 || sourceHeight <= 0) return {width, height};
+    if (quarterTurns % 2 != 0) std::swap(sourceWidth, sourceHeight);
+    // As the pages' pictures are made: fitted into the slot, never enlarged.
+    if (sourceWidth <= width && sourceHeight <= height) return {sourceWidth, sourceHeight};
+    return FitPictureSize(sourceWidth, sourceHeight, width, height, false);
+}
+} // namespace
+
 void CContentGeneratorPreview::MakePicture(const CString& source, std::shared_ptr<const CImageEffect> effect,
                                           const CString& result)
 {
@@ -103,18 +135,22 @@ void CContentGeneratorPreview::FinishSource(const CString& source)
     if (!m_orders) CContentGeneratorViews::FinishSource(source);
 }
 
-void CContentGeneratorPreview::WritePictureSource(std::ostream& out, const CString& address, int width, int height)
+void CContentGeneratorPreview::WritePictureSource(std::ostream& out, const CString& address, const CString& source,
+                                                  int quarterTurns, int width, int height)
 {
     const auto waiting = m_waiting.find(address);
     if (waiting == m_waiting.end())
     {
-        CContentGeneratorViews::WritePictureSource(out, address, width, height);
+        CContentGeneratorViews::WritePictureSource(out, address, source, quarterTurns, width, height);
         return;
     }
-    // A grey box of the slot's size keeps the page's layout until the
-    // picture comes.
-    const int w = width > 0 ? width : 1;
-    const int h = height > 0 ? height : 1;
+    // A box of the slot's size where the picture comes out smaller moved
+    // what lies below it (the page's Next and Previous) away from under
+    // the pointer until the picture came, and a click meant for them
+    // followed the picture's own link.
+    const CPictureSize size = MadePictureSize(source, quarterTurns, width, height);
+    const int w = size.width > 0 ? size.width : 1;
+    const int h = size.height > 0 ? size.height : 1;
     out << " src=\"data:image/svg+xml,%3Csvg xmlns='http://www.w3.org/2000/svg' width='" << w << "' height='" << h
         << "'%3E%3Crect width='100%25' height='100%25' fill='%23e4e4e4'/%3E%3C/svg%3E\"";
     for (const auto& [name, value] : {std::pair{kPictureWaitAttribute, waiting->second}, std::pair{kPictureSourceAttribute, address}})

@@ -52,7 +52,10 @@ public:
 protected:
     void MakePicture(const CString& source, std::shared_ptr<const CImageEffect> effect,
                      const CString& result) override;
-    void WritePictureSource(std::ostream& out, const CString& address, int width, int height) override;
+    // A picture still being made shows a grey box of the size it will have,
+    // so that nothing below it moves when it comes.
+    void WritePictureSource(std::ostream& out, const CString& address, const CString& source, int quarterTurns,
+                            int width, int height) override;
     // With orders, nothing: the order of a picture made from a cover still
     // being made finishes the cover first, on the workers.
     void FinishSource(const CString& source) override;

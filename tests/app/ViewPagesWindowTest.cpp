@@ -12,8 +12,11 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <ostream>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 // wx
@@ -35,7 +38,9 @@
 #include "gallery/Gallery.h"
 #include "gallery/GalleryProject.h"
 #include "gallery/PictureInfo.h"
+#include "generation/ContentGeneratorPreview.h"
 #include "generation/DeploySession.h"
+#include "support/HeldPictures.h"
 #include "support/ScopedKeyStore.h"
 #include "support/ScratchFolder.h"
 #include "support/TestPictures.h"
@@ -650,3 +655,156 @@ TEST_F(ViewPagesWindowTest, PicturesReplaceTheirPlaceholdersInThePageShown)
     CloseWindow();
     project.SetCoverWorkers(nullptr);
 }
+
+namespace {
+
+// The picture page's links that step through the gallery.
+enum class EStep
+{
+    Next,
+    Previous,
+};
+
+// How the user's two clicks on a link come: as a double click, or as two
+// clicks, the second when the first one's command has been carried out and
+// the page it brings has reached a moment of its coming.
+struct STwoClicks
+{
+    bool doubleClick;
+    ESecondClick second;
+};
+
+constexpr STwoClicks kTwoClicks[] = {{true, ESecondClick::BeforeTheNewPage},
+                                     {false, ESecondClick::BeforeTheNewPage},
+                                     {false, ESecondClick::AsTheNewPageComes},
+                                     {false, ESecondClick::OnTheNewPage}};
+
+// The pages view over the project's picture workers, as in the program:
+// each picture of a page shows a placeholder until its worker has made it.
+// A test may hold the next pictures on their workers (HoldPictures); the
+// fixture lets them go, and waits for the workers' word to reach the view,
+// when the test ends, early or not.
+class ViewPagesPictureWorkersTest : public ViewPagesWindowTest,
+                                    public testing::WithParamInterface<std::tuple<EStep, STwoClicks>>
+{
+protected:
+    ViewPagesPictureWorkersTest()
+    {
+        MakeProject(m_project);
+        m_toView = std::make_unique<CMadeToView>(m_window, m_project);
+        m_workers = std::make_unique<CCoverWorkers>(2, m_toView.get());
+        m_project.SetCoverWorkers(m_workers.get());
+    }
+    ~ViewPagesPictureWorkersTest() override
+    {
+        m_held.reset();
+        m_workers->WaitAll();
+        EXPECT_TRUE(RunUntil([&] { return m_toView->AllDelivered(); }));
+        CloseWindow();
+        m_project.SetCoverWorkers(nullptr);
+        m_workers.reset();
+    }
+
+    // From now on, every picture waits on its worker just before it is made.
+    void HoldPictures() { m_held.emplace(); }
+    void ReleasePictures() { m_held.reset(); }
+
+    // Whether the picture page shows its picture, made and loaded.
+    bool PictureShown()
+    {
+        return EvalScript(Html(), "(function () { var i = document.getElementById('photo'); return !!i &&"
+                                  " !i.hasAttribute('" + std::string(kPictureWaitAttribute) +
+                                      "') && i.src.startsWith('file:') && i.complete && i.naturalWidth > 0; })()") ==
+               "true";
+    }
+    // The picture page's "n / count".
+    std::string ShownPicture()
+    {
+        return EvalScript(Html(), "(function () { var up = document.querySelector('.picnav .up');"
+                                  " return up ? up.textContent.trim() : ''; })()");
+    }
+
+    CGalleryProject m_project;
+    std::unique_ptr<CMadeToView> m_toView;
+    std::unique_ptr<CCoverWorkers> m_workers;
+    std::optional<CHeldPictures> m_held;
+};
+
+void PrintTo(EStep step, std::ostream* out)
+{
+    *out << (step == EStep::Next ? "Next" : "Previous");
+}
+
+void PrintTo(const STwoClicks& clicks, std::ostream* out)
+{
+    *out << (clicks.doubleClick ? "a double click" : std::string("the second click ") + Describe(clicks.second));
+}
+
+std::string StepName(const testing::TestParamInfo<std::tuple<EStep, STwoClicks>>& info)
+{
+    const auto& [step, clicks] = info.param;
+    std::string name = step == EStep::Next ? "Next" : "Previous";
+    if (clicks.doubleClick) return name + "DoubleClicked";
+    switch (clicks.second)
+    {
+    case ESecondClick::BeforeTheNewPage: return name + "SecondClickBeforeTheNewPage";
+    case ESecondClick::AsTheNewPageComes: return name + "SecondClickAsTheNewPageComes";
+    case ESecondClick::OnTheNewPage: return name + "SecondClickOnTheNewPage";
+    }
+    return name;
+}
+
+} // namespace
+
+// A picture page's Next (or Previous) clicked twice goes two pictures on
+// while the next picture is still being made, however long that takes: the
+// page that the first click brings shows a placeholder for it, and the
+// second click acts there, as a click on a link, never as the start of a
+// selection of the link's word.
+TEST_P(ViewPagesPictureWorkersTest, TwoClicksOnAStepLinkGoTwoPicturesWhileTheNextIsMade)
+{
+    const auto& [step, clicks] = GetParam();
+    OpenWindow(m_project);
+    const int from = step == EStep::Next ? 5 : 8;
+    const int to = step == EStep::Next ? from + 2 : from - 2;
+    ClickMenu("p" + std::to_string(from), HINT_LINK_FOLLOWED);
+    ASSERT_TRUE(RunUntil([&] { return PictureShown(); })) << PageText();
+    ASSERT_EQ(ShownPicture(), std::to_string(from) + " / 12");
+
+    HoldPictures();
+    const std::string linkElement = step == EStep::Next ? "document.querySelector('.picnav .next')"
+                                                        : "document.querySelector('.picnav .prev')";
+    double link[4];
+    ASSERT_TRUE(Box(linkElement, link));
+    const int x = static_cast<int>((link[0] + link[2]) / 2);
+    const int y = static_cast<int>((link[1] + link[3]) / 2);
+    RealPointerMoveTo(Html(), x, y);
+    const int before = m_standIn.Count(HINT_LINK_FOLLOWED);
+    const auto steps = [&] { return m_standIn.Count(HINT_LINK_FOLLOWED) - before; };
+    if (clicks.doubleClick)
+        wxUIActionSimulator().MouseDblClick();
+    else
+        ClickTwice(Html(), steps, [&] { return CommittedPages(); }, clicks.second);
+
+    // Both clicks act while the picture they lead to is still held.
+    EXPECT_TRUE(RunUntil([&] { return steps() == 2; })) << steps() << " step(s)";
+    ASSERT_TRUE(WaitForPage(Html()));
+    EXPECT_EQ(ShownPicture(), std::to_string(to) + " / 12");
+    EXPECT_EQ(EvalScript(Html(), "String(getSelection())"), "") << "a word of the page is selected";
+    // The placeholder takes the room the picture will: the link stays
+    // under the pointer, and a click meant for it cannot land on the
+    // picture (whose own link goes on to the next one).
+    ASSERT_TRUE(Box(linkElement, link));
+    EXPECT_TRUE(link[0] <= x && x <= link[2] && link[1] <= y && y <= link[3])
+        << "the link moved to " << link[0] << "," << link[1] << " - " << link[2] << "," << link[3];
+
+    ReleasePictures();
+    EXPECT_TRUE(RunUntil([&] { return PictureShown(); })) << PageText();
+    EXPECT_EQ(ShownPicture(), std::to_string(to) + " / 12");
+    EXPECT_EQ(steps(), 2);
+    SaveShot(m_frame->Frame(), "pages-" + StepName(testing::TestParamInfo<ParamType>(GetParam(), 0)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, ViewPagesPictureWorkersTest,
+                         testing::Combine(testing::Values(EStep::Next, EStep::Previous), testing::ValuesIn(kTwoClicks)),
+                         StepName);
