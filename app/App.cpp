@@ -47,6 +47,14 @@ std::vector<wxWebView*> WebViewsIn(wxWindow& window)
     return views;
 }
 
+// A failure that ends the program is also said on standard error, once:
+// whoever started it from a terminal or a script reads it there, after the
+// box is gone or where nobody could answer the box.
+void WriteFailure(const char* text)
+{
+    std::fprintf(stderr, "orvelstrand: %s\n", text);
+}
+
 } // namespace
 
 COrvelstrandApp::COrvelstrandApp() = default;
@@ -106,13 +114,20 @@ bool COrvelstrandApp::OnInit()
         // large one takes a while, and the user sees the window meanwhile)
         // and WebKit's processes for its views have come up: until then a
         // session's end ends the program at once, as nothing is open. A
-        // failure there ends the program as one in any other handler.
+        // failure there ends the program as one in any other handler; it
+        // is caught here, as a call made after others has no handler's
+        // catch around it: unwound through the toolkit's loop, it left
+        // that loop unable to show the box.
         m_webProcesses = std::make_unique<CWebProcessesStarted>(WebViewsIn(*frame), [this] {
             CallAfter([this] {
                 if (!m_frame)
                     return;
                 m_sessionEnd->WatchSignals();
-                m_frame->Start();
+                try {
+                    m_frame->Start();
+                } catch (const CExceptionBase& error) {
+                    EndWithFailure(wxString(CGenericException::Describe(error).GetString()));
+                }
             });
         });
         if (std::getenv("ORV_REPORT_FIRST_PAGE"))
@@ -201,11 +216,11 @@ void COrvelstrandApp::OnUnhandledException()
     try {
         throw;
     } catch (const CExceptionBase& error) {
-        std::fprintf(stderr, "orvelstrand: %s\n", CGenericException::Describe(error).ToUtf8().c_str());
+        WriteFailure(CGenericException::Describe(error).ToUtf8().c_str());
     } catch (const std::exception& error) {
-        std::fprintf(stderr, "orvelstrand: %s\n", error.what());
+        WriteFailure(error.what());
     } catch (...) {
-        std::fputs("orvelstrand: an unknown failure ended the program\n", stderr);
+        WriteFailure("an unknown failure ended the program");
     }
     m_failed = true;
 }
@@ -215,6 +230,7 @@ void COrvelstrandApp::EndWithFailure(const wxString& text)
     m_failed = true;
     // The box waits for the user; the session may end first.
     MarkRunFailed();
+    WriteFailure(text.utf8_str());
     wxMessageBox(text, wxEmptyString, wxOK | wxICON_ERROR);
     if (m_frame)
         m_frame->Close(true);

@@ -2,8 +2,9 @@
 // The desktop program: starts the services the windows need, creates the
 // main window and opens its project, and is the one place that catches the
 // program's own failures that nothing else handled: their three texts are
-// shown in a message box, the main window is closed (which saves the
-// project) and the program ends with a failure exit code.
+// shown in a message box and written to standard error, the main window is
+// closed (which saves the project) and the program ends with a failure exit
+// code.
 //
 // Exit codes: 0 after a normal close or a session's end; non-zero after a
 // failed start or a failure that ended the program, a session's end while
@@ -39,7 +40,8 @@ public:
     void OnUnhandledException() override;
 
 private:
-    // Shows the failure, closes the main window and marks the run failed.
+    // Shows the failure (and writes it to standard error), closes the main
+    // window and marks the run failed.
     void EndWithFailure(const wxString& text);
     // With ORV_REPORT_FIRST_PAGE in the environment (the start-up
     // benchmark), writes "page" to standard output once the pages view has

@@ -110,26 +110,30 @@ bool IsFolder(const CString& path)
 
 } // namespace
 
-CString GetProgramFolderPath(const CString& name)
+std::vector<CString> GetProgramFolderCandidates(const CString& name)
 {
+    std::vector<CString> folders;
     const CString module = GetModulePath();
-    if (module.IsEmpty()) return CString();
+    if (module.IsEmpty()) return folders;
     const CString programFolder = GetParentFolder(module);
-    const CString besideProgram = programFolder + L"/" + name;
-    if (IsFolder(besideProgram)) return besideProgram;
-    const CString shared = GetParentFolder(programFolder) + L"/share/orvelstrand/" + name;
-    if (IsFolder(shared)) return shared;
+    folders.push_back(programFolder + L"/" + name);
+    folders.push_back(GetParentFolder(programFolder) + L"/share/orvelstrand/" + name);
 #if defined(ORV_BUILD_DIR) && defined(ORV_SOURCE_DIR)
     // A program in its build folder reads the data of the source tree, so
     // that it runs (and its tests run) without being installed.
     const CString buildFolder = CString::FromUtf8(ORV_BUILD_DIR) + L"/";
     if (module.Left(buildFolder.GetLength()) == buildFolder)
-    {
-        const CString source = CString::FromUtf8(ORV_SOURCE_DIR) + L"/data/" + name;
-        if (IsFolder(source)) return source;
-    }
+        folders.push_back(CString::FromUtf8(ORV_SOURCE_DIR) + L"/data/" + name);
 #endif
-    return besideProgram;
+    return folders;
+}
+
+CString GetProgramFolderPath(const CString& name)
+{
+    const std::vector<CString> folders = GetProgramFolderCandidates(name);
+    for (const CString& folder : folders)
+        if (IsFolder(folder)) return folder;
+    return folders.empty() ? CString() : folders.front();
 }
 
 CString GetUserBaseFolder(const char* variable, const CString& underHome)

@@ -4,6 +4,8 @@
 // receives them as UTF-8. Each helper leaves its input alone unless it says
 // "in place".
 
+#include <vector>
+
 #include "core/String.h"
 
 // In place: appends "/" unless the text already ends with one; an empty
@@ -52,10 +54,15 @@ CString MakeWebSafeFileName(const CString& name);
 // The full path of the program's executable; empty when it cannot be read.
 CString GetModulePath();
 
-// The program's data folder of that name ("Templates", "Styles"): the first
-// that exists of <program folder>/name, <program folder>/../share/orvelstrand/name
-// and, for a program run from its build folder, the source tree's data/name;
-// the first of them when none exists. No trailing "/".
+// The folders where the program's data folder of that name ("Templates",
+// "Styles") may be, in the order they are looked at: <program folder>/name,
+// <program folder>/../share/orvelstrand/name and, for a program run from its
+// build folder, the source tree's data/name. None when the program's own
+// path cannot be read. No trailing "/".
+std::vector<CString> GetProgramFolderCandidates(const CString& name);
+
+// The first of GetProgramFolderCandidates that exists; the first of them
+// when none exists.
 CString GetProgramFolderPath(const CString& name);
 
 // One of the user's base folders with a trailing "/": the environment

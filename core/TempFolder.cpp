@@ -6,46 +6,89 @@
 
 #include "core/Exceptions.h"
 #include "core/FileSystem.h"
+#include "core/FormattedString.h"
 #include "core/Paths.h"
 #include "core/Random.h"
 #include "core/Resources.h"
 
 namespace {
 
+constexpr unsigned IDS_TEMP_FOLDER_UNUSABLE = 23120;
+constexpr unsigned IDS_TEMP_FOLDER_FROM_TMPDIR = 23121;
+constexpr unsigned IDS_TEMP_FOLDER_FROM_RUNTIME_DIR = 23122;
+constexpr unsigned IDS_TEMP_FOLDER_DEFAULT = 23123;
+constexpr unsigned IDS_TEMP_FOLDER_SET_TMPDIR = 23124;
+constexpr unsigned IDS_TEMP_FOLDER_MEND_RUNTIME_DIR = 23125;
 
-} // namespace
-
-CString GetUserTempPath()
+// Where the base came from decides what the user can do about it: TMPDIR
+// is the user's to point elsewhere, but XDG_RUNTIME_DIR comes first and
+// other programs of the session need it as it is.
+struct STempBase
 {
-    for (const char* variable : {"XDG_RUNTIME_DIR", "TMPDIR"})
+    CString path; // ending with "/"
+    unsigned whyId;
+    unsigned todoId;
+};
+
+STempBase GetUserTempBase()
+{
+    const struct
     {
-        const char* value = std::getenv(variable);
+        const char* variable;
+        unsigned whyId;
+        unsigned todoId;
+    } sources[] = {
+        {"XDG_RUNTIME_DIR", IDS_TEMP_FOLDER_FROM_RUNTIME_DIR, IDS_TEMP_FOLDER_MEND_RUNTIME_DIR},
+        {"TMPDIR", IDS_TEMP_FOLDER_FROM_TMPDIR, IDS_TEMP_FOLDER_SET_TMPDIR},
+    };
+    for (const auto& source : sources)
+    {
+        const char* value = std::getenv(source.variable);
         if (value && value[0] == '/')
         {
             CString path = CString::FromUtf8(value);
             AddTrailingBackslash(path);
-            return path;
+            return {path, source.whyId, source.todoId};
         }
     }
-    return L"/tmp/";
+    return {L"/tmp/", IDS_TEMP_FOLDER_DEFAULT, IDS_TEMP_FOLDER_SET_TMPDIR};
 }
+
+[[noreturn]] void ThrowUnusable(const STempBase& base, const CString& reason)
+{
+    CString folder = base.path;
+    if (folder.GetLength() > 1) folder.TrimRight(L'/');
+    throw CFileException(folder, EscapePercent(CFormattedString(IDS_TEMP_FOLDER_UNUSABLE, folder, reason)),
+                         LoadStringText(base.whyId), LoadStringText(base.todoId));
+}
+
+} // namespace
+
+CString GetUserTempPath() { return GetUserTempBase().path; }
 
 CTempFolder::CTempFolder()
 {
-    const CString base = GetUserTempPath();
-    CString parent = base;
+    const STempBase base = GetUserTempBase();
+    CString parent = base.path;
     parent.TrimRight(L'/');
-    if (!parent.IsEmpty()) CreateDirectoryRecursive(parent);
+    try
+    {
+        if (!parent.IsEmpty()) CreateDirectoryRecursive(parent);
+    }
+    catch (const CWin32Exception& e)
+    {
+        ThrowUnusable(base, e.GetWhy());
+    }
 
     // A name that exists is somebody else's (or a trap): draw another.
     CString path;
     int error = EEXIST;
     for (int attempt = 0; attempt < 100 && error == EEXIST; ++attempt)
     {
-        path = base + CFormattedString(L"zlq_tmp_%llx", static_cast<unsigned long long>(RandomNumber()));
+        path = base.path + CFormattedString(L"zlq_tmp_%llx", static_cast<unsigned long long>(RandomNumber()));
         error = mkdir(path.ToUtf8().c_str(), 0700) == 0 ? 0 : errno;
     }
-    if (error) throw CWin32Exception(static_cast<unsigned>(error), CFormattedString(IDS_CREATE_DIRECTORY_FAILED, path));
+    if (error) ThrowUnusable(base, CWin32Exception::SystemMessage(static_cast<unsigned>(error)));
     // The umask may have taken bits away; it cannot have added any.
     chmod(path.ToUtf8().c_str(), 0700);
     m_path = path + L"/";

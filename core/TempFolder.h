@@ -16,8 +16,9 @@ public:
     // Creates <base>zlq_tmp_<random hex> with mode 0700, exclusively: a name
     // that exists already (made by anyone) is never used, so two folders
     // never share a path and none can be planted in advance. Missing parents
-    // of the base are created. Failure throws CWin32Exception
-    // "Could not create directory %s.".
+    // of the base are created. Failure throws CFileException about the base
+    // (without its "/"): the system's reason, that the program keeps its
+    // working files there, which variable named it, and what to do.
     CTempFolder();
     // Removes the folder with everything in it (links are removed, never
     // followed); failures are ignored.

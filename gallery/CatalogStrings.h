@@ -8,3 +8,7 @@ inline constexpr unsigned IDS_INFORM_TEMPLATE_DEVELOPER = 148;
 inline constexpr unsigned IDS_DESCRIPTOR_ELEMENT_MISSING = 149;
 inline constexpr unsigned IDS_TEMPLATE_KIND_MISSING = 220;
 inline constexpr unsigned IDS_DESCRIPTOR_PATH_OUTSIDE = 20601;
+inline constexpr unsigned IDS_NO_PROGRAM_TEMPLATES = 23110;
+inline constexpr unsigned IDS_NO_PROGRAM_STYLES = 23111;
+inline constexpr unsigned IDS_PROGRAM_DATA_LOOKED_IN = 23112;
+inline constexpr unsigned IDS_INSTALL_PROGRAM_DATA = 23113;

@@ -37,7 +37,8 @@ CGallery::CGallery(CGalleryTemplateCatalog& templates, CGalleryStyleCatalog& sty
     : m_templates(&templates), m_styles(&styles), m_manager(&manager)
 {
     // The project always loads the program's own layouts and styles before
-    // it makes a gallery; without them a gallery could answer nothing.
+    // it makes a gallery, and that load fails when it finds none; without
+    // them a gallery could answer nothing.
     if (templates.empty() || styles.empty()) THROW_UNEXPECTED(L"A gallery needs at least one template and one style.");
     m_currentTemplate = templates.begin();
     m_currentStyle = styles.begin();

@@ -13,6 +13,7 @@
 #include <functional>
 #include <map>
 
+#include "core/Exceptions.h"
 #include "core/Paths.h"
 #include "core/String.h"
 #include "gallery/GalleryStyle.h"
@@ -51,6 +52,17 @@ template <typename Catalog> auto FindCatalogEntry(Catalog& catalog, const CStrin
     return sameName;
 }
 
+// The program runs without its own layouts or styles (a copy of the
+// executable taken without the data an install puts beside it): no project
+// can be opened or made, this one or any other. Who opens a project lets
+// it pass, so that it ends the start with its texts, which say how to mend
+// it.
+class CProgramDataMissing : public CGenericException
+{
+public:
+    using CGenericException::CGenericException;
+};
+
 class CGalleryCatalog
 {
 public:
@@ -67,7 +79,11 @@ public:
     // A descriptor that cannot be read (not XML, not a template, a name
     // that leaves its folder) is skipped with a line in the trace log that
     // names it and says why: one broken layout beside a project, which
-    // perhaps no gallery uses, leaves the others usable.
+    // perhaps no gallery uses, leaves the others usable. A catalog still
+    // empty after the program's folder throws CProgramDataMissing: with the
+    // texts of the first skipped descriptor's error when one was skipped,
+    // else naming the folders looked in (GetProgramFolderCandidates) and
+    // saying to install the program.
     void LoadTemplates(const CString& projectFilePath);
     void LoadProgramTemplates();
     // The same for "Styles".

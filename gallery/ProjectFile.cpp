@@ -185,9 +185,12 @@ private:
     std::map<int, std::unique_ptr<CGallery>>& m_galleries;
 };
 
-// The file as an XML document. The user may have picked any file: one that
-// is not XML is not a project file, which is said with where the reading
-// stopped (so a damaged project can be mended), not as an internal failure.
+// The file as an XML document. The user may have picked any file, and
+// neither case is an internal failure. A file that began as a project (its
+// first element is "project", as the program writes it) is a damaged one:
+// where the reading stopped helps mend it. Any other file (a picture, a
+// text, XML of another kind) is no project at all, and the parser's
+// reason and line would only puzzle.
 CXmlDocument ReadProjectDocument(const CString& path)
 {
     CXmlDocument document;
@@ -198,6 +201,8 @@ CXmlDocument ReadProjectDocument(const CString& path)
         throw CGenericException(CFormattedString(IDS_PROJECT_OPEN_FAILED, path),
                                 CFormattedString(IDS_PROJECT_NOT_READ, path, parsed.reason),
                                 LoadStringText(IDS_PROJECT_CORRECT_FILE));
+    if (parsed.rootName != L"project")
+        throw CFileException(path, IDS_NOT_AN_ORVELSTRAND_PROJECT, IDS_NOT_AN_XML_PROJECT, IDS_OPEN_A_GALLERY_FILE);
     throw CFileException(path, LoadStringText(IDS_PROJECT_NOT_A_PROJECT),
                          EscapePercent(CFormattedString(IDS_PROJECT_READING_STOPPED, parsed.line, parsed.reason)),
                          LoadStringText(IDS_PROJECT_OPEN_ANOTHER));

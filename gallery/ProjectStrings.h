@@ -10,3 +10,6 @@ inline constexpr unsigned IDS_PROJECT_NOT_A_PROJECT = 20902;
 inline constexpr unsigned IDS_PROJECT_READING_STOPPED = 20903;
 inline constexpr unsigned IDS_PROJECT_OPEN_ANOTHER = 20904;
 inline constexpr unsigned IDS_PROJECT_NOT_READ = 20905;
+inline constexpr unsigned IDS_NOT_AN_ORVELSTRAND_PROJECT = 23100;
+inline constexpr unsigned IDS_NOT_AN_XML_PROJECT = 23101;
+inline constexpr unsigned IDS_OPEN_A_GALLERY_FILE = 23102;

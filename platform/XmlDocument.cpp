@@ -181,6 +181,8 @@ CXmlParseResult CXmlDocument::Load(const CString& path)
     {
         result.reason = CString::FromUtf8(parsed.description());
         result.line = m_impl->LineOf(parsed.offset);
+        // pugixml keeps the tree it read before the error.
+        result.rootName = CString::FromUtf8(m_impl->doc.document_element().name());
         m_impl->Reset();
         return result;
     }

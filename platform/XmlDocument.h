@@ -24,6 +24,9 @@ struct CXmlParseResult
     bool ok = false;
     CString reason;
     int line = 0;
+    // On a failure: the name of the document element as far as the reading
+    // got; empty when it found none (a file that is no XML at all).
+    CString rootName;
 };
 
 // A handle on one element, cheap to copy; an empty handle stands for "no

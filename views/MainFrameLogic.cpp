@@ -12,6 +12,7 @@
 #include "core/FormattedString.h"
 #include "core/Paths.h"
 #include "core/TraceLog.h"
+#include "gallery/GalleryCatalog.h"
 #include "views/MainFrameCommands.h"
 #include "views/ProjectRecovery.h"
 
@@ -286,6 +287,11 @@ bool CMainFrameLogic::OpenProject(const CString& path, EMissingFile missing)
     } catch (const CTemplateParsingException& error) {
         // The project is open; only its template cannot be shown.
         m_views.ShowTemplateError(error, &m_project);
+    } catch (const CProgramDataMissing&) {
+        // No other project would open either: offering one would only fail
+        // again, so the failure ends the run with how to mend it.
+        m_project.Clear();
+        throw;
     } catch (const CExceptionBase& error) {
         m_lastFailure = {CGenericException::Describe(error), false};
         // Nothing of a file that failed may be saved over it later.

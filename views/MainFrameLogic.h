@@ -16,7 +16,9 @@
 // error while a project opens goes to the pages view's error page. Any other failure of opening a project the user chose (or the
 // last project, at start) is shown in a message and the project that was
 // open before (or the default project) stays open; the file that failed is
-// never written. A project file that is not there (a disk not mounted) is
+// never written. A program without its own layouts or styles
+// (CProgramDataMissing) can open no project at all: that failure passes on
+// to the caller, which ends the run with it. A project file that is not there (a disk not mounted) is
 // made anew only when the user asks for it (a new project, the command
 // line) and for the default project; otherwise the user is told it is
 // missing and may take it off the recent list. Other failures of a command pass on to the caller.
@@ -161,7 +163,8 @@ private:
     enum class EMissingFile { Create, Refuse };
     // Opens the project; false, with the failure in m_lastFailure, when a
     // failure other than a template error prevented it. A missing file
-    // that may not be made leaves the open project as it is.
+    // that may not be made leaves the open project as it is. Throws
+    // CProgramDataMissing.
     bool OpenProject(const CString& path, EMissingFile missing);
     // Saves the open project, opens the path and makes it the most recent;
     // when it cannot be opened, the previous project is opened again.

@@ -82,14 +82,18 @@ TEST(XmlDomUtilsTest, ParseErrorsCarryTheReasonAndTheLine)
     {
         const char* content;
         int line;
+        const wchar_t* rootName; // as far as the reading got
     };
     const Case cases[] = {
-        {"<a>\n<b>\n</a>\n", 3},
-        {"<a>\n  <b c=1/>\n</a>", 2},
-        {"<a", 1},
-        {"", 1},
-        {"<?xml version=\"1.0\"?>\n\n<a>\n<b></c>\n</a>", 4},
-        {"<a>\r\n\r\n<b></c>\r\n</a>", 3},
+        {"<a>\n<b>\n</a>\n", 3, L"a"},
+        {"<a>\n  <b c=1/>\n</a>", 2, L"a"},
+        {"<a", 1, L"a"},
+        {"", 1, L""},
+        {"no markup\nat all", 2, L""},
+        {"<!-- only a comment -->\n", 2, L""},
+        {"<?xml version=\"1.0\"?>\n\n<a>\n<b></c>\n</a>", 4, L"a"},
+        {"<a>\r\n\r\n<b></c>\r\n</a>", 3, L"a"},
+        {"<project x=1>\n</project>", 1, L"project"},
     };
     CScratchFolder folder;
     for (const Case& c : cases)
@@ -99,6 +103,7 @@ TEST(XmlDomUtilsTest, ParseErrorsCarryTheReasonAndTheLine)
         const CXmlParseResult result = doc.Load(path);
         EXPECT_FALSE(result.ok) << c.content;
         EXPECT_EQ(result.line, c.line) << c.content;
+        EXPECT_EQ(result.rootName, CString(c.rootName)) << c.content;
         try
         {
             LoadDOMDocument(path);

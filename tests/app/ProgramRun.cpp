@@ -93,7 +93,7 @@ std::string ReadProcessFile(const std::string& path)
 } // namespace
 
 CProgramRun::CProgramRun(const std::vector<std::string>& environment, const std::vector<std::string>& launcher,
-                         EGroup group)
+                         EGroup group, const std::string& program)
     : m_ownGroup(group == EGroup::Own)
 {
     namespace fs = std::filesystem;
@@ -135,7 +135,7 @@ CProgramRun::CProgramRun(const std::vector<std::string>& environment, const std:
     }
     posix_spawnattr_setflags(&attributes, flags);
     std::vector<std::string> command = launcher;
-    command.push_back(ORV_PROGRAM);
+    command.push_back(program.empty() ? std::string(ORV_PROGRAM) : program);
     std::vector<char*> argv;
     for (std::string& word : command)
         argv.push_back(word.data());

@@ -37,8 +37,11 @@ public:
     // own environment, after the scratch folders; a NAME alone takes the
     // variable away. launcher: a command that
     // starts the program in its place (as "nohup" does), found on PATH.
+    // program: the executable to run, when not the built one (a copy of it
+    // elsewhere).
     explicit CProgramRun(const std::vector<std::string>& environment = {},
-                         const std::vector<std::string>& launcher = {}, EGroup group = EGroup::Shared);
+                         const std::vector<std::string>& launcher = {}, EGroup group = EGroup::Shared,
+                         const std::string& program = {});
     ~CProgramRun();
     CProgramRun(const CProgramRun&) = delete;
     CProgramRun& operator=(const CProgramRun&) = delete;

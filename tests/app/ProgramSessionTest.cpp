@@ -159,6 +159,102 @@ INSTANTIATE_TEST_SUITE_P(Displays, ProgramUnopenedDisplayTest,
                              return std::string(info.param.name);
                          });
 
+// A start that cannot go on for want of something outside the program
+// says what is missing and what to do, in its box and once on standard
+// error, and ends as failed; not as an internal failure to report to
+// support. A copy of the program taken out of its build folder without the
+// data an install puts beside it finds no layouts (or, with them, no
+// styles); a broken layout there says what is wrong with it instead; a
+// temporary folder where no folder can be made (below a file: that stops
+// root as well, where a folder's permission bits would not) is named with
+// the variable that named it.
+enum class EStartWant
+{
+    Layouts,
+    Styles,
+    AnUnbrokenLayout,
+    AWritableTemporaryFolder,
+};
+
+struct SStartFailure
+{
+    const char* name;
+    EStartWant want;
+};
+
+void PrintTo(const SStartFailure& failure, std::ostream* out)
+{
+    *out << failure.name;
+}
+
+class ProgramStartFailureTest : public testing::TestWithParam<SStartFailure>
+{
+};
+
+TEST_P(ProgramStartFailureTest, SaysWhatIsMissingAndWhatToDo)
+{
+    const EStartWant want = GetParam().want;
+    CScratchFolder copy;
+    std::string executable;
+    std::vector<std::string> environment;
+    std::vector<std::string> expected;
+    const std::string install = "cmake --install build --prefix ~/.local";
+    if (want == EStartWant::AWritableTemporaryFolder) {
+        std::ofstream(copy / "file") << "not a folder";
+        environment = {"XDG_RUNTIME_DIR", "TMPDIR=" + copy / "file/tmp"};
+        expected = {"Orvelstrand cannot make its working folder in the temporary folder " + copy / "file/tmp" +
+                        ": File exists.",
+                    "it takes the folder from TMPDIR", "\"TMPDIR=~/tmp orvelstrand\""};
+    } else {
+        fs::create_directories(copy / "bin");
+        executable = copy / "bin/orvelstrand";
+        fs::copy_file(ORV_PROGRAM, executable);
+        if (want == EStartWant::Layouts) {
+            expected = {"Orvelstrand found none of its page layouts.", copy / "bin/Templates",
+                        copy / "share/orvelstrand/Templates", install};
+        } else if (want == EStartWant::Styles) {
+            fs::copy(ORV_SOURCE_DIR "/data/Templates", copy / "bin/Templates", fs::copy_options::recursive);
+            expected = {"Orvelstrand found none of its styles.", copy / "bin/Styles",
+                        copy / "share/orvelstrand/Styles", install};
+        } else {
+            fs::create_directories(copy / "bin/Templates");
+            std::ofstream(copy / "bin/Templates/Broken.xml") << "<template";
+            expected = {copy / "bin/Templates/Broken.xml"};
+        }
+    }
+    CProgramRun program(environment, {}, CProgramRun::EGroup::Shared, executable);
+    CProgramWindows windows(program.Pid());
+    ASSERT_TRUE(windows.WaitForDialog()) << program.ErrorOutput();
+    // The text is on standard error before the box shows; the box waits
+    // for the user, and a session's end ends the program without it.
+    program.Signal(SIGTERM);
+    const auto status = program.WaitForEnd(std::chrono::seconds(60));
+    ASSERT_TRUE(status) << "the program ended\n" << program.ErrorOutput();
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 1) << DescribeStatus(*status);
+    const std::string output = program.ErrorOutput();
+    for (const std::string& text : expected) {
+        const auto at = output.find(text);
+        EXPECT_NE(at, std::string::npos) << text << "\nin:\n" << output;
+        if (at != std::string::npos) {
+            EXPECT_EQ(output.find(text, at + 1), std::string::npos) << "said once:\n" << output;
+        }
+    }
+    if (want != EStartWant::AnUnbrokenLayout) {
+        EXPECT_EQ(output.find("Unexpected"), std::string::npos) << output;
+        EXPECT_EQ(output.find("support"), std::string::npos) << output;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Wants, ProgramStartFailureTest,
+                         testing::Values(SStartFailure{"NoLayouts", EStartWant::Layouts},
+                                         SStartFailure{"NoStyles", EStartWant::Styles},
+                                         SStartFailure{"OnlyABrokenLayout", EStartWant::AnUnbrokenLayout},
+                                         SStartFailure{"NoWritableTemporaryFolder",
+                                                       EStartWant::AWritableTemporaryFolder}),
+                         [](const testing::TestParamInfo<SStartFailure>& info) {
+                             return std::string(info.param.name);
+                         });
+
 // Logout or shutdown without a session manager (SIGTERM) and a closed
 // terminal (SIGHUP) end the session: the project is saved as at a close.
 class ProgramSessionEndTest : public testing::TestWithParam<int>

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "core/Exceptions.h"
+#include "core/FormattedString.h"
 #include "core/Resources.h"
 #include "core/TempFolder.h"
 #include "support/ScopedKeyStore.h"
@@ -111,19 +112,71 @@ TEST(TempFolderTest, DestructionRemovesTheContentsButNothingOutside)
     EXPECT_EQ(ReadBytes(keep), "outside");
 }
 
-TEST(TempFolderTest, CreationFailureThrows)
+// A base where no folder can be made says which folder, the system's
+// reason, that the program keeps its working files there, which variable
+// named it, and what the user can do, which depends on that variable: TMPDIR
+// is the user's to point elsewhere, XDG_RUNTIME_DIR comes before it.
+TEST(TempFolderTest, AnUnusableBaseSaysWhichFolderWhyAndWhatToDo)
 {
     CScratchFolder scratch;
     const std::string file = scratch.Write("file", "x");
-    CScopedTempBase base(file);
-    try
+    const std::string readOnly = scratch / "read-only";
+    fs::create_directory(readOnly);
+    chmod(readOnly.c_str(), 0555);
+    const CString setTmpdir = L"Point TMPDIR at a folder you can write to: start the program as \"TMPDIR=~/tmp orvelstrand\", for example.";
+    const struct
     {
-        CTempFolder folder;
-        FAIL() << "created under a file: " << folder.GetPath();
-    }
-    catch (const CWin32Exception& e)
+        const char* label;
+        std::string runtime; // empty: unset
+        std::string tmp;
+        std::string folder; // named in the failure
+        const wchar_t* reason;
+        const wchar_t* why;
+        CString todo;
+        bool stopsRoot; // permission bits do not stop root's writes
+    } cases[] = {
+        {"TMPDIR below a file", "", file + "/tmp", file + "/tmp", L"File exists",
+         L"The program keeps its working files there while it runs; it takes the folder from TMPDIR.", setTmpdir,
+         true},
+        {"TMPDIR a file", "", file + "/", file, L"File exists",
+         L"The program keeps its working files there while it runs; it takes the folder from TMPDIR.", setTmpdir,
+         true},
+        {"TMPDIR read-only", "", readOnly, readOnly, L"Permission denied",
+         L"The program keeps its working files there while it runs; it takes the folder from TMPDIR.", setTmpdir,
+         false},
+        {"XDG_RUNTIME_DIR below a file, TMPDIR usable", file + "/run", scratch.Path(), file + "/run",
+         L"File exists",
+         L"The program keeps its working files there while it runs; it takes the folder from XDG_RUNTIME_DIR.",
+         CFormattedString(L"Make %hs writable: the system makes it for the session at login, so logging in again "
+                          L"may mend it.",
+                          file + "/run"),
+         true},
+    };
+    for (const auto& c : cases)
     {
-        EXPECT_EQ(CString(e.GetWhat()), CFormattedString(L"Could not create directory %hs.", file));
+        SCOPED_TRACE(c.label);
+        if (!c.stopsRoot && geteuid() == 0) continue;
+        CScopedEnvironment environment;
+        environment.Set("XDG_RUNTIME_DIR", c.runtime.empty() ? nullptr : c.runtime.c_str());
+        environment.Set("TMPDIR", c.tmp.c_str());
+        try
+        {
+            CTempFolder folder;
+            ADD_FAILURE() << "created: " << folder.GetPath();
+        }
+        catch (const CFileException& e)
+        {
+            EXPECT_EQ(e.GetFileName(), CString::FromUtf8(c.folder));
+            EXPECT_EQ(CString(e.GetWhat()),
+                      CFormattedString(L"Orvelstrand cannot make its working folder in the temporary folder %hs: %s.",
+                                       c.folder, c.reason));
+            EXPECT_STREQ(e.GetWhy(), c.why);
+            EXPECT_EQ(CString(e.GetTodo()), c.todo);
+        }
+        catch (const CExceptionBase& e)
+        {
+            ADD_FAILURE() << CGenericException::Describe(e).ToUtf8();
+        }
     }
 }
 

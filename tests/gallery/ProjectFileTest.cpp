@@ -685,21 +685,38 @@ TEST_F(ProjectFileTest, ADamagedFileFailsWithTheProgramsOwnError)
     }
 }
 
-// A file that is not XML at all (one the user picked by mistake, or a
-// project cut short) is said to be no project file, with where the reading
-// stopped; not an internal failure to report to support.
-TEST_F(ProjectFileTest, AFileThatIsNotXmlIsNotAProject)
+// A file the user picked by mistake (a picture, a text, XML of another
+// kind) is said to be no project of the program, and what to open instead;
+// the parser's reason and line would mean nothing there. A project that is
+// damaged (it begins as the program writes one) keeps where the reading
+// stopped, which helps mend it. Neither is an internal failure to report to
+// support.
+TEST_F(ProjectFileTest, AFileThatIsNotAProjectIsToldFromADamagedOne)
 {
+    // A JPEG's first bytes and enough of its data to run over many lines;
+    // a picture's data holds a "<" now and then, here one a parser could
+    // take for the start of an element.
+    std::string jpeg("\xff\xd8\xff\xe0\0\x10JFIF\0\x01\x01\0\0\x01\0\x01\0\0\xff\xdb\0C\0", 25);
+    for (int i = 0; i < 600; ++i)
+        jpeg += i == 300 ? std::string("\x13<\x8a\x02\0\xfe\n", 7) : std::string("\x13\x8a\x02\0\xfe\n", 6);
     const struct
     {
         const char* label;
         std::string bytes;
-        int line; // where the parser stopped: at the end when it found no element
+        int line; // where the parser stopped, for a damaged project; 0: no project
     } cases[] = {
-        {"empty file", "", 1},
-        {"text", "Dear all,\nthe pictures of 100% of the trip.", 2},
-        {"cut short", "<project>\n<gallery index=\"0\">\n<picture_list>", 3},
-        {"a picture", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16), 3},
+        {"empty file", "", 0},
+        {"text", "Dear all,\nthe pictures of 100% of the trip.", 0},
+        {"a picture", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16), 0},
+        {"a JPEG", jpeg, 0},
+        {"XML of another kind, cut short", "<html>\n<body>\n<p>", 0},
+        {"XML of another kind, damaged", "<?xml version=\"1.0\"?>\n<svg>\n<g></svg>", 0},
+        {"a project cut short", "<project>\n<gallery index=\"0\">\n<picture_list>", 3},
+        {"a project damaged in the middle",
+         "<?xml version=\"1.0\"?>\n<project version=\"2.0\">\n<gallery index=\"0\">\n<picture_list>\n"
+         "<picture path=\"a.jpg\"\n</picture_list>\n</gallery>\n</project>\n",
+         6},
+        {"a project whose first tag is damaged", "<project version=2.0>\n<gallery index=\"0\"/>\n</project>", 1},
     };
     for (const auto& c : cases)
     {
@@ -714,9 +731,19 @@ TEST_F(ProjectFileTest, AFileThatIsNotXmlIsNotAProject)
         catch (const CFileException& e)
         {
             EXPECT_EQ(e.GetFileName(), path);
-            EXPECT_EQ(CString(e.GetWhat()), path + L" is not a project file.");
-            EXPECT_EQ(CString(e.GetWhy()).Find(CFormattedString(L"The reading stopped at line %d: ", c.line)), 0)
-                << CString(e.GetWhy()).ToUtf8();
+            if (c.line == 0)
+            {
+                EXPECT_EQ(CString(e.GetWhat()), path + L" is not an Orvelstrand project.");
+                EXPECT_STREQ(e.GetWhy(), L"It is not an XML project file: Orvelstrand keeps a project in an XML "
+                                         L"file whose first element is <project>.");
+                EXPECT_STREQ(e.GetTodo(), L"Open a .gallery file made by Orvelstrand, or start a new project.");
+            }
+            else
+            {
+                EXPECT_EQ(CString(e.GetWhat()), path + L" is not a project file.");
+                EXPECT_EQ(CString(e.GetWhy()).Find(CFormattedString(L"The reading stopped at line %d: ", c.line)), 0)
+                    << CString(e.GetWhy()).ToUtf8();
+            }
             EXPECT_EQ(CGenericException::Describe(e).Find(L"support"), -1) << CGenericException::Describe(e).ToUtf8();
         }
         catch (const CExceptionBase& e)
