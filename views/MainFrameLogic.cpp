@@ -13,6 +13,7 @@
 #include "core/Paths.h"
 #include "core/TraceLog.h"
 #include "views/MainFrameCommands.h"
+#include "views/MissingContentNotice.h"
 #include "views/ProjectRecovery.h"
 
 namespace {
@@ -270,7 +271,7 @@ CString CMainFrameLogic::WithGalleryExtension(const CString& path)
     return path + extension;
 }
 
-bool CMainFrameLogic::OpenProject(const CString& path, EMissingFile missing)
+bool CMainFrameLogic::OpenProject(const CString& path, EMissingFile missing, ENotice notice)
 {
     Trace(L"Opening a gallery");
     if (missing == EMissingFile::Refuse && !FileExists(path)) {
@@ -292,6 +293,8 @@ bool CMainFrameLogic::OpenProject(const CString& path, EMissingFile missing)
         m_project.Clear();
         return false;
     }
+    if (notice == ENotice::Tell)
+        m_shell.ShowMissingContent(CMissingContentNotice::AtOpen(m_project.GetMissingContent()));
     return true;
 }
 
@@ -316,7 +319,8 @@ void CMainFrameLogic::OpenInstead(const CString& path, EMissingFile missing)
     // A missing file left the open project as it was; any other failure
     // emptied it, and it is read again from the file just saved.
     const bool kept = !previous.IsEmpty() &&
-                      (failure.missing ? m_project.IsLoaded() : OpenProject(previous, EMissingFile::Create));
+                      (failure.missing ? m_project.IsLoaded()
+                                       : OpenProject(previous, EMissingFile::Create, ENotice::Keep));
     if (kept) {
         TellOpenFailure(path, failure,
                         CFormattedString(IDS_OPEN_FAILED_PREVIOUS_KEPT, path.GetString(), previous.GetString(),
