@@ -97,10 +97,13 @@ public:
     // The template of that key; else the first whose descriptor has the same
     // file name; else the first. Keeps about the same pictures in view when
     // both templates have the page shown. A template without pages is never
-    // chosen.
+    // chosen. A template taken replaces one the project file named that is
+    // away (see GetMissingTemplateKey).
     void SetTemplate(const CString& key);
     // The style found as SetTemplate finds a template. It becomes the
-    // gallery's style and, when a page is shown, that page's style.
+    // gallery's style and, when a page is shown, that page's style (which
+    // keeps a key the catalog lacks as it is). It replaces a style the
+    // project file named that is away.
     void SetStyle(const CString& key);
     // Shows another template page; false when name is already the one shown.
     // The page number stays. A name without "." raises the template error
@@ -228,9 +231,25 @@ public:
     // Reads a "gallery" element into a new gallery. A sub-gallery picture is
     // read only for an index in subGalleries (the project checks that the
     // references form a tree); picture files that moved are looked for next
-    // to the project file, and those not found are left out. A damaged
-    // element (no "picture_list", a number that is not one) throws.
+    // to the project file, and those not found are kept aside as read (see
+    // GetMissingPictures), as are a layout and a style the catalog lacks. A
+    // damaged element (no "picture_list", a number that is not one) throws.
     void LoadFromXml(const CXmlNode& element, const std::set<int>& subGalleries);
+
+    // --- What the project file names that is away now ------------------------
+    // Shown and deployed meanwhile: the pictures that are here, the
+    // catalog's first layout and style. Kept as read and written back by
+    // every save, so that they show again once their files are back.
+
+    // The paths of the picture entries whose files were missing at load, in
+    // list order; an entry whose file the user has added again is not one.
+    void GetMissingPictures(std::vector<CString>& paths) const;
+    // The layout key the file named when the catalog has no usable layout
+    // for it; empty otherwise.
+    const CString& GetMissingTemplateKey() const { return m_absentTemplate; }
+    // The gallery's style key and page style keys for which the catalog has
+    // no style, each once.
+    void GetMissingStyleKeys(std::vector<CString>& keys) const;
 
     // --- Services -------------------------------------------------------------
 
@@ -276,6 +295,39 @@ public:
 private:
     using TemplatePosition = CGalleryTemplateCatalog::iterator;
     using StylePosition = CGalleryStyleCatalog::iterator;
+
+    // A place in the picture list: after the picture file of that path,
+    // after the item of that sub-gallery, or at the front. A place names an
+    // item, not an index, so that it moves with the item.
+    struct CPlace
+    {
+        enum class EKind { Front, File, SubGallery };
+        EKind m_kind = EKind::Front;
+        CString m_path;
+        int m_galleryIndex = -1;
+        auto operator<=>(const CPlace&) const = default;
+        bool operator==(const CPlace&) const = default;
+    };
+    // A picture entry of the project file whose file was away at load, as
+    // read, and the item it followed.
+    struct CAbsentPicture
+    {
+        CString m_path;
+        int m_angle = 0;
+        CVariableBag m_variables;
+        CPlace m_after;
+    };
+
+    // The place just after the item at index; the front for an index below 0.
+    CPlace PlaceAfter(int index) const;
+    // The absent pictures that followed one place follow another from now on
+    // (the item they followed leaves the list).
+    void MoveAbsentPictures(const CPlace& from, const CPlace& to);
+    // An absent picture whose file the list holds again is written once.
+    bool IsListedAgain(const CAbsentPicture& absent) const { return m_pictures.Find(absent.m_path) != nullptr; }
+    // The style of that key as the page shown takes it, leaving alone a
+    // style the project file named that is away (following a page link).
+    void ShowStyle(const CString& key);
 
     CString GetCurrentPageFile() const { return m_pageBase + m_pageExtension; }
     // The base and extension of the page that links to this gallery lead
@@ -325,4 +377,10 @@ private:
     TextStamps m_textStamps;
     CString m_navigationQuery;
     PageAdvertisements m_advertisements;
+    // What the project file named that is away, written back in place of
+    // what is shown meanwhile; empty, or no entries, when nothing is away.
+    std::vector<CAbsentPicture> m_absentPictures;
+    CString m_absentTemplate;
+    CString m_absentTemplatePage;
+    CString m_absentStyle;
 };

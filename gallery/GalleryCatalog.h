@@ -13,6 +13,7 @@
 #include <functional>
 #include <map>
 
+#include "core/Paths.h"
 #include "core/String.h"
 #include "gallery/GalleryStyle.h"
 #include "gallery/GalleryTemplate.h"
@@ -30,6 +31,24 @@ template <typename Catalog> auto FindCatalogKey(Catalog& catalog, const CString&
     for (auto entry = catalog.begin(); entry != catalog.end(); ++entry)
         if (EqualsNoCase(entry->first.str(), key.str())) return entry;
     return catalog.end();
+}
+
+// The entry FindCatalogKey finds; else the first whose descriptor file has
+// the same name, the exact spelling before another case (a project moved to
+// another folder names the layouts next to it by their old paths); else end.
+template <typename Catalog> auto FindCatalogEntry(Catalog& catalog, const CString& key) -> decltype(catalog.begin())
+{
+    const auto byKey = FindCatalogKey(catalog, key);
+    if (byKey != catalog.end()) return byKey;
+    const CString fileName = ExtractLastName(key);
+    auto sameName = catalog.end();
+    for (auto entry = catalog.begin(); entry != catalog.end(); ++entry)
+    {
+        const CString entryName = ExtractLastName(entry->first);
+        if (entryName == fileName) return entry;
+        if (sameName == catalog.end() && EqualsNoCase(entryName.str(), fileName.str())) sameName = entry;
+    }
+    return sameName;
 }
 
 class CGalleryCatalog

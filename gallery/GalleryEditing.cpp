@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "core/Exceptions.h"
 #include "core/FormattedString.h"
@@ -13,23 +14,12 @@
 
 namespace {
 
-// The catalog entry of that key (FindCatalogKey); else the first whose
-// descriptor file has the same name, the exact spelling before another
-// case (a project moved to another folder names the layouts next to it by
-// their old paths); else the first.
-template <typename Catalog> typename Catalog::iterator FindCatalogEntry(Catalog& catalog, const CString& key)
+// The catalog entry that answers to the key (FindCatalogEntry); else the
+// first.
+template <typename Catalog> typename Catalog::iterator FindCatalogEntryOrFirst(Catalog& catalog, const CString& key)
 {
-    const auto byKey = FindCatalogKey(catalog, key);
-    if (byKey != catalog.end()) return byKey;
-    const CString fileName = ExtractLastName(key);
-    auto sameName = catalog.end();
-    for (auto entry = catalog.begin(); entry != catalog.end(); ++entry)
-    {
-        const CString entryName = ExtractLastName(entry->first);
-        if (entryName == fileName) return entry;
-        if (sameName == catalog.end() && EqualsNoCase(entryName.str(), fileName.str())) sameName = entry;
-    }
-    return sameName != catalog.end() ? sameName : catalog.begin();
+    const auto found = FindCatalogEntry(catalog, key);
+    return found != catalog.end() ? found : catalog.begin();
 }
 
 // a × b ÷ c rounded to the nearest integer, halves away from zero; c must
@@ -75,9 +65,11 @@ void CGallery::SetTemplate(const CString& key)
     if (m_templates->empty()) return;
     // A layout of that key that could not be read is not replaced by another.
     m_manager->CheckTemplateKey(key);
-    const TemplatePosition chosen = FindCatalogEntry(*m_templates, key);
+    const TemplatePosition chosen = FindCatalogEntryOrFirst(*m_templates, key);
     // A template without pages has no first page to show.
     if (chosen->second.GetPages().empty()) return;
+    m_absentTemplate.Empty();
+    m_absentTemplatePage.Empty();
 
     const TemplatePosition old = m_currentTemplate;
     const CString oldFile = GetCurrentPageFile();
@@ -104,9 +96,19 @@ void CGallery::SetTemplate(const CString& key)
 void CGallery::SetStyle(const CString& key)
 {
     if (m_styles->empty()) return;
+    ShowStyle(key);
+    m_absentStyle.Empty();
+}
+
+void CGallery::ShowStyle(const CString& key)
+{
+    if (m_styles->empty()) return;
     m_manager->CheckStyleKey(key);
-    const StylePosition chosen = FindCatalogEntry(*m_styles, key);
-    if (!m_pageBase.IsEmpty()) m_pageStyles[m_pageBase] = chosen->first;
+    const StylePosition found = FindCatalogEntry(*m_styles, key);
+    const StylePosition chosen = found != m_styles->end() ? found : m_styles->begin();
+    // A page whose style is away keeps its key: the page shows the
+    // gallery's style meanwhile and its own again once the style is back.
+    if (!m_pageBase.IsEmpty()) m_pageStyles[m_pageBase] = found != m_styles->end() ? chosen->first : key;
     m_currentStyle = chosen;
 }
 
@@ -209,7 +211,7 @@ bool CGallery::FollowLink(const CString& link, bool& styleChanged, bool& gallery
         if (own != m_pageStyles.end())
         {
             const CString style = own->second;
-            SetStyle(style);
+            ShowStyle(style);
             styleChanged = !hadNoted || style != noted;
         }
     }
@@ -287,6 +289,9 @@ void CGallery::SetPageVisibility(const ElementVisibility& visibility)
 
 void CGallery::AddPicture(const CString& path)
 {
+    // A file that is back, added again: the new item is the one the user
+    // keeps, and deleting it later deletes it for good.
+    std::erase_if(m_absentPictures, [&path](const CAbsentPicture& absent) { return absent.m_path == path; });
     const CPictureInfo* const item = m_pictures.AddFile(path, 0, IsAddToFront());
     UpdateCover(IndexOfItem(item));
 }
@@ -303,6 +308,7 @@ void CGallery::DeletePicture(int index)
     }
     else
     {
+        MoveAbsentPictures(PlaceAfter(index), PlaceAfter(index - 1));
         m_pictures.RemoveAt(index);
     }
     UpdateCover(index);
@@ -355,6 +361,7 @@ void CGallery::RemoveChildGallery(int galleryIndex)
     {
         if (item->GetGalleryIndex() != galleryIndex) continue;
         const int index = IndexOfItem(item);
+        if (index >= 0) MoveAbsentPictures(PlaceAfter(index), PlaceAfter(index - 1));
         m_subGalleryItems.erase(item);
         if (index >= 0) m_pictures.RemoveAt(index);
         UpdateCover(index);
@@ -366,6 +373,7 @@ void CGallery::MovePictureToNewSubGallery(int index)
 {
     if (!IsPictureIndex(index) || GetSubGalleryPicture(index)) return;
     const bool addToFront = IsAddToFront();
+    const CPlace picturePlace = PlaceAfter(index);
     std::unique_ptr<CPictureInfo> picture = m_pictures.RemoveAt(index);
     const int galleryIndex = m_manager->AddGallery();
     CGalleryPictureInfo* const item = AddChildGallery(galleryIndex);
@@ -381,6 +389,7 @@ void CGallery::MovePictureToNewSubGallery(int index)
     // gallery" image; the changed cover re-files its item here.
     child->UpdateCover(0);
     m_pictures.MoveTo(item, index);
+    MoveAbsentPictures(picturePlace, PlaceAfter(index));
     UpdateCover(index);
 }
 
@@ -390,4 +399,43 @@ void CGallery::OnChildCoverChanged(const CString& oldPath)
     if (!item) return;
     m_pictures.UpdateKey(oldPath);
     UpdateCover(IndexOfItem(item));
+}
+
+// --- Entries that are away -------------------------------------------------------
+
+CGallery::CPlace CGallery::PlaceAfter(int index) const
+{
+    CPlace place;
+    if (!IsPictureIndex(index)) return place;
+    if (const CGalleryPictureInfo* item = GetSubGalleryPicture(index))
+    {
+        place.m_kind = CPlace::EKind::SubGallery;
+        place.m_galleryIndex = item->GetGalleryIndex();
+        return place;
+    }
+    place.m_kind = CPlace::EKind::File;
+    place.m_path = m_pictures.GetAt(index)->GetPath();
+    return place;
+}
+
+void CGallery::MoveAbsentPictures(const CPlace& from, const CPlace& to)
+{
+    for (CAbsentPicture& absent : m_absentPictures)
+        if (absent.m_after == from) absent.m_after = to;
+}
+
+void CGallery::GetMissingPictures(std::vector<CString>& paths) const
+{
+    for (const CAbsentPicture& absent : m_absentPictures)
+        if (!IsListedAgain(absent)) paths.push_back(absent.m_path);
+}
+
+void CGallery::GetMissingStyleKeys(std::vector<CString>& keys) const
+{
+    const auto add = [&](const CString& key) {
+        if (key.IsEmpty() || std::find(keys.begin(), keys.end(), key) != keys.end()) return;
+        if (FindCatalogEntry(*m_styles, key) == m_styles->end()) keys.push_back(key);
+    };
+    add(m_absentStyle);
+    for (const auto& [pageBase, styleKey] : m_pageStyles) add(styleKey);
 }

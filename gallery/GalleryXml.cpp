@@ -3,8 +3,10 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "Include/xmldomutils.h"
 #include "core/FileSystem.h"
@@ -44,35 +46,65 @@ std::uint32_t ReadColor(const CXmlNode& element)
     return static_cast<std::uint32_t>(GetAttributeInt(element, L"color"));
 }
 
+// One picture file entry of a picture list.
+void WritePictureFile(CXmlDocument& document, CXmlNode& list, const CString& path, int angle,
+                      const CVariableBag& variables)
+{
+    CXmlNode picture = document.CreateElement(L"picture");
+    picture.SetAttribute(L"path", path);
+    picture.SetAttribute(L"angle", angle);
+    WriteVariables(document, picture, variables, L"picture_variable");
+    list.AppendChild(picture);
+}
+
 } // namespace
 
 void CGallery::SaveToXml(CXmlDocument& document, CXmlNode& element, int index) const
 {
     element.SetAttribute(L"index", index);
 
+    // A layout or style that is away is written as the file named it, not
+    // as the one shown meanwhile.
+    const bool templateAway = !m_absentTemplate.IsEmpty();
     CXmlNode style = document.CreateElement(L"style");
-    style.SetAttribute(L"template", GetCurrentTemplateKey());
-    style.SetAttribute(L"template_page", m_templatePage);
-    style.SetAttribute(L"css", GetCurrentStyleKey());
+    style.SetAttribute(L"template", templateAway ? m_absentTemplate : GetCurrentTemplateKey());
+    style.SetAttribute(L"template_page", templateAway ? m_absentTemplatePage : m_templatePage);
+    style.SetAttribute(L"css", m_absentStyle.IsEmpty() ? GetCurrentStyleKey() : m_absentStyle);
     element.AppendChild(style);
 
+    // Each absent picture goes after the item it followed; one whose item
+    // left the list by a way that did not hand it on goes at the end.
+    std::map<CPlace, std::vector<const CAbsentPicture*>> absentAfter;
+    for (const CAbsentPicture& absent : m_absentPictures)
+        if (!IsListedAgain(absent)) absentAfter[absent.m_after].push_back(&absent);
     CXmlNode list = document.CreateElement(L"picture_list");
+    const auto writeAbsent = [&](const CPlace& place) {
+        const auto found = absentAfter.find(place);
+        if (found == absentAfter.end()) return;
+        for (const CAbsentPicture* absent : found->second)
+            WritePictureFile(document, list, absent->m_path, absent->m_angle, absent->m_variables);
+        absentAfter.erase(found);
+    };
+    writeAbsent(CPlace());
     for (int i = 0; i < m_pictures.GetCount(); ++i)
     {
-        CXmlNode picture = document.CreateElement(L"picture");
         const CPictureInfo* const item = m_pictures.GetAt(i);
         if (const CGalleryPictureInfo* subGallery = GetSubGalleryPicture(i))
         {
+            CXmlNode picture = document.CreateElement(L"picture");
             picture.SetAttribute(L"index", subGallery->GetGalleryIndex());
+            WriteVariables(document, picture, item->GetConstVariables(), L"picture_variable");
+            list.AppendChild(picture);
         }
         else
         {
-            picture.SetAttribute(L"path", item->GetPath());
-            picture.SetAttribute(L"angle", item->GetRotation());
+            WritePictureFile(document, list, item->GetPath(), item->GetRotation(), item->GetConstVariables());
         }
-        WriteVariables(document, picture, item->GetConstVariables(), L"picture_variable");
-        list.AppendChild(picture);
+        writeAbsent(PlaceAfter(i));
     }
+    for (const CAbsentPicture& absent : m_absentPictures)
+        if (!IsListedAgain(absent) && absentAfter.count(absent.m_after) != 0)
+            WritePictureFile(document, list, absent.m_path, absent.m_angle, absent.m_variables);
     WriteVariables(document, list, m_pictures.GetConstVariables(), L"picture_list_variable");
     element.AppendChild(list);
 
@@ -154,10 +186,21 @@ void CGallery::LoadFromXml(const CXmlNode& element, const std::set<int>& subGall
     const CXmlNode style = element.SelectSingleNode(L"style");
     if (!style.IsNull())
     {
-        SetTemplate(GetAttributeString(style, L"template"));
+        const CString templateKey = GetAttributeString(style, L"template");
+        SetTemplate(templateKey);
         const CString templatePage = GetAttributeString(style, L"template_page");
         if (!templatePage.IsEmpty()) SetTemplatePage(templatePage);
-        SetStyle(GetAttributeString(style, L"css"));
+        // A layout that is away (its folder on a disk not mounted) is shown
+        // as the catalog's first meanwhile and kept for the next save.
+        const auto named = FindCatalogEntry(*m_templates, templateKey);
+        if (!templateKey.IsEmpty() && (named == m_templates->end() || named != m_currentTemplate))
+        {
+            m_absentTemplate = templateKey;
+            m_absentTemplatePage = templatePage;
+        }
+        const CString styleKey = GetAttributeString(style, L"css");
+        SetStyle(styleKey);
+        if (!styleKey.IsEmpty() && FindCatalogEntry(*m_styles, styleKey) == m_styles->end()) m_absentStyle = styleKey;
     }
 
     // A gallery element without its picture list fails the load here.
@@ -175,7 +218,17 @@ void CGallery::LoadFromXml(const CXmlNode& element, const std::set<int>& subGall
         CString path = GetAttributeString(picture, L"path");
         if (path.IsEmpty()) continue;
         const int angle = GetAttributeInt(picture, L"angle");
-        if (!FileExists(path) && (projectFolder.IsEmpty() || !FindMovedPicture(path, projectFolder))) continue;
+        if (!FileExists(path) && (projectFolder.IsEmpty() || !FindMovedPicture(path, projectFolder)))
+        {
+            // Its disk may only be away for a while: the entry stays as read,
+            // after the item read before it, and shows again once it is back.
+            CAbsentPicture& absent = m_absentPictures.emplace_back();
+            absent.m_path = path;
+            absent.m_angle = angle;
+            absent.m_after = PlaceAfter(m_pictures.GetCount() - 1);
+            ReadVariables(picture, absent.m_variables, L"picture_variable");
+            continue;
+        }
         // A file item must never replace a sub-gallery item, which the
         // gallery also keeps track of by address.
         if (GetSubGalleryPicture(m_pictures.IndexOf(path))) continue;

@@ -284,11 +284,14 @@ TEST_F(ProjectFileTest, AHandWrittenFileReadsAsTheLayoutSays)
     EXPECT_EQ(deploy.GetFtpDirectory(), L"holiday");
     EXPECT_TRUE(deploy.GetOpenBrowserAfterDeploy());
 
-    // The next save keeps the paths where the pictures were found.
+    // The next save keeps the paths where the pictures were found, and the
+    // one found nowhere as the file named it, after the picture it followed.
     project.Save(path);
     const std::string text = ReadBytes(path.ToUtf8());
     EXPECT_NE(text.find("path=\"" + boat.ToUtf8() + "\" angle=\"3\""), std::string::npos) << text;
-    EXPECT_EQ(text.find("lost.jpg"), std::string::npos);
+    const std::size_t lost = text.find("path=\"/home/anna/Pictures/Trips/lost.jpg\" angle=\"2\"");
+    EXPECT_NE(lost, std::string::npos) << text;
+    EXPECT_LT(text.find("path=\"" + hills.ToUtf8() + "\""), lost) << text;
 }
 
 TEST_F(ProjectFileTest, ReaderTolerances)

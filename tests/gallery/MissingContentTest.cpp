@@ -1,0 +1,405 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "ProjectFixture.h"
+#include "Include/xmldomutils.h"
+#include "core/FileSystem.h"
+#include "core/Paths.h"
+#include "gallery/MissingContent.h"
+
+// A project whose pictures lie on a disk that is not mounted, and whose
+// layout and style lie beside it in folders renamed for a while: what is
+// away is kept as the file named it and shows again once it is back.
+
+namespace {
+
+CVariant StoredVariable(const CVariableBag& bag, const wchar_t* name)
+{
+    CVariant value;
+    bag.GetVariable(name, value);
+    return value;
+}
+
+// The picture list as the user sees it: paths, "sub N" for a sub-gallery.
+std::vector<CString> Shown(const CGallery& gallery)
+{
+    std::vector<CString> shown;
+    for (int i = 0; i < gallery.GetPictureCount(); ++i)
+    {
+        if (const CGalleryPictureInfo* item = gallery.GetSubGalleryPicture(i))
+            shown.push_back(CString(L"sub ") + CString(std::to_wstring(item->GetGalleryIndex())));
+        else
+            shown.push_back(gallery.GetPicture(i)->GetPath());
+    }
+    return shown;
+}
+
+// The picture entries of one gallery element of a saved file, in order, as
+// Shown names them.
+std::vector<CString> Stored(const std::string& path, int galleryIndex)
+{
+    CXmlDocument document;
+    EXPECT_TRUE(document.Load(CString(path)).ok);
+    std::vector<CString> stored;
+    for (const CXmlNode& gallery : document.GetDocumentElement().SelectNodes(L"gallery"))
+    {
+        if (GetAttributeInt(gallery, L"index") != galleryIndex) continue;
+        for (const CXmlNode& picture : gallery.SelectSingleNode(L"picture_list").SelectNodes(L"picture"))
+            stored.push_back(picture.GetAttribute(L"index")
+                                 ? CString(L"sub ") + GetAttributeString(picture, L"index")
+                                 : GetAttributeString(picture, L"path"));
+    }
+    return stored;
+}
+
+CString ShippedStyleKey(const CGalleryProject& project, const wchar_t* name)
+{
+    for (const auto& [key, style] : project.GetCatalog().GetStyles())
+        if (style.GetName() == name) return key;
+    return CString();
+}
+
+class MissingContentTest : public ProjectTest
+{
+protected:
+    // Beside the project: the layout Travel and the style Sea. On the
+    // "disk" (outside the project's folder, where no search for moved
+    // pictures looks): b, d, e and f. Next to it, in "here": a and c.
+    // Gallery 0 lists a, b, sub-gallery 1, c, d; gallery 1 lists e and f.
+    MissingContentTest()
+    {
+        std::filesystem::create_directories(m_folder / "project/Templates/Travel");
+        std::filesystem::create_directories(m_folder / "project/Styles/Sea");
+        Write("project/Templates/Travel.xml",
+              R"(<template name="Travel" folder="Travel"><page file="album.html" multipage="1"/>)"
+              R"(<page file="photo.html" multipage="1"/></template>)");
+        Write("project/Templates/Travel/album.html", "<html><body>album</body></html>");
+        Write("project/Templates/Travel/photo.html", "<html><body>photo</body></html>");
+        Write("project/Styles/Sea.xml", R"(<style name="Sea" css="sea.css" folder="Sea"/>)");
+        Write("project/Styles/Sea/sea.css", "body { color: navy; }");
+        for (const char* name : {"here/a.jpg", "disk/b.jpg", "here/c.jpg", "disk/d.jpg", "disk/e.jpg", "disk/f.jpg"})
+            MakePicture(name);
+        m_project = Write("project/trip.gallery", R"(<?xml version="1.0" encoding="UTF-8"?>
+<project version="2.0" root_gallery_index="0" current_gallery_index="0">
+  <project_folders recent_folder=")" + (m_folder / "disk") + R"(">
+    <folder path=")" + (m_folder / "here") + R"(" />
+    <folder path=")" + (m_folder / "disk") + R"(" />
+  </project_folders>
+  <gallery index="0">
+    <style template=")" + Travel().ToUtf8() + R"(" template_page="photo.html" css=")" + Sea().ToUtf8() + R"(" />
+    <picture_list>
+      <picture path=")" + Here("a") + R"(" angle="0">)" + Added() + R"(</picture>
+      <picture path=")" + Disk("b") + R"(" angle="1">)" + Added() + R"(
+        <picture_variable bstrVal="Bee" name="caption" vt="8" /></picture>
+      <picture index="1" />
+      <picture path=")" + Here("c") + R"(" angle="0">)" + Added() + R"(
+        <picture_variable bstrVal="Sea view" name="caption" vt="8" /></picture>
+      <picture path=")" + Disk("d") + R"(" angle="3">)" + Added() + R"(
+        <picture_variable bstrVal="Dee" name="caption" vt="8" />
+        <picture_variable lVal="5" name="stars" vt="3" /></picture>
+    </picture_list>
+    <page_style name="photo" style=")" + Sea().ToUtf8() + R"(" />
+  </gallery>
+  <gallery index="1">
+    <style template=")" + Shipped(L"Templates", "Mosaic.xml") + R"(" template_page="index.html" css=")" +
+                                      Shipped(L"Styles", "Daylight.xml") + R"(" />
+    <picture_list>
+      <picture path=")" + Disk("e") + R"(" angle="2">)" + Added() + R"(
+        <picture_variable bstrVal="Eee" name="caption" vt="8" /></picture>
+      <picture path=")" + Disk("f") + R"(" angle="0">)" + Added() + R"(
+        <picture_variable bstrVal="Eff" name="caption" vt="8" /></picture>
+    </picture_list>
+    <page name="index" index="0"><page_variable bstrVal="Harbour" name="title" vt="8" /></page>
+    <project_variable bstrVal="Boats" name="display_name" vt="8" />
+    <page_style name="index" style=")" + Shipped(L"Styles", "Daylight.xml") + R"(" />
+  </gallery>
+</project>
+)");
+    }
+
+    static std::string Shipped(const wchar_t* folder, const char* name)
+    {
+        return GetProgramFolderPath(folder).ToUtf8() + "/" + name;
+    }
+    static std::string Added() { return R"(<picture_variable doubleVal="46000.5" name="addition_date" vt="7" />)"; }
+    std::string Here(const char* name) const { return m_folder / (std::string("here/") + name + ".jpg"); }
+    std::string Disk(const char* name) const { return m_folder / (std::string("disk/") + name + ".jpg"); }
+    CString Travel() const { return Path("project/Templates/Travel.xml"); }
+    CString Sea() const { return Path("project/Styles/Sea.xml"); }
+
+    // The disk unmounted and the layout and style folders renamed, or back.
+    void SetAway(bool away, std::initializer_list<const char*> names = {"disk", "project/Templates", "project/Styles"})
+    {
+        for (const char* name : names)
+        {
+            const std::string there = m_folder / name;
+            std::filesystem::rename(away ? there : there + ".off", away ? there + ".off" : there);
+        }
+    }
+
+    std::string m_project;
+};
+
+} // namespace
+
+TEST_F(MissingContentTest, WhatIsAwayIsKeptAndShowsAgainInItsPlace)
+{
+    SetAway(true);
+    std::string savedAway;
+    {
+        CGalleryProject project;
+        project.Open(CString(m_project));
+        const CGallery& root = *project.GetGalleryAt(0);
+        const CGallery& boats = *project.GetGalleryAt(1);
+        // Shown meanwhile: the pictures that are here, the default layout
+        // and the first style.
+        EXPECT_EQ(Shown(root), (std::vector<CString>{CString(Here("a")), L"sub 1", CString(Here("c"))}));
+        EXPECT_EQ(Shown(boats), std::vector<CString>{});
+        EXPECT_EQ(root.GetCurrentTemplate().GetName(), L"Mosaic");
+        EXPECT_EQ(root.GetCurrentStyle().GetName(), L"Daylight");
+        EXPECT_EQ(project.GetFolders(), (std::vector<CString>{CString(m_folder / "here"), CString(m_folder / "disk")}));
+        EXPECT_EQ(project.GetRecentFolder(), CString(m_folder / "disk"));
+
+        const CMissingContent missing = project.GetMissingContent();
+        EXPECT_EQ(missing.m_pictureCount, 4);
+        EXPECT_EQ(missing.m_pictureFolders, std::vector<CString>{CString(m_folder / "disk")});
+        EXPECT_EQ(missing.m_templates, std::vector<CString>{Travel()});
+        EXPECT_EQ(missing.m_styles, std::vector<CString>{Sea()});
+
+        // The close saves without asking.
+        project.Save(CString(m_project));
+        savedAway = ReadBytes(m_project);
+    }
+    EXPECT_EQ(Stored(m_project, 0), (std::vector<CString>{CString(Here("a")), CString(Disk("b")), L"sub 1",
+                                                           CString(Here("c")), CString(Disk("d"))}));
+    EXPECT_EQ(Stored(m_project, 1), (std::vector<CString>{CString(Disk("e")), CString(Disk("f"))}));
+    EXPECT_NE(savedAway.find("template=\"" + Travel().ToUtf8() + "\" template_page=\"photo.html\" css=\"" +
+                             Sea().ToUtf8() + "\""),
+              std::string::npos)
+        << savedAway;
+    EXPECT_NE(savedAway.find("<page_style name=\"photo\" style=\"" + Sea().ToUtf8() + "\""), std::string::npos);
+
+    // Saved once more while away, the file does not change.
+    {
+        CGalleryProject again;
+        again.Open(CString(m_project));
+        again.Save(CString(m_project));
+        EXPECT_EQ(ReadBytes(m_project), savedAway);
+    }
+
+    SetAway(false);
+    CGalleryProject project;
+    project.Open(CString(m_project));
+    EXPECT_TRUE(project.GetMissingContent().IsEmpty());
+    const CGallery& root = *project.GetGalleryAt(0);
+    const CGallery& boats = *project.GetGalleryAt(1);
+    ASSERT_EQ(Shown(root), (std::vector<CString>{CString(Here("a")), CString(Disk("b")), L"sub 1", CString(Here("c")),
+                                                 CString(Disk("d"))}));
+    ASSERT_EQ(Shown(boats), (std::vector<CString>{CString(Disk("e")), CString(Disk("f"))}));
+    EXPECT_EQ(root.GetCurrentTemplate().GetName(), L"Travel");
+    EXPECT_EQ(root.GetTemplatePage(), L"photo.html");
+    EXPECT_EQ(root.GetCurrentStyle().GetName(), L"Sea");
+    EXPECT_EQ(root.GetPageStyles().at(L"photo"), Sea());
+    const struct
+    {
+        const CGallery& gallery;
+        int index;
+        int angle;
+        CVariant caption;
+    } pictures[] = {{root, 1, 1, CVariant(L"Bee")},   {root, 3, 0, CVariant(L"Sea view")},
+                    {root, 4, 3, CVariant(L"Dee")},   {boats, 0, 2, CVariant(L"Eee")},
+                    {boats, 1, 0, CVariant(L"Eff")}};
+    for (const auto& picture : pictures)
+    {
+        SCOPED_TRACE(picture.caption.ToText().ToUtf8());
+        const CPictureInfo& item = *picture.gallery.GetPicture(picture.index);
+        EXPECT_EQ(item.GetRotation(), picture.angle);
+        EXPECT_EQ(StoredVariable(item.GetConstVariables(), L"caption"), picture.caption);
+        EXPECT_EQ(StoredVariable(item.GetConstVariables(), L"addition_date"), CVariant::FromDate(46000.5));
+    }
+    EXPECT_EQ(StoredVariable(root.GetPicture(4)->GetConstVariables(), L"stars"), CVariant(std::int32_t{5}));
+    EXPECT_EQ(StoredVariable(boats.GetVariables(), L"display_name"), CVariant(L"Boats"));
+
+    // Written while away, the file is the one a save writes with everything
+    // back: the same elements, in the same order.
+    project.Save(CString(m_project));
+    EXPECT_EQ(ReadBytes(m_project), savedAway);
+}
+
+TEST_F(MissingContentTest, WhatTheUserDoesMeanwhileTakesEffect)
+{
+    SetAway(true);
+    {
+        CGalleryProject project;
+        project.Open(CString(m_project));
+        CGallery& root = *project.GetGalleryAt(0);
+        // Shown: a, sub 1, c. Deleting c hands d on to the item before c.
+        root.DeletePicture(2);
+        // A picture added at the back goes after d.
+        const CString g = MakePicture("here/g.jpg");
+        root.AddPicture(g);
+        // The sub-gallery's card closed: its pictures go with it.
+        root.DeletePicture(1);
+        EXPECT_EQ(project.GetGalleryAt(1), nullptr);
+        // a moves into a new sub-gallery (1 again) that takes its place; b
+        // follows it.
+        root.MovePictureToNewSubGallery(0);
+        // Another layout and style chosen replace the ones that are away.
+        root.SetTemplate(project.GetCatalog().GetTemplates().begin()->first);
+        root.SetStyle(ShippedStyleKey(project, L"Night"));
+        const CMissingContent missing = project.GetMissingContent();
+        EXPECT_EQ(missing.m_pictureCount, 2);
+        EXPECT_TRUE(missing.m_templates.empty());
+        EXPECT_EQ(missing.m_styles, std::vector<CString>{Sea()}) << "the page style of the page not shown";
+        project.Save(CString(m_project));
+    }
+    const std::string saved = ReadBytes(m_project);
+    EXPECT_EQ(Stored(m_project, 0), (std::vector<CString>{L"sub 1", CString(Disk("b")), CString(Disk("d")),
+                                                      CString(Here("g"))}));
+    EXPECT_EQ(Stored(m_project, 1), std::vector<CString>{CString(Here("a"))});
+    EXPECT_EQ(saved.find("e.jpg"), std::string::npos);
+    EXPECT_EQ(saved.find("c.jpg"), std::string::npos);
+    EXPECT_EQ(saved.find(Travel().ToUtf8()), std::string::npos);
+
+    SetAway(false);
+    CGalleryProject project;
+    project.Open(CString(m_project));
+    const CGallery& root = *project.GetGalleryAt(0);
+    EXPECT_EQ(Shown(root),
+              (std::vector<CString>{L"sub 1", CString(Disk("b")), CString(Disk("d")), CString(Here("g"))}));
+    EXPECT_EQ(root.GetCurrentTemplate().GetName(), L"Mosaic");
+    EXPECT_EQ(root.GetCurrentStyle().GetName(), L"Night");
+}
+
+// Following the preview's links between the pages of a layout that is
+// here, while the style of one of them is away, shows that page in the
+// first style and keeps its own style for when it is back.
+TEST_F(MissingContentTest, APageWhoseStyleIsAwayKeepsIt)
+{
+    SetAway(true, {"project/Styles"});
+    {
+        CGalleryProject project;
+        project.Open(CString(m_project));
+        CGallery& root = *project.GetGalleryAt(0);
+        ASSERT_EQ(root.GetCurrentTemplate().GetName(), L"Travel");
+        bool styleChanged = false;
+        bool galleryChanged = false;
+        ASSERT_TRUE(root.FollowLink(L"album.html", styleChanged, galleryChanged));
+        ASSERT_TRUE(root.FollowLink(L"photo.html", styleChanged, galleryChanged));
+        EXPECT_EQ(root.GetCurrentStyle().GetName(), L"Daylight");
+        EXPECT_EQ(project.GetMissingContent().m_styles, std::vector<CString>{Sea()});
+        project.Save(CString(m_project));
+    }
+    const std::string saved = ReadBytes(m_project);
+    EXPECT_NE(saved.find("<page_style name=\"photo\" style=\"" + Sea().ToUtf8() + "\""), std::string::npos) << saved;
+
+    SetAway(false, {"project/Styles"});
+    CGalleryProject project;
+    project.Open(CString(m_project));
+    CGallery& root = *project.GetGalleryAt(0);
+    bool styleChanged = false;
+    bool galleryChanged = false;
+    ASSERT_TRUE(root.FollowLink(L"album.html", styleChanged, galleryChanged));
+    ASSERT_TRUE(root.FollowLink(L"photo.html", styleChanged, galleryChanged));
+    EXPECT_EQ(root.GetCurrentStyle().GetName(), L"Sea");
+}
+
+// The disk comes back while the project is open and the user adds one of
+// its pictures again: the file lists it once, where the user put it, and a
+// delete then deletes it.
+TEST_F(MissingContentTest, APictureAddedAgainIsWrittenOnce)
+{
+    SetAway(true);
+    CGalleryProject project;
+    project.Open(CString(m_project));
+    SetAway(false);
+    CGallery& root = *project.GetGalleryAt(0);
+    root.AddPicture(CString(Disk("b")));
+    const CMissingContent missing = project.GetMissingContent();
+    EXPECT_EQ(missing.m_pictureCount, 3);
+    project.Save(CString(m_project));
+    EXPECT_EQ(Stored(m_project, 0),
+              (std::vector<CString>{CString(Here("a")), L"sub 1", CString(Here("c")), CString(Disk("d")),
+                                    CString(Disk("b"))}));
+
+    // Deleted then, it is gone for good.
+    root.DeletePicture(3);
+    EXPECT_EQ(project.GetMissingContent().m_pictureCount, 3);
+    project.Save(CString(m_project));
+    EXPECT_EQ(Stored(m_project, 0),
+              (std::vector<CString>{CString(Here("a")), L"sub 1", CString(Here("c")), CString(Disk("d"))}));
+}
+
+// What the report lists: every missing picture counted, its folder once in
+// the order the galleries list them; a layout or style once, however many
+// galleries name it; one found by its file name elsewhere is not missing.
+TEST_F(MissingContentTest, TheReportCountsPicturesAndNamesFoldersLayoutsAndStyles)
+{
+    const auto picture = [](const std::string& path) { return "<picture path=\"" + path + "\" angle=\"0\"/>"; };
+    const std::string xml =
+        "<project><gallery index=\"0\"><style template=\"/gone/Templates/Travel.xml\" css=\"/gone/Styles/Sea.xml\"/>"
+        "<picture_list>" + picture(Here("a")) + picture("/mnt/one/x.jpg") + picture("/mnt/two/y.jpg") +
+        picture("/mnt/one/z.jpg") + "</picture_list>"
+        "<page_style name=\"picture\" style=\"/gone/Styles/Sand.xml\"/>"
+        "<page_style name=\"other\" style=\"/elsewhere/Styles/Night.xml\"/></gallery>"
+        "<gallery index=\"3\"><style template=\"/gone/Templates/Travel.xml\" css=\"/gone/Styles/Sea.xml\"/>"
+        "<picture_list>" + picture("/mnt/three/w.jpg") + "</picture_list></gallery>"
+        "<gallery index=\"5\"><style template=\"/elsewhere/Templates/Mosaic.xml\" css=\"/elsewhere/Styles/Paper.xml\"/>"
+        "<picture_list/></gallery></project>";
+    CGalleryProject project;
+    project.Open(CString(Write("report.gallery", xml)));
+    const CMissingContent missing = project.GetMissingContent();
+    EXPECT_EQ(missing.m_pictureCount, 4);
+    EXPECT_EQ(missing.m_pictureFolders, (std::vector<CString>{L"/mnt/one", L"/mnt/two", L"/mnt/three"}));
+    EXPECT_EQ(missing.m_templates, std::vector<CString>{L"/gone/Templates/Travel.xml"});
+    EXPECT_EQ(missing.m_styles, (std::vector<CString>{L"/gone/Styles/Sea.xml", L"/gone/Styles/Sand.xml"}));
+    EXPECT_FALSE(missing.IsEmpty());
+}
+
+TEST(DescribeMissingContent, SaysWhatIsMissingWhereAndThatItIsKept)
+{
+    const auto content = [](int pictures, std::vector<CString> folders, std::vector<CString> templates,
+                            std::vector<CString> styles) {
+        CMissingContent missing;
+        missing.m_pictureCount = pictures;
+        missing.m_pictureFolders = std::move(folders);
+        missing.m_templates = std::move(templates);
+        missing.m_styles = std::move(styles);
+        return missing;
+    };
+    const CString keptOne = L" It is kept in the project and shows again when its files are back.";
+    const CString keptMany = L" They are kept in the project and show again when their files are back.";
+    const struct
+    {
+        CMissingContent missing;
+        CString text;
+    } cases[] = {
+        {content(0, {}, {}, {}), L""},
+        {content(1, {L"/mnt/disk/Trip"}, {}, {}),
+         L"One picture of this project is missing from /mnt/disk/Trip." + keptOne},
+        {content(3, {L"/a"}, {}, {}), L"3 pictures of this project are missing from /a." + keptMany},
+        {content(4, {L"/a", L"/b"}, {}, {}), L"4 pictures of this project are missing from /a and /b." + keptMany},
+        {content(5, {L"/a", L"/b", L"/c"}, {}, {}),
+         L"5 pictures of this project are missing from /a, /b and one other folder." + keptMany},
+        {content(9, {L"/a", L"/b", L"/c", L"/d", L"/e"}, {}, {}),
+         L"9 pictures of this project are missing from /a, /b and 3 other folders." + keptMany},
+        {content(0, {}, {L"/x/Templates/Travel.xml"}, {}), L"The layout Travel is missing." + keptOne},
+        {content(0, {}, {L"/x/Templates/Travel.xml", L"/y/Templates/Album.XML"}, {}),
+         L"The layouts Travel, Album are missing." + keptMany},
+        {content(0, {}, {}, {L"/x/Styles/Sea.xml"}), L"The style Sea is missing." + keptOne},
+        {content(0, {}, {}, {L"/x/Styles/Sea.xml", L"/x/Styles/Sand.xml"}),
+         L"The styles Sea, Sand are missing." + keptMany},
+        {content(1, {L"/a"}, {L"/x/Templates/Travel.xml"}, {L"/x/Styles/Sea.xml"}),
+         L"One picture of this project is missing from /a. The layout Travel is missing. The style Sea is missing." +
+             keptMany},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.text.ToUtf8());
+        EXPECT_EQ(DescribeMissingContent(c.missing), c.text);
+    }
+}
