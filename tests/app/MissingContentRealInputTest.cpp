@@ -147,7 +147,12 @@ public:
         : wxGenericMessageDialog(asked->GetParent(), asked->GetMessage(), asked->GetCaption(),
                                  asked->GetMessageDialogStyle())
     {
-        SetYesNoLabels(asked->GetYesLabel(), asked->GetNoLabel());
+        // Back from GTK's mnemonic marks to wx's, which this box shows.
+        wxString yes = asked->GetYesLabel();
+        wxString no = asked->GetNoLabel();
+        yes.Replace("_", "&");
+        no.Replace("_", "&");
+        SetYesNoLabels(yes, no);
         DoCreateMsgdialog();
     }
 };
@@ -161,31 +166,34 @@ void ShotOfQuestion(wxMessageDialog* asked, const std::string& name)
     shown.Hide();
 }
 
-// Pictures made now in <scratch>/trip, saved in a project; then the folder
-// is renamed, as when its disk is not there, and only the last picture is
-// put back in a new folder of the old name.
+// Pictures made now in <scratch>/disk/trip, saved in a project; then the
+// folder is renamed, as when its disk is not there, and only the last
+// picture is put back in a new folder of the old name.
 class MissingContentFixture
 {
 protected:
     MissingContentFixture()
     {
-        fs::create_directories(m_scratch / "trip");
+        fs::create_directories(m_pictures);
         CGalleryProject project;
         project.Open(m_trip);
         for (const char* name : {"a.jpg", "b.jpg", "c.jpg"}) {
-            const std::string path = m_scratch / ("trip/" + std::string(name));
+            const std::string path = m_pictures + "/" + name;
             testpictures::SaveAs(testpictures::Stripes(800, 600, {{30, 120, 200}, {220, 80, 40}}), path, "jpg");
             project.GetGallery(project.GetRootGalleryIndex())->AddPicture(CString::FromUtf8(path));
         }
         project.Save(m_trip);
-        fs::rename(m_scratch / "trip", m_scratch / "trip-away");
-        fs::create_directories(m_scratch / "trip");
-        fs::rename(m_scratch / "trip-away/c.jpg", m_scratch / "trip/c.jpg");
+        fs::rename(m_pictures, m_pictures + "-away");
+        fs::create_directories(m_pictures);
+        fs::rename(m_pictures + "-away/c.jpg", m_pictures + "/c.jpg");
     }
 
     CScopedKeyStore m_store;
     CScratchFolder m_scratch;
     CString m_trip = CString::FromUtf8(m_scratch / "Trip.gallery");
+    // Two levels below the project: a renamed folder there is not where a
+    // moved picture is looked for.
+    std::string m_pictures = m_scratch / "disk/trip";
 };
 
 class MissingContentRealInputTest : public MissingContentFixture, public testing::Test
@@ -235,7 +243,7 @@ TEST_F(MissingContentRealInputTest, TheOpenTellsOnceInTheWindowsNotice)
     const CMissingContent missing = frame->GetLogic().GetProject().GetMissingContent();
     EXPECT_EQ(missing.m_pictureCount, 2);
     EXPECT_EQ(told, wxString(CMissingContentNotice::AtOpen(missing).GetString()));
-    EXPECT_NE(told.Find(wxString::FromUTF8(m_scratch / "trip")), wxNOT_FOUND) << told;
+    EXPECT_NE(told.Find(wxString::FromUTF8(m_pictures)), wxNOT_FOUND) << told;
     EXPECT_NE(told.Find("2"), wxNOT_FOUND) << told;
     // The panes make room for it and keep their proportions.
     EXPECT_EQ(frame->GetVerticalSplitter()->GetPosition().y, notice->GetSize().y);
@@ -352,8 +360,9 @@ TEST_F(MissingContentDeployRealInputTest, ADeploymentAsksFirstAndStopWritesNothi
         },
         CAnswer<wxMessageDialog>([&](wxMessageDialog* d) {
             asked = d->GetMessage();
-            EXPECT_EQ(d->GetYesLabel(), wxT("&Deploy anyway"));
-            EXPECT_EQ(d->GetNoLabel(), wxT("&Stop"));
+            // GTK's mnemonic marks (_) in place of ours (&).
+            EXPECT_EQ(d->GetYesLabel(), wxT("_Deploy anyway"));
+            EXPECT_EQ(d->GetNoLabel(), wxT("_Stop"));
             ShotOfQuestion(d, "missing-deploy-question");
             answered = true;
             return wxID_NO;
@@ -362,7 +371,7 @@ TEST_F(MissingContentDeployRealInputTest, ADeploymentAsksFirstAndStopWritesNothi
     const CString expected = CMissingContentNotice::BeforeDeploy(m_project.GetMissingContent(),
                                                                  CMissingContentNotice::EDestination::Folder);
     EXPECT_EQ(asked, wxString(expected.GetString()));
-    EXPECT_NE(asked.Find(wxString::FromUTF8(m_scratch / "trip")), wxNOT_FOUND) << asked;
+    EXPECT_NE(asked.Find(wxString::FromUTF8(m_pictures)), wxNOT_FOUND) << asked;
     EXPECT_EQ(current(), IDD_DEPLOY_TO_FOLDER);
     EXPECT_TRUE(m_dialog->NextButton()->IsEnabled()) << "the page is ready for Next again";
     EXPECT_TRUE(m_dialog->BackButton()->IsEnabled());

@@ -952,16 +952,18 @@ TEST(MainFrameCommandsTest, CommandLineAndNames)
 namespace {
 
 // Projects of pictures made now; "away" has lost the files of two of its
-// three pictures (their disk not there), "whole" misses nothing.
+// three pictures (their folder renamed), "whole" misses nothing.
 class MissingContentOpenTest : public MainFrameLogicTest
 {
 protected:
     MissingContentOpenTest()
     {
-        m_away = ProjectOf("away.gallery", "trip", {"a.jpg", "b.jpg", "c.jpg"});
-        std::filesystem::rename(m_documents / "trip", m_documents / "trip-renamed");
-        std::filesystem::create_directories(m_documents / "trip");
-        std::filesystem::rename(m_documents / "trip-renamed/c.jpg", m_documents / "trip/c.jpg");
+        // Two levels below the projects: a renamed folder there is not
+        // where a moved picture is looked for.
+        m_away = ProjectOf("away.gallery", "disk/trip", {"a.jpg", "b.jpg", "c.jpg"});
+        std::filesystem::rename(m_documents / "disk/trip", m_documents / "disk/trip-renamed");
+        std::filesystem::create_directories(m_documents / "disk/trip");
+        std::filesystem::rename(m_documents / "disk/trip-renamed/c.jpg", m_documents / "disk/trip/c.jpg");
         m_whole = ProjectOf("whole.gallery", "home", {"d.jpg"});
     }
 
@@ -983,7 +985,7 @@ protected:
     void ExpectTellsOfAway(const CString& notice) const
     {
         EXPECT_FALSE(notice.IsEmpty());
-        EXPECT_NE(notice.Find(CString(m_documents / "trip")), -1) << notice.ToUtf8();
+        EXPECT_NE(notice.Find(CString(m_documents / "disk/trip")), -1) << notice.ToUtf8();
     }
 
     CString m_away;
