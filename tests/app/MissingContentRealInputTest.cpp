@@ -19,9 +19,10 @@
 // wx
 #include <wx/button.h>
 #include <wx/checkbox.h>
-#include <wx/generic/msgdlgg.h>
 #include <wx/infobar.h>
 #include <wx/msgdlg.h>
+// After msgdlg.h, which declares the base it builds on.
+#include <wx/generic/msgdlgg.h>
 #include <wx/radiobut.h>
 #include <wx/testing.h>
 #include <wx/textctrl.h>

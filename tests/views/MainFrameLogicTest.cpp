@@ -21,6 +21,7 @@
 // Ours
 #include "core/Exceptions.h"
 #include "core/Paths.h"
+#include "gallery/Gallery.h"
 #include "views/MainFrameCommands.h"
 #include "views/MainFrameLogic.h"
 #include "views/MissingContentNotice.h"
