@@ -5,8 +5,10 @@
 // wx
 #include <wx/display.h>
 #include <wx/filedlg.h>
+#include <wx/infobar.h>
 #include <wx/menu.h>
 #include <wx/msgdlg.h>
+#include <wx/sizer.h>
 
 // Ours
 #include "app/DlgEditing.h"
@@ -129,7 +131,14 @@ void CMainFrame::CreateMenus()
 
 void CMainFrame::CreatePanes()
 {
+    // The notice stands over the panes and takes its height from them
+    // while it shows; hidden, the panes fill the window.
+    m_notice = new wxInfoBar(this);
     m_vertical = new CStaticSplitter(this);
+    auto* column = new wxBoxSizer(wxVERTICAL);
+    column->Add(m_notice, wxSizerFlags().Expand());
+    column->Add(m_vertical, wxSizerFlags(1).Expand());
+    SetSizer(column);
     m_horizontal = new CStaticSplitter(m_vertical);
     m_panes->CreatePanes(m_vertical, m_horizontal, m_menus);
     // The project goes (with the logic) before the panes, whose workers it uses.
@@ -197,6 +206,16 @@ void CMainFrame::ShowTitle(const CString& title)
 void CMainFrame::ShowMessage(const CString& text)
 {
     wxMessageBox(ToWx(text), ToWx(LoadStringText(IDS_APP_TITLE)), wxOK | wxICON_WARNING, this);
+}
+
+void CMainFrame::ShowMissingContent(const CString& text)
+{
+    if (text.IsEmpty()) {
+        if (m_notice->IsShown())
+            m_notice->Dismiss();
+        return;
+    }
+    m_notice->ShowMessage(ToWx(text), wxICON_INFORMATION);
 }
 
 std::optional<CString> CMainFrame::ChooseProjectFile(bool save, const CString& currentPath)

@@ -24,6 +24,7 @@
 
 class CViewNotificationEvent;
 class CStaticSplitter;
+class wxInfoBar;
 class wxMenu;
 
 class CMainFrame : public wxFrame, private CMainFrameShell
@@ -45,11 +46,14 @@ public:
     CMainFramePanes& GetPanes() { return *m_panes; }
     CStaticSplitter* GetVerticalSplitter() const { return m_vertical; }
     CStaticSplitter* GetHorizontalSplitter() const { return m_horizontal; }
+    // The bar over the panes that tells what the open project misses.
+    wxInfoBar* GetMissingContentNotice() const { return m_notice; }
 
 private:
     // CMainFrameShell
     void ShowTitle(const CString& title) override;
     void ShowMessage(const CString& text) override;
+    void ShowMissingContent(const CString& text) override;
     std::optional<CString> ChooseProjectFile(bool save, const CString& currentPath) override;
     bool AskToReplace(const CString& text) override;
     bool AskToRemoveMissing(const CString& text) override;
@@ -72,6 +76,7 @@ private:
     std::unique_ptr<CMainFrameLogic> m_logic;
     CStaticSplitter* m_vertical = nullptr;
     CStaticSplitter* m_horizontal = nullptr;
+    wxInfoBar* m_notice = nullptr;
     SFrameMenus m_menus;
     bool m_shutDown = false;
 };

@@ -29,6 +29,7 @@
 #include "generation/DeploySession.h"
 #include "platform/ShellOpen.h"
 #include "views/DeployStrings.h"
+#include "views/MissingContentNotice.h"
 
 namespace {
 
@@ -155,6 +156,14 @@ public:
     bool AskYesNo(const CString& text, const CString& caption) override
     {
         wxMessageDialog dialog(m_owner, ToWx(text), ToWx(caption), wxYES_NO | wxICON_INFORMATION);
+        return dialog.ShowModal() == wxID_YES;
+    }
+    bool AskToDeployDespiteMissing(const CString& text, const CString& caption) override
+    {
+        // Stop is the default: Enter pressed out of habit publishes nothing.
+        wxMessageDialog dialog(m_owner, ToWx(text), ToWx(caption), wxYES_NO | wxNO_DEFAULT | wxICON_WARNING);
+        dialog.SetYesNoLabels(ToWx(LoadStringText(IDS_DEPLOY_MISSING_GO_ON)),
+                              ToWx(LoadStringText(IDS_DEPLOY_MISSING_STOP)));
         return dialog.ShowModal() == wxID_YES;
     }
     void ShowWarning(const CString& text, const CString& caption) override

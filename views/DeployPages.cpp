@@ -8,6 +8,7 @@
 #include "platform/ErrorNumbers.h"
 #include "views/DeployStrings.h"
 #include "views/FTPTaskResultText.h"
+#include "views/MissingContentNotice.h"
 #include "views/WizardPageIds.h"
 
 namespace {
@@ -65,6 +66,9 @@ bool CPropPageDeployToFolder::OnSetActive()
 int CPropPageDeployToFolder::OnWizardNext()
 {
     if (m_running) return kWizardStay;
+    // Stopped here, the page stays as it was: Back, Next and Cancel.
+    if (!CMissingContentNotice::ConfirmDeploy(m_run, m_dialogs, CMissingContentNotice::EDestination::Folder))
+        return kWizardStay;
     Sheet().SetWizardButtons(kWizardDisabledFinish);
     try
     {
@@ -192,6 +196,9 @@ bool CPropPageDeployToFTP::OnSetActive()
 int CPropPageDeployToFTP::OnWizardNext()
 {
     if (m_phase != EPhase::Idle) return kWizardStay;
+    // Asked before the staging folder is made: a stop leaves nothing behind.
+    if (!CMissingContentNotice::ConfirmDeploy(m_run, m_dialogs, CMissingContentNotice::EDestination::Ftp))
+        return kWizardStay;
     Sheet().SetWizardButtons(kWizardDisabledFinish);
     try
     {

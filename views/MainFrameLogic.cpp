@@ -14,6 +14,7 @@
 #include "core/TraceLog.h"
 #include "gallery/GalleryCatalog.h"
 #include "views/MainFrameCommands.h"
+#include "views/MissingContentNotice.h"
 #include "views/ProjectRecovery.h"
 
 namespace {
@@ -271,7 +272,7 @@ CString CMainFrameLogic::WithGalleryExtension(const CString& path)
     return path + extension;
 }
 
-bool CMainFrameLogic::OpenProject(const CString& path, EMissingFile missing)
+bool CMainFrameLogic::OpenProject(const CString& path, EMissingFile missing, ENotice notice)
 {
     Trace(L"Opening a gallery");
     if (missing == EMissingFile::Refuse && !FileExists(path)) {
@@ -298,6 +299,8 @@ bool CMainFrameLogic::OpenProject(const CString& path, EMissingFile missing)
         m_project.Clear();
         return false;
     }
+    if (notice == ENotice::Tell)
+        m_shell.ShowMissingContent(CMissingContentNotice::AtOpen(m_project.GetMissingContent()));
     return true;
 }
 
@@ -322,7 +325,8 @@ void CMainFrameLogic::OpenInstead(const CString& path, EMissingFile missing)
     // A missing file left the open project as it was; any other failure
     // emptied it, and it is read again from the file just saved.
     const bool kept = !previous.IsEmpty() &&
-                      (failure.missing ? m_project.IsLoaded() : OpenProject(previous, EMissingFile::Create));
+                      (failure.missing ? m_project.IsLoaded()
+                                       : OpenProject(previous, EMissingFile::Create, ENotice::Keep));
     if (kept) {
         TellOpenFailure(path, failure,
                         CFormattedString(IDS_OPEN_FAILED_PREVIOUS_KEPT, path.GetString(), previous.GetString(),

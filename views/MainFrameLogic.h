@@ -84,6 +84,11 @@ public:
 
     virtual void ShowTitle(const CString& title) = 0;
     virtual void ShowMessage(const CString& text) = 0;
+    // The window's notice of what the open project misses (its pictures,
+    // layouts or styles that are away); an empty text takes it away. It
+    // stays until the user closes it or another project opens, and never
+    // waits for the user.
+    virtual void ShowMissingContent(const CString& text) = 0;
     // The project file dialog; nothing when cancelled. The save dialog asks
     // nothing about an existing file: the file written may have another
     // name than the one typed, so the logic asks (AskToReplace).
@@ -161,11 +166,15 @@ public:
 private:
     // Whether opening a path where no file is may make a new project there.
     enum class EMissingFile { Create, Refuse };
+    // Whether an open tells what the project misses (CMissingContentNotice):
+    // not when the open project is only read again after another failed to
+    // open, as its notice was given when the user opened it.
+    enum class ENotice { Tell, Keep };
     // Opens the project; false, with the failure in m_lastFailure, when a
     // failure other than a template error prevented it. A missing file
     // that may not be made leaves the open project as it is. Throws
     // CProgramDataMissing.
-    bool OpenProject(const CString& path, EMissingFile missing);
+    bool OpenProject(const CString& path, EMissingFile missing, ENotice notice = ENotice::Tell);
     // Saves the open project, opens the path and makes it the most recent;
     // when it cannot be opened, the previous project is opened again.
     void SwitchProject(const CString& path, EMissingFile missing);

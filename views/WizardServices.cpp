@@ -68,3 +68,9 @@ CString CDeploySessionRun::GetStartPageFile() const
     const auto& pages = project->GetTemplate(root->GetCurrentTemplateKey()).GetPages();
     return pages.empty() ? CString() : ExtractLastName(pages.front().GetFile());
 }
+
+CMissingContent CDeploySessionRun::GetMissingContent() const
+{
+    const CGalleryProject* project = m_session.GetProject();
+    return project ? project->GetMissingContent() : CMissingContent();
+}

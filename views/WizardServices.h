@@ -19,6 +19,7 @@
 #include "ftpengine/NotifyWindow.h"
 #include "ftpengine/UploadItem.h"
 #include "gallery/DeploySettings.h"
+#include "gallery/MissingContent.h"
 
 class CDeploySession;
 class CGenerationNotifyWindow;
@@ -41,6 +42,10 @@ public:
     virtual ~CWizardDialogs() = default;
     // A question with Yes and No; true for Yes.
     virtual bool AskYesNo(const CString& text, const CString& caption) = 0;
+    // Tells that the project misses pictures, layouts or styles (text: what,
+    // and the question) before a deployment; true to deploy all the same,
+    // false to stop.
+    virtual bool AskToDeployDespiteMissing(const CString& text, const CString& caption) = 0;
     // A message with an exclamation icon and OK.
     virtual void ShowWarning(const CString& text, const CString& caption) = 0;
     // The folder chooser, starting at `folder`; true with the chosen folder in it.
@@ -132,6 +137,8 @@ public:
     // The file name of the site's start page (the first page of the root
     // gallery's layout); empty when there is none.
     virtual CString GetStartPageFile() const = 0;
+    // What the project names that is not there now.
+    virtual CMissingContent GetMissingContent() const = 0;
 };
 
 // The real session behind CDeployRun. The session is not owned.
@@ -152,6 +159,7 @@ public:
     bool IsConnectionPageShown() const override;
     void SetConnectionPageShown(bool shown) override;
     CString GetStartPageFile() const override;
+    CMissingContent GetMissingContent() const override;
 
 private:
     CDeploySession& m_session;

@@ -32,7 +32,7 @@ void SendBrowseListEvent(wxListCtrl* list, wxEventType type, long index)
 TEST(FTPBrowseFolderWindowTest, AFolderTheUserDeselectsLeavesTheListedFolderForOk)
 {
     CFakeEngines engines;
-    CFakeDialogs dialogs;
+    CFakeWizardDialogs dialogs;
     CFTPConnectionSettings settings;
     settings.SetServer(L"ftp.example.org");
     settings.SetDirectory(L"www");

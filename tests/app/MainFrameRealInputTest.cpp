@@ -131,13 +131,7 @@ protected:
     // shown, and the pointer over it.
     CMainFrame* StartFrame()
     {
-        auto* frame = new CMainFrame(m_settings, {});
-        frame->Show();
-        frame->Start();
-        frame->Raise();
-        EXPECT_TRUE(RunUntil([&] { return frame->IsShownOnScreen(); }));
-        EXPECT_TRUE(WaitForPage(static_cast<CViewPagesWindow*>(frame->GetPanes().PagesWindow())->GetHtmlView()));
-        wxUIActionSimulator().MouseMove(frame->GetScreenRect().GetPosition() + wxPoint(300, 300));
+        CMainFrame* frame = StartMainFrame(m_settings, {});
         RunFor(std::chrono::milliseconds(100));
         return frame;
     }
@@ -194,18 +188,8 @@ int TypeIntoFileDialog(wxFileDialog* dialog, const wxString& name, wxString* sho
 // open.
 void PressSaveAs(wxFrame* frame)
 {
-    bool open = false;
-    const auto opened = [&](wxMenuEvent& event) {
-        open = true;
-        event.Skip();
-    };
-    frame->Bind(wxEVT_MENU_OPEN, opened);
-    wxUIActionSimulator user;
-    user.Char('f', wxMOD_ALT);
-    const bool ready = RunUntil([&] { return open; });
-    frame->Unbind(wxEVT_MENU_OPEN, opened);
-    ASSERT_TRUE(ready) << "Alt+F opened the File menu";
-    user.Char('a');
+    ASSERT_TRUE(OpenMenuWithKeys(frame, 'f')) << "Alt+F opened the File menu";
+    wxUIActionSimulator().Char('a');
 }
 
 // Typing "Holidays" beside Holidays.gallery: the program asks about

@@ -22,6 +22,7 @@
 #include <wx/dcscreen.h>
 #include <wx/evtloop.h>
 #include <wx/image.h>
+#include <wx/menu.h>
 #include <wx/sizer.h>
 #include <wx/uiaction.h>
 #include <wx/utils.h>
@@ -30,6 +31,8 @@
 
 // Ours
 #include "app/HTMLView.h"
+#include "app/MainFrame.h"
+#include "app/ViewPages.h"
 
 bool RunUntil(const std::function<bool()>& done, std::chrono::milliseconds limit)
 {
@@ -435,6 +438,32 @@ bool CloseAndWait(wxWindow* window)
     wxWeakRef<wxWindow> alive(window);
     window->Close();
     return RunUntil([&] { return !alive; });
+}
+
+CMainFrame* StartMainFrame(CMainFrameSettings& settings, const CString& commandLinePath)
+{
+    auto* frame = new CMainFrame(settings, commandLinePath);
+    frame->Show();
+    frame->Start();
+    frame->Raise();
+    EXPECT_TRUE(RunUntil([&] { return frame->IsShownOnScreen(); }));
+    EXPECT_TRUE(WaitForPage(static_cast<CViewPagesWindow*>(frame->GetPanes().PagesWindow())->GetHtmlView()));
+    wxUIActionSimulator().MouseMove(frame->GetScreenRect().GetPosition() + wxPoint(300, 300));
+    return frame;
+}
+
+bool OpenMenuWithKeys(wxFrame* frame, char letter)
+{
+    bool open = false;
+    const auto opened = [&](wxMenuEvent& event) {
+        open = true;
+        event.Skip();
+    };
+    frame->Bind(wxEVT_MENU_OPEN, opened);
+    wxUIActionSimulator().Char(letter, wxMOD_ALT);
+    const bool ready = RunUntil([&] { return open; });
+    frame->Unbind(wxEVT_MENU_OPEN, opened);
+    return ready;
 }
 
 CTestFrame::CTestFrame(const wxString& title, const wxSize& size)

@@ -42,6 +42,9 @@
 #include <wx/testing.h>
 
 class CHTMLView;
+class CMainFrame;
+class CMainFrameSettings;
+class CString;
 class wxUIActionSimulator;
 
 // Answers a modal dialog of type T inside wxTEST_DIALOG with what the
@@ -138,6 +141,16 @@ wxImage ScreenImage(wxWindow* window, const std::string& path);
 // Closes a top-level window as its close box does and waits until it is
 // destroyed; false when it stays (a close that was refused).
 bool CloseAndWait(wxWindow* window);
+
+// Shows the program's window and opens its project (the command line's,
+// or the last one), waits until its pages are shown and puts the pointer
+// over it. The window is the caller's to close.
+CMainFrame* StartMainFrame(CMainFrameSettings& settings, const CString& commandLinePath);
+
+// Opens a menu of the frame's menu bar as a user does with the keyboard,
+// Alt and the menu's letter, and waits until it is open; false when it
+// did not open. Real input: for *RealInput* suites only.
+bool OpenMenuWithKeys(wxFrame* frame, char letter);
 
 // A shown top-level window for one test, destroyed at the end of the test.
 class CTestFrame

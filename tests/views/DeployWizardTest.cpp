@@ -16,6 +16,7 @@
 #include "support/ScopedKeyStore.h"
 #include "support/ScratchFolder.h"
 #include "support/TestPictures.h"
+#include "views/MissingContentNotice.h"
 #include "views/WizardFakes.h"
 #include "views/WizardPropSheetDeploy.h"
 
@@ -109,7 +110,7 @@ protected:
     CScopedKeyStore m_keys;
     CScratchFolder m_scratch;
     CFakeRun m_run;
-    CFakeDialogs m_dialogs;
+    CFakeWizardDialogs m_dialogs;
     std::shared_ptr<CQueuedPoster> m_poster = std::make_shared<CQueuedPoster>();
     CFakeEngines m_engines;
     CRecordingSheetView m_view;
@@ -608,7 +609,7 @@ TEST_F(DeployWizardTest, CancelDuringUploadAbortsAndEndsAfterTheReport)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
-        CFakeDialogs dialogs;
+        CFakeWizardDialogs dialogs;
         CWizardAtUpload upload(id, dialogs, m_poster, 3);
         const CString staging = upload.wizard.DeployToFTP().GetStagingFolder();
         CFakeEngine& engine = upload.Engine();
@@ -865,6 +866,83 @@ TEST_F(DeployWizardTest, RemoteFolderIsBrowsedFromTheStoredFolder)
     EXPECT_EQ(m_wizard.SelectFTPFolder().GetFolder(), CString(L"www/gallery"));
     m_wizard.Sheet().Next();
     EXPECT_EQ(m_run.settings.GetFtpDirectory(), CString(L"www/gallery"));
+}
+
+} // namespace
+
+namespace {
+
+// A project that misses pictures and a layout: Next on either deploy page
+// asks first. Stop leaves the page as it was, with nothing started, no
+// staging folder and nothing sent, and Next asks again; going on starts the
+// run. A project that misses nothing is not asked about.
+TEST_F(DeployWizardTest, MissingContentIsToldAndStopDeploysNothing)
+{
+    const int id = StoreConnection(L"Site", L"ftp.example", 2121, L"home/ann");
+    CMissingContent missing;
+    missing.m_pictureCount = 2;
+    missing.m_pictureFolders = {L"/media/usb/Trip"};
+    missing.m_templates = {L"Lost layout"};
+    struct SCase
+    {
+        int page;
+        CMissingContentNotice::EDestination destination;
+        const char* name;
+    };
+    const SCase cases[] = {
+        {IDD_DEPLOY_TO_FOLDER, CMissingContentNotice::EDestination::Folder, "folder"},
+        {IDD_DEPLOY_TO_FTP, CMissingContentNotice::EDestination::Ftp, "FTP"},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        CFakeRun run;
+        run.settings.SetFtpDestination(id);
+        run.settings.SetFolder(CString::FromUtf8(m_scratch.Path()));
+        run.missing = missing;
+        CFakeWizardDialogs dialogs;
+        CRecordingSheetView view;
+        CWizardPropSheetDeploy wizard{run, dialogs, m_poster, m_engines.Factory()};
+        CFakeEngine& engine = *m_engines.made.back();
+        wizard.Sheet().SetView(&view);
+        wizard.Sheet().Start();
+        wizard.Sheet().ShowPage(c.page);
+        const auto instruction = [&] {
+            return c.page == IDD_DEPLOY_TO_FTP ? wizard.DeployToFTP().GetInstruction()
+                                               : wizard.DeployToFolder().GetInstruction();
+        };
+
+        dialogs.deployDespiteMissing = false;
+        wizard.Sheet().Next();
+        ASSERT_EQ(dialogs.missingQuestions.size(), 1u);
+        EXPECT_EQ(dialogs.missingQuestions[0], CMissingContentNotice::BeforeDeploy(missing, c.destination));
+        EXPECT_EQ(wizard.Sheet().GetCurrentId(), c.page);
+        EXPECT_EQ(view.buttons, kWizardBack | kWizardNext);
+        EXPECT_TRUE(view.cancelEnabled);
+        EXPECT_EQ(run.starts, 0);
+        EXPECT_TRUE(run.workFolder.IsEmpty());
+        EXPECT_TRUE(wizard.DeployToFTP().GetStagingFolder().IsEmpty());
+        EXPECT_TRUE(engine.calls->empty());
+        EXPECT_NE(instruction().Find(L"click Next"), -1) << "the page still asks for Next";
+
+        dialogs.deployDespiteMissing = true;
+        wizard.Sheet().Next();
+        EXPECT_EQ(dialogs.missingQuestions.size(), 2u);
+        EXPECT_EQ(run.starts, 1);
+        EXPECT_EQ(view.buttons, kWizardDisabledFinish);
+        EXPECT_TRUE(instruction().IsEmpty());
+
+        // Nothing missing: no question.
+        CFakeRun whole;
+        whole.settings = run.settings;
+        CWizardPropSheetDeploy again{whole, dialogs, m_poster, m_engines.Factory()};
+        CRecordingSheetView againView;
+        again.Sheet().SetView(&againView);
+        again.Sheet().Start();
+        again.Sheet().ShowPage(c.page);
+        again.Sheet().Next();
+        EXPECT_EQ(dialogs.missingQuestions.size(), 2u);
+        EXPECT_EQ(whole.starts, 1);
+    }
 }
 
 } // namespace

@@ -114,7 +114,7 @@ protected:
         L"drwxr-xr-x 2 u g 4096 Jan 1 2026 &amp; <b>\r\n";
 
     std::shared_ptr<CQueuedPoster> m_poster = std::make_shared<CQueuedPoster>();
-    CFakeDialogs m_dialogs;
+    CFakeWizardDialogs m_dialogs;
     CRecordingBrowseView m_view;
     CFakeEngine* m_engine = nullptr;
     std::unique_ptr<CFTPBrowseFolderLogic> m_browser;

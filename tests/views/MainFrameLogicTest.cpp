@@ -8,6 +8,7 @@
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -20,11 +21,14 @@
 // Ours
 #include "core/Exceptions.h"
 #include "core/Paths.h"
+#include "gallery/Gallery.h"
 #include "views/MainFrameCommands.h"
 #include "views/MainFrameLogic.h"
+#include "views/MissingContentNotice.h"
 #include "views/ProjectRecovery.h"
 #include "support/ReadBytes.h"
 #include "support/ScopedKeyStore.h"
+#include "support/TestPictures.h"
 
 namespace {
 
@@ -89,6 +93,9 @@ public:
 
     void ShowTitle(const CString& text) override { title = text; }
     void ShowMessage(const CString& text) override { messages.push_back(text); }
+    // Every notice of missing content given (an empty one takes it away).
+    std::vector<CString> notices;
+    void ShowMissingContent(const CString& text) override { notices.push_back(text); }
     // The replace questions asked, and their answers in turn (No when none
     // is left); the path each project file dialog opened at.
     std::vector<CString> replaceQuestions;
@@ -939,6 +946,134 @@ TEST(MainFrameCommandsTest, CommandLineAndNames)
     EXPECT_EQ(CMainFrameLogic::WithGalleryExtension(L"/x/p.GALLERY"), CString(L"/x/p.GALLERY"));
     EXPECT_EQ(CMainFrameLogic::WithGalleryExtension(L"/x.gallery/p"), CString(L"/x.gallery/p.gallery"));
     EXPECT_EQ(CMainFrameLogic::TitleFor(L"/x/My Orvelstrand.gallery"), CString(L"Orvelstrand - My Orvelstrand"));
+}
+
+} // namespace
+
+namespace {
+
+// Projects of pictures made now; "away" has lost the files of two of its
+// three pictures (their folder renamed), "whole" misses nothing.
+class MissingContentOpenTest : public MainFrameLogicTest
+{
+protected:
+    MissingContentOpenTest()
+    {
+        // Two levels below the projects: a renamed folder there is not
+        // where a moved picture is looked for.
+        m_away = ProjectOf("away.gallery", "disk/trip", {"a.jpg", "b.jpg", "c.jpg"});
+        std::filesystem::rename(m_documents / "disk/trip", m_documents / "disk/trip-renamed");
+        std::filesystem::create_directories(m_documents / "disk/trip");
+        std::filesystem::rename(m_documents / "disk/trip-renamed/c.jpg", m_documents / "disk/trip/c.jpg");
+        m_whole = ProjectOf("whole.gallery", "home", {"d.jpg"});
+    }
+
+    CString ProjectOf(const std::string& name, const std::string& folder, const std::vector<std::string>& pictures)
+    {
+        std::filesystem::create_directories(m_documents / folder);
+        CGalleryProject project;
+        project.Open(Path(name));
+        for (const std::string& picture : pictures) {
+            const std::string path = m_documents / (folder + "/" + picture);
+            testpictures::SaveAs(testpictures::Solid(64, 48, {30, 120, 200}), path, "jpg");
+            project.GetGallery(project.GetRootGalleryIndex())->AddPicture(CString::FromUtf8(path));
+        }
+        project.Save(Path(name));
+        return Path(name);
+    }
+
+    // What opening the project tells: what is missing, and where.
+    void ExpectTellsOfAway(const CString& notice) const
+    {
+        EXPECT_FALSE(notice.IsEmpty());
+        EXPECT_NE(notice.Find(CString(m_documents / "disk/trip")), -1) << notice.ToUtf8();
+    }
+
+    CString m_away;
+    CString m_whole;
+};
+
+// Every way a project opens tells once what it misses: the start with the
+// last project or the command line's, File Open, a recent project (the open
+// one too: it is read again), a recovered copy. A project that misses
+// nothing takes the notice away; refreshing the views and saving tell
+// nothing; a failed open that keeps the project open tells nothing again.
+TEST_F(MissingContentOpenTest, EachOpenTellsOnceWhatTheProjectMisses)
+{
+    StoreRecent({m_whole, m_away});
+    CMainFrameLogic frame(m_views, m_shell, m_settings, {});
+    frame.Start();
+    ASSERT_EQ(m_shell.notices.size(), 1u) << "the start with the last project";
+    ExpectTellsOfAway(m_shell.notices[0]);
+    EXPECT_EQ(m_shell.notices[0], CMissingContentNotice::AtOpen(frame.GetProject().GetMissingContent()));
+
+    struct SStep
+    {
+        const char* name;
+        std::function<void()> act;
+        // The notice the step gives: nothing, the one of "away", or an
+        // empty one (taken away).
+        enum { None, Away, Cleared } told;
+    };
+    const CString broken = Path("broken.gallery");
+    WriteFile(broken, "<not a project");
+    const SStep steps[] = {
+        {"refreshes and notifications",
+         [&] {
+             m_views.pages.UpdateProject(1, 0, &frame.GetProject());
+             frame.OnNotification({IDC_PAGES_VIEW, 1, CNotificationArgument()});
+             frame.OnNotification({IDC_GALLERIES_VIEW, 1, CNotificationArgument()});
+         },
+         SStep::None},
+        {"save", [&] { frame.OnCommand(ID_FRAME_SAVE); }, SStep::None},
+        {"File Open of a whole project",
+         [&] {
+             m_shell.answers.push_back(m_whole);
+             frame.OnCommand(ID_FRAME_OPEN);
+         },
+         SStep::Cleared},
+        {"the recent project before", [&] { frame.OpenRecentProject(1); }, SStep::Away},
+        {"the open project read again", [&] { frame.OpenRecentProject(0); }, SStep::Away},
+        {"a file that fails to open: the project stays",
+         [&] {
+             m_shell.answers.push_back(broken);
+             frame.OnCommand(ID_FRAME_OPEN);
+         },
+         SStep::None},
+    };
+    for (const SStep& step : steps) {
+        SCOPED_TRACE(step.name);
+        const size_t before = m_shell.notices.size();
+        step.act();
+        if (step.told == SStep::None) {
+            EXPECT_EQ(m_shell.notices.size(), before);
+            continue;
+        }
+        ASSERT_EQ(m_shell.notices.size(), before + 1);
+        if (step.told == SStep::Cleared)
+            EXPECT_TRUE(m_shell.notices.back().IsEmpty()) << m_shell.notices.back().ToUtf8();
+        else
+            ExpectTellsOfAway(m_shell.notices.back());
+    }
+    EXPECT_EQ(frame.GetRecentProjects().Current(), m_away);
+    EXPECT_EQ(m_shell.messages.size(), 1u) << "the failed open is told";
+    EXPECT_TRUE(frame.Shutdown(true));
+
+    // The command line's project, and a recovered copy of it.
+    {
+        CGalleryProject changed;
+        changed.Open(m_away);
+        CProjectRecovery::Keep(changed, m_away);
+    }
+    CFakeShell next;
+    next.recoveredAnswers.push_back(true);
+    CMainFrameLogic started(m_views, next, m_settings, m_away);
+    started.Start();
+    ASSERT_EQ(next.recoveredOffers.size(), 1u);
+    ASSERT_EQ(next.notices.size(), 2u) << "the command line's project, then the copy";
+    ExpectTellsOfAway(next.notices[0]);
+    ExpectTellsOfAway(next.notices[1]);
+    EXPECT_NE(started.GetRecentProjects().Current(), m_away) << "the copy is open";
 }
 
 } // namespace

@@ -46,13 +46,20 @@ private:
     std::deque<std::function<void()>> m_calls;
 };
 
-class CFakeDialogs : public CWizardDialogs
+// Named apart from the pages view's fake dialogs (support/ViewPagesFakes.h):
+// both are linked into one test program, where one name would be one class.
+class CFakeWizardDialogs : public CWizardDialogs
 {
 public:
     bool AskYesNo(const CString& text, const CString&) override
     {
         questions.push_back(text);
         return answerYes;
+    }
+    bool AskToDeployDespiteMissing(const CString& text, const CString&) override
+    {
+        missingQuestions.push_back(text);
+        return deployDespiteMissing;
     }
     void ShowWarning(const CString& text, const CString&) override { warnings.push_back(text); }
     bool ChooseLocalFolder(CString& folder) override
@@ -77,6 +84,8 @@ public:
     bool browserAvailable = true;
 
     bool answerYes = true;
+    bool deployDespiteMissing = true;
+    std::vector<CString> missingQuestions;
     CString chosenFolder;
     CString remoteFolder;
     std::vector<CString> questions;
@@ -197,6 +206,7 @@ public:
     bool IsConnectionPageShown() const override { return connectionPageShown; }
     void SetConnectionPageShown(bool shown) override { connectionPageShown = shown; }
     CString GetStartPageFile() const override { return L"index.html"; }
+    CMissingContent GetMissingContent() const override { return missing; }
 
     // The run's end, as its thread would report it.
     void End(bool aborted, std::unique_ptr<CGenericException> failure = nullptr)
@@ -216,5 +226,6 @@ public:
     std::unique_ptr<CGenericException> error;
     CString workFolder;
     CFTPUploadList uploadItems;
+    CMissingContent missing;
     std::shared_ptr<CGenerationNotifyWindow> window;
 };
