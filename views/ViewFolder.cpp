@@ -50,6 +50,7 @@ constexpr unsigned IDS_OPEN_FOLDER = 175;
 constexpr unsigned IDS_PICTURES = 191;
 constexpr unsigned IDS_PICTURE = 242;
 constexpr unsigned IDS_NO_FOLDER = 21800;
+constexpr unsigned IDS_FOLDER_AWAY = 23170;
 constexpr unsigned IDS_NOT_A_FILE = 21801;
 
 // The stamp along the bottom edge, centred.
@@ -552,9 +553,15 @@ void CViewFolder::WriteFolderPage(std::ostream& out)
 
     const int count = m_pictures.GetCount();
     out << "<tr><th align=left>";
-    if (m_currentFolder.IsEmpty() || m_folderGone)
+    if (m_currentFolder.IsEmpty())
     {
         WriteText(out, LoadStringText(IDS_NO_FOLDER));
+    }
+    else if (m_folderGone)
+    {
+        // The project keeps a folder that is away (a disk not mounted): the
+        // user is told which, not that none is chosen.
+        WriteText(out, CFormattedString(LoadStringText(IDS_FOLDER_AWAY), m_currentFolder.GetString()));
     }
     else
     {

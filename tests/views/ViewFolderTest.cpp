@@ -382,7 +382,22 @@ TEST_F(ViewFolderTest, AFolderRemovedDuringItsScan)
     WaitForFolderPage();
     EXPECT_TRUE(Rows().empty());
     EXPECT_EQ(m_host.Last().find("div class=error"), std::string::npos);
-    EXPECT_NE(m_host.Last().find("No picture folder is chosen"), std::string::npos);
+    EXPECT_NE(m_host.Last().find("The folder " + gone + " is not there now"), std::string::npos);
+}
+
+// A project whose recent folder is on a disk that is not mounted: the page
+// names the folder and says it shows again, never that none is chosen.
+TEST_F(ViewFolderTest, AFolderAwayAtTheOpenIsNamed)
+{
+    const std::string away = m_folder / "unmounted";
+    m_project.AddFolder(CString(away));
+    m_project.SetRecentFolder(CString(away));
+    m_view.UpdateView(HINT_PROJECT_LOADED, &m_project);
+    WaitForFolderPage();
+    EXPECT_TRUE(Rows().empty());
+    EXPECT_EQ(m_host.Last().find("No picture folder is chosen"), std::string::npos);
+    EXPECT_NE(m_host.Last().find("The folder " + away + " is not there now"), std::string::npos);
+    EXPECT_NE(m_host.Last().find("show here again when it is back"), std::string::npos);
 }
 
 // The folder page is made under the wait cursor; the loading page is not.
