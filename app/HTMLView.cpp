@@ -57,6 +57,7 @@ CHTMLView::CHTMLView(wxWindow* parent, wxWindowID id, bool allowContextMenu)
     m_messages = std::make_unique<CScriptMessageHandler>(*m_webView, kBridgeHandlerName,
                                                          [this](const std::string& json) { HandleMessage(json); });
     m_clicks = std::make_unique<CButtonEventHold>(*m_webView);
+    KeepTipsUnderModalWindows(*m_webView);
     m_clickHoldLimit.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { ReleaseClicks(); });
     m_localOnly = std::make_unique<CLocalContentOnly>(
         *m_webView, [this] { OnLocalOnly(); }, [this](const CExceptionBase& error) { OnNetworkOpen(error); });

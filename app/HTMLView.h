@@ -27,6 +27,8 @@
 // - Clicks made while a page given to Load is on its way are held and
 //   reach that page once it has loaded (CButtonEventHold): the page going
 //   can no longer act, and a click is not lost.
+// - A page's tips (its elements' titles) do not show while a modal dialog
+//   or a menu is up: the one showing goes as the dialog opens.
 // - Each page learns where the pointer rests over the view as it is given
 //   (window.orvPointerAtLoad, client coordinates; undefined when the
 //   pointer is elsewhere), for what a page shows under a resting pointer.

@@ -448,6 +448,21 @@ TEST_P(MainFrameToolTipTest, APagesTipGoesWhenADialogOpens)
         {"new-project-dialog-over-a-pages-tip", 'n',
          [](wxDialog* d) { return dynamic_cast<CDlgNewGallery*>(d) != nullptr; }},
     };
+    // Rests the pointer where it is until the tip shows. For a moment after
+    // a tip went GTK shows the next one sooner, and at the end of that
+    // moment it drops a tip about to show: the hand on the pointer moves
+    // it a little, as a user's does.
+    const auto tipShows = [&] {
+        const auto end = std::chrono::steady_clock::now() + kWaitLimit;
+        while (std::chrono::steady_clock::now() < end) {
+            if (RunUntil([&] { return !gtk.ShownTips().empty(); }, std::chrono::seconds(2)))
+                return true;
+            const wxPoint pointer = wxGetMousePosition();
+            wxUIActionSimulator().MouseMove(pointer + wxPoint(1, 0));
+            wxUIActionSimulator().MouseMove(pointer);
+        }
+        return false;
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.shot);
         wxUIActionSimulator user;
@@ -456,7 +471,7 @@ TEST_P(MainFrameToolTipTest, APagesTipGoesWhenADialogOpens)
         int x = 0;
         int y = 0;
         ASSERT_TRUE(HoverMenuButton(view, "gl_0_menu_1", x, y));
-        ASSERT_TRUE(RunUntil([&] { return !gtk.ShownTips().empty(); })) << "the page's tip shows";
+        ASSERT_TRUE(tipShows()) << "the page's tip shows";
 
         CModalDialogWatch dialogs;
         bool looked = false;
@@ -512,7 +527,7 @@ TEST_P(MainFrameToolTipTest, APagesTipGoesWhenADialogOpens)
         RealPointerMoveTo(view, 2, 2);
         ASSERT_TRUE(RunUntil([&] { return gtk.ShownTips().empty(); }));
         ASSERT_TRUE(HoverMenuButton(view, "gl_0_menu_1", x, y));
-        EXPECT_TRUE(RunUntil([&] { return !gtk.ShownTips().empty(); })) << "the page's tip shows again";
+        EXPECT_TRUE(tipShows()) << "the page's tip shows again";
         RealPointerMoveTo(view, 2, 2);
         ASSERT_TRUE(RunUntil([&] { return gtk.ShownTips().empty(); }));
     }
