@@ -59,6 +59,7 @@ CHTMLView::CHTMLView(wxWindow* parent, wxWindowID id, bool allowContextMenu)
     // Until the page has dealt with the click (or a page it brings has
     // loaded), the next press waits: it belongs to what the click brings.
     m_clicks = std::make_unique<CButtonEventHold>(*m_webView, [this] { m_clickHoldLimit.StartOnce(kClickHoldLimitMs); });
+    KeepTipsUnderModalWindows(*m_webView);
     m_clickHoldLimit.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { ReleaseClicks(); });
     m_localOnly = std::make_unique<CLocalContentOnly>(
         *m_webView, [this] { OnLocalOnly(); }, [this](const CExceptionBase& error) { OnNetworkOpen(error); });

@@ -29,6 +29,8 @@
 //   can no longer act, and a click is not lost. So are presses that come
 //   after a click before the page has dealt with it: they reach the page
 //   that click brings, or this one when it brought none.
+// - A page's tips (its elements' titles) do not show while a modal dialog
+//   or a menu is up: the one showing goes as the dialog opens.
 // - Each page learns where the pointer rests over the view as it is given
 //   (window.orvPointerAtLoad, client coordinates; undefined when the
 //   pointer is elsewhere), for what a page shows under a resting pointer.

@@ -36,6 +36,12 @@ gpointer gdk_event_copy(gconstpointer event);
 void gdk_event_free(gpointer event);
 int gdk_event_get_event_type(gconstpointer event);
 gboolean gtk_widget_event(gpointer widget, gpointer event);
+GType gtk_window_get_type();
+gpointer gtk_widget_get_toplevel(gpointer widget);
+gpointer gtk_window_get_group(gpointer window);
+gpointer gtk_window_group_get_current_grab(gpointer group);
+gboolean gtk_widget_is_ancestor(gpointer widget, gpointer ancestor);
+void gtk_widget_trigger_tooltip_query(gpointer widget);
 gpointer webkit_user_content_filter_store_new(const char* storagePath);
 void webkit_user_content_filter_store_save(gpointer store, const char* identifier, GBytes* source,
                                            gpointer cancellable, GAsyncReadyCallback callback, gpointer data);
@@ -69,6 +75,33 @@ constexpr int kButtonRelease = 7;
 gboolean OnNativeEvent(gpointer, gpointer event, gpointer data)
 {
     return static_cast<CButtonEventHold*>(data)->Take(event) ? TRUE : FALSE;
+}
+
+// Whether a GTK grab (a modal dialog, an open menu) leaves the widget out:
+// the input of its window group goes to the grab's widget only.
+bool IsShadowed(gpointer widget)
+{
+    gpointer top = gtk_widget_get_toplevel(widget);
+    gpointer group = gtk_window_get_group(G_TYPE_CHECK_INSTANCE_TYPE(top, gtk_window_get_type()) ? top : nullptr);
+    gpointer grab = gtk_window_group_get_current_grab(group);
+    return grab && grab != widget && !gtk_widget_is_ancestor(widget, grab);
+}
+
+// Runs before WebKit's own answer, which it keeps from running: the view
+// then has no tip.
+gboolean OnNativeTipQuery(gpointer widget, int, int, gboolean, gpointer, gpointer)
+{
+    if (IsShadowed(widget))
+        g_signal_stop_emission_by_name(widget, "query-tooltip");
+    return FALSE;
+}
+
+// A grab began or ended. GTK is asked again for the tip under the pointer,
+// which takes away the view's, now that it has none.
+void OnNativeGrab(gpointer widget, gboolean, gpointer)
+{
+    if (IsShadowed(widget))
+        gtk_widget_trigger_tooltip_query(widget);
 }
 
 void OnNativeScriptMessage(gpointer, gpointer result, gpointer data)
@@ -298,6 +331,13 @@ void CLocalContentOnly::Apply(void* filter)
 void CLocalContentOnly::Refuse(const CExceptionBase& error)
 {
     m_failed(error);
+}
+
+void KeepTipsUnderModalWindows(wxWebView& view)
+{
+    // The handlers hold nothing and go with the view's widget.
+    g_signal_connect(NativeViewOf(view), "query-tooltip", G_CALLBACK(OnNativeTipQuery), nullptr);
+    g_signal_connect(NativeViewOf(view), "grab-notify", G_CALLBACK(OnNativeGrab), nullptr);
 }
 
 void RunScriptForNothing(wxWebView& view, const std::string& script)

@@ -40,6 +40,16 @@ void DisableAcceleratedCompositing();
 // while waiting for a result.
 void RunScriptForNothing(wxWebView& view, const std::string& script);
 
+// Keeps the page's tips (the title of what the pointer rests on, which
+// WebKit has GTK show for the view) away while a modal dialog or an open
+// menu takes the input from the view's window: the tip showing as it opens
+// goes, and none shows until it has closed. GTK itself takes a tip away
+// only once the event being handled has ended, and a dialog opened by a key
+// runs its own loop within that key's handling; a hand resting on the
+// pointer would also bring the tip back over the dialog with its next
+// slight move. Lasts as long as the view.
+void KeepTipsUnderModalWindows(wxWebView& view);
+
 class CScriptMessageHandler
 {
 public:

@@ -20,8 +20,10 @@
 #include <wx/dirdlg.h>
 #include <wx/display.h>
 #include <wx/filedlg.h>
+#include <wx/modalhook.h>
 #include <wx/msgdlg.h>
 #include <wx/testing.h>
+#include <wx/timer.h>
 #include <wx/uiaction.h>
 
 // Ours
@@ -30,9 +32,11 @@
 #include "app/HTMLView.h"
 #include "app/MainFrame.h"
 #include "app/Panel.h"
+#include "app/DlgEditing.h"
 #include "app/DlgStamp.h"
 #include "app/ToolBarWithCombo.h"
 #include "views/MainFrameCommands.h"
+#include "app/ViewGalleriesWindow.h"
 #include "app/ViewPages.h"
 #include "support/ReadBytes.h"
 #include "support/ScopedKeyStore.h"
@@ -55,12 +59,16 @@ public:
         Find(m_getOrigin, "gdk_window_get_origin");
         Find(m_binChild, "gtk_bin_get_child");
         Find(m_windowFocus, "gtk_window_get_focus");
+        Find(m_moveWindow, "gtk_window_move");
     }
     bool Ok() const
     {
         return m_listToplevels && m_getMapped && m_nthItem && m_getAllocation && m_getWindow && m_getOrigin &&
-               m_binChild && m_windowFocus;
+               m_binChild && m_windowFocus && m_moveWindow;
     }
+    // Moves a shown top-level window, a native dialog too, which wx would
+    // size to its own record of it.
+    void MoveWindow(wxWindow* window, int x, int y) const { m_moveWindow(window->GetHandle(), x, y); }
     // The type of the widget that has the keys inside a window ("" for none).
     std::string FocusType(wxWindow* window) const
     {
@@ -122,6 +130,7 @@ private:
     int (*m_getOrigin)(void*, int*, int*) = nullptr;
     void* (*m_binChild)(void*) = nullptr;
     void* (*m_windowFocus)(void*) = nullptr;
+    void (*m_moveWindow)(void*, int, int) = nullptr;
 };
 
 class MainFrameRealInputTest : public testing::Test
@@ -311,6 +320,8 @@ void ExpectTipGoneWhileItsDialogIsUp(CToolBarWithCombo* bar, int position, const
             d->Show();
             d->Raise();
             RunUntil([&] { return d->IsShownOnScreen(); });
+            printf("tips at dialog ready: %zu\n", gtk.ShownTips().size());
+            wxUIActionSimulator().MouseMove(wxGetMousePosition() + wxPoint(1, 0));
             tipOverDialog = RunUntil([&] { return !gtk.ShownTips().empty(); }, std::chrono::seconds(3));
             SaveShot(d, shot);
             shown = true;
@@ -355,6 +366,155 @@ TEST_P(MainFrameToolTipTest, AToolsTipGoesWhenItsDialogOpens)
     auto* folder = static_cast<CPanel*>(frame->GetPanes().FolderWindow());
     ASSERT_TRUE(folder->GetToolBar());
     ExpectTipGoneWhileItsDialogIsUp<wxDirDialog>(folder->GetToolBar(), 0, "folder-chooser-from-toolbar");
+    ASSERT_TRUE(CloseAndWait(frame));
+}
+
+// Sees each dialog the program shows modally, and lets it show as it
+// would for the user: modal, with its own event loop.
+class CModalDialogWatch : public wxModalDialogHook
+{
+public:
+    CModalDialogWatch() { Register(); }
+    ~CModalDialogWatch() override { Unregister(); }
+    CModalDialogWatch(const CModalDialogWatch&) = delete;
+    CModalDialogWatch& operator=(const CModalDialogWatch&) = delete;
+
+    // The dialog shown modally now, or nullptr.
+    wxDialog* Current() const { return m_current; }
+    int Ended() const { return m_ended; }
+
+protected:
+    int Enter(wxDialog* dialog) override
+    {
+        m_current = dialog;
+        return wxID_NONE;
+    }
+    void Exit(wxDialog*) override
+    {
+        m_current = nullptr;
+        ++m_ended;
+    }
+
+private:
+    wxDialog* m_current = nullptr;
+    int m_ended = 0;
+};
+
+// A page's tip (the title of what the pointer rests on, which GTK shows
+// for the web view) is gone once a key opens a dialog, and stays away while
+// the dialog is up: the dialog runs its own loop within the key's handling,
+// where GTK takes no tip away, and GTK brings the tip back as soon as the
+// resting hand moves the pointer a little. Ctrl goes down while the pointer
+// comes to rest on a card's menu button and the tip shows, then the
+// letter; the dialog is moved clear of the pointer, as a dialog need not
+// cover it. Once the dialog has closed the page's tips show again.
+TEST_P(MainFrameToolTipTest, APagesTipGoesWhenADialogOpens)
+{
+    std::optional<CWindowManager> manager;
+    if (GetParam()) {
+        manager.emplace();
+        ASSERT_TRUE(manager->IsManaging()) << "openbox took the display over\n" << manager->ErrorOutput();
+    }
+    CMainFrame* frame = StartFrame();
+    CHTMLView& view = static_cast<CViewGalleriesWindow*>(frame->GetPanes().GalleriesWindow())->GetHTMLView();
+    ASSERT_TRUE(WaitForPage(view));
+    const CGtkProbe gtk;
+    ASSERT_TRUE(gtk.Ok());
+
+    struct Case
+    {
+        const char* shot;
+        char key;
+        std::function<bool(wxDialog*)> isTheDialog;
+    };
+    const Case cases[] = {
+        {"open-dialog-over-a-pages-tip", 'o', [](wxDialog* d) { return dynamic_cast<wxFileDialog*>(d) != nullptr; }},
+        {"new-project-dialog-over-a-pages-tip", 'n',
+         [](wxDialog* d) { return dynamic_cast<CDlgNewGallery*>(d) != nullptr; }},
+    };
+    // Rests the pointer where it is until the tip shows. For a moment after
+    // a tip went GTK shows the next one sooner, and at the end of that
+    // moment it drops a tip about to show: the hand on the pointer moves
+    // it a little, as a user's does.
+    const auto tipShows = [&] {
+        const auto end = std::chrono::steady_clock::now() + kWaitLimit;
+        while (std::chrono::steady_clock::now() < end) {
+            if (RunUntil([&] { return !gtk.ShownTips().empty(); }, std::chrono::seconds(2)))
+                return true;
+            const wxPoint pointer = wxGetMousePosition();
+            wxUIActionSimulator().MouseMove(pointer + wxPoint(1, 0));
+            wxUIActionSimulator().MouseMove(pointer);
+        }
+        return false;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shot);
+        wxUIActionSimulator user;
+        user.KeyDown(WXK_CONTROL);
+        // The card's menu button: its picture has a title.
+        int x = 0;
+        int y = 0;
+        ASSERT_TRUE(HoverMenuButton(view, "gl_0_menu_1", x, y));
+        ASSERT_TRUE(tipShows()) << "the page's tip shows";
+
+        CModalDialogWatch dialogs;
+        bool looked = false;
+        bool tipStayed = true;
+        bool tipCameBack = true;
+        wxString shownDialog;
+        const auto start = std::chrono::steady_clock::now();
+        // Looks from the dialog's own loop, once the dialog has the keys,
+        // and closes it as the user does, with Escape.
+        wxTimer watch;
+        watch.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+            wxDialog* dialog = dialogs.Current();
+            if (!dialog || !dialog->IsShownOnScreen() || gtk.FocusType(dialog).empty()) {
+                if (dialog && std::chrono::steady_clock::now() - start > kWaitLimit) {
+                    watch.Stop();
+                    dialog->EndModal(wxID_CANCEL);
+                }
+                return;
+            }
+            watch.Stop();
+            looked = true;
+            shownDialog = dialog->GetClassInfo()->GetClassName();
+            if (!c.isTheDialog(dialog))
+                ADD_FAILURE() << "another dialog came: " << shownDialog;
+            const wxPoint pointer = wxGetMousePosition();
+            // GDK's place of a dialog leaves out the frame a window manager
+            // draws around it.
+            const auto clear = [&] { return !ShownScreenRect(dialog).Inflate(20).Contains(pointer); };
+            if (!clear()) {
+                const wxRect box = ShownScreenRect(dialog);
+                gtk.MoveWindow(dialog, pointer.x - 60 - box.width, box.y);
+                EXPECT_TRUE(RunUntil(clear)) << "the dialog moved clear of the pointer";
+            }
+            tipStayed = RunUntil([&] { return !gtk.ShownTips().empty(); }, std::chrono::seconds(3));
+            user.MouseMove(pointer + wxPoint(1, 1));
+            user.MouseMove(pointer);
+            tipCameBack = RunUntil([&] { return !gtk.ShownTips().empty(); }, std::chrono::seconds(3));
+            if (const char* shots = std::getenv("ORV_SHOTS_DIR"); shots && *shots)
+                ScreenImage(frame, std::string(shots) + "/" + c.shot + ".png");
+            user.Char(WXK_ESCAPE);
+        });
+        watch.Start(20);
+        user.KeyDown(c.key);
+        user.KeyUp(c.key);
+        user.KeyUp(WXK_CONTROL);
+        EXPECT_TRUE(RunUntil([&] { return dialogs.Ended() > 0; })) << "the key opened a dialog and Escape closed it";
+        watch.Stop();
+        ASSERT_TRUE(looked) << "the dialog got the keys";
+        EXPECT_FALSE(tipStayed) << "the page's tip stayed over the " << shownDialog;
+        EXPECT_FALSE(tipCameBack) << "the page's tip came back over the " << shownDialog << " as the pointer moved";
+
+        // Off the button and back: the page's tip shows again.
+        RealPointerMoveTo(view, 2, 2);
+        ASSERT_TRUE(RunUntil([&] { return gtk.ShownTips().empty(); }));
+        ASSERT_TRUE(HoverMenuButton(view, "gl_0_menu_1", x, y));
+        EXPECT_TRUE(tipShows()) << "the page's tip shows again";
+        RealPointerMoveTo(view, 2, 2);
+        ASSERT_TRUE(RunUntil([&] { return gtk.ShownTips().empty(); }));
+    }
     ASSERT_TRUE(CloseAndWait(frame));
 }
 

@@ -165,25 +165,19 @@ bool ClickPointer(CHTMLView& view, int x, int y)
 }
 } // namespace
 
-namespace
-{
-// The place on its menu's strip of a menu button "<menu>_<n>" (n from 1),
-// which shows only while the pointer is there: the pointer goes onto the
-// element that names the menu (its strip shows), then onto the button's
-// place, which is given in x and y (the button's picture is the whole strip
-// drawn with that button lit, so its centre is not the button). False when
-// the element is no such button or its strip stays hidden.
 bool HoverMenuButton(CHTMLView& view, const std::string& elementId, int& x, int& y)
 {
     const size_t cut = elementId.rfind('_');
     if (cut == std::string::npos)
         return false;
     const std::string menu = elementId.substr(0, cut);
+    // Towards the element's lower right: a picture's strip shows at its
+    // top-left corner, and on a small picture it covers the centre.
     const std::string place = EvalScript(
         view, "(function () { var owner = document.querySelector('[data-orv-menu=\"' + " + QuotedId(menu) +
                   " + '\"]'); if (!owner) return ''; owner.scrollIntoView({block: 'center', inline: 'center'});"
-                  " var r = owner.getBoundingClientRect(); return Math.round(r.left + r.width / 2) + ' ' +"
-                  " Math.round(r.top + r.height / 2); })()");
+                  " var r = owner.getBoundingClientRect(); return Math.round(r.left + r.width * 3 / 4) + ' ' +"
+                  " Math.round(r.top + r.height * 3 / 4); })()");
     if (std::sscanf(place.c_str(), "%d %d", &x, &y) != 2 || !MovePointer(view, x, y))
         return false;
     const std::string strip = menu + "_0";
@@ -205,7 +199,6 @@ bool HoverMenuButton(CHTMLView& view, const std::string& elementId, int& x, int&
     y = spotY;
     return true;
 }
-} // namespace
 
 bool ClickElement(CHTMLView& view, const std::string& elementId)
 {
@@ -349,14 +342,18 @@ wxRect NativeScreenRect(wxWindow* window)
 }
 } // namespace
 
+wxRect ShownScreenRect(wxWindow* window)
+{
+    // Only where wx's record is smaller on both sides: wx's own windows
+    // keep theirs, with their frame.
+    const wxRect native = NativeScreenRect(window);
+    const wxRect rect = window->GetScreenRect();
+    return native.width > rect.width && native.height > rect.height ? native : rect;
+}
+
 wxImage ScreenImage(wxWindow* window, const std::string& path)
 {
-    wxRect rect = window->GetScreenRect();
-    // Only where wx's record is smaller on both sides: wx's own windows are
-    // shot as before, with their frame.
-    const wxRect native = NativeScreenRect(window);
-    if (native.width > rect.width && native.height > rect.height)
-        rect = native;
+    const wxRect rect = ShownScreenRect(window);
     // Reading the screen back through wxScreenDC gives the first picture
     // again once a window has been captured (GTK 3 on the virtual display),
     // so the display itself is read with ImageMagick's import where it is

@@ -37,6 +37,7 @@
 // wx
 #include <wx/dialog.h>
 #include <wx/frame.h>
+#include <wx/gdicmn.h>
 #include <wx/image.h>
 #include <wx/panel.h>
 #include <wx/testing.h>
@@ -104,6 +105,15 @@ std::string PointerClick(CHTMLView& view, int x, int y);
 // there is none or it has no box (hidden).
 bool ElementCentre(CHTMLView& view, const std::string& elementId, int& x, int& y);
 
+// Rests the pointer (the display's own) on a menu button "<menu>_<n>" (n
+// from 1), which shows only while the pointer is there: the pointer goes
+// onto the element that names the menu (its strip shows), then onto the
+// button's place, which is given in x and y (the button's picture is the
+// whole strip drawn with that button lit, so its centre is not the
+// button). False when the element is no such button or its strip stays
+// hidden.
+bool HoverMenuButton(CHTMLView& view, const std::string& elementId, int& x, int& y);
+
 // Real input through the display server (wxUIActionSimulator; use it only in
 // suites named *RealInput*, which run alone on the display), so that
 // GTK and WebKit hit-test every event as they do a user's; points are page
@@ -133,6 +143,10 @@ void SaveShot(wxWindow* window, const std::string& name, const std::function<voi
 // Waits until the child process pid has ended, while the events go on, and
 // gives its wait status; after the limit the child is killed, and -1 given.
 int WaitForChild(pid_t pid, std::chrono::milliseconds limit = kWaitLimit);
+
+// Where a window is on the screen: wx's record, or for a native dialog (a
+// GTK window wx never sizes, such as the file and folder choosers) GDK's.
+wxRect ShownScreenRect(wxWindow* window);
 
 // The window as it is on the display now, also saved as a PNG file at path
 // (a file the caller owns). Not ok when the display could not be read.
