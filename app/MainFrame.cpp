@@ -2,6 +2,9 @@
 #include "views/MainFrameLogic.h"
 #include "app/MainFrame.h"
 
+// Third-party
+#include <glib-object.h>
+
 // wx
 #include <wx/display.h>
 #include <wx/filedlg.h>
@@ -28,6 +31,50 @@
 #include "views/MainFrameCommands.h"
 #include "views/ViewPagesMenus.h"
 #include "views/SplitterLayout.h"
+
+extern "C" {
+// GTK 3, which wx runs on, declared with opaque pointers for its object
+// types: the notice's label, which wx leaves on one line.
+gpointer gtk_info_bar_get_content_area(gpointer infoBar);
+GList* gtk_container_get_children(gpointer container);
+GType gtk_container_get_type();
+GType gtk_label_get_type();
+void gtk_label_set_line_wrap(gpointer label, gboolean wrap);
+void gtk_label_set_line_wrap_mode(gpointer label, int mode);
+void gtk_widget_get_preferred_height_for_width(gpointer widget, int width, int* minimum, int* natural);
+int gtk_widget_get_allocated_width(gpointer widget);
+int gtk_widget_get_allocated_height(gpointer widget);
+}
+
+namespace
+{
+
+// The first label at or under the widget; null when there is none.
+gpointer FindLabel(gpointer widget)
+{
+    if (!widget) return nullptr;
+    if (G_TYPE_CHECK_INSTANCE_TYPE(widget, gtk_label_get_type())) return widget;
+    if (!G_TYPE_CHECK_INSTANCE_TYPE(widget, gtk_container_get_type())) return nullptr;
+    GList* children = gtk_container_get_children(widget);
+    gpointer found = nullptr;
+    for (GList* child = children; child && !found; child = child->next)
+        found = FindLabel(child->data);
+    g_list_free(children);
+    return found;
+}
+
+// Has the label wrap, between words and inside a long word (a folder path)
+// where it must: on one line, a notice naming a deep folder would be cut
+// off at the window's edge.
+void WrapLabel(gpointer label)
+{
+    constexpr int kWrapWordChar = 2; // PANGO_WRAP_WORD_CHAR
+    if (!label) return;
+    gtk_label_set_line_wrap(label, TRUE);
+    gtk_label_set_line_wrap_mode(label, kWrapWordChar);
+}
+
+} // namespace
 
 namespace {
 
@@ -71,6 +118,10 @@ CMainFrame::CMainFrame(CMainFrameSettings& settings, const CString& commandLineP
     Bind(wxEVT_MENU, &CMainFrame::OnCommand, this);
     Bind(ORV_EVT_VIEW_NOTIFICATION, &CMainFrame::OnViewNotification, this);
     Bind(wxEVT_CLOSE_WINDOW, &CMainFrame::OnClose, this);
+    Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
+        FitNoticeHeight();
+        event.Skip();
+    });
 }
 
 CMainFrame::~CMainFrame() = default;
@@ -216,6 +267,51 @@ void CMainFrame::ShowMissingContent(const CString& text)
         return;
     }
     m_notice->ShowMessage(ToWx(text), wxICON_INFORMATION);
+    gpointer label = FindLabel(gtk_info_bar_get_content_area(m_notice->GetHandle()));
+    WrapLabel(label);
+    // GTK lays the text out after this: the bar's height is fitted once it
+    // has, and again whenever its width changes.
+    if (label && !m_noticeWatched)
+    {
+        g_signal_connect_swapped(label, "size-allocate", G_CALLBACK(&CMainFrame::OnNoticeLaidOut), this);
+        m_noticeWatched = true;
+    }
+    FitNoticeHeight();
+    Layout();
+}
+
+void CMainFrame::OnNoticeLaidOut(CMainFrame* frame)
+{
+    // Not inside GTK's allocation: the frame lays itself out afresh.
+    frame->CallAfter([frame] {
+        const wxSize before = frame->m_notice->GetMinSize();
+        frame->FitNoticeHeight();
+        if (frame->m_notice->GetMinSize() != before) frame->Layout();
+    });
+}
+
+void CMainFrame::FitNoticeHeight()
+{
+    // wx sizes the bar for its text on one line; wrapped, the text takes
+    // as many lines as the label's width leaves it, and the bar grows by
+    // what they need beyond the label's present height (asked again at
+    // each change of size).
+    if (!m_notice || !m_notice->IsShown()) return;
+    gpointer label = FindLabel(gtk_info_bar_get_content_area(m_notice->GetHandle()));
+    if (!label) return;
+    const int width = gtk_widget_get_allocated_width(label);
+    const int given = gtk_widget_get_allocated_height(label);
+    if (width <= 1) return; // not laid out yet: the next size event comes
+    int minimum = 0;
+    int natural = 0;
+    gtk_widget_get_preferred_height_for_width(label, width, &minimum, &natural);
+    // The label may be given more than its lines (the close button sets the
+    // bar's least height): only text that lacks room grows the bar, and a
+    // bar grown before goes back to wx's size once its text has room.
+    if (natural > given)
+        m_notice->SetMinSize(wxSize(-1, m_notice->GetSize().y + natural - given));
+    else if (natural < given && m_notice->GetMinSize().y > 0)
+        m_notice->SetMinSize(wxDefaultSize);
 }
 
 std::optional<CString> CMainFrame::ChooseProjectFile(bool save, const CString& currentPath)

@@ -71,12 +71,16 @@ private:
     void OnCommand(wxCommandEvent& event);
     void OnViewNotification(CViewNotificationEvent& event);
     void OnClose(wxCloseEvent& event);
+    // The notice's height for its text wrapped at the window's width.
+    void FitNoticeHeight();
+    static void OnNoticeLaidOut(CMainFrame* frame);
 
     std::unique_ptr<CMainFramePanes> m_panes;
     std::unique_ptr<CMainFrameLogic> m_logic;
     CStaticSplitter* m_vertical = nullptr;
     CStaticSplitter* m_horizontal = nullptr;
     wxInfoBar* m_notice = nullptr;
+    bool m_noticeWatched = false;
     SFrameMenus m_menus;
     bool m_shutDown = false;
 };

@@ -64,8 +64,14 @@ public:
         Find(m_labelText, "gtk_label_get_text");
         Find(m_translate, "gtk_widget_translate_coordinates");
         Find(m_allocation, "gtk_widget_get_allocation");
+        Find(m_preferredWidth, "gtk_widget_get_preferred_width");
+        Find(m_heightForWidth, "gtk_widget_get_preferred_height_for_width");
     }
-    bool Ok() const { return m_contentArea && m_actionArea && m_children && m_labelText && m_translate && m_allocation; }
+    bool Ok() const
+    {
+        return m_contentArea && m_actionArea && m_children && m_labelText && m_translate && m_allocation &&
+               m_preferredWidth && m_heightForWidth;
+    }
 
     // The text the bar shows.
     wxString Text(wxInfoBar* bar) const
@@ -86,6 +92,36 @@ public:
         if (!m_translate(button, bar->GetHandle(), 0, 0, &x, &y))
             return wxRect();
         return wxRect(bar->GetScreenPosition() + wxPoint(x, y), wxSize(box.width, box.height));
+    }
+
+    // Whether the bar's text is shown whole: its label was given at least
+    // the width it needs and the height its lines take at that width, and
+    // lies inside the bar. Empty when it is; else what is cut.
+    std::string LabelCut(wxInfoBar* bar) const
+    {
+        void* label = FindWidget(m_contentArea(bar->GetHandle()), "GtkLabel");
+        if (!label)
+            return "no label";
+        SAllocation box{};
+        m_allocation(label, &box);
+        int minimum = 0;
+        int natural = 0;
+        m_preferredWidth(label, &minimum, &natural);
+        int lines = 0;
+        int linesNatural = 0;
+        m_heightForWidth(label, box.width, &lines, &linesNatural);
+        int x = 0;
+        int y = 0;
+        m_translate(label, bar->GetHandle(), 0, 0, &x, &y);
+        if (box.width < minimum || x + box.width > bar->GetSize().x)
+            return "the label needs " + std::to_string(minimum) + " pixels and was given " +
+                   std::to_string(box.width) + " at " + std::to_string(x) + " in a bar of " +
+                   std::to_string(bar->GetSize().x);
+        if (box.height < lines || y < 0 || y + box.height > bar->GetSize().y)
+            return "the label's lines take " + std::to_string(lines) + " pixels and it was given " +
+                   std::to_string(box.height) + " at " + std::to_string(y) + " in a bar of " +
+                   std::to_string(bar->GetSize().y);
+        return std::string();
     }
 
 private:
@@ -120,6 +156,8 @@ private:
     const char* (*m_labelText)(void*) = nullptr;
     int (*m_translate)(void*, void*, int, int, int*, int*) = nullptr;
     void (*m_allocation)(void*, SAllocation*) = nullptr;
+    void (*m_preferredWidth)(void*, int*, int*) = nullptr;
+    void (*m_heightForWidth)(void*, int, int*, int*) = nullptr;
 };
 
 // A real click at the middle of a rectangle of the screen.
@@ -173,7 +211,7 @@ void ShotOfQuestion(wxMessageDialog* asked, const std::string& name)
 class MissingContentFixture
 {
 protected:
-    MissingContentFixture()
+    explicit MissingContentFixture(const std::string& pictures = "disk/trip") : m_pictures(m_scratch / pictures)
     {
         fs::create_directories(m_pictures);
         CGalleryProject project;
@@ -194,7 +232,7 @@ protected:
     CString m_trip = CString::FromUtf8(m_scratch / "Trip.gallery");
     // Two levels below the project: a renamed folder there is not where a
     // moved picture is looked for.
-    std::string m_pictures = m_scratch / "disk/trip";
+    std::string m_pictures;
 };
 
 class MissingContentRealInputTest : public MissingContentFixture, public testing::Test
@@ -283,6 +321,38 @@ TEST_F(MissingContentRealInputTest, TheOpenTellsOnceInTheWindowsNotice)
     ASSERT_TRUE(RunUntil([&] { return fs::last_write_time(m_trip.ToUtf8()) != closedAt; }));
     frame->GetPanes().Pages().UpdateView(HINT_PROJECT_LOADED, &frame->GetLogic().GetProject());
     EXPECT_FALSE(notice->IsShown());
+    ASSERT_TRUE(CloseAndWait(frame));
+}
+
+// A notice that names a deep folder is shown whole, on as many lines as it
+// takes: on one line it would be cut off at the window's edge.
+class MissingContentDeepFolderTest : public MissingContentFixture, public testing::Test
+{
+protected:
+    MissingContentDeepFolderTest()
+        : MissingContentFixture("disk/" + std::string(70, 'p') + "/" + std::string(70, 'q') + "/" +
+                                std::string(70, 'r') + "/trip")
+    {
+    }
+    CMainFrameSettings m_settings{CString::FromUtf8(m_scratch / "Orvelstrand/My Orvelstrand.gallery")};
+};
+
+TEST_F(MissingContentDeepFolderTest, TheNoticeWrapsInsideTheWindow)
+{
+    const CInfoBarProbe gtk;
+    ASSERT_TRUE(gtk.Ok());
+    m_settings.Open();
+    CMainFrame* frame = StartMainFrame(m_settings, m_trip);
+    wxInfoBar* notice = frame->GetMissingContentNotice();
+    ASSERT_TRUE(RunUntil([&] { return notice->IsShownOnScreen(); })) << "the open tells";
+    EXPECT_NE(gtk.Text(notice).Find(wxString::FromUTF8(m_pictures)), wxNOT_FOUND) << gtk.Text(notice);
+    std::string cut;
+    EXPECT_TRUE(RunUntil([&] {
+        cut = gtk.LabelCut(notice);
+        return cut.empty();
+    })) << cut;
+    EXPECT_LE(notice->GetSize().x, frame->GetClientSize().x);
+    SaveShot(frame, "missing-notice-deep-folder");
     ASSERT_TRUE(CloseAndWait(frame));
 }
 
