@@ -16,12 +16,14 @@
 
 // Ours
 #include "app/DisplayCheck.h"
+#include "app/DlgWxText.h"
 #include "app/HTMLView.h"
 #include "app/MainFrame.h"
 #include "app/SessionEnd.h"
 #include "app/WebKitNative.h"
 #include "app/ViewPages.h"
 #include "core/Exceptions.h"
+#include "core/FormattedString.h"
 #include "core/TempFolder.h"
 #include "ftpengine/FTPEngine.h"
 #include "generation/ContentGeneratorFolderView.h"
@@ -154,8 +156,16 @@ void COrvelstrandApp::ReportFirstPage()
 
 void COrvelstrandApp::EndSession()
 {
-    if (!m_frame)
+    if (!m_frame) {
+        // The window is gone, and its close saved the project. A run ending
+        // for a failure ends now, as failed: whatever still holds the loop
+        // (a box, a window of its own) must not outlast the session.
+        if (m_failed) {
+            std::fflush(nullptr);
+            std::_Exit(kExitFailure);
+        }
         return;
+    }
     m_frame->EndSession();
     if (CSessionEndWatch::CalledInsideAWait()) {
         // A dialog's loop runs (wx's or the toolkit's own, which wx does not
@@ -227,11 +237,17 @@ void COrvelstrandApp::OnUnhandledException()
 
 void COrvelstrandApp::EndWithFailure(const wxString& text)
 {
+    WriteFailure(text.utf8_str());
+    // The program already ends for a failure: one box says so. Failures
+    // that follow (others queued behind the first, or its box's loop
+    // delivering more) are on standard error only, and the first one's
+    // close of the window stands for them.
+    if (m_failed)
+        return;
     m_failed = true;
     // The box waits for the user; the session may end first.
     MarkRunFailed();
-    WriteFailure(text.utf8_str());
-    wxMessageBox(text, wxEmptyString, wxOK | wxICON_ERROR);
+    wxMessageBox(text, ToWx(LoadStringText(IDS_APP_TITLE)), wxOK | wxICON_ERROR);
     if (m_frame)
         m_frame->Close(true);
 }

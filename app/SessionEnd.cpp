@@ -104,6 +104,10 @@ CSessionEndWatch::~CSessionEndWatch()
     for (unsigned source : m_sources)
         if (source != 0)
             g_source_remove(source);
+    // The loop that took the signals is over (GLib gave them back their
+    // default action): what is left is the program's own clean-up, with
+    // nothing to save, and a session's end ends it at once, as in the start.
+    EndAtOnceWhileStarting();
 }
 
 bool CSessionEndWatch::CalledInsideAWait()

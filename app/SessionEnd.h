@@ -22,7 +22,9 @@
 // loop, a word each of them sends as it starts, and ends the program with a
 // trap when one ended before it had sent it, as one does when the session's
 // end reaches every process of the session at once. Only from then on does
-// a signal wait for the loop (WatchSignals).
+// a signal wait for the loop (WatchSignals), and only until the watch goes,
+// after the loop's end: from then on the signals end the process at once
+// again.
 
 // Standard headers
 #include <functional>

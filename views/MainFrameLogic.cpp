@@ -473,13 +473,39 @@ SFrameRect MinimumFrameSize(const SFrameRect& workArea)
 
 CString CommandLineProjectPath(const std::vector<CString>& arguments)
 {
-    if (arguments.empty() || arguments.front().IsEmpty())
+    const std::size_t at = !arguments.empty() && arguments.front() == CString(L"--") ? 1 : 0;
+    if (arguments.size() <= at || arguments[at].IsEmpty())
         return {};
-    const CString& path = arguments.front();
+    const CString& path = arguments[at];
     if (path[0] == L'/')
         return path;
     // The recent list outlives the working folder: keep the full path.
     std::error_code error;
     const std::filesystem::path absolute = std::filesystem::absolute(path.ToUtf8(), error);
     return error ? path : CString::FromUtf8(absolute.lexically_normal().string());
+}
+
+SCommandLine ReadCommandLine(const std::vector<std::string>& arguments)
+{
+    for (const std::string& argument : arguments) {
+        if (argument == "--")
+            break;
+        if (argument.empty() || argument[0] != '-')
+            continue;
+        if (argument == "--help" || argument == "-h")
+            return {SCommandLine::EAsk::Help, {}};
+        if (argument == "--version")
+            return {SCommandLine::EAsk::Version, {}};
+        return {SCommandLine::EAsk::UnknownOption, argument};
+    }
+    return {};
+}
+
+std::string CommandLineUsage(const std::string& program)
+{
+    return "Usage: " + program + " [PROJECT.gallery]\n"
+           "       " + program + " -- PROJECT.gallery   (a project whose name begins with \"-\")\n"
+           "Opens the project given, or the one open last.\n"
+           "  -h, --help     show this help and end\n"
+           "  --version      show the program's version and end\n";
 }

@@ -26,6 +26,7 @@
 // Standard headers
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 // Ours
@@ -244,6 +245,24 @@ SFrameRect MinimumFrameSize(const SFrameRect& workArea);
 // failure that ended the program with a non-zero code.
 inline constexpr int kExitNormal = 0;
 inline constexpr int kExitFailure = 1;
+// A command line the program does not understand: written with the usage,
+// nothing done.
+inline constexpr int kExitUsage = 2;
 // The project path of the command line: its first argument (after the
-// program's name), taken whole; empty when there is none.
+// program's name, and after a "--" that lets a path begin with "-"), taken
+// whole; empty when there is none.
 CString CommandLineProjectPath(const std::vector<CString>& arguments);
+
+// What the command line (the arguments after the program's name) asks for,
+// decided before anything starts: an argument beginning with "-" (before a
+// "--") is an option, never a project's name.
+struct SCommandLine
+{
+    enum class EAsk { Run, Help, Version, UnknownOption };
+    EAsk ask = EAsk::Run;
+    // The option not understood (EAsk::UnknownOption).
+    std::string option;
+};
+SCommandLine ReadCommandLine(const std::vector<std::string>& arguments);
+// The short usage, its lines ended; the program's name as it was called.
+std::string CommandLineUsage(const std::string& program);

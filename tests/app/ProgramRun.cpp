@@ -93,7 +93,7 @@ std::string ReadProcessFile(const std::string& path)
 } // namespace
 
 CProgramRun::CProgramRun(const std::vector<std::string>& environment, const std::vector<std::string>& launcher,
-                         EGroup group, const std::string& program)
+                         EGroup group, const std::string& program, const std::vector<std::string>& arguments)
     : m_ownGroup(group == EGroup::Own)
 {
     namespace fs = std::filesystem;
@@ -119,6 +119,10 @@ CProgramRun::CProgramRun(const std::vector<std::string>& environment, const std:
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDOUT_FILENO);
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    // Whatever it writes in its working folder stays in the scratch folder,
+    // where a test can see it.
+    const std::string home = m_folder / "home";
+    posix_spawn_file_actions_addchdir_np(&actions, home.c_str());
     // The program starts with no signal blocked or ignored, whatever the
     // test program's own threads do with theirs.
     posix_spawnattr_t attributes;
@@ -136,6 +140,7 @@ CProgramRun::CProgramRun(const std::vector<std::string>& environment, const std:
     posix_spawnattr_setflags(&attributes, flags);
     std::vector<std::string> command = launcher;
     command.push_back(program.empty() ? std::string(ORV_PROGRAM) : program);
+    command.insert(command.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
     for (std::string& word : command)
         argv.push_back(word.data());
@@ -227,6 +232,23 @@ std::optional<int> CProgramRun::WaitForEnd(std::chrono::seconds limit)
 std::string CProgramRun::ErrorOutput() const
 {
     return ReadBytes(m_folder / "stderr.txt");
+}
+
+std::string CProgramRun::RemainingOutput(std::chrono::seconds limit)
+{
+    const auto deadline = Clock::now() + limit;
+    std::string output = std::move(m_pending);
+    m_pending.clear();
+    for (;;) {
+        pollfd watched{m_output, POLLIN, 0};
+        if (poll(&watched, 1, MillisecondsLeft(deadline)) <= 0)
+            return output;
+        char buffer[512];
+        const ssize_t got = read(m_output, buffer, sizeof buffer);
+        if (got <= 0)
+            return output;
+        output.append(buffer, std::size_t(got));
+    }
 }
 
 std::vector<std::string> PreloadEnvironment(const std::string& library)
@@ -421,6 +443,16 @@ std::vector<unsigned long> CProgramWindows::Shown(const char* type) const
 
 bool CProgramWindows::WaitForDialog(std::chrono::seconds limit)
 {
+    return WaitForShown("_NET_WM_WINDOW_TYPE_DIALOG", true, limit);
+}
+
+bool CProgramWindows::WaitForNoMainWindow(std::chrono::seconds limit)
+{
+    return WaitForShown("_NET_WM_WINDOW_TYPE_NORMAL", false, limit);
+}
+
+bool CProgramWindows::WaitForShown(const char* type, bool shown, std::chrono::seconds limit)
+{
     if (!m_display)
         return false;
     const auto deadline = Clock::now() + limit;
@@ -429,7 +461,7 @@ bool CProgramWindows::WaitForDialog(std::chrono::seconds limit)
             XEvent event;
             XNextEvent(m_display, &event);
         }
-        if (!Shown("_NET_WM_WINDOW_TYPE_DIALOG").empty())
+        if (Shown(type).empty() != shown)
             return true;
         // The look itself may have read news of a window into the queue.
         if (XQLength(m_display) > 0)
@@ -442,7 +474,22 @@ bool CProgramWindows::WaitForDialog(std::chrono::seconds limit)
 
 bool CProgramWindows::FocusMainWindow()
 {
-    const std::vector<unsigned long> windows = Shown("_NET_WM_WINDOW_TYPE_NORMAL");
+    return Focus("_NET_WM_WINDOW_TYPE_NORMAL");
+}
+
+bool CProgramWindows::FocusDialog()
+{
+    return Focus("_NET_WM_WINDOW_TYPE_DIALOG");
+}
+
+std::size_t CProgramWindows::DialogsShown() const
+{
+    return Shown("_NET_WM_WINDOW_TYPE_DIALOG").size();
+}
+
+bool CProgramWindows::Focus(const char* type)
+{
+    const std::vector<unsigned long> windows = Shown(type);
     if (windows.empty())
         return false;
     XSetInputFocus(m_display, windows.front(), RevertToParent, CurrentTime);

@@ -38,10 +38,11 @@ public:
     // variable away. launcher: a command that
     // starts the program in its place (as "nohup" does), found on PATH.
     // program: the executable to run, when not the built one (a copy of it
-    // elsewhere).
+    // elsewhere). arguments: its command line after its name. It runs in
+    // its home folder.
     explicit CProgramRun(const std::vector<std::string>& environment = {},
                          const std::vector<std::string>& launcher = {}, EGroup group = EGroup::Shared,
-                         const std::string& program = {});
+                         const std::string& program = {}, const std::vector<std::string>& arguments = {});
     ~CProgramRun();
     CProgramRun(const CProgramRun&) = delete;
     CProgramRun& operator=(const CProgramRun&) = delete;
@@ -65,6 +66,9 @@ public:
     std::optional<int> WaitForEnd(std::chrono::seconds limit = std::chrono::seconds(120));
     // What it wrote to standard error so far.
     std::string ErrorOutput() const;
+    // What it wrote to standard output and no wait for a line took, up to
+    // the output's end (the program and all it started ended).
+    std::string RemainingOutput(std::chrono::seconds limit = std::chrono::seconds(120));
 
 private:
     CScratchFolder m_folder;
@@ -131,11 +135,22 @@ public:
     // Gives the keyboard focus to the program's main window, as a click on
     // it would; false when it shows none.
     bool FocusMainWindow();
+    // The same for a dialog window, for the keys that answer it.
+    bool FocusDialog();
+    // How many dialog windows the program shows now.
+    std::size_t DialogsShown() const;
+    // Waits until the program shows no main window (it closed it, or
+    // ended); false when the limit passed first.
+    bool WaitForNoMainWindow(std::chrono::seconds limit = std::chrono::seconds(120));
 
 private:
     // The shown top-level windows of the program whose type is that one
     // ("_NET_WM_WINDOW_TYPE_DIALOG", ...).
     std::vector<unsigned long> Shown(const char* type) const;
+    // Gives the keyboard focus to the first shown window of that type.
+    bool Focus(const char* type);
+    // Waits until whether a window of that type shows is as wanted.
+    bool WaitForShown(const char* type, bool shown, std::chrono::seconds limit);
 
     Display* m_display = nullptr;
     pid_t m_program;
@@ -159,6 +174,9 @@ public:
     bool IsManaging() const { return m_managing; }
     // What it wrote to standard error so far.
     std::string ErrorOutput() const;
+    // What it wrote to standard output and no wait for a line took, up to
+    // the output's end (the program and all it started ended).
+    std::string RemainingOutput(std::chrono::seconds limit = std::chrono::seconds(120));
 
 private:
     CScratchFolder m_folder;

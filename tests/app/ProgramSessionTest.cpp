@@ -450,6 +450,157 @@ INSTANTIATE_TEST_SUITE_P(Dialogs, ProgramDialogAtSessionEndTest,
                              return std::string(info.param.name);
                          });
 
+// A failure that ends the program shows one box, whatever follows it: more
+// failures came behind it (notifications queued behind the one that failed,
+// delivered by the box's own loop) and each opened another box, one inside
+// another's loop; once the window had closed under them, a session's end
+// did nothing, and a logout waited on the boxes. The failures after the
+// first are on standard error only, and the program ends as failed when the
+// session ends with the box up, or when the box is answered. The probe makes
+// Ctrl+O fail, and that failure bring a second one through the program's
+// handling of events, which tells when it came back to the loop.
+struct SFailureEnd
+{
+    const char* name;
+    // The signal that ends the session while the box shows; none: the
+    // user answers the box, and the session ends once the window is gone.
+    int signal;
+};
+
+void PrintTo(const SFailureEnd& end, std::ostream* out)
+{
+    *out << end.name;
+}
+
+class ProgramFailureEndTest : public testing::TestWithParam<SFailureEnd>
+{
+};
+
+TEST_P(ProgramFailureEndTest, ShowsOneBoxAndEndsAsFailed)
+{
+    std::vector<std::string> environment =
+        PreloadEnvironment(ORV_BUILD_DIR "/tests/liborv_file_chooser_failure.so");
+    environment.push_back("ORV_PROBE_FAILURE_AGAIN=" ORV_BUILD_DIR "/tests/liborv_failure_again.so");
+    CProgramRun program(environment);
+    CProgramWindows windows(program.Pid());
+    ASSERT_TRUE(program.WaitForLine("page")) << program.ErrorOutput();
+    const std::string project = program.DefaultProject();
+    ASSERT_TRUE(fs::exists(project));
+    fs::remove(project);
+    ASSERT_TRUE(windows.FocusMainWindow());
+    wxUIActionSimulator().Char('o', wxMOD_CONTROL);
+    ASSERT_TRUE(windows.WaitForDialog()) << program.ErrorOutput();
+    ASSERT_TRUE(program.WaitForLine("failed again"))
+        << "the second failure, which came while the first one's box shows, went back to the loop\n"
+        << program.ErrorOutput();
+    EXPECT_EQ(windows.DialogsShown(), 1u);
+
+    if (GetParam().signal) {
+        program.Signal(GetParam().signal);
+    } else {
+        ASSERT_TRUE(windows.FocusDialog());
+        wxUIActionSimulator().Char(WXK_RETURN);
+        ASSERT_TRUE(windows.WaitForNoMainWindow()) << program.ErrorOutput();
+        // The program may have ended already; it is not reaped until the
+        // wait below.
+        program.Signal(SIGTERM);
+    }
+    const auto status = program.WaitForEnd(std::chrono::seconds(60));
+    ASSERT_TRUE(status) << "the program ended\n" << program.ErrorOutput();
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 1) << DescribeStatus(*status);
+    EXPECT_TRUE(fs::exists(project)) << "the project was saved";
+    const std::string output = program.ErrorOutput();
+    for (const std::string text : {"The file chooser could not be made", "A second failure came"}) {
+        const auto at = output.find(text);
+        EXPECT_NE(at, std::string::npos) << text << "\nin:\n" << output;
+        if (at != std::string::npos) {
+            EXPECT_EQ(output.find(text, at + 1), std::string::npos) << "said once:\n" << output;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, ProgramFailureEndTest,
+                         testing::Values(SFailureEnd{"TerminateWhileTheBoxShows", SIGTERM},
+                                         SFailureEnd{"HangUpWhileTheBoxShows", SIGHUP},
+                                         SFailureEnd{"BoxAnswered", 0}),
+                         [](const testing::TestParamInfo<SFailureEnd>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// An argument beginning with "-" is an option, answered before anything
+// starts: never a project's name (a project "--help" was made, written into
+// the working folder at the close and put on the recent list). Nothing is
+// written, and no display is needed.
+struct SOption
+{
+    const char* name;
+    std::vector<std::string> arguments;
+    int code;
+    // Whether the answer is on standard error (standard output otherwise;
+    // the other stream stays empty), what it begins with, and whether the
+    // usage is in it.
+    bool onError;
+    std::string begins;
+    bool usage;
+};
+
+void PrintTo(const SOption& option, std::ostream* out)
+{
+    *out << option.name;
+}
+
+class ProgramOptionTest : public testing::TestWithParam<SOption>
+{
+};
+
+TEST_P(ProgramOptionTest, AnswersAndWritesNothing)
+{
+    const SOption& option = GetParam();
+    CProgramRun program({"DISPLAY", "WAYLAND_DISPLAY"}, {}, CProgramRun::EGroup::Shared, {}, option.arguments);
+    const auto status = program.WaitForEnd();
+    ASSERT_TRUE(status) << "the program ended\n" << program.ErrorOutput();
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == option.code) << DescribeStatus(*status);
+    const std::string output = program.RemainingOutput();
+    const std::string error = program.ErrorOutput();
+    const std::string& answer = option.onError ? error : output;
+    EXPECT_EQ(answer.rfind(option.begins, 0), 0u) << answer;
+    EXPECT_EQ(answer.find("Usage: orvelstrand [PROJECT.gallery]\n") != std::string::npos, option.usage) << answer;
+    EXPECT_EQ(option.onError ? output : error, "");
+    // Neither a project (in the working folder, which is the home folder,
+    // or the default one) nor settings nor a recent list.
+    for (const char* folder : {"home", "config", "data"})
+        EXPECT_TRUE(fs::is_empty(program.Folder() / folder)) << folder;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Options, ProgramOptionTest,
+    testing::Values(SOption{"Help", {"--help"}, 0, false, "Usage: ", true},
+                    SOption{"ShortHelp", {"-h"}, 0, false, "Usage: ", true},
+                    SOption{"HelpAfterAProject", {"Trip.gallery", "--help"}, 0, false, "Usage: ", true},
+                    SOption{"Version", {"--version"}, 0, false, "Orvelstrand " ORV_VERSION "\n", false},
+                    SOption{"Unknown", {"--bogus"}, 2, true, "orvelstrand: unknown option --bogus\n", true},
+                    SOption{"UnknownBeforeHelp", {"-x", "--help"}, 2, true, "orvelstrand: unknown option -x\n", true},
+                    SOption{"UnknownAfterAProject", {"Trip.gallery", "-"}, 2, true, "orvelstrand: unknown option -\n",
+                            true}),
+    [](const testing::TestParamInfo<SOption>& info) { return std::string(info.param.name); });
+
+// After "--", an argument beginning with "-" is a project's name like any
+// other.
+TEST(ProgramOptionTest, AProjectNamedLikeAnOptionOpensAfterTheEndOfOptions)
+{
+    CProgramRun program({}, {}, CProgramRun::EGroup::Shared, {}, {"--", "--help.gallery"});
+    ASSERT_TRUE(program.WaitForLine("page")) << program.ErrorOutput();
+    program.Signal(SIGTERM);
+    const auto status = program.WaitForEnd();
+    ASSERT_TRUE(status) << "the program ended\n" << program.ErrorOutput();
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << DescribeStatus(*status);
+    const std::string project = program.Folder() / "home/--help.gallery";
+    EXPECT_TRUE(fs::exists(project)) << "the project was made in the working folder";
+    EXPECT_NE(ReadBytes(program.Folder() / "config/orvelstrand/registry.xml").find(project), std::string::npos)
+        << "and put on the recent list";
+    EXPECT_FALSE(fs::exists(program.Folder() / "home/--"));
+}
+
 // Started under nohup, the program is meant to outlive its terminal: the
 // hang-up it was started ignoring stays ignored, and the end comes another
 // way.

@@ -938,6 +938,10 @@ TEST(MainFrameCommandsTest, CommandLineAndNames)
 {
     EXPECT_EQ(CommandLineProjectPath({}), CString());
     EXPECT_EQ(CommandLineProjectPath({L"/a b/c.gallery", L"--more"}), CString(L"/a b/c.gallery"));
+    // "--" ends the options: what follows is the project, whatever it
+    // begins with.
+    EXPECT_EQ(CommandLineProjectPath({L"--", L"/-a.gallery"}), CString(L"/-a.gallery"));
+    EXPECT_EQ(CommandLineProjectPath({L"--"}), CString());
     const CString relative = CommandLineProjectPath({L"sub/../p.gallery"});
     EXPECT_EQ(relative, CString(std::filesystem::current_path().string() + "/p.gallery"));
 
