@@ -1,10 +1,10 @@
 #include "gallery/Gallery.h"
 
 #include <filesystem>
+#include <initializer_list>
 #include <string>
 
 #include "core/Exceptions.h"
-#include "core/FileSystem.h"
 #include "core/FileSystemPath.h"
 #include "core/Paths.h"
 #include "core/TempFolder.h"
@@ -175,51 +175,29 @@ bool IsRegularFile(const CString& path)
     return std::filesystem::is_regular_file(ToFileSystemPath(path), error);
 }
 
-// Looks for the name in each folder directly inside the folder walked, in
-// the order the file system lists them, and stops at the first find.
-class CMovedPictureSearch : public CDirectoryProcessor
-{
-public:
-    explicit CMovedPictureSearch(const CString& name) : m_name(name) {}
-
-    int OnDirectory(const CString& path, std::uint32_t) override
-    {
-        const CString candidate = path + L"/" + m_name;
-        if (!IsRegularFile(candidate)) return 2;
-        m_found = candidate;
-        return 0;
-    }
-    int OnFile(const CString&, std::uint32_t) override { return 1; }
-
-    const CString& GetFound() const { return m_found; }
-
-private:
-    CString m_name;
-    CString m_found;
-};
-
 } // namespace
 
 bool CGallery::FindMovedPicture(CString& path, const CString& folder)
 {
-    // Only the project folder and the folders directly inside it: a search
-    // along other folders (the system's search path, the parent through
-    // "..") could put an unrelated file of the same name into the project.
+    // Only the project folder and the folders directly inside it, and only
+    // a folder of the name the picture stood in: camera names repeat in
+    // every year's folder, and a file of the same name elsewhere is another
+    // picture, not this one moved with its project. A search along other
+    // folders (the system's search path, the parent through "..") could
+    // bring an unrelated file into the project.
     const CString name = ExtractLastName(path);
-    if (name.IsEmpty() || name == L"." || name == L"..") return false;
+    const CString namedFolder = ExtractLastName(GetParentFolder(path));
+    for (const CString& part : {name, namedFolder})
+        if (part.IsEmpty() || part == L"." || part == L"..") return false;
     CString base = folder;
     AddTrailingBackslash(base);
-    if (IsRegularFile(base + name))
+    for (const CString& candidate : {base + name, base + namedFolder + L"/" + name})
     {
-        path = base + name;
+        if (ExtractLastName(GetParentFolder(candidate)) != namedFolder || !IsRegularFile(candidate)) continue;
+        path = candidate;
         return true;
     }
-    base.Delete(base.GetLength() - 1);
-    CMovedPictureSearch search(name);
-    WalkDirectory(base, search);
-    if (search.GetFound().IsEmpty()) return false;
-    path = search.GetFound();
-    return true;
+    return false;
 }
 
 // --- Template variables ------------------------------------------------------

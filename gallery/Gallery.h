@@ -21,6 +21,7 @@
 // thread.
 
 #include <array>
+#include <cstddef>
 #include <map>
 #include <memory>
 #include <set>
@@ -265,7 +266,8 @@ public:
     // the catalog's file error.
     int GetPicturesPerPage(CGalleryTemplate& pageTemplate, CGalleryTemplatePage& page);
     // A picture file that is not at path any more, looked up by its name in
-    // folder (ending with "/") and in the folders directly inside it. On
+    // folder (ending with "/") and in the folders directly inside it, where
+    // the folder it stands in has the name of the one path names. On
     // success path becomes the file found.
     static bool FindMovedPicture(CString& path, const CString& folder);
 
@@ -323,6 +325,10 @@ private:
     // The absent pictures that followed one place follow another from now on
     // (the item they followed leaves the list).
     void MoveAbsentPictures(const CPlace& from, const CPlace& to);
+    // The absent picture of that index whose file is back, added again:
+    // listed at its place with what it had. The caller drops it from the
+    // absent pictures.
+    void RestoreAbsentPicture(std::size_t kept);
     // An absent picture whose file the list holds again is written once.
     bool IsListedAgain(const CAbsentPicture& absent) const { return m_pictures.Find(absent.m_path) != nullptr; }
     // The style of that key as the page shown takes it, leaving alone a

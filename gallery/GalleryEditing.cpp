@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -289,11 +290,15 @@ void CGallery::SetPageVisibility(const ElementVisibility& visibility)
 
 void CGallery::AddPicture(const CString& path)
 {
-    // A file that is back, added again: the new item is the one the user
-    // keeps, and deleting it later deletes it for good.
-    std::erase_if(m_absentPictures, [&path](const CAbsentPicture& absent) { return absent.m_path == path; });
-    const CPictureInfo* const item = m_pictures.AddFile(path, 0, IsAddToFront());
-    UpdateCover(IndexOfItem(item));
+    const auto isPath = [&path](const CAbsentPicture& absent) { return absent.m_path == path; };
+    const auto kept = std::find_if(m_absentPictures.begin(), m_absentPictures.end(), isPath);
+    if (kept != m_absentPictures.end() && !m_pictures.Find(path))
+        RestoreAbsentPicture(static_cast<std::size_t>(kept - m_absentPictures.begin()));
+    else
+        UpdateCover(IndexOfItem(m_pictures.AddFile(path, 0, IsAddToFront())));
+    // A file that is back, added again: the item listed now is the one the
+    // user keeps, and deleting it later deletes it for good.
+    std::erase_if(m_absentPictures, isPath);
 }
 
 void CGallery::DeletePicture(int index)
@@ -416,6 +421,29 @@ CGallery::CPlace CGallery::PlaceAfter(int index) const
     place.m_kind = CPlace::EKind::File;
     place.m_path = m_pictures.GetAt(index)->GetPath();
     return place;
+}
+
+void CGallery::RestoreAbsentPicture(std::size_t kept)
+{
+    // The entry the project kept comes back where it was, with its caption,
+    // variables, addition date and angle, as a load would have shown it.
+    const CAbsentPicture& absent = m_absentPictures[kept];
+    CPictureInfo* const item = m_pictures.AddFile(absent.m_path, absent.m_angle, false);
+    for (const auto& [name, value] : absent.m_variables) item->GetVariables().SetVariable(name, value);
+    int index = absent.m_after.m_kind == CPlace::EKind::Front ? 0 : m_pictures.GetCount() - 1;
+    for (int i = 0; index != 0 && i < m_pictures.GetCount() - 1; ++i)
+    {
+        if (PlaceAfter(i) != absent.m_after) continue;
+        index = i + 1;
+        break;
+    }
+    m_pictures.MoveTo(item, index);
+    // The entries kept after the same item that the file listed after this
+    // one follow it from now on, so that a save keeps the file's order.
+    const CPlace restored = PlaceAfter(index);
+    for (std::size_t later = kept + 1; later < m_absentPictures.size(); ++later)
+        if (m_absentPictures[later].m_after == absent.m_after) m_absentPictures[later].m_after = restored;
+    UpdateCover(index);
 }
 
 void CGallery::MoveAbsentPictures(const CPlace& from, const CPlace& to)

@@ -205,7 +205,20 @@ void CGallery::LoadFromXml(const CXmlNode& element, const std::set<int>& subGall
 
     // A gallery element without its picture list fails the load here.
     const CXmlNode list = element.SelectSingleNode(L"picture_list");
-    for (const CXmlNode& picture : list.SelectNodes(L"picture"))
+    const std::vector<CXmlNode> pictures = list.SelectNodes(L"picture");
+    // A file the list names itself is that entry's, before or after this
+    // one: found for a moved one, it would merge the two into one item.
+    std::set<CString> named;
+    for (const CXmlNode& picture : pictures)
+        if (!picture.GetAttribute(L"index")) named.insert(GetAttributeString(picture, L"path"));
+    const auto foundMoved = [&](CString& path) {
+        CString found = path;
+        if (projectFolder.IsEmpty() || !FindMovedPicture(found, projectFolder)) return false;
+        if (named.count(found) != 0 || m_pictures.Find(found)) return false;
+        path = found;
+        return true;
+    };
+    for (const CXmlNode& picture : pictures)
     {
         if (picture.GetAttribute(L"index"))
         {
@@ -218,7 +231,7 @@ void CGallery::LoadFromXml(const CXmlNode& element, const std::set<int>& subGall
         CString path = GetAttributeString(picture, L"path");
         if (path.IsEmpty()) continue;
         const int angle = GetAttributeInt(picture, L"angle");
-        if (!FileExists(path) && (projectFolder.IsEmpty() || !FindMovedPicture(path, projectFolder)))
+        if (!FileExists(path) && !foundMoved(path))
         {
             // Its disk may only be away for a while: the entry stays as read,
             // after the item read before it, and shows again once it is back.

@@ -377,18 +377,20 @@ TEST(GalleryEditingTest, PageVisibility)
     EXPECT_EQ(root.GetAllPageVisibility().size(), 1u);
 }
 
+// A project folder moved or copied together with its pictures: a picture
+// is taken beside the project file or one folder deep, and only in a folder
+// of the name it stood in; a same-name file anywhere else is another
+// picture (camera names repeat in every year's folder).
 TEST(GalleryEditingTest, FindingMovedPictures)
 {
     CScratchFolder scratch;
     namespace fs = std::filesystem;
-    fs::create_directories(scratch / "project/sub/deeper");
-    fs::create_directories(scratch / "project/other");
-    scratch.Write("project/here.jpg", "x");
-    scratch.Write("project/sub/below.jpg", "x");
-    scratch.Write("project/sub/deeper/deep.jpg", "x");
-    scratch.Write("up.jpg", "x");
-    fs::create_directories(scratch / "project/sub/folder.jpg");
-    const CString project = CString(scratch / "project/");
+    for (const char* folder : {"Trip/Trip/deeper", "Trip/old", "Trip/sub/Trip", "Trip/Year/2019.jpg"})
+        fs::create_directories(scratch / folder);
+    for (const char* file : {"Trip/here.jpg", "Trip/Trip/below.jpg", "Trip/Trip/deeper/deep.jpg", "Trip/old/p2.jpg",
+                             "Trip/sub/Trip/two.jpg", "Trip/Trip/case.jpg", "up.jpg"})
+        scratch.Write(file, "x");
+    const CString project = CString(scratch / "Trip/");
     struct Case
     {
         std::string lost;
@@ -396,16 +398,21 @@ TEST(GalleryEditingTest, FindingMovedPictures)
         std::string at;
     };
     const Case cases[] = {
-        {"/old/place/here.jpg", true, "project/here.jpg"},
-        {"/old/place/below.jpg", true, "project/sub/below.jpg"},
-        {"/old/place/deep.jpg", false, ""},
-        {"/old/place/up.jpg", false, ""},
-        {"/old/place/HERE.JPG", false, ""},
-        {"/old/place/folder.jpg", false, ""},
-        {"/old/place/sub", false, ""},
-        {"/old/place/..", false, ""},
-        {"/old/place/", false, ""},
-        {"/old/place/sh", false, ""},
+        {"/old/place/Trip/here.jpg", true, "Trip/here.jpg"},
+        {"/old/place/Trip/below.jpg", true, "Trip/Trip/below.jpg"},
+        {"/media/disk/Year/p2.jpg", false, ""},
+        {"/media/disk/Trip/p2.jpg", false, ""},
+        {"/old/place/here.jpg", false, ""},
+        {"/old/place/sub/two.jpg", false, ""},
+        {"/old/place/Trip/two.jpg", false, ""},
+        {"/old/place/Trip/deep.jpg", false, ""},
+        {"/old/place/trip/below.jpg", false, ""},
+        {"/old/place/Trip/CASE.JPG", false, ""},
+        {"/old/place/Year/2019.jpg", false, ""},
+        {"/old/Trip/..", false, ""},
+        {"/old/../up.jpg", false, ""},
+        {"/old/Trip/", false, ""},
+        {"here.jpg", false, ""},
     };
     for (const Case& c : cases)
     {
@@ -415,8 +422,9 @@ TEST(GalleryEditingTest, FindingMovedPictures)
         EXPECT_EQ(path, c.found ? CString(scratch / c.at) : CString(c.lost));
     }
     // The folder may come without its trailing "/".
-    CString path(L"/x/below.jpg");
-    EXPECT_TRUE(CGallery::FindMovedPicture(path, CString(scratch / "project")));
+    CString path(L"/x/Trip/below.jpg");
+    EXPECT_TRUE(CGallery::FindMovedPicture(path, CString(scratch / "Trip")));
+    EXPECT_EQ(path, CString(scratch / "Trip/Trip/below.jpg"));
 }
 
 TEST(GalleryEditingTest, SubGalleries)

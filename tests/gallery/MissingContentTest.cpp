@@ -309,9 +309,10 @@ TEST_F(MissingContentTest, APageWhoseStyleIsAwayKeepsIt)
 }
 
 // The disk comes back while the project is open and the user adds one of
-// its pictures again: the file lists it once, where the user put it, and a
-// delete then deletes it.
-TEST_F(MissingContentTest, APictureAddedAgainIsWrittenOnce)
+// its pictures again (the folder view offers it as new): the entry the
+// project kept comes back where it was, with what it had, and the file
+// lists it once; a delete then deletes it.
+TEST_F(MissingContentTest, APictureAddedAgainComesBackInItsPlace)
 {
     SetAway(true);
     CGalleryProject project;
@@ -319,19 +320,122 @@ TEST_F(MissingContentTest, APictureAddedAgainIsWrittenOnce)
     SetAway(false);
     CGallery& root = *project.GetGalleryAt(0);
     root.AddPicture(CString(Disk("b")));
-    const CMissingContent missing = project.GetMissingContent();
-    EXPECT_EQ(missing.m_pictureCount, 3);
+    ASSERT_EQ(Shown(root), (std::vector<CString>{CString(Here("a")), CString(Disk("b")), L"sub 1", CString(Here("c"))}));
+    const CPictureInfo& b = *root.GetPicture(1);
+    EXPECT_EQ(b.GetRotation(), 1);
+    EXPECT_EQ(StoredVariable(b.GetConstVariables(), L"caption"), CVariant(L"Bee"));
+    EXPECT_EQ(StoredVariable(b.GetConstVariables(), L"addition_date"), CVariant::FromDate(46000.5));
+    EXPECT_EQ(project.GetMissingContent().m_pictureCount, 3);
     project.Save(CString(m_project));
-    EXPECT_EQ(Stored(m_project, 0),
-              (std::vector<CString>{CString(Here("a")), L"sub 1", CString(Here("c")), CString(Disk("d")),
-                                    CString(Disk("b"))}));
+    EXPECT_EQ(Stored(m_project, 0), (std::vector<CString>{CString(Here("a")), CString(Disk("b")), L"sub 1",
+                                                           CString(Here("c")), CString(Disk("d"))}));
 
     // Deleted then, it is gone for good.
-    root.DeletePicture(3);
+    root.DeletePicture(1);
     EXPECT_EQ(project.GetMissingContent().m_pictureCount, 3);
     project.Save(CString(m_project));
     EXPECT_EQ(Stored(m_project, 0),
               (std::vector<CString>{CString(Here("a")), L"sub 1", CString(Here("c")), CString(Disk("d"))}));
+}
+
+// Two kept entries at the same place (e and f at the front of gallery 1)
+// come back in the file's order, whichever is added first, and a save in
+// between keeps that order too.
+TEST_F(MissingContentTest, KeptEntriesAtOnePlaceComeBackInTheFilesOrder)
+{
+    const std::string original = ReadBytes(m_project);
+    const std::vector<CString> both{CString(Disk("e")), CString(Disk("f"))};
+    for (const char* first : {"e", "f"})
+    {
+        SCOPED_TRACE(first);
+        Write("project/trip.gallery", original);
+        SetAway(true, {"disk"});
+        CGalleryProject project;
+        project.Open(CString(m_project));
+        SetAway(false, {"disk"});
+        CGallery& boats = *project.GetGalleryAt(1);
+        boats.AddPicture(CString(Disk(first)));
+        EXPECT_EQ(Shown(boats), std::vector<CString>{CString(Disk(first))});
+        project.Save(CString(m_project));
+        EXPECT_EQ(Stored(m_project, 1), both);
+        boats.AddPicture(CString(Disk(first == std::string("e") ? "f" : "e")));
+        EXPECT_EQ(Shown(boats), both);
+        EXPECT_EQ(StoredVariable(boats.GetPicture(0)->GetConstVariables(), L"caption"), CVariant(L"Eee"));
+        EXPECT_EQ(boats.GetPicture(0)->GetRotation(), 2);
+        EXPECT_EQ(StoredVariable(boats.GetPicture(1)->GetConstVariables(), L"caption"), CVariant(L"Eff"));
+        project.Save(CString(m_project));
+        EXPECT_EQ(Stored(m_project, 1), both);
+    }
+}
+
+// Camera names repeat: a file of the name of a picture that is away, inside
+// the project's folder, is taken for it only where it stands in a folder of
+// the name the project named and no entry lists it. Otherwise the entry
+// stays away, is reported, and comes back with its caption and angle in
+// its place, while the other picture keeps its own, both times.
+TEST_F(MissingContentTest, ASameNamePictureInsideTheProjectIsTakenOnlyWhenItMoved)
+{
+    const std::string original = ReadBytes(m_project);
+    const struct
+    {
+        const char* what;
+        const char* other;
+        bool listed;
+        bool taken;
+    } cases[] = {
+        {"in another folder", "project/old/b.jpg", false, false},
+        {"in another folder, listed with its own caption", "project/old/b.jpg", true, false},
+        {"in a folder of its name, listed with its own caption", "project/disk/b.jpg", true, false},
+        {"in a folder of its name, not listed: moved with the project", "project/disk/b.jpg", false, true},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const CString other = MakePicture(c.other, {40, 40, 200});
+        std::string xml = original;
+        if (c.listed)
+            xml.insert(xml.find("</picture_list>"), "<picture path=\"" + other.ToUtf8() + R"(" angle="2">)" + Added() +
+                                                        R"(<picture_variable bstrVal="Other" name="caption" vt="8" />)"
+                                                        "</picture>");
+        Write("project/trip.gallery", xml);
+        std::vector<CString> entries{CString(Here("a")), c.taken ? other : CString(Disk("b")), L"sub 1",
+                                     CString(Here("c")), CString(Disk("d"))};
+        if (c.listed) entries.push_back(other);
+        const auto check = [&](const CGallery& root) {
+            for (int i = 0; i < root.GetPictureCount(); ++i)
+            {
+                const CPictureInfo& item = *root.GetPicture(i);
+                const bool isOther = item.GetPath() == other && !c.taken;
+                if (item.GetPath() != other && item.GetPath() != CString(Disk("b"))) continue;
+                SCOPED_TRACE(item.GetPath().ToUtf8());
+                EXPECT_EQ(StoredVariable(item.GetConstVariables(), L"caption"), CVariant(isOther ? L"Other" : L"Bee"));
+                EXPECT_EQ(item.GetRotation(), isOther ? 2 : 1);
+            }
+        };
+
+        for (const bool away : {true, false})
+        {
+            SCOPED_TRACE(away ? "away" : "back");
+            SetAway(away, {"disk"});
+            {
+                CGalleryProject project;
+                project.Open(CString(m_project));
+                const CGallery& root = *project.GetGalleryAt(0);
+                std::vector<CString> shown = entries;
+                if (away) std::erase(shown, CString(Disk("b")));
+                if (away) std::erase(shown, CString(Disk("d")));
+                EXPECT_EQ(Shown(root), shown);
+                check(root);
+                const CMissingContent missing = project.GetMissingContent();
+                EXPECT_EQ(missing.m_pictureCount, !away ? 0 : c.taken ? 3 : 4);
+                if (away) EXPECT_EQ(missing.m_pictureFolders, std::vector<CString>{CString(m_folder / "disk")});
+                // The close saves without asking.
+                project.Save(CString(m_project));
+            }
+            EXPECT_EQ(Stored(m_project, 0), entries);
+        }
+        std::filesystem::remove(m_folder / std::string(c.other));
+    }
 }
 
 // What the report lists: every missing picture counted, its folder once in
