@@ -96,10 +96,12 @@ public:
     void ParseTemplatePage(CCompoundTemplateSection& root) const;
 
     // The template of that key; else the first whose descriptor has the same
-    // file name; else the first. Keeps about the same pictures in view when
-    // both templates have the page shown. A template without pages is never
+    // file name, unless the key is in the project's own Templates folder;
+    // else the first. Keeps about the same pictures in view when both
+    // templates have the page shown. A template without pages is never
     // chosen. A template taken replaces one the project file named that is
-    // away (see GetMissingTemplateKey).
+    // away (see GetMissingTemplateKey), and the advertisements the file gave
+    // for every page of that one go on every page of this one.
     void SetTemplate(const CString& key);
     // The style found as SetTemplate finds a template. It becomes the
     // gallery's style and, when a page is shown, that page's style (which
@@ -251,6 +253,10 @@ public:
     // The gallery's style key and page style keys for which the catalog has
     // no style, each once.
     void GetMissingStyleKeys(std::vector<CString>& keys) const;
+    // The style key of the template page shown (its own, else the gallery's
+    // as the file named it) when the catalog has no style for it: the style
+    // that page has while the stand-in shows. Empty otherwise.
+    CString GetShownMissingStyleKey() const;
 
     // --- Services -------------------------------------------------------------
 
@@ -334,6 +340,8 @@ private:
     // The style of that key as the page shown takes it, leaving alone a
     // style the project file named that is away (following a page link).
     void ShowStyle(const CString& key);
+    // No style of the catalog answers to key (FindCatalogEntry).
+    bool IsStyleAway(const CString& key) const;
 
     CString GetCurrentPageFile() const { return m_pageBase + m_pageExtension; }
     // The base and extension of the page that links to this gallery lead
@@ -389,4 +397,8 @@ private:
     CString m_absentTemplate;
     CString m_absentTemplatePage;
     CString m_absentStyle;
+    // Advertisements the file gives for every page (no "page") while its
+    // layout is away, by name: they belong on that layout's pages, not the
+    // stand-in's, and are written back without a page.
+    Advertisements m_absentAdvertisements;
 };

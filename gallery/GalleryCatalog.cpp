@@ -48,12 +48,21 @@ void CGalleryCatalog::AddStyle(const CString& fullPath)
     m_styles.emplace(fullPath, CGalleryStyle(fullPath));
 }
 
+bool IsKeyInFolder(const CString& key, const CString& folder)
+{
+    return !folder.IsEmpty() && EqualsNoCase(GetParentFolder(key).str(), folder.str());
+}
+
 namespace {
 
-// The project file's folder, with its "/", followed by name.
+// The project file's folder, with its "/", followed by name; absolute, as
+// the keys of the descriptors in it are.
 CString NextToProject(const CString& projectFilePath, const wchar_t* name)
 {
-    return projectFilePath.Left(projectFilePath.ReverseFind(L'/') + 1) + name;
+    const CString folder = projectFilePath.Left(projectFilePath.ReverseFind(L'/') + 1) + name;
+    std::error_code error;
+    const std::filesystem::path full = std::filesystem::absolute(ToFileSystemPath(folder), error);
+    return error ? folder : FromFileSystemPath(full.lexically_normal());
 }
 
 // Calls add for every descriptor in folder; one that fails is recorded in
@@ -84,11 +93,12 @@ bool SameFileName(const CString& a, const CString& b)
 }
 
 template <typename Catalog>
-void ThrowIfSkipped(const Catalog& loaded, const CGalleryCatalog::CSkippedDescriptors& skipped, const CString& key)
+void ThrowIfSkipped(const Catalog& loaded, const CGalleryCatalog::CSkippedDescriptors& skipped, const CString& key,
+                    const CString& ownFolder)
 {
     if (skipped.empty() || FindCatalogKey(loaded, key) != loaded.end()) return;
     auto found = FindCatalogKey(skipped, key);
-    if (found == skipped.end())
+    if (found == skipped.end() && !IsKeyInFolder(key, ownFolder))
     {
         // A project moved to another folder names its descriptors by their
         // old paths: the gallery then takes one of the same file name.
@@ -132,7 +142,8 @@ void CheckNotEmpty(const Catalog& loaded, const CGalleryCatalog::CSkippedDescrip
 
 void CGalleryCatalog::LoadTemplates(const CString& projectFilePath)
 {
-    AddEach(NextToProject(projectFilePath, L"Templates"), L"layout", m_skippedTemplates,
+    m_ownTemplateFolder = NextToProject(projectFilePath, L"Templates");
+    AddEach(m_ownTemplateFolder, L"layout", m_skippedTemplates,
             [this](const CString& path) { AddTemplate(path); });
     LoadProgramTemplates();
 }
@@ -146,7 +157,8 @@ void CGalleryCatalog::LoadProgramTemplates()
 
 void CGalleryCatalog::LoadStyles(const CString& projectFilePath)
 {
-    AddEach(NextToProject(projectFilePath, L"Styles"), L"style", m_skippedStyles,
+    m_ownStyleFolder = NextToProject(projectFilePath, L"Styles");
+    AddEach(m_ownStyleFolder, L"style", m_skippedStyles,
             [this](const CString& path) { AddStyle(path); });
     LoadProgramStyles();
 }
@@ -157,9 +169,15 @@ void CGalleryCatalog::LoadProgramStyles()
     CheckNotEmpty(m_styles, m_skippedStyles, L"Styles", IDS_NO_PROGRAM_STYLES);
 }
 
-void CGalleryCatalog::CheckTemplateKey(const CString& key) const { ThrowIfSkipped(m_templates, m_skippedTemplates, key); }
+void CGalleryCatalog::CheckTemplateKey(const CString& key) const
+{
+    ThrowIfSkipped(m_templates, m_skippedTemplates, key, m_ownTemplateFolder);
+}
 
-void CGalleryCatalog::CheckStyleKey(const CString& key) const { ThrowIfSkipped(m_styles, m_skippedStyles, key); }
+void CGalleryCatalog::CheckStyleKey(const CString& key) const
+{
+    ThrowIfSkipped(m_styles, m_skippedStyles, key, m_ownStyleFolder);
+}
 
 CGalleryTemplate& CGalleryCatalog::GetTemplate(const CString& key)
 {
@@ -175,4 +193,6 @@ void CGalleryCatalog::Clear()
     m_styles.clear();
     m_skippedTemplates.clear();
     m_skippedStyles.clear();
+    m_ownTemplateFolder.Empty();
+    m_ownStyleFolder.Empty();
 }

@@ -34,13 +34,22 @@ template <typename Catalog> auto FindCatalogKey(Catalog& catalog, const CString&
     return catalog.end();
 }
 
+// Whether key names a descriptor directly in folder (compared ignoring case,
+// as keys are looked up); never for an empty folder.
+bool IsKeyInFolder(const CString& key, const CString& folder);
+
 // The entry FindCatalogKey finds; else the first whose descriptor file has
 // the same name, the exact spelling before another case (a project moved to
 // another folder names the layouts next to it by their old paths); else end.
-template <typename Catalog> auto FindCatalogEntry(Catalog& catalog, const CString& key) -> decltype(catalog.begin())
+// A key in ownFolder (the project's own "Templates" or "Styles" folder) is
+// never answered by file name: that folder is where the project is now, and
+// its layout of the name of a shipped one, away for a while, is no copy of
+// that one.
+template <typename Catalog>
+auto FindCatalogEntry(Catalog& catalog, const CString& key, const CString& ownFolder) -> decltype(catalog.begin())
 {
     const auto byKey = FindCatalogKey(catalog, key);
-    if (byKey != catalog.end()) return byKey;
+    if (byKey != catalog.end() || IsKeyInFolder(key, ownFolder)) return byKey;
     const CString fileName = ExtractLastName(key);
     auto sameName = catalog.end();
     for (auto entry = catalog.begin(); entry != catalog.end(); ++entry)
@@ -92,12 +101,18 @@ public:
 
     // Raise the error that kept out of the catalog the descriptor a gallery
     // names by key: when no loaded descriptor answers to key as a gallery
-    // looks it up (FindCatalogKey, then by file name) and a skipped one
+    // looks it up (FindCatalogEntry) and a skipped one
     // does. A gallery asks before it takes a layout or a style by key, so a
     // gallery whose own layout is broken says so rather than show another;
     // a key that names no descriptor at all still falls back.
     void CheckTemplateKey(const CString& key) const;
     void CheckStyleKey(const CString& key) const;
+
+    // The "Templates" and "Styles" folders beside the project file the
+    // catalog was loaded for (made absolute like the keys); empty for a new
+    // project.
+    const CString& GetOwnTemplateFolder() const { return m_ownTemplateFolder; }
+    const CString& GetOwnStyleFolder() const { return m_ownStyleFolder; }
 
     // The template of that key (FindCatalogKey), else the one with the
     // smallest key; an empty catalog is an internal failure.
@@ -118,4 +133,6 @@ private:
     CGalleryStyleCatalog m_styles;
     CSkippedDescriptors m_skippedTemplates;
     CSkippedDescriptors m_skippedStyles;
+    CString m_ownTemplateFolder;
+    CString m_ownStyleFolder;
 };

@@ -17,9 +17,10 @@ namespace {
 
 // The catalog entry that answers to the key (FindCatalogEntry); else the
 // first.
-template <typename Catalog> typename Catalog::iterator FindCatalogEntryOrFirst(Catalog& catalog, const CString& key)
+template <typename Catalog>
+typename Catalog::iterator FindCatalogEntryOrFirst(Catalog& catalog, const CString& key, const CString& ownFolder)
 {
-    const auto found = FindCatalogEntry(catalog, key);
+    const auto found = FindCatalogEntry(catalog, key, ownFolder);
     return found != catalog.end() ? found : catalog.begin();
 }
 
@@ -66,11 +67,9 @@ void CGallery::SetTemplate(const CString& key)
     if (m_templates->empty()) return;
     // A layout of that key that could not be read is not replaced by another.
     m_manager->CheckTemplateKey(key);
-    const TemplatePosition chosen = FindCatalogEntryOrFirst(*m_templates, key);
+    const TemplatePosition chosen = FindCatalogEntryOrFirst(*m_templates, key, m_manager->GetOwnTemplateFolder());
     // A template without pages has no first page to show.
     if (chosen->second.GetPages().empty()) return;
-    m_absentTemplate.Empty();
-    m_absentTemplatePage.Empty();
 
     const TemplatePosition old = m_currentTemplate;
     const CString oldFile = GetCurrentPageFile();
@@ -79,6 +78,13 @@ void CGallery::SetTemplate(const CString& key)
     // anything has changed.
     if (!now.HasPage(oldFile)) SetTemplatePage(now.GetPages().front().GetFile());
     m_currentTemplate = chosen;
+    m_absentTemplate.Empty();
+    m_absentTemplatePage.Empty();
+    // What the file gave every page of the layout that was away, it gives
+    // every page of the one that takes its place.
+    for (const CGalleryTemplatePage& page : now.GetPages())
+        for (const auto& [name, value] : m_absentAdvertisements) m_advertisements[page.GetFile()][name] = value;
+    m_absentAdvertisements.clear();
 
     const CString newFile = GetCurrentPageFile();
     if (old->second.HasPage(oldFile) && now.HasPage(newFile))
@@ -105,7 +111,7 @@ void CGallery::ShowStyle(const CString& key)
 {
     if (m_styles->empty()) return;
     m_manager->CheckStyleKey(key);
-    const StylePosition found = FindCatalogEntry(*m_styles, key);
+    const StylePosition found = FindCatalogEntry(*m_styles, key, m_manager->GetOwnStyleFolder());
     const StylePosition chosen = found != m_styles->end() ? found : m_styles->begin();
     // A page whose style is away keeps its key: the page shows the
     // gallery's style meanwhile and its own again once the style is back.
@@ -462,8 +468,20 @@ void CGallery::GetMissingStyleKeys(std::vector<CString>& keys) const
 {
     const auto add = [&](const CString& key) {
         if (key.IsEmpty() || std::find(keys.begin(), keys.end(), key) != keys.end()) return;
-        if (FindCatalogEntry(*m_styles, key) == m_styles->end()) keys.push_back(key);
+        if (IsStyleAway(key)) keys.push_back(key);
     };
     add(m_absentStyle);
     for (const auto& [pageBase, styleKey] : m_pageStyles) add(styleKey);
+}
+
+CString CGallery::GetShownMissingStyleKey() const
+{
+    const auto own = m_pageStyles.find(m_pageBase);
+    const CString& key = own != m_pageStyles.end() ? own->second : m_absentStyle;
+    return !key.IsEmpty() && IsStyleAway(key) ? key : CString();
+}
+
+bool CGallery::IsStyleAway(const CString& key) const
+{
+    return FindCatalogEntry(*m_styles, key, m_manager->GetOwnStyleFolder()) == m_styles->end();
 }

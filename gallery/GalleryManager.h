@@ -43,6 +43,10 @@ public:
     // CheckTemplateKey); nothing otherwise.
     virtual void CheckTemplateKey(const CString& key) const = 0;
     virtual void CheckStyleKey(const CString& key) const = 0;
+    // The "Templates" and "Styles" folders beside the project file
+    // (CGalleryCatalog's GetOwnTemplateFolder); empty when there is none.
+    virtual const CString& GetOwnTemplateFolder() const = 0;
+    virtual const CString& GetOwnStyleFolder() const = 0;
 
 protected:
     CGalleryManager() = default;

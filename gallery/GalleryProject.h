@@ -113,6 +113,8 @@ public:
 
     void CheckTemplateKey(const CString& key) const override { m_catalog.CheckTemplateKey(key); }
     void CheckStyleKey(const CString& key) const override { m_catalog.CheckStyleKey(key); }
+    const CString& GetOwnTemplateFolder() const override { return m_catalog.GetOwnTemplateFolder(); }
+    const CString& GetOwnStyleFolder() const override { return m_catalog.GetOwnStyleFolder(); }
 
     // --- The document ------------------------------------------------------
 

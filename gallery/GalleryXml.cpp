@@ -163,17 +163,17 @@ void CGallery::SaveToXml(CXmlDocument& document, CXmlNode& element, int index) c
         element.AppendChild(stamp);
     }
 
+    // Without a page (null) for every page of the layout, as read.
+    const auto writeAdvertisement = [&](const CString& name, const CString& value, const CString* page) {
+        CXmlNode advertisement = document.CreateElement(L"advertisement");
+        advertisement.SetAttribute(L"name", name);
+        advertisement.SetAttribute(L"value", value);
+        if (page) advertisement.SetAttribute(L"page", *page);
+        element.AppendChild(advertisement);
+    };
     for (const auto& [pageName, advertisements] : m_advertisements)
-    {
-        for (const auto& [name, value] : advertisements)
-        {
-            CXmlNode advertisement = document.CreateElement(L"advertisement");
-            advertisement.SetAttribute(L"name", name);
-            advertisement.SetAttribute(L"value", value);
-            advertisement.SetAttribute(L"page", pageName);
-            element.AppendChild(advertisement);
-        }
-    }
+        for (const auto& [name, value] : advertisements) writeAdvertisement(name, value, &pageName);
+    for (const auto& [name, value] : m_absentAdvertisements) writeAdvertisement(name, value, nullptr);
 }
 
 void CGallery::LoadFromXml(const CXmlNode& element, const std::set<int>& subGalleries)
@@ -192,7 +192,7 @@ void CGallery::LoadFromXml(const CXmlNode& element, const std::set<int>& subGall
         if (!templatePage.IsEmpty()) SetTemplatePage(templatePage);
         // A layout that is away (its folder on a disk not mounted) is shown
         // as the catalog's first meanwhile and kept for the next save.
-        const auto named = FindCatalogEntry(*m_templates, templateKey);
+        const auto named = FindCatalogEntry(*m_templates, templateKey, m_manager->GetOwnTemplateFolder());
         if (!templateKey.IsEmpty() && (named == m_templates->end() || named != m_currentTemplate))
         {
             m_absentTemplate = templateKey;
@@ -200,7 +200,8 @@ void CGallery::LoadFromXml(const CXmlNode& element, const std::set<int>& subGall
         }
         const CString styleKey = GetAttributeString(style, L"css");
         SetStyle(styleKey);
-        if (!styleKey.IsEmpty() && FindCatalogEntry(*m_styles, styleKey) == m_styles->end()) m_absentStyle = styleKey;
+        if (!styleKey.IsEmpty() && FindCatalogEntry(*m_styles, styleKey, m_manager->GetOwnStyleFolder()) == m_styles->end())
+            m_absentStyle = styleKey;
     }
 
     // A gallery element without its picture list fails the load here.
@@ -311,8 +312,13 @@ void CGallery::LoadFromXml(const CXmlNode& element, const std::set<int>& subGall
             m_advertisements[page][name] = value;
             continue;
         }
+        if (!m_absentTemplate.IsEmpty())
+        {
+            m_absentAdvertisements[name] = value;
+            continue;
+        }
         // Without a page the advertisement belongs on every page of the
-        // template chosen above.
+        // template chosen above; one that is away has its pages away too.
         for (const CGalleryTemplatePage& templatePage : GetCurrentTemplate().GetPages())
             m_advertisements[templatePage.GetFile()][name] = value;
     }

@@ -102,3 +102,8 @@ CMissingContent CGalleryProject::GetMissingContent() const
     }
     return missing;
 }
+
+CString MissingDescriptorName(const CString& key)
+{
+    return DescriptorName(key);
+}

@@ -30,3 +30,7 @@ struct CMissingContent
 // are kept in the project and show again when their files are back. Empty
 // when nothing is missing.
 CString DescribeMissingContent(const CMissingContent& missing);
+
+// What a layout or style that is away is called meanwhile (the report, the
+// menus): its descriptor's file name without ".xml".
+CString MissingDescriptorName(const CString& key);

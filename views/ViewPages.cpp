@@ -7,15 +7,18 @@
 #include <sstream>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 // Ours
 #include "core/Exceptions.h"
 #include "core/FileStreams.h"
+#include "core/FormattedString.h"
 #include "core/Paths.h"
 #include "core/Resources.h"
 #include "core/TraceLog.h"
 #include "gallery/CoverWorkers.h"
 #include "gallery/Gallery.h"
+#include "gallery/MissingContent.h"
 #include "generation/ContentGenerator.h"
 #include "generation/HtmlText.h"
 #include "templates/TemplateSection.h"
@@ -25,6 +28,7 @@
 namespace {
 
 constexpr unsigned IDR_TEMPLATE_ERROR_PAGE = 321;
+constexpr unsigned IDS_MENU_MISSING = 21901;
 // A text edited through the page is gallery-wide when its variable belongs
 // to the gallery object.
 constexpr wchar_t kGalleryObjectPrefix[] = L"gallery";
@@ -352,18 +356,31 @@ std::vector<CString> GetTemplateStyles(const CGalleryProject& project)
     return keys;
 }
 
+namespace {
+
+// The checked entry of a layout or style that is away: the stand-in shown
+// meanwhile is not what the gallery has.
+CMenuItemData KeptItem(int id, const CString& key)
+{
+    return {id, CFormattedString(IDS_MENU_MISSING, MissingDescriptorName(key)), true};
+}
+
+} // namespace
+
 void CViewPages::RebuildLayoutMenu(CGalleryProject& project)
 {
     m_menus.layouts.clear();
     const CGallery* gallery = project.GetCurrentGallery();
+    const CString kept = gallery ? gallery->GetMissingTemplateKey() : CString();
     int n = 0;
     for (const auto& [key, layout] : project.GetCatalog().GetTemplates())
     {
         if (n == kMenuRangeSize) break;
         m_menus.layouts.push_back({ID_LAYOUT_FIRST + n, layout.GetName(),
-                                   gallery && key == gallery->GetCurrentTemplateKey()});
+                                   gallery && kept.IsEmpty() && key == gallery->GetCurrentTemplateKey()});
         ++n;
     }
+    if (!kept.IsEmpty()) m_menus.layouts.push_back(KeptItem(ID_LAYOUT_KEPT, kept));
     MenusChanged();
 }
 
@@ -371,20 +388,22 @@ void CViewPages::RebuildStyleMenu(CGalleryProject& project)
 {
     m_menus.styles.clear();
     const CGallery* gallery = project.GetCurrentGallery();
+    const CString kept = gallery ? gallery->GetShownMissingStyleKey() : CString();
     const auto& styles = project.GetCatalog().GetStyles();
     int n = 0;
     bool anyChecked = false;
     for (const CString& key : GetTemplateStyles(project))
     {
         if (n == kMenuRangeSize) break;
-        const bool checked = gallery && key == gallery->GetCurrentStyleKey();
+        const bool checked = gallery && kept.IsEmpty() && key == gallery->GetCurrentStyleKey();
         anyChecked = anyChecked || checked;
         m_menus.styles.push_back({ID_STYLE_FIRST + n, styles.at(key).GetName(), checked});
         ++n;
     }
+    if (!kept.IsEmpty()) m_menus.styles.push_back(KeptItem(ID_STYLE_KEPT, kept));
     MenusChanged();
     // The gallery's style is not one of its layout's: take the first.
-    if (!anyChecked) SelectStyle(0);
+    if (!anyChecked && kept.IsEmpty()) SelectStyle(0);
 }
 
 void CViewPages::MenusChanged()
@@ -392,30 +411,54 @@ void CViewPages::MenusChanged()
     m_frame.OnMenusChanged(m_menus);
 }
 
+namespace {
+
+// The item of that id checked alone; the entry of what was away goes, as
+// the choice replaces it.
+void CheckOnly(std::vector<CMenuItemData>& items, int id, int keptId)
+{
+    std::erase_if(items, [keptId](const CMenuItemData& item) { return item.id == keptId; });
+    for (CMenuItemData& item : items) item.checked = item.id == id;
+}
+
+// Whether id is one of the catalog's items of the menu.
+bool IsListed(const std::vector<CMenuItemData>& items, int first, int id)
+{
+    return id >= first && id < first + kMenuRangeSize &&
+           std::any_of(items.begin(), items.end(), [id](const CMenuItemData& item) { return item.id == id; });
+}
+
+} // namespace
+
 void CViewPages::SelectLayout(int n)
 {
     Notify(HINT_LAYOUT_SELECTED, std::int32_t{n});
-    for (size_t k = 0; k < m_menus.layouts.size(); ++k)
-        m_menus.layouts[k].checked = static_cast<int>(k) == n;
+    CheckOnly(m_menus.layouts, ID_LAYOUT_FIRST + n, ID_LAYOUT_KEPT);
     MenusChanged();
 }
 
 void CViewPages::SelectStyle(int n)
 {
     Notify(HINT_STYLE_SELECTED, std::int32_t{n});
-    for (size_t k = 0; k < m_menus.styles.size(); ++k)
-        m_menus.styles[k].checked = static_cast<int>(k) == n;
+    CheckOnly(m_menus.styles, ID_STYLE_FIRST + n, ID_STYLE_KEPT);
     MenusChanged();
 }
 
 bool CViewPages::HandleMenuCommand(int id)
 {
-    if (id >= ID_LAYOUT_FIRST && id < ID_LAYOUT_FIRST + static_cast<int>(m_menus.layouts.size()))
+    if (id == ID_LAYOUT_KEPT || id == ID_STYLE_KEPT)
+    {
+        // The gallery has it already. A menu that unchecked the item on the
+        // click shows it checked again.
+        MenusChanged();
+        return true;
+    }
+    if (IsListed(m_menus.layouts, ID_LAYOUT_FIRST, id))
     {
         SelectLayout(id - ID_LAYOUT_FIRST);
         return true;
     }
-    if (id >= ID_STYLE_FIRST && id < ID_STYLE_FIRST + static_cast<int>(m_menus.styles.size()))
+    if (IsListed(m_menus.styles, ID_STYLE_FIRST, id))
     {
         SelectStyle(id - ID_STYLE_FIRST);
         return true;

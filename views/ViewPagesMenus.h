@@ -17,6 +17,11 @@ inline constexpr int ID_STYLE_FIRST = 15200;
 // Each range holds this many items; later layouts or styles are left out of
 // the menu rather than taking ids of the other range.
 inline constexpr int kMenuRangeSize = 200;
+// The entry of a layout or style the project names that is away: the
+// gallery's own, listed checked and marked missing; choosing it changes
+// nothing.
+inline constexpr int ID_LAYOUT_KEPT = ID_STYLE_FIRST + kMenuRangeSize;
+inline constexpr int ID_STYLE_KEPT = ID_LAYOUT_KEPT + 1;
 // The Open drop-down: the open project is ID_RECENT_POPUP_FIRST + 1 (the
 // File > Open command), older ones count up from there.
 inline constexpr int ID_RECENT_POPUP_FIRST = 57600;
@@ -47,9 +52,11 @@ struct CMenuItemData
 
 struct CViewPagesMenus
 {
-    // One item per layout of the project's catalog, in catalog order.
+    // One item per layout of the project's catalog, in catalog order; then
+    // the gallery's layout when it is away (ID_LAYOUT_KEPT).
     std::vector<CMenuItemData> layouts;
-    // One item per style of the current layout's group, in catalog order.
+    // One item per style of the current layout's group, in catalog order;
+    // then the style of the page shown when it is away (ID_STYLE_KEPT).
     std::vector<CMenuItemData> styles;
     // The Open drop-down: the open project (checked) first, then older ones.
     std::vector<CMenuItemData> recentPopup;

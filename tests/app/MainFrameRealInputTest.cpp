@@ -4,7 +4,9 @@
 
 // Standard headers
 #include <filesystem>
+#include <iterator>
 #include <optional>
+#include <utility>
 #include <vector>
 
 // POSIX
@@ -20,6 +22,8 @@
 #include <wx/dirdlg.h>
 #include <wx/display.h>
 #include <wx/filedlg.h>
+#include <wx/infobar.h>
+#include <wx/menu.h>
 #include <wx/modalhook.h>
 #include <wx/msgdlg.h>
 #include <wx/testing.h>
@@ -32,12 +36,16 @@
 #include "app/HTMLView.h"
 #include "app/MainFrame.h"
 #include "app/Panel.h"
+#include "app/StaticSplitter.h"
 #include "app/DlgEditing.h"
 #include "app/DlgStamp.h"
 #include "app/ToolBarWithCombo.h"
 #include "views/MainFrameCommands.h"
 #include "app/ViewGalleriesWindow.h"
 #include "app/ViewPages.h"
+#include "gallery/Gallery.h"
+#include "gallery/GalleryProject.h"
+#include "views/ViewPagesMenus.h"
 #include "support/ReadBytes.h"
 #include "support/ScopedKeyStore.h"
 
@@ -87,6 +95,12 @@ public:
         }
         g_list_free(windows);
         return tips;
+    }
+    // The screen rectangle of a menu's item while its menu is mapped.
+    wxRect ItemRect(wxMenuItem* item) const
+    {
+        void* widget = item->GetMenuItem();
+        return widget && m_getMapped(widget) ? ScreenRect(widget) : wxRect();
     }
     // The screen rectangle of a toolbar's tool (tools are no windows).
     wxRect ToolRect(wxToolBar* bar, int position) const
@@ -283,6 +297,98 @@ TEST_F(MainFrameRealInputTest, UnmaximisedTheWindowKeepsAShareOfTheScreen)
     EXPECT_GE(frame->GetSize().y, 480);
     SaveShot(frame, "main-frame-restored");
     ASSERT_TRUE(CloseAndWait(frame));
+}
+
+// A project whose layout and style are away (named beside it, their files
+// not there): each drop-down the user opens from the pages toolbar shows
+// them checked and marked missing, and the stand-ins shown meanwhile as
+// ordinary choices; a click on the checked entry keeps them.
+TEST_F(MainFrameRealInputTest, TheDropDownsShowTheKeptLayoutAndStyleAndAClickKeepsThem)
+{
+    const std::string travel = m_folder + "/Templates/Travel.xml";
+    const std::string sea = m_folder + "/Styles/Sea.xml";
+    std::filesystem::create_directories(m_folder);
+    std::ofstream(m_defaultPath.ToUtf8()) << "<project><gallery index=\"0\"><style template=\"" << travel
+                                          << "\" css=\"" << sea << "\"/><picture_list/></gallery></project>";
+    const CGtkProbe gtk;
+    ASSERT_TRUE(gtk.Ok());
+    CMainFrame* frame = StartFrame();
+    // The open's notice moves the panes, toolbar and all, down.
+    wxWindow* notice = frame->GetMissingContentNotice();
+    ASSERT_TRUE(RunUntil([&] {
+        return notice->IsShownOnScreen() && frame->GetVerticalSplitter()->GetPosition().y == notice->GetSize().y;
+    }));
+    const CGallery& gallery = *frame->GetLogic().GetProject().GetCurrentGallery();
+    auto* pages = static_cast<CViewPagesWindow*>(frame->GetPanes().PagesWindow());
+    CToolBarWithCombo* bar = pages->GetToolBar();
+    ASSERT_TRUE(bar);
+
+    const struct
+    {
+        int tool;
+        int kept;
+        const char* keptLabel;
+        const char* standIn;
+    } dropDowns[] = {
+        {ID_TOOLBAR_LAYOUT, ID_LAYOUT_KEPT, "Travel (missing)", "Mosaic"},
+        {ID_TOOLBAR_STYLE, ID_STYLE_KEPT, "Sea (missing)", "Daylight"},
+    };
+    for (const auto& dropDown : dropDowns) {
+        SCOPED_TRACE(dropDown.keptLabel);
+        // What the open menu shows, read as it opens; then the user clicks
+        // the checked entry.
+        std::vector<std::pair<wxString, bool>> shown;
+        bool clicked = false;
+        const auto onOpen = [&](wxMenuEvent& event) {
+            event.Skip();
+            wxMenu* menu = event.GetMenu();
+            if (!menu || !shown.empty())
+                return;
+            for (wxMenuItem* item : menu->GetMenuItems())
+                shown.emplace_back(item->GetItemLabelText(), item->IsChecked());
+            wxMenuItem* kept = menu->FindItem(ToWindowId(dropDown.kept));
+            if (!kept)
+                return;
+            bar->CallAfter([&gtk, kept, &clicked] {
+                wxRect where;
+                if (!RunUntil([&] { return !(where = gtk.ItemRect(kept)).IsEmpty(); }))
+                    return;
+                wxUIActionSimulator user;
+                user.MouseMove(where.GetLeftTop() + where.GetSize() / 2);
+                RunFor(std::chrono::milliseconds(50));
+                user.MouseClick();
+                clicked = true;
+            });
+        };
+        bar->Bind(wxEVT_MENU_OPEN, onOpen);
+        const wxRect tool = gtk.ToolRect(bar, bar->GetToolPos(ToWindowId(dropDown.tool)));
+        ASSERT_FALSE(tool.IsEmpty());
+        wxUIActionSimulator user;
+        user.MouseMove(tool.GetLeftTop() + tool.GetSize() / 2);
+        user.MouseClick();
+        // The menu runs its own loop inside the toolbar's click: this wait
+        // looks again only once the choice has been carried out.
+        const bool answered = RunUntil([&] { return clicked; });
+        bar->Unbind(wxEVT_MENU_OPEN, onOpen);
+        const auto entry = [&](const char* label) {
+            for (const auto& [text, checked] : shown)
+                if (text == label)
+                    return std::optional<bool>(checked);
+            return std::optional<bool>();
+        };
+        EXPECT_EQ(entry(dropDown.keptLabel), std::optional<bool>(true)) << "the kept one, checked";
+        EXPECT_EQ(entry(dropDown.standIn), std::optional<bool>(false)) << "the stand-in, an ordinary choice";
+        EXPECT_TRUE(answered) << "the checked entry was clicked";
+    }
+    EXPECT_EQ(gallery.GetMissingTemplateKey(), CString(travel));
+    std::vector<CString> styles;
+    gallery.GetMissingStyleKeys(styles);
+    EXPECT_EQ(styles, std::vector<CString>{CString(sea)});
+    ASSERT_TRUE(CloseAndWait(frame));
+    std::ifstream saved(m_defaultPath.ToUtf8());
+    const std::string written((std::istreambuf_iterator<char>(saved)), std::istreambuf_iterator<char>());
+    EXPECT_NE(written.find("template=\"" + travel + "\""), std::string::npos) << written;
+    EXPECT_NE(written.find("css=\"" + sea + "\""), std::string::npos) << written;
 }
 
 // Rests the pointer on the tool until its tip shows and clicks it; the

@@ -56,11 +56,24 @@ std::vector<CString> Stored(const std::string& path, int galleryIndex)
     return stored;
 }
 
+// The key of the catalog entry of that display name.
+template <typename Catalog> CString KeyNamed(const Catalog& catalog, const wchar_t* name)
+{
+    for (const auto& [key, entry] : catalog)
+        if (entry.GetName() == name) return key;
+    return CString();
+}
+
 CString ShippedStyleKey(const CGalleryProject& project, const wchar_t* name)
 {
-    for (const auto& [key, style] : project.GetCatalog().GetStyles())
-        if (style.GetName() == name) return key;
-    return CString();
+    return KeyNamed(project.GetCatalog().GetStyles(), name);
+}
+
+// The first gallery's style element of a saved file.
+CXmlNode StoredStyle(CXmlDocument& document, const std::string& path)
+{
+    EXPECT_TRUE(document.Load(CString(path)).ok);
+    return document.GetDocumentElement().SelectSingleNode(L"gallery").SelectSingleNode(L"style");
 }
 
 class MissingContentTest : public ProjectTest
@@ -387,6 +400,37 @@ TEST_F(MissingContentTest, ASameNamePictureInsideTheProjectIsTakenOnlyWhenItMove
         {"in another folder, listed with its own caption", "project/old/b.jpg", true, false},
         {"in a folder of its name, listed with its own caption", "project/disk/b.jpg", true, false},
         {"in a folder of its name, not listed: moved with the project", "project/disk/b.jpg", false, true},
+// A project keeps a changed copy of a shipped layout and style beside it,
+// under the shipped file names, and their folders are away at the open:
+// they are the project's own all the same, kept as missing, written back,
+// and in place once back. Only a key in a folder where the project is not
+// (the project moved) is taken by the shipped one of the same name.
+TEST_F(MissingContentTest, OwnLayoutAndStyleNamedLikeShippedOnesAreKeptWhileAway)
+{
+    std::filesystem::create_directories(m_folder / "own/Templates/Changed");
+    std::filesystem::create_directories(m_folder / "own/Styles/Changed");
+    Write("own/Templates/Mosaic.xml", R"(<template name="Own mosaic" folder="Changed" group="Mosaic">)"
+                                      R"(<page file="index.html" multipage="1"/></template>)");
+    Write("own/Templates/Changed/index.html", "<html><body>own</body></html>");
+    Write("own/Styles/Night.xml", R"(<style name="Own night" css="night.css" folder="Changed" group="Mosaic"/>)");
+    Write("own/Styles/Changed/night.css", "body { color: gray; }");
+    const CString ownMosaic = Path("own/Templates/Mosaic.xml");
+    const CString ownNight = Path("own/Styles/Night.xml");
+    const auto lower = [](CString key) { return key.MakeLower(); };
+    const struct
+    {
+        const char* what;
+        CString layoutKey;
+        CString styleKey;
+        bool missing;
+        const wchar_t* layoutBack;
+        const wchar_t* styleBack;
+    } cases[] = {
+        {"beside the project", ownMosaic, ownNight, true, L"Own mosaic", L"Own night"},
+        {"named in lower case, as older files do", lower(ownMosaic), lower(ownNight), true, L"Own mosaic",
+         L"Own night"},
+        {"in a folder the project left", L"/gone/Templates/Mosaic.xml", L"/gone/Styles/Night.xml", false, L"Mosaic",
+         L"Night"},
     };
     for (const auto& c : cases)
     {
@@ -436,6 +480,83 @@ TEST_F(MissingContentTest, ASameNamePictureInsideTheProjectIsTakenOnlyWhenItMove
         }
         std::filesystem::remove(m_folder / std::string(c.other));
     }
+}
+
+        const std::string path =
+            Write("own/album.gallery", R"(<project><gallery index="0"><style template=")" + c.layoutKey.ToUtf8() +
+                                           R"(" template_page="index.html" css=")" + c.styleKey.ToUtf8() +
+                                           R"("/><picture_list/></gallery></project>)");
+        SetAway(true, {"own/Templates", "own/Styles"});
+        CString shippedMosaic;
+        CString shippedNight;
+        {
+            CGalleryProject project;
+            project.Open(CString(path));
+            shippedMosaic = KeyNamed(project.GetCatalog().GetTemplates(), L"Mosaic");
+            shippedNight = ShippedStyleKey(project, L"Night");
+            const CMissingContent missing = project.GetMissingContent();
+            EXPECT_EQ(missing.m_templates, c.missing ? std::vector<CString>{c.layoutKey} : std::vector<CString>{});
+            EXPECT_EQ(missing.m_styles, c.missing ? std::vector<CString>{c.styleKey} : std::vector<CString>{});
+            project.Save(CString(path));
+        }
+        CXmlDocument saved;
+        const CXmlNode style = StoredStyle(saved, path);
+        EXPECT_EQ(GetAttributeString(style, L"template"), c.missing ? c.layoutKey : shippedMosaic);
+        EXPECT_EQ(GetAttributeString(style, L"css"), c.missing ? c.styleKey : shippedNight);
+
+        SetAway(false, {"own/Templates", "own/Styles"});
+        CGalleryProject project;
+        project.Open(CString(path));
+        EXPECT_TRUE(project.GetMissingContent().IsEmpty());
+        EXPECT_EQ(project.GetGalleryAt(0)->GetCurrentTemplate().GetName(), c.layoutBack);
+        EXPECT_EQ(project.GetGalleryAt(0)->GetCurrentStyle().GetName(), c.styleBack);
+    }
+}
+
+// An advertisement the file gives for every page (no "page") belongs on
+// the pages of the layout the file names: while that layout is away it is
+// kept as read, not spread over the stand-in's pages; once back it is on
+// the layout's own; a layout the user chooses meanwhile takes it.
+TEST_F(MissingContentTest, AnAdvertisementForEveryPageWaitsForItsLayout)
+{
+    using Pages = CGallery::PageAdvertisements;
+    const std::string path =
+        Write("project/ads.gallery", R"(<project><gallery index="0"><style template=")" + Travel().ToUtf8() +
+                                         R"(" template_page="album.html" css=")" + Sea().ToUtf8() +
+                                         R"("/><picture_list/>)"
+                                         R"(<advertisement name="banner" value="Buy"/>)"
+                                         R"(<advertisement name="side" value="Sell" page="photo.html"/>)"
+                                         R"(</gallery></project>)");
+    SetAway(true, {"project/Templates", "project/Styles"});
+    {
+        CGalleryProject project;
+        project.Open(CString(path));
+        EXPECT_EQ(project.GetGalleryAt(0)->GetAdvertisements(), (Pages{{L"photo.html", {{L"side", L"Sell"}}}}));
+        project.Save(CString(path));
+    }
+    CXmlDocument saved;
+    ASSERT_TRUE(saved.Load(CString(path)).ok);
+    std::vector<std::string> written;
+    for (const CXmlNode& ad : saved.GetDocumentElement().SelectSingleNode(L"gallery").SelectNodes(L"advertisement"))
+        written.push_back(GetAttributeString(ad, L"name").ToUtf8() + "=" + GetAttributeString(ad, L"value").ToUtf8() +
+                          (ad.GetAttribute(L"page") ? " on " + GetAttributeString(ad, L"page").ToUtf8() : ""));
+    EXPECT_EQ(written, (std::vector<std::string>{"side=Sell on photo.html", "banner=Buy"}));
+
+    {
+        CGalleryProject project;
+        project.Open(CString(path));
+        CGallery& gallery = *project.GetGalleryAt(0);
+        gallery.SetTemplate(KeyNamed(project.GetCatalog().GetTemplates(), L"Mosaic"));
+        EXPECT_EQ(gallery.GetAdvertisements(), (Pages{{L"index.html", {{L"banner", L"Buy"}}},
+                                                      {L"photo.html", {{L"side", L"Sell"}}},
+                                                      {L"picture.html", {{L"banner", L"Buy"}}}}));
+    }
+
+    SetAway(false, {"project/Templates", "project/Styles"});
+    CGalleryProject project;
+    project.Open(CString(path));
+    EXPECT_EQ(project.GetGalleryAt(0)->GetAdvertisements(),
+              (Pages{{L"album.html", {{L"banner", L"Buy"}}}, {L"photo.html", {{L"banner", L"Buy"}, {L"side", L"Sell"}}}}));
 }
 
 // What the report lists: every missing picture counted, its folder once in

@@ -14,6 +14,7 @@
 #include "gallery/CoverWorkers.h"
 #include "gallery/Gallery.h"
 #include "gallery/GalleryProject.h"
+#include "gallery/MissingContent.h"
 #include "gallery/PictureInfo.h"
 #include "generation/ContentGeneratorPreview.h"
 #include "support/ScopedKeyStore.h"
@@ -385,6 +386,53 @@ TEST_F(ViewPagesTest, LayoutAndStyleMenusFollowTheGallery)
     EXPECT_EQ(m_host.loads, 1);
     EXPECT_FALSE(m_view.HandleMenuCommand(ID_STYLE_FIRST + 3)) << "no such item";
     EXPECT_FALSE(m_view.HandleMenuCommand(ID_FILE_SAVE));
+}
+
+// A project whose layout and style are away (their folders beside it
+// renamed): the menus show what the gallery has, checked and marked
+// missing, and the stand-ins shown meanwhile as ordinary choices. Clicking
+// the checked entry keeps what is kept; choosing a stand-in takes it.
+TEST_F(ViewPagesTest, ALayoutAndStyleAwayAreTheCheckedEntriesAndTheStandInsOrdinaryChoices)
+{
+    const CString travel = CString(m_folder / "Templates/Travel.xml");
+    const CString sea = CString(m_folder / "Styles/Sea.xml");
+    const std::string path = WriteFile("trip.gallery", "<project><gallery index=\"0\"><style template=\"" +
+                                                           travel.ToUtf8() + "\" css=\"" + sea.ToUtf8() +
+                                                           "\"/><picture_list/></gallery></project>");
+    m_project.Open(CString(path));
+    m_view.UpdateView(HINT_PROJECT_LOADED, &m_project);
+    const CViewPagesMenus& menus = m_view.GetMenus();
+    EXPECT_EQ(menus.layouts, (std::vector<CMenuItemData>{{ID_LAYOUT_FIRST, L"Mosaic", false},
+                                                         {ID_LAYOUT_KEPT, L"Travel (missing)", true}}));
+    EXPECT_EQ(menus.styles, (std::vector<CMenuItemData>{{ID_STYLE_FIRST, L"Daylight", false},
+                                                        {ID_STYLE_FIRST + 1, L"Night", false},
+                                                        {ID_STYLE_FIRST + 2, L"Paper", false},
+                                                        {ID_STYLE_KEPT, L"Sea (missing)", true}}));
+
+    Reset();
+    const CViewPagesMenus before = menus;
+    const int changes = m_frame.menuChanges;
+    ASSERT_TRUE(m_view.HandleMenuCommand(ID_LAYOUT_KEPT));
+    ASSERT_TRUE(m_view.HandleMenuCommand(ID_STYLE_KEPT));
+    EXPECT_TRUE(m_notifier.Codes().empty());
+    EXPECT_EQ(menus.layouts, before.layouts);
+    EXPECT_EQ(menus.styles, before.styles);
+    EXPECT_EQ(m_frame.menuChanges, changes + 2) << "shown again, checked";
+    EXPECT_EQ(Gallery().GetMissingTemplateKey(), travel);
+    EXPECT_EQ(m_project.GetMissingContent().m_styles, std::vector<CString>{sea});
+
+    ASSERT_TRUE(m_view.HandleMenuCommand(ID_LAYOUT_FIRST));
+    EXPECT_TRUE(Gallery().GetMissingTemplateKey().IsEmpty());
+    EXPECT_EQ(menus.layouts, (std::vector<CMenuItemData>{{ID_LAYOUT_FIRST, L"Mosaic", true}}));
+    EXPECT_EQ(menus.styles.back(), (CMenuItemData{ID_STYLE_KEPT, L"Sea (missing)", true}))
+        << "the style is still away";
+    ASSERT_TRUE(m_view.HandleMenuCommand(ID_STYLE_FIRST + 1));
+    EXPECT_EQ(Gallery().GetCurrentStyle().GetName(), L"Night");
+    EXPECT_TRUE(m_project.GetMissingContent().IsEmpty());
+    EXPECT_EQ(menus.styles, (std::vector<CMenuItemData>{{ID_STYLE_FIRST, L"Daylight", false},
+                                                        {ID_STYLE_FIRST + 1, L"Night", true},
+                                                        {ID_STYLE_FIRST + 2, L"Paper", false}}));
+    EXPECT_FALSE(m_view.HandleMenuCommand(ID_STYLE_FIRST + 3)) << "no such item";
 }
 
 TEST_F(ViewPagesTest, SwitchingLayoutRebuildsTheStylesAndPicksOneOfTheGroup)
