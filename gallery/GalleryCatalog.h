@@ -111,8 +111,8 @@ public:
     // The "Templates" and "Styles" folders beside the project file the
     // catalog was loaded for (made absolute like the keys); empty for a new
     // project.
-    const CString& GetOwnTemplateFolder() const { return m_ownTemplateFolder; }
-    const CString& GetOwnStyleFolder() const { return m_ownStyleFolder; }
+    const CString& GetOwnTemplateFolder() const { return m_templateFolders.m_besideProject; }
+    const CString& GetOwnStyleFolder() const { return m_styleFolders.m_besideProject; }
 
     // The template of that key (FindCatalogKey), else the one with the
     // smallest key; an empty catalog is an internal failure.
@@ -122,6 +122,18 @@ public:
     const CGalleryTemplateCatalog& GetTemplates() const { return m_templates; }
     CGalleryStyleCatalog& GetStyles() { return m_styles; }
     const CGalleryStyleCatalog& GetStyles() const { return m_styles; }
+
+    // The folders the loads since the last Clear read: the one beside the
+    // project (empty when only the program's were read) and the program's.
+    // A layout or style that none of them holds is reported as looked for
+    // there.
+    struct CFoldersRead
+    {
+        CString m_besideProject;
+        CString m_program;
+    };
+    const CFoldersRead& GetTemplateFolders() const { return m_templateFolders; }
+    const CFoldersRead& GetStyleFolders() const { return m_styleFolders; }
 
     void Clear();
 
@@ -133,6 +145,6 @@ private:
     CGalleryStyleCatalog m_styles;
     CSkippedDescriptors m_skippedTemplates;
     CSkippedDescriptors m_skippedStyles;
-    CString m_ownTemplateFolder;
-    CString m_ownStyleFolder;
+    CFoldersRead m_templateFolders;
+    CFoldersRead m_styleFolders;
 };
