@@ -19,6 +19,8 @@ constexpr unsigned IDS_TEMP_FOLDER_FROM_RUNTIME_DIR = 23122;
 constexpr unsigned IDS_TEMP_FOLDER_DEFAULT = 23123;
 constexpr unsigned IDS_TEMP_FOLDER_SET_TMPDIR = 23124;
 constexpr unsigned IDS_TEMP_FOLDER_MEND_RUNTIME_DIR = 23125;
+constexpr unsigned IDS_TEMP_FOLDER_IS_NO_FOLDER = 23126;
+constexpr unsigned IDS_TEMP_FOLDER_BELOW_NO_FOLDER = 23127;
 
 // Where the base came from decides what the user can do about it: TMPDIR
 // is the user's to point elsewhere, but XDG_RUNTIME_DIR comes first and
@@ -54,6 +56,22 @@ STempBase GetUserTempBase()
     return {L"/tmp/", IDS_TEMP_FOLDER_DEFAULT, IDS_TEMP_FOLDER_SET_TMPDIR};
 }
 
+// The first entry on the way down to folder that exists but is no folder
+// (a file, a link to nothing): the system's reason for what then fails,
+// "File exists", would not say what is wrong with it. Empty when there is
+// none.
+CString FindNonFolderOnPath(const CString& folder)
+{
+    CString found;
+    for (CString path = folder; !path.IsEmpty() && path != L"/"; path = GetParentFolder(path))
+    {
+        struct stat st{};
+        const std::string name = path.ToUtf8();
+        if (stat(name.c_str(), &st) == 0 ? !S_ISDIR(st.st_mode) : lstat(name.c_str(), &st) == 0) found = path;
+    }
+    return found;
+}
+
 [[noreturn]] void ThrowUnusable(const STempBase& base, const CString& reason)
 {
     CString folder = base.path;
@@ -77,7 +95,10 @@ CTempFolder::CTempFolder()
     }
     catch (const CWin32Exception& e)
     {
-        ThrowUnusable(base, e.GetWhy());
+        const CString notFolder = FindNonFolderOnPath(parent);
+        if (notFolder.IsEmpty()) ThrowUnusable(base, e.GetWhy());
+        ThrowUnusable(base, notFolder == parent ? LoadStringText(IDS_TEMP_FOLDER_IS_NO_FOLDER)
+                                                : CFormattedString(IDS_TEMP_FOLDER_BELOW_NO_FOLDER, notFolder));
     }
 
     // A name that exists is somebody else's (or a trap): draw another.

@@ -12,3 +12,4 @@ inline constexpr unsigned IDS_NO_PROGRAM_TEMPLATES = 23110;
 inline constexpr unsigned IDS_NO_PROGRAM_STYLES = 23111;
 inline constexpr unsigned IDS_PROGRAM_DATA_LOOKED_IN = 23112;
 inline constexpr unsigned IDS_INSTALL_PROGRAM_DATA = 23113;
+inline constexpr unsigned IDS_NO_PROGRAM_TEMPLATES_OR_STYLES = 23114;

@@ -270,6 +270,10 @@ bool CGallery::GetVariable(const CString& object, const CString& name, CVariant&
         {
             out = CVariant(GetParentUrl());
         }
+        else if (IsName(name, L"root_url"))
+        {
+            out = CVariant(GetRootUrl());
+        }
         else if (IsName(name, L"parent_path"))
         {
             out = CVariant(GetParentPath());
@@ -369,6 +373,16 @@ CString CGallery::GetParentUrl()
         break;
     }
     return url + extension;
+}
+
+CString CGallery::GetRootUrl() const
+{
+    // Every gallery but the root lives in a folder named by its index
+    // directly under the root's folder. Without a root a gallery's own
+    // first page stands in.
+    const CGallery* const root = m_manager->GetGallery(m_manager->GetRootGalleryIndex());
+    const CString start = (root ? root : this)->GetCurrentTemplate().FindPage(CString()).GetFile();
+    return root && root != this ? L"../" + start : start;
 }
 
 CString CGallery::GetParentPath()

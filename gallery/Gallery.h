@@ -296,6 +296,10 @@ public:
     // The link from this gallery's pages back to the parent's page that
     // shows this gallery; the root's own page file for the root.
     CString GetParentUrl();
+    // The link from this gallery's pages to the site's start page: the first
+    // page of the root gallery's layout, which every site has, whatever
+    // layout this gallery uses and however deep it lies.
+    CString GetRootUrl() const;
     // Links to every ancestor's page from the root down, each followed by
     // " \ "; empty for the root.
     CString GetParentPath();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <system_error>
+#include <vector>
 
 #include "core/Exceptions.h"
 #include "core/FileSystemPath.h"
@@ -110,34 +111,6 @@ void ThrowIfSkipped(const Catalog& loaded, const CGalleryCatalog::CSkippedDescri
     if (found != skipped.end()) std::rethrow_exception(found->second);
 }
 
-// A catalog left empty once the program's own folder of that name was read
-// means the program runs without its data (a copy of the executable taken
-// on its own, say): said as such, with the folders looked in. Descriptors
-// that were there but could not be read say what is wrong with them
-// instead. Either way no project can open.
-template <typename Catalog>
-void CheckNotEmpty(const Catalog& loaded, const CGalleryCatalog::CSkippedDescriptors& skipped,
-                   const wchar_t* folderName, unsigned whatId)
-{
-    if (!loaded.empty()) return;
-    if (!skipped.empty())
-    {
-        try
-        {
-            std::rethrow_exception(skipped.begin()->second);
-        }
-        catch (const CExceptionBase& error)
-        {
-            throw CProgramDataMissing(error);
-        }
-    }
-    CString folders;
-    for (const CString& folder : GetProgramFolderCandidates(folderName))
-        folders += (folders.IsEmpty() ? L"" : L", ") + folder;
-    throw CProgramDataMissing(LoadStringText(whatId), CFormattedString(IDS_PROGRAM_DATA_LOOKED_IN, folders),
-                              LoadStringText(IDS_INSTALL_PROGRAM_DATA));
-}
-
 } // namespace
 
 void CGalleryCatalog::LoadTemplates(const CString& projectFilePath)
@@ -153,7 +126,6 @@ void CGalleryCatalog::LoadProgramTemplates()
     m_templateFolders.m_program = GetProgramFolderPath(L"Templates");
     AddEach(m_templateFolders.m_program, L"layout", m_skippedTemplates,
             [this](const CString& path) { AddTemplate(path); });
-    CheckNotEmpty(m_templates, m_skippedTemplates, L"Templates", IDS_NO_PROGRAM_TEMPLATES);
 }
 
 void CGalleryCatalog::LoadStyles(const CString& projectFilePath)
@@ -168,7 +140,50 @@ void CGalleryCatalog::LoadProgramStyles()
 {
     m_styleFolders.m_program = GetProgramFolderPath(L"Styles");
     AddEach(m_styleFolders.m_program, L"style", m_skippedStyles, [this](const CString& path) { AddStyle(path); });
-    CheckNotEmpty(m_styles, m_skippedStyles, L"Styles", IDS_NO_PROGRAM_STYLES);
+}
+
+// A catalog left empty once the program's own folder of that name was read
+// means the program runs without its data (a copy of the executable taken
+// on its own, say): said as such, with the folders looked in. Descriptors
+// that were there but could not be read say what is wrong with them
+// instead. Either way no project can open.
+void CGalleryCatalog::CheckProgramData() const
+{
+    const struct
+    {
+        bool empty;
+        const CSkippedDescriptors& skipped;
+        const wchar_t* folderName;
+        unsigned whatId;
+    } kinds[] = {
+        {m_templates.empty(), m_skippedTemplates, L"Templates", IDS_NO_PROGRAM_TEMPLATES},
+        {m_styles.empty(), m_skippedStyles, L"Styles", IDS_NO_PROGRAM_STYLES},
+    };
+    std::vector<unsigned> missing;
+    CString folders;
+    for (const auto& kind : kinds)
+    {
+        if (!kind.empty) continue;
+        if (!kind.skipped.empty())
+        {
+            if (!missing.empty()) break;
+            try
+            {
+                std::rethrow_exception(kind.skipped.begin()->second);
+            }
+            catch (const CExceptionBase& error)
+            {
+                throw CProgramDataMissing(error);
+            }
+        }
+        missing.push_back(kind.whatId);
+        for (const CString& folder : GetProgramFolderCandidates(kind.folderName))
+            folders += (folders.IsEmpty() ? L"" : L", ") + folder;
+    }
+    if (missing.empty()) return;
+    const unsigned whatId = missing.size() == 1 ? missing.front() : IDS_NO_PROGRAM_TEMPLATES_OR_STYLES;
+    throw CProgramDataMissing(LoadStringText(whatId), CFormattedString(IDS_PROGRAM_DATA_LOOKED_IN, folders),
+                              LoadStringText(IDS_INSTALL_PROGRAM_DATA));
 }
 
 void CGalleryCatalog::CheckTemplateKey(const CString& key) const

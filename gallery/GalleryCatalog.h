@@ -88,16 +88,20 @@ public:
     // A descriptor that cannot be read (not XML, not a template, a name
     // that leaves its folder) is skipped with a line in the trace log that
     // names it and says why: one broken layout beside a project, which
-    // perhaps no gallery uses, leaves the others usable. A catalog still
-    // empty after the program's folder throws CProgramDataMissing: with the
-    // texts of the first skipped descriptor's error when one was skipped,
-    // else naming the folders looked in (GetProgramFolderCandidates) and
-    // saying to install the program.
+    // perhaps no gallery uses, leaves the others usable.
     void LoadTemplates(const CString& projectFilePath);
     void LoadProgramTemplates();
     // The same for "Styles".
     void LoadStyles(const CString& projectFilePath);
     void LoadProgramStyles();
+
+    // Once both catalogs are loaded: one that is still empty throws
+    // CProgramDataMissing. The layouts come first: with the texts of their
+    // first skipped descriptor's error when one was skipped, else naming
+    // the folders looked in (GetProgramFolderCandidates) and saying to
+    // install the program; when the styles are missing as well (neither
+    // folder came with the program), the same texts name both.
+    void CheckProgramData() const;
 
     // Raise the error that kept out of the catalog the descriptor a gallery
     // names by key: when no loaded descriptor answers to key as a gallery

@@ -43,6 +43,7 @@ void CGalleryProject::New()
     Clear();
     m_catalog.LoadProgramTemplates();
     m_catalog.LoadProgramStyles();
+    m_catalog.CheckProgramData();
     AddFolder(GetKnownFolderPath(EKnownFolder::Pictures));
     m_galleries[m_currentIndex] = MakeGallery();
     m_loaded = true;

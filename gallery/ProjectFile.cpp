@@ -186,26 +186,28 @@ private:
 };
 
 // The file as an XML document. The user may have picked any file, and
-// neither case is an internal failure. A file that began as a project (its
-// first element is "project", as the program writes it) is a damaged one:
-// where the reading stopped helps mend it. Any other file (a picture, a
-// text, XML of another kind) is no project at all, and the parser's
-// reason and line would only puzzle.
+// neither case is an internal failure. A file whose first element is not
+// "project" (a picture, a text, XML of another kind, whether it parses or
+// not) is no project at all, and the parser's reason and line would only
+// puzzle. One whose first element is "project", as the program writes it,
+// but that does not parse is a damaged project: where the reading stopped
+// helps mend it.
 CXmlDocument ReadProjectDocument(const CString& path)
 {
     CXmlDocument document;
     const CXmlParseResult parsed = document.Load(path);
-    if (parsed.ok) return document;
     // No line: the file was not read at all.
-    if (parsed.line == 0)
+    if (!parsed.ok && parsed.line == 0)
         throw CGenericException(CFormattedString(IDS_PROJECT_OPEN_FAILED, path),
                                 CFormattedString(IDS_PROJECT_NOT_READ, path, parsed.reason),
                                 LoadStringText(IDS_PROJECT_CORRECT_FILE));
     if (parsed.rootName != L"project")
         throw CFileException(path, IDS_NOT_AN_ORVELSTRAND_PROJECT, IDS_NOT_AN_XML_PROJECT, IDS_OPEN_A_GALLERY_FILE);
-    throw CFileException(path, LoadStringText(IDS_PROJECT_NOT_A_PROJECT),
-                         EscapePercent(CFormattedString(IDS_PROJECT_READING_STOPPED, parsed.line, parsed.reason)),
-                         LoadStringText(IDS_PROJECT_OPEN_ANOTHER));
+    if (!parsed.ok)
+        throw CFileException(path, LoadStringText(IDS_PROJECT_DAMAGED),
+                             EscapePercent(CFormattedString(IDS_PROJECT_READING_STOPPED, parsed.line, parsed.reason)),
+                             LoadStringText(IDS_PROJECT_RESTORE_FROM_COPY));
+    return document;
 }
 
 } // namespace
@@ -217,6 +219,7 @@ void CGalleryProject::LoadContent(const CString& path)
     m_catalog.LoadTemplates(path);
     TraceQuoted(L"LoadStyles");
     m_catalog.LoadStyles(path);
+    m_catalog.CheckProgramData();
     TraceQuoted(L"LoadDOMDocument");
     const CXmlDocument document = ReadProjectDocument(path);
     TraceQuoted(L"Done");

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <sstream>
+#include <string>
+#include <string_view>
 
 #include <pugixml.hpp>
 
@@ -62,6 +64,136 @@ unsigned SaveTodoFor(int error)
     return error == ENOSPC || error == EDQUOT ? IDS_XML_SAVE_NO_SPACE_TODO : IDS_XML_SAVE_TODO;
 }
 constexpr unsigned IDS_XML_CORRECT_FILE = 12564;
+
+// The file's text as UTF-8, for reading its markup. A file in UTF-16 or
+// UTF-32 (told as pugixml tells it: by its byte-order mark, or by the
+// zero bytes around the "<" it begins with) is decoded; any other keeps
+// ASCII where UTF-8 has it, which is all the markup needs.
+std::string MarkupText(const std::string& bytes)
+{
+    using namespace std::string_view_literals;
+    const std::string_view text(bytes);
+    if (text.starts_with("\xEF\xBB\xBF"sv)) return bytes.substr(3);
+    const struct
+    {
+        std::string_view start;
+        size_t width;
+        bool bigEndian;
+        size_t skip; // the byte-order mark
+    } encodings[] = {
+        {"\0\0\xFE\xFF"sv, 4, true, 4}, {"\xFF\xFE\0\0"sv, 4, false, 4}, {"\xFE\xFF"sv, 2, true, 2},
+        {"\xFF\xFE"sv, 2, false, 2},       {"\0\0\0<"sv, 4, true, 0},       {"<\0\0\0"sv, 4, false, 0},
+        {"\0<"sv, 2, true, 0},              {"<\0"sv, 2, false, 0},
+    };
+    for (const auto& encoding : encodings)
+    {
+        if (!text.starts_with(encoding.start)) continue;
+        std::u16string utf16;
+        std::wstring utf32;
+        for (size_t i = encoding.skip; i + encoding.width <= text.size(); i += encoding.width)
+        {
+            char32_t unit = 0;
+            for (size_t k = 0; k < encoding.width; ++k)
+                unit = unit << 8 | static_cast<unsigned char>(text[i + (encoding.bigEndian ? k : encoding.width - 1 - k)]);
+            if (encoding.width == 2)
+                utf16 += static_cast<char16_t>(unit);
+            else
+                utf32 += static_cast<wchar_t>(unit);
+        }
+        return (encoding.width == 2 ? CString::FromUtf16(utf16) : CString(std::move(utf32))).ToUtf8();
+    }
+    return bytes;
+}
+
+bool IsXmlSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+bool IsNameStart(char c)
+{
+    const auto u = static_cast<unsigned char>(c);
+    return (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || u == '_' || u == ':' || u >= 0x80;
+}
+
+bool IsNameChar(char c) { return IsNameStart(c) || (c >= '0' && c <= '9') || c == '-' || c == '.'; }
+
+// The end of the document type declaration that begins at start ("<!DOCTYPE"),
+// past its ">": its internal subset in brackets may hold quoted texts,
+// comments and declarations with ">" of their own. npos when the text ends
+// first.
+size_t SkipDoctype(std::string_view text, size_t start)
+{
+    int depth = 0;
+    for (size_t i = start + 2; i < text.size(); ++i)
+    {
+        const char c = text[i];
+        if (c == '"' || c == '\'')
+        {
+            i = text.find(c, i + 1);
+            if (i == std::string_view::npos) return i;
+        }
+        else if (text.substr(i, 4) == "<!--")
+        {
+            i = text.find("-->", i + 4);
+            if (i == std::string_view::npos) return i;
+            i += 2;
+        }
+        else if (c == '[')
+        {
+            ++depth;
+        }
+        else if (c == ']')
+        {
+            --depth;
+        }
+        else if (c == '>' && depth <= 0)
+        {
+            return i + 1;
+        }
+    }
+    return std::string_view::npos;
+}
+
+// The name of the first element, when nothing but what may stand before an
+// XML document's root comes before it; empty otherwise.
+CString FirstElementName(const std::string& bytes)
+{
+    const std::string text = MarkupText(bytes);
+    const std::string_view view(text);
+    size_t i = 0;
+    while (i < view.size())
+    {
+        if (IsXmlSpace(view[i]))
+        {
+            ++i;
+            continue;
+        }
+        if (view[i] != '<') return CString();
+        const std::string_view rest = view.substr(i);
+        size_t end = std::string_view::npos;
+        if (rest.starts_with("<?"))
+        {
+            end = view.find("?>", i + 2);
+            if (end != std::string_view::npos) end += 2;
+        }
+        else if (rest.starts_with("<!--"))
+        {
+            end = view.find("-->", i + 4);
+            if (end != std::string_view::npos) end += 3;
+        }
+        else if (rest.starts_with("<!DOCTYPE"))
+        {
+            end = SkipDoctype(view, i);
+        }
+        else if (rest.size() > 1 && IsNameStart(rest[1]))
+        {
+            size_t length = 1;
+            while (length < rest.size() && IsNameChar(rest[length])) ++length;
+            return CString::FromUtf8(rest.substr(1, length - 1));
+        }
+        if (end == std::string_view::npos) return CString();
+        i = end;
+    }
+    return CString();
+}
 
 } // namespace
 
@@ -174,6 +306,7 @@ CXmlParseResult CXmlDocument::Load(const CString& path)
         result.reason = CWin32Exception::SystemMessage(static_cast<unsigned>(error));
         return result;
     }
+    result.rootName = FirstElementName(bytes);
     for (size_t i = 0; i < bytes.size(); ++i)
         if (bytes[i] == '\n') m_impl->lineFeeds.push_back(i);
     const pugi::xml_parse_result parsed = m_impl->doc.load_buffer(bytes.data(), bytes.size());
@@ -181,8 +314,6 @@ CXmlParseResult CXmlDocument::Load(const CString& path)
     {
         result.reason = CString::FromUtf8(parsed.description());
         result.line = m_impl->LineOf(parsed.offset);
-        // pugixml keeps the tree it read before the error.
-        result.rootName = CString::FromUtf8(m_impl->doc.document_element().name());
         m_impl->Reset();
         return result;
     }

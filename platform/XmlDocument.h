@@ -24,8 +24,13 @@ struct CXmlParseResult
     bool ok = false;
     CString reason;
     int line = 0;
-    // On a failure: the name of the document element as far as the reading
-    // got; empty when it found none (a file that is no XML at all).
+    // The name of the file's first element, read from the start of the text
+    // whether or not the rest parses: only a byte-order mark, white space,
+    // the XML declaration, processing instructions, comments and a document
+    // type declaration may come before it, as before an XML document's root.
+    // Empty when anything else comes first (text, a picture's bytes) or the
+    // text ends before an element begins. A name cut short by the end of
+    // the file is given as far as it goes.
     CString rootName;
 };
 

@@ -2,6 +2,9 @@
 
 #include <sys/stat.h>
 
+#include <string>
+#include <string_view>
+
 #include "Include/xmldomutils.h"
 #include "core/ComError.h"
 #include "support/ScratchFolder.h"
@@ -118,6 +121,52 @@ TEST(XmlDomUtilsTest, ParseErrorsCarryTheReasonAndTheLine)
             EXPECT_FALSE(result.reason.IsEmpty());
             EXPECT_EQ(CString(e.GetTodo()), CString(L"Please send detailed information to customer support service."));
         }
+    }
+}
+
+// The first element is read from the start of the text, parsed or not (a
+// reader tells a damaged document of its kind from a file of another kind
+// by it): only what may stand before a document's root is passed over.
+TEST(XmlDomUtilsTest, TheFirstElementIsToldFromTheStartOfTheText)
+{
+    // The text in UTF-16 or UTF-32 code units of either order, each unit as
+    // wide as width bytes.
+    const auto encode = [](std::u32string_view text, size_t width, bool bigEndian) {
+        std::string bytes;
+        for (const char32_t c : text)
+            for (size_t k = 0; k < width; ++k)
+                bytes += static_cast<char>(c >> (8 * (bigEndian ? width - 1 - k : k)) & 0xff);
+        return bytes;
+    };
+    const struct
+    {
+        const char* label;
+        std::string bytes;
+        const wchar_t* rootName;
+    } cases[] = {
+        {"well-formed", "<a><b/></a>", L"a"},
+        {"after a declaration, comments, an instruction and a document type",
+         "<?xml version=\"1.0\"?>\n<!-- <b> -->\n<?style href=\"<b>\"?>\n"
+         "<!DOCTYPE a [\n<!ELEMENT b ANY>\n<!ATTLIST b c CDATA \"]>\">\n<!-- ]> -->\n]>\n<a><b>",
+         L"a"},
+        {"a prefixed name", "<p:a xmlns:p=\"urn:x\"/>", L"p:a"},
+        {"a name cut short by the end", "<abc", L"abc"},
+        {"a byte-order mark", "\xef\xbb\xbf<a/>", L"a"},
+        {"UTF-16 with its mark", encode(U"\xfeff<\xe9t\xe9/>", 2, false), L"\xe9t\xe9"},
+        {"UTF-16 big-endian without a mark", encode(U"<a><b>", 2, true), L"a"},
+        {"UTF-32 with its mark", encode(U"\xfeff<a/>", 4, false), L"a"},
+        {"text before the element", "notes <a/>", L""},
+        {"a picture", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16), L""},
+        {"cut short in a comment", "<!-- <a>", L""},
+        {"cut short in the document type", "<!DOCTYPE a [ <!ELEMENT a ANY> <a>", L""},
+        {"nothing", "", L""},
+    };
+    CScratchFolder folder;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.label);
+        CXmlDocument doc;
+        EXPECT_EQ(doc.Load(CString(folder.Write("first.xml", c.bytes))).rootName, CString(c.rootName));
     }
 }
 

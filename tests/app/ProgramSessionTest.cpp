@@ -163,13 +163,14 @@ INSTANTIATE_TEST_SUITE_P(Displays, ProgramUnopenedDisplayTest,
 // says what is missing and what to do, in its box and once on standard
 // error, and ends as failed; not as an internal failure to report to
 // support. A copy of the program taken out of its build folder without the
-// data an install puts beside it finds no layouts (or, with them, no
-// styles); a broken layout there says what is wrong with it instead; a
+// data an install puts beside it finds neither layouts nor styles, and says
+// both (with one of them, it names the other); a broken layout there says what is wrong with it instead; a
 // temporary folder where no folder can be made (below a file: that stops
 // root as well, where a folder's permission bits would not) is named with
 // the variable that named it.
 enum class EStartWant
 {
+    LayoutsAndStyles,
     Layouts,
     Styles,
     AnUnbrokenLayout,
@@ -203,13 +204,18 @@ TEST_P(ProgramStartFailureTest, SaysWhatIsMissingAndWhatToDo)
         std::ofstream(copy / "file") << "not a folder";
         environment = {"XDG_RUNTIME_DIR", "TMPDIR=" + copy / "file/tmp"};
         expected = {"Orvelstrand cannot make its working folder in the temporary folder " + copy / "file/tmp" +
-                        ": File exists.",
+                        ": " + copy / "file" + " is not a folder.",
                     "it takes the folder from TMPDIR", "\"TMPDIR=~/tmp orvelstrand\""};
     } else {
         fs::create_directories(copy / "bin");
         executable = copy / "bin/orvelstrand";
         fs::copy_file(ORV_PROGRAM, executable);
-        if (want == EStartWant::Layouts) {
+        if (want == EStartWant::LayoutsAndStyles) {
+            expected = {"Orvelstrand found none of its page layouts and none of its styles.", copy / "bin/Templates",
+                        copy / "share/orvelstrand/Templates", copy / "bin/Styles", copy / "share/orvelstrand/Styles",
+                        install};
+        } else if (want == EStartWant::Layouts) {
+            fs::copy(ORV_SOURCE_DIR "/data/Styles", copy / "bin/Styles", fs::copy_options::recursive);
             expected = {"Orvelstrand found none of its page layouts.", copy / "bin/Templates",
                         copy / "share/orvelstrand/Templates", install};
         } else if (want == EStartWant::Styles) {
@@ -246,7 +252,8 @@ TEST_P(ProgramStartFailureTest, SaysWhatIsMissingAndWhatToDo)
 }
 
 INSTANTIATE_TEST_SUITE_P(Wants, ProgramStartFailureTest,
-                         testing::Values(SStartFailure{"NoLayouts", EStartWant::Layouts},
+                         testing::Values(SStartFailure{"NoLayoutsNorStyles", EStartWant::LayoutsAndStyles},
+                                         SStartFailure{"NoLayouts", EStartWant::Layouts},
                                          SStartFailure{"NoStyles", EStartWant::Styles},
                                          SStartFailure{"OnlyABrokenLayout", EStartWant::AnUnbrokenLayout},
                                          SStartFailure{"NoWritableTemporaryFolder",

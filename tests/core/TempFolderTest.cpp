@@ -112,8 +112,9 @@ TEST(TempFolderTest, DestructionRemovesTheContentsButNothingOutside)
     EXPECT_EQ(ReadBytes(keep), "outside");
 }
 
-// A base where no folder can be made says which folder, the system's
-// reason, that the program keeps its working files there, which variable
+// A base where no folder can be made says which folder, why (at or below
+// something that is no folder, the system's reason "File exists" would not
+// say what is wrong, so that is said instead), that the program keeps its working files there, which variable
 // named it, and what the user can do, which depends on that variable: TMPDIR
 // is the user's to point elsewhere, XDG_RUNTIME_DIR comes before it.
 TEST(TempFolderTest, AnUnusableBaseSaysWhichFolderWhyAndWhatToDo)
@@ -123,6 +124,9 @@ TEST(TempFolderTest, AnUnusableBaseSaysWhichFolderWhyAndWhatToDo)
     const std::string readOnly = scratch / "read-only";
     fs::create_directory(readOnly);
     chmod(readOnly.c_str(), 0555);
+    const std::string dangling = scratch / "dangling";
+    fs::create_symlink(scratch / "nothing", dangling);
+    const CString fileIsNoFolder = CString::FromUtf8(file) + L" is not a folder";
     const CString setTmpdir = L"Point TMPDIR at a folder you can write to: start the program as \"TMPDIR=~/tmp orvelstrand\", for example.";
     const struct
     {
@@ -130,22 +134,25 @@ TEST(TempFolderTest, AnUnusableBaseSaysWhichFolderWhyAndWhatToDo)
         std::string runtime; // empty: unset
         std::string tmp;
         std::string folder; // named in the failure
-        const wchar_t* reason;
+        CString reason;
         const wchar_t* why;
         CString todo;
         bool stopsRoot; // permission bits do not stop root's writes
     } cases[] = {
-        {"TMPDIR below a file", "", file + "/tmp", file + "/tmp", L"File exists",
+        {"TMPDIR below a file", "", file + "/tmp/deeper", file + "/tmp/deeper", fileIsNoFolder,
          L"The program keeps its working files there while it runs; it takes the folder from TMPDIR.", setTmpdir,
          true},
-        {"TMPDIR a file", "", file + "/", file, L"File exists",
+        {"TMPDIR a file", "", file + "/", file, L"it is not a folder",
+         L"The program keeps its working files there while it runs; it takes the folder from TMPDIR.", setTmpdir,
+         true},
+        {"TMPDIR a link to nothing", "", dangling, dangling, L"it is not a folder",
          L"The program keeps its working files there while it runs; it takes the folder from TMPDIR.", setTmpdir,
          true},
         {"TMPDIR read-only", "", readOnly, readOnly, L"Permission denied",
          L"The program keeps its working files there while it runs; it takes the folder from TMPDIR.", setTmpdir,
          false},
         {"XDG_RUNTIME_DIR below a file, TMPDIR usable", file + "/run", scratch.Path(), file + "/run",
-         L"File exists",
+         fileIsNoFolder,
          L"The program keeps its working files there while it runs; it takes the folder from XDG_RUNTIME_DIR.",
          CFormattedString(L"Make %hs writable: the system makes it for the session at login, so logging in again "
                           L"may mend it.",

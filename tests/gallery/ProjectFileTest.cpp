@@ -355,8 +355,6 @@ TEST_F(ProjectFileTest, ReaderTolerances)
              EXPECT_EQ(PicturePaths(*p.GetGalleryAt(2)), (std::vector<CString>{CString(other), CString(picture)}));
              EXPECT_EQ(p.GetGalleryAt(2)->GetPicture(1)->GetRotation(), 2);
          }},
-        {"a document element of another name", "<album>" + emptyGallery + "</album>",
-         [](CGalleryProject& p) { EXPECT_NE(p.GetGalleryAt(0), nullptr); }},
         {"no deploy_settings: the defaults, deploying next to the file", "<project>" + emptyGallery + "</project>",
          [&](CGalleryProject& p) {
              CDeploySettings expected;
@@ -686,11 +684,12 @@ TEST_F(ProjectFileTest, ADamagedFileFailsWithTheProgramsOwnError)
 }
 
 // A file the user picked by mistake (a picture, a text, XML of another
-// kind) is said to be no project of the program, and what to open instead;
-// the parser's reason and line would mean nothing there. A project that is
-// damaged (it begins as the program writes one) keeps where the reading
-// stopped, which helps mend it. Neither is an internal failure to report to
-// support.
+// kind, well-formed or not) is said to be no project of the program, and
+// what to open instead; the parser's reason and line would mean nothing
+// there. A project that is damaged (its first element is "project", as the
+// program writes it, but it does not parse) is said to be damaged, with
+// where the reading stopped, which helps mend it. Neither is an internal
+// failure to report to support.
 TEST_F(ProjectFileTest, AFileThatIsNotAProjectIsToldFromADamagedOne)
 {
     // A JPEG's first bytes and enough of its data to run over many lines;
@@ -711,12 +710,28 @@ TEST_F(ProjectFileTest, AFileThatIsNotAProjectIsToldFromADamagedOne)
         {"a JPEG", jpeg, 0},
         {"XML of another kind, cut short", "<html>\n<body>\n<p>", 0},
         {"XML of another kind, damaged", "<?xml version=\"1.0\"?>\n<svg>\n<g></svg>", 0},
+        {"a drawing", "<?xml version=\"1.0\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\"><rect/></svg>\n", 0},
+        {"the program's settings, renamed",
+         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<registry>\n\t<key name=\"Software\">\n\t\t<value "
+         "name=\"RecentFoldersCount\" type=\"REG_DWORD\">10</value>\n\t</key>\n</registry>\n",
+         0},
+        {"one gallery's content under a root of another name",
+         "<album><style template_page=\"index.html\"/><picture_list/></album>", 0},
+        {"a text that names the element further on", "Dear all,\nthe file begins with <project> and then", 0},
+        {"a project after text", "notes\n<project>\n<gallery index=\"0\"><picture_list/></gallery>\n</project>", 0},
         {"a project cut short", "<project>\n<gallery index=\"0\">\n<picture_list>", 3},
         {"a project damaged in the middle",
          "<?xml version=\"1.0\"?>\n<project version=\"2.0\">\n<gallery index=\"0\">\n<picture_list>\n"
          "<picture path=\"a.jpg\"\n</picture_list>\n</gallery>\n</project>\n",
          6},
         {"a project whose first tag is damaged", "<project version=2.0>\n<gallery index=\"0\"/>\n</project>", 1},
+        {"a project cut short in its first tag", "<project", 1},
+        {"a project after a declaration, a comment and a document type, cut short",
+         "<?xml version=\"1.0\"?>\n<!-- <svg> -->\n<!DOCTYPE project [\n<!ELEMENT svg ANY>\n]>\n<project>\n"
+         "<gallery index=\"0\">",
+         7},
+        {"a project in UTF-16, cut short",
+         std::string("\xff\xfe<\0p\0r\0o\0j\0e\0c\0t\0>\0\n\0<\0g\0", 26), 2},
     };
     for (const auto& c : cases)
     {
@@ -740,9 +755,10 @@ TEST_F(ProjectFileTest, AFileThatIsNotAProjectIsToldFromADamagedOne)
             }
             else
             {
-                EXPECT_EQ(CString(e.GetWhat()), path + L" is not a project file.");
+                EXPECT_EQ(CString(e.GetWhat()), L"The project " + path + L" is damaged.");
                 EXPECT_EQ(CString(e.GetWhy()).Find(CFormattedString(L"The reading stopped at line %d: ", c.line)), 0)
                     << CString(e.GetWhy()).ToUtf8();
+                EXPECT_STREQ(e.GetTodo(), L"Restore the project from a copy, or open another project.");
             }
             EXPECT_EQ(CGenericException::Describe(e).Find(L"support"), -1) << CGenericException::Describe(e).ToUtf8();
         }

@@ -519,6 +519,38 @@ TEST_F(SiteGenerationTest, ChildPagesLinkBackToTheParentsIndexPage)
     for (int index : {0, 1, 2}) EXPECT_EQ(m_project.GetGallery(index)->GetTemplatePage(), CString());
 }
 
+// The footer's "Home" link leads to the site's start page, the first page of
+// the root gallery's layout, from every gallery however deep, also when the
+// root has another layout than the galleries below it.
+TEST_F(SiteGenerationTest, TheHomeLinkLeadsToTheStartPageOfTheSite)
+{
+    m_scratch.Write("project/Templates/Album.xml",
+                    R"(<template name="Album" folder="Album" group="Mosaic"><page file="album.html"/></template>)");
+    m_scratch.Write("project/Templates/Album/album.html", "<html><body>album</body></html>");
+    m_project.GetCatalog().LoadTemplates(CString::FromUtf8(m_scratch / "project/trip.gallery"));
+    CString album = CString::FromUtf8(m_scratch / "project/Templates/Album.xml");
+    album.MakeLower();
+    m_project.GetGallery(0)->SetTemplate(album);
+    CDeploySession session(m_project);
+    Deploy(session, std::make_shared<CRecordingWindow>());
+    ASSERT_EQ(session.GetError(), nullptr) << CGenericException::Describe(*session.GetError());
+
+    // Every page of the galleries 1 and 2 (the child and the grandchild)
+    // has the footer.
+    const std::regex home(R"re(<div class="footer"><a href="([^"]*)")re");
+    for (const std::string& page : PageFiles())
+    {
+        if (page.find('/') == std::string::npos) continue;
+        SCOPED_TRACE(page);
+        const std::string text = ReadBytes(m_site + "/" + page);
+        std::smatch link;
+        ASSERT_TRUE(std::regex_search(text, link, home));
+        const fs::path target = fs::path(m_site) / fs::path(page).parent_path() / link[1].str();
+        EXPECT_TRUE(fs::is_regular_file(target)) << link[1];
+        EXPECT_EQ(fs::weakly_canonical(target), fs::weakly_canonical(fs::path(m_site) / "album.html")) << link[1];
+    }
+}
+
 TEST_F(SiteGenerationTest, CancelStopsAtTheNextPageAndSaysSo)
 {
     // Cancel waits for the thread; the destructor cancels too.
