@@ -5,6 +5,9 @@
 // Third-party
 #include <glib-object.h>
 
+// Standard headers
+#include <algorithm>
+
 // wx
 #include <wx/display.h>
 #include <wx/filedlg.h>
@@ -308,8 +311,11 @@ void CMainFrame::FitNoticeHeight()
     // The label may be given more than its lines (the close button sets the
     // bar's least height): only text that lacks room grows the bar, and a
     // bar grown before goes back to wx's size once its text has room.
+    // However long the text, the bar takes at most half the window, so that
+    // its close button stays in sight; what it cannot hold is cut off.
     if (natural > given)
-        m_notice->SetMinSize(wxSize(-1, m_notice->GetSize().y + natural - given));
+        m_notice->SetMinSize(
+            wxSize(-1, std::min(m_notice->GetSize().y + natural - given, std::max(GetClientSize().y / 2, 1))));
     else if (natural < given && m_notice->GetMinSize().y > 0)
         m_notice->SetMinSize(wxDefaultSize);
 }

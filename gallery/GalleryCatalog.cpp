@@ -132,28 +132,32 @@ void CheckNotEmpty(const Catalog& loaded, const CGalleryCatalog::CSkippedDescrip
 
 void CGalleryCatalog::LoadTemplates(const CString& projectFilePath)
 {
-    AddEach(NextToProject(projectFilePath, L"Templates"), L"layout", m_skippedTemplates,
+    m_templateFolders.m_besideProject = NextToProject(projectFilePath, L"Templates");
+    AddEach(m_templateFolders.m_besideProject, L"layout", m_skippedTemplates,
             [this](const CString& path) { AddTemplate(path); });
     LoadProgramTemplates();
 }
 
 void CGalleryCatalog::LoadProgramTemplates()
 {
-    AddEach(GetProgramFolderPath(L"Templates"), L"layout", m_skippedTemplates,
+    m_templateFolders.m_program = GetProgramFolderPath(L"Templates");
+    AddEach(m_templateFolders.m_program, L"layout", m_skippedTemplates,
             [this](const CString& path) { AddTemplate(path); });
     CheckNotEmpty(m_templates, m_skippedTemplates, L"Templates", IDS_NO_PROGRAM_TEMPLATES);
 }
 
 void CGalleryCatalog::LoadStyles(const CString& projectFilePath)
 {
-    AddEach(NextToProject(projectFilePath, L"Styles"), L"style", m_skippedStyles,
+    m_styleFolders.m_besideProject = NextToProject(projectFilePath, L"Styles");
+    AddEach(m_styleFolders.m_besideProject, L"style", m_skippedStyles,
             [this](const CString& path) { AddStyle(path); });
     LoadProgramStyles();
 }
 
 void CGalleryCatalog::LoadProgramStyles()
 {
-    AddEach(GetProgramFolderPath(L"Styles"), L"style", m_skippedStyles, [this](const CString& path) { AddStyle(path); });
+    m_styleFolders.m_program = GetProgramFolderPath(L"Styles");
+    AddEach(m_styleFolders.m_program, L"style", m_skippedStyles, [this](const CString& path) { AddStyle(path); });
     CheckNotEmpty(m_styles, m_skippedStyles, L"Styles", IDS_NO_PROGRAM_STYLES);
 }
 
@@ -175,4 +179,6 @@ void CGalleryCatalog::Clear()
     m_styles.clear();
     m_skippedTemplates.clear();
     m_skippedStyles.clear();
+    m_templateFolders = CFoldersRead();
+    m_styleFolders = CFoldersRead();
 }

@@ -108,6 +108,18 @@ public:
     CGalleryStyleCatalog& GetStyles() { return m_styles; }
     const CGalleryStyleCatalog& GetStyles() const { return m_styles; }
 
+    // The folders the loads since the last Clear read: the one beside the
+    // project (empty when only the program's were read) and the program's.
+    // A layout or style that none of them holds is reported as looked for
+    // there.
+    struct CFoldersRead
+    {
+        CString m_besideProject;
+        CString m_program;
+    };
+    const CFoldersRead& GetTemplateFolders() const { return m_templateFolders; }
+    const CFoldersRead& GetStyleFolders() const { return m_styleFolders; }
+
     void Clear();
 
     // The descriptors skipped by the loads, by full path, with their errors.
@@ -118,4 +130,6 @@ private:
     CGalleryStyleCatalog m_styles;
     CSkippedDescriptors m_skippedTemplates;
     CSkippedDescriptors m_skippedStyles;
+    CFoldersRead m_templateFolders;
+    CFoldersRead m_styleFolders;
 };

@@ -7,6 +7,7 @@
 // meanwhile. Filled by CGalleryProject::GetMissingContent; read by the open
 // notice and the deployment's warning.
 
+#include <set>
 #include <vector>
 
 #include "core/String.h"
@@ -15,18 +16,37 @@ struct CMissingContent
 {
     // Picture entries of every gallery whose files are away.
     int m_pictureCount = 0;
-    // Their folders, each once, in the order the project lists them.
+    // Their folders on this system, each once, in the order the project
+    // lists them.
     std::vector<CString> m_pictureFolders;
+    // Of those entries, the ones whose paths name no folder of this system
+    // (a drive letter or a network share of another one: C:\Photos\x.jpg),
+    // and their folders as written, each once (the path itself when it has
+    // no folder part).
+    int m_foreignPictureCount = 0;
+    std::vector<CString> m_foreignFolders;
     // Stored layout (template) and style keys that the catalog lacks, each
     // once, in gallery order.
     std::vector<CString> m_templates;
     std::vector<CString> m_styles;
+    // Of those keys, the ones whose descriptor is still in the Templates or
+    // Styles folder of another project folder: the project's place before
+    // it was saved elsewhere.
+    std::set<CString> m_leftBehind;
+    // Where the catalog looked for layouts and styles: the folders beside
+    // the project and the program's own.
+    CString m_templatesBesideProject;
+    CString m_programTemplates;
+    CString m_stylesBesideProject;
+    CString m_programStyles;
 
     bool IsEmpty() const { return m_pictureCount == 0 && m_templates.empty() && m_styles.empty(); }
 };
 
-// One or two sentences for the user: how many pictures are missing and
-// where (the first folder or two), which layouts and styles, and that they
-// are kept in the project and show again when their files are back. Empty
-// when nothing is missing.
+// A few sentences for the user: how many pictures are missing and where
+// (the first folder or two), how many are in folders of another system,
+// which layouts and styles (the first few) and where they were looked for
+// or where their files are, and that they are kept in the project and show
+// again when their files are back. Each name and folder is shortened to a
+// length a line can show. Empty when nothing is missing.
 CString DescribeMissingContent(const CMissingContent& missing);

@@ -5,6 +5,7 @@
 // Standard headers
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -176,6 +177,31 @@ void RealClick(wxWindow* button)
     RealClick(button->GetScreenRect());
 }
 
+// The main window opened on the project, once its notice shows; null
+// (and a failure) when it does not.
+CMainFrame* StartAndTell(CMainFrameSettings& settings, const CString& project)
+{
+    settings.Open();
+    CMainFrame* frame = StartMainFrame(settings, project);
+    wxInfoBar* notice = frame->GetMissingContentNotice();
+    if (RunUntil([&] { return notice->IsShownOnScreen(); })) return frame;
+    ADD_FAILURE() << "the open tells";
+    CloseAndWait(frame);
+    return nullptr;
+}
+
+// The notice's text is shown whole, in a bar no wider than the window.
+void ExpectShownWhole(const CInfoBarProbe& gtk, CMainFrame* frame)
+{
+    wxInfoBar* notice = frame->GetMissingContentNotice();
+    std::string cut;
+    EXPECT_TRUE(RunUntil([&] {
+        cut = gtk.LabelCut(notice);
+        return cut.empty();
+    })) << cut;
+    EXPECT_LE(notice->GetSize().x, frame->GetClientSize().x);
+}
+
 // A question box as the user sees it, for the screenshots: wx's test hook
 // answers the real one before GTK has made it, so an equal box of wx's
 // own is built and shown in its place.
@@ -341,18 +367,58 @@ TEST_F(MissingContentDeepFolderTest, TheNoticeWrapsInsideTheWindow)
 {
     const CInfoBarProbe gtk;
     ASSERT_TRUE(gtk.Ok());
-    m_settings.Open();
-    CMainFrame* frame = StartMainFrame(m_settings, m_trip);
+    CMainFrame* frame = StartAndTell(m_settings, m_trip);
+    ASSERT_NE(frame, nullptr);
     wxInfoBar* notice = frame->GetMissingContentNotice();
-    ASSERT_TRUE(RunUntil([&] { return notice->IsShownOnScreen(); })) << "the open tells";
     EXPECT_NE(gtk.Text(notice).Find(wxString::FromUTF8(m_pictures)), wxNOT_FOUND) << gtk.Text(notice);
-    std::string cut;
-    EXPECT_TRUE(RunUntil([&] {
-        cut = gtk.LabelCut(notice);
-        return cut.empty();
-    })) << cut;
-    EXPECT_LE(notice->GetSize().x, frame->GetClientSize().x);
+    ExpectShownWhole(gtk, frame);
     SaveShot(frame, "missing-notice-deep-folder");
+    ASSERT_TRUE(CloseAndWait(frame));
+}
+
+// A project naming some 300 styles that are away, one of them by a key of
+// 200,000 characters: the notice names a few and counts the rest, does not
+// grow wider than the window, and its close button stays in sight and
+// closes it.
+class MissingContentManyStylesTest : public testing::Test
+{
+protected:
+    MissingContentManyStylesTest()
+    {
+        std::string pageStyles;
+        for (int i = 0; i < 300; ++i)
+            pageStyles += "<page_style name=\"page" + std::to_string(i) + "\" style=\"/gone/Styles/Style" +
+                          std::to_string(i) + ".xml\"/>";
+        std::ofstream(m_trip.ToUtf8()) << "<project><gallery index=\"0\"><style css=\"/gone/Styles/" +
+                                              std::string(200000, 'k') + ".xml\"/><picture_list/>" + pageStyles +
+                                              "</gallery></project>";
+    }
+
+    CScopedKeyStore m_store;
+    CScratchFolder m_scratch;
+    CString m_trip = CString::FromUtf8(m_scratch / "Styles away.gallery");
+    CMainFrameSettings m_settings{CString::FromUtf8(m_scratch / "Orvelstrand/My Orvelstrand.gallery")};
+};
+
+TEST_F(MissingContentManyStylesTest, TheNoticeKeepsItsCloseButton)
+{
+    const CInfoBarProbe gtk;
+    ASSERT_TRUE(gtk.Ok());
+    CMainFrame* frame = StartAndTell(m_settings, m_trip);
+    ASSERT_NE(frame, nullptr);
+    wxInfoBar* notice = frame->GetMissingContentNotice();
+    EXPECT_NE(gtk.Text(notice).Find("and 298 more are missing"), wxNOT_FOUND) << gtk.Text(notice);
+    ExpectShownWhole(gtk, frame);
+    wxRect close;
+    const wxRect window = frame->GetScreenRect();
+    ASSERT_TRUE(RunUntil([&] {
+        close = gtk.CloseButton(notice);
+        return !close.IsEmpty() && window.Contains(close);
+    })) << "the close button at " << close.x << "," << close.y << " " << close.width << "x" << close.height
+        << " in the window at " << window.x << "," << window.y << " " << window.width << "x" << window.height;
+    SaveShot(frame, "missing-notice-many-styles");
+    RealClick(close);
+    EXPECT_TRUE(RunUntil([&] { return !notice->IsShown(); })) << "the close button closes it";
     ASSERT_TRUE(CloseAndWait(frame));
 }
 

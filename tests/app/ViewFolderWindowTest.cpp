@@ -240,3 +240,22 @@ TEST_F(ViewFolderWindowTest, UnreadableFilesShowErrorRows)
     EXPECT_EQ(EvalScript(View(), "document.querySelectorAll('div.error').length"), "4");
     SaveShot(m_frame, "folder-view-error-rows");
 }
+
+// A folder that is away is named in the heading whole: a long path wraps
+// inside the pane, which gains no horizontal scroll bar.
+TEST_F(ViewFolderWindowTest, AFolderAwayWithALongPathWrapsInsideThePane)
+{
+    const std::string away = m_folder / ("disk/" + std::string(80, 'p') + "/" + std::string(80, 'q') + "/" +
+                                          std::string(80, 'r') + "/trip");
+    Open(away);
+    ASSERT_TRUE(WaitForFolderPage());
+    EXPECT_NE(PageText().find("The folder " + away + " is not there now"), std::string::npos) << PageText();
+    EXPECT_EQ(EvalScript(View(), "String(document.documentElement.scrollWidth <= "
+                                 "document.documentElement.clientWidth)"),
+              "true")
+        << EvalScript(View(), "document.documentElement.scrollWidth + ' > ' + document.documentElement.clientWidth");
+    EXPECT_EQ(EvalScript(View(), "String(document.querySelector('th').getBoundingClientRect().right <= "
+                                 "document.documentElement.clientWidth)"),
+              "true");
+    SaveShot(m_frame, "folder-view-away-long-path");
+}

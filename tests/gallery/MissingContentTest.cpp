@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <initializer_list>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -335,15 +336,18 @@ TEST_F(MissingContentTest, APictureAddedAgainIsWrittenOnce)
 }
 
 // What the report lists: every missing picture counted, its folder once in
-// the order the galleries list them; a layout or style once, however many
-// galleries name it; one found by its file name elsewhere is not missing.
+// the order the galleries list them, apart the folders of another system as
+// written; a layout or style once, however many galleries name it, and
+// where it was looked for; one found by its file name elsewhere is not
+// missing.
 TEST_F(MissingContentTest, TheReportCountsPicturesAndNamesFoldersLayoutsAndStyles)
 {
     const auto picture = [](const std::string& path) { return "<picture path=\"" + path + "\" angle=\"0\"/>"; };
     const std::string xml =
         "<project><gallery index=\"0\"><style template=\"/gone/Templates/Travel.xml\" css=\"/gone/Styles/Sea.xml\"/>"
-        "<picture_list>" + picture(Here("a")) + picture("/mnt/one/x.jpg") + picture("/mnt/two/y.jpg") +
-        picture("/mnt/one/z.jpg") + "</picture_list>"
+        "<picture_list>" + picture(Here("a")) + picture("/mnt/one/x.jpg") + picture("C:\\Photos\\x.jpg") +
+        picture("/mnt/two/y.jpg") + picture("\\\\server\\share\\z.jpg") + picture("/mnt/one/z.jpg") +
+        picture("C:\\Photos\\y.jpg") + picture("C:\\top.jpg") + "</picture_list>"
         "<page_style name=\"picture\" style=\"/gone/Styles/Sand.xml\"/>"
         "<page_style name=\"other\" style=\"/elsewhere/Styles/Night.xml\"/></gallery>"
         "<gallery index=\"3\"><style template=\"/gone/Templates/Travel.xml\" css=\"/gone/Styles/Sea.xml\"/>"
@@ -353,13 +357,60 @@ TEST_F(MissingContentTest, TheReportCountsPicturesAndNamesFoldersLayoutsAndStyle
     CGalleryProject project;
     project.Open(CString(Write("report.gallery", xml)));
     const CMissingContent missing = project.GetMissingContent();
-    EXPECT_EQ(missing.m_pictureCount, 4);
+    EXPECT_EQ(missing.m_pictureCount, 8);
     EXPECT_EQ(missing.m_pictureFolders, (std::vector<CString>{L"/mnt/one", L"/mnt/two", L"/mnt/three"}));
+    EXPECT_EQ(missing.m_foreignPictureCount, 4);
+    EXPECT_EQ(missing.m_foreignFolders, (std::vector<CString>{L"C:\\Photos", L"\\\\server\\share", L"C:\\"}));
     EXPECT_EQ(missing.m_templates, std::vector<CString>{L"/gone/Templates/Travel.xml"});
     EXPECT_EQ(missing.m_styles, (std::vector<CString>{L"/gone/Styles/Sea.xml", L"/gone/Styles/Sand.xml"}));
+    EXPECT_TRUE(missing.m_leftBehind.empty());
+    EXPECT_EQ(missing.m_templatesBesideProject, CString(m_folder / "Templates"));
+    EXPECT_EQ(missing.m_programTemplates, GetProgramFolderPath(L"Templates"));
+    EXPECT_EQ(missing.m_stylesBesideProject, CString(m_folder / "Styles"));
+    EXPECT_EQ(missing.m_programStyles, GetProgramFolderPath(L"Styles"));
     EXPECT_FALSE(missing.IsEmpty());
 }
 
+// Saved into another folder, the project no longer reads the layout and
+// style beside its old place: the report says where their files are, as
+// long as they are there, and else where they were looked for.
+TEST_F(MissingContentTest, AfterASaveAsElsewhereTheReportSaysWhereTheLayoutAndStyleAre)
+{
+    const CString elsewhere = Path("elsewhere/trip.gallery");
+    std::filesystem::create_directories(m_folder / "elsewhere");
+    {
+        CGalleryProject project;
+        project.Open(CString(m_project));
+        ASSERT_TRUE(project.GetMissingContent().IsEmpty());
+        project.Save(elsewhere);
+    }
+    {
+        CGalleryProject project;
+        project.Open(elsewhere);
+        const CMissingContent missing = project.GetMissingContent();
+        EXPECT_EQ(missing.m_templates, std::vector<CString>{Travel()});
+        EXPECT_EQ(missing.m_styles, std::vector<CString>{Sea()});
+        EXPECT_EQ(missing.m_leftBehind, (std::set<CString>{Travel(), Sea()}));
+        EXPECT_EQ(DescribeMissingContent(missing),
+                  L"The layout Travel is in " + Path("project/Templates") + L", beside the project's old place, but "
+                  L"not in " + Path("elsewhere/Templates") + L" beside this project. The style Sea is in " +
+                      Path("project/Styles") + L", beside the project's old place, but not in " +
+                      Path("elsewhere/Styles") + L" beside this project. They are kept in the project and show "
+                      L"again when their files are back.");
+    }
+    SetAway(true, {"project/Templates"});
+    CGalleryProject project;
+    project.Open(elsewhere);
+    const CMissingContent missing = project.GetMissingContent();
+    EXPECT_EQ(missing.m_leftBehind, std::set<CString>{Sea()});
+    const CString looked = L"The layout Travel is missing: it is neither in " + Path("elsewhere/Templates") +
+                           L" beside this project nor in the program's own " + GetProgramFolderPath(L"Templates") +
+                           L". The style Sea is in ";
+    EXPECT_EQ(DescribeMissingContent(missing).Left(looked.GetLength()), looked);
+}
+
+// The report as the notice and the deployment's question show it, each
+// case with the fields GetMissingContent fills.
 TEST(DescribeMissingContent, SaysWhatIsMissingWhereAndThatItIsKept)
 {
     const auto content = [](int pictures, std::vector<CString> folders, std::vector<CString> templates,
@@ -369,37 +420,97 @@ TEST(DescribeMissingContent, SaysWhatIsMissingWhereAndThatItIsKept)
         missing.m_pictureFolders = std::move(folders);
         missing.m_templates = std::move(templates);
         missing.m_styles = std::move(styles);
+        missing.m_templatesBesideProject = L"/home/ann/Trip/Templates";
+        missing.m_programTemplates = L"/usr/share/orvelstrand/Templates";
+        missing.m_stylesBesideProject = L"/home/ann/Trip/Styles";
+        missing.m_programStyles = L"/usr/share/orvelstrand/Styles";
         return missing;
     };
+    // Pictures whose paths were written on another system, besides local ones.
+    const auto foreign = [&content](int local, std::vector<CString> folders, int others,
+                                    std::vector<CString> otherFolders) {
+        CMissingContent missing = content(local + others, std::move(folders), {}, {});
+        missing.m_foreignPictureCount = others;
+        missing.m_foreignFolders = std::move(otherFolders);
+        return missing;
+    };
+    const auto leftBehind = [](CMissingContent missing, std::initializer_list<const wchar_t*> keys) {
+        for (const wchar_t* key : keys) missing.m_leftBehind.insert(key);
+        return missing;
+    };
+    std::vector<CString> manyStyles;
+    for (int i = 0; i < 300; ++i) manyStyles.push_back(L"/gone/Styles/Style" + CString(std::to_wstring(i)) + L".xml");
+    const CString longName(L'n', 200000);
+    const CString longFolder = L"/mnt/" + CString(L'f', 200000) + L"/Trip";
+
     const CString keptOne = L" It is kept in the project and shows again when its files are back.";
     const CString keptMany = L" They are kept in the project and show again when their files are back.";
+    const CString looked = L" neither in /home/ann/Trip/Templates beside this project nor in the program's own "
+                           L"/usr/share/orvelstrand/Templates.";
+    const CString lookedStyles = L" neither in /home/ann/Trip/Styles beside this project nor in the program's own "
+                                 L"/usr/share/orvelstrand/Styles.";
     const struct
     {
+        const char* name;
         CMissingContent missing;
         CString text;
     } cases[] = {
-        {content(0, {}, {}, {}), L""},
-        {content(1, {L"/mnt/disk/Trip"}, {}, {}),
+        {"nothing", content(0, {}, {}, {}), L""},
+        {"one picture", content(1, {L"/mnt/disk/Trip"}, {}, {}),
          L"One picture of this project is missing from /mnt/disk/Trip." + keptOne},
-        {content(3, {L"/a"}, {}, {}), L"3 pictures of this project are missing from /a." + keptMany},
-        {content(4, {L"/a", L"/b"}, {}, {}), L"4 pictures of this project are missing from /a and /b." + keptMany},
-        {content(5, {L"/a", L"/b", L"/c"}, {}, {}),
+        {"one folder", content(3, {L"/a"}, {}, {}), L"3 pictures of this project are missing from /a." + keptMany},
+        {"two folders", content(4, {L"/a", L"/b"}, {}, {}),
+         L"4 pictures of this project are missing from /a and /b." + keptMany},
+        {"three folders", content(5, {L"/a", L"/b", L"/c"}, {}, {}),
          L"5 pictures of this project are missing from /a, /b and one other folder." + keptMany},
-        {content(9, {L"/a", L"/b", L"/c", L"/d", L"/e"}, {}, {}),
+        {"five folders", content(9, {L"/a", L"/b", L"/c", L"/d", L"/e"}, {}, {}),
          L"9 pictures of this project are missing from /a, /b and 3 other folders." + keptMany},
-        {content(0, {}, {L"/x/Templates/Travel.xml"}, {}), L"The layout Travel is missing." + keptOne},
-        {content(0, {}, {L"/x/Templates/Travel.xml", L"/y/Templates/Album.XML"}, {}),
-         L"The layouts Travel, Album are missing." + keptMany},
-        {content(0, {}, {}, {L"/x/Styles/Sea.xml"}), L"The style Sea is missing." + keptOne},
-        {content(0, {}, {}, {L"/x/Styles/Sea.xml", L"/x/Styles/Sand.xml"}),
-         L"The styles Sea, Sand are missing." + keptMany},
-        {content(1, {L"/a"}, {L"/x/Templates/Travel.xml"}, {L"/x/Styles/Sea.xml"}),
-         L"One picture of this project is missing from /a. The layout Travel is missing. The style Sea is missing." +
+        {"a folder of another system", foreign(0, {}, 1, {L"C:\\Photos"}),
+         L"One picture of this project is in a folder of another system, which this one cannot open: C:\\Photos." +
+             keptOne},
+        {"a drive and a share", foreign(0, {}, 3, {L"C:\\Photos", L"\\\\server\\share"}),
+         L"3 pictures of this project are in folders of another system, which this one cannot open: C:\\Photos and "
+         L"\\\\server\\share." +
              keptMany},
+        {"both systems", foreign(2, {L"/mnt/disk/Trip"}, 1, {L"\\\\server\\share"}),
+         L"2 pictures of this project are missing from /mnt/disk/Trip. One picture of this project is in a folder of "
+         L"another system, which this one cannot open: \\\\server\\share." +
+             keptMany},
+        {"a layout", content(0, {}, {L"/x/Templates/Travel.xml"}, {}),
+         L"The layout Travel is missing: it is" + looked + keptOne},
+        {"two layouts", content(0, {}, {L"/x/Templates/Travel.xml", L"/y/Templates/Album.XML"}, {}),
+         L"The layouts Travel, Album are missing: they are" + looked + keptMany},
+        {"a style", content(0, {}, {}, {L"/x/Styles/Sea.xml"}),
+         L"The style Sea is missing: it is" + lookedStyles + keptOne},
+        {"four styles",
+         content(0, {}, {}, {L"/x/Styles/Sea.xml", L"/x/Styles/Sand.xml", L"/x/Styles/Dune.xml", L"/x/Styles/Moor.xml"}),
+         L"The styles Sea, Sand, Dune, Moor are missing: they are" + lookedStyles + keptMany},
+        {"300 styles", content(0, {}, {}, manyStyles),
+         L"The styles Style0, Style1, Style2 and 297 more are missing: they are" + lookedStyles + keptMany},
+        {"a layout left beside the old place",
+         leftBehind(content(0, {}, {L"/home/ann/Old/Templates/Travel.xml"}, {}), {L"/home/ann/Old/Templates/Travel.xml"}),
+         L"The layout Travel is in /home/ann/Old/Templates, beside the project's old place, but not in "
+         L"/home/ann/Trip/Templates beside this project." +
+             keptOne},
+        {"styles left behind and one missing",
+         leftBehind(content(0, {}, {}, {L"/old/Styles/Sea.xml", L"/gone/Styles/Sand.xml", L"/old/Styles/Dune.xml"}),
+                    {L"/old/Styles/Sea.xml", L"/old/Styles/Dune.xml"}),
+         L"The styles Sea, Dune are in /old/Styles, beside the project's old place, but not in /home/ann/Trip/Styles "
+         L"beside this project. The style Sand is missing: it is" +
+             lookedStyles + keptMany},
+        {"a picture, a layout and a style", content(1, {L"/a"}, {L"/x/Templates/Travel.xml"}, {L"/x/Styles/Sea.xml"}),
+         L"One picture of this project is missing from /a. The layout Travel is missing: it is" + looked +
+             L" The style Sea is missing: it is" + lookedStyles + keptMany},
+        {"a key of 200,000 characters", content(0, {}, {}, {L"/x/Styles/" + longName + L".xml"}),
+         L"The style " + CString(L'n', 30) + L"\u2026" + CString(L'n', 29) + L" is missing: it is" + lookedStyles +
+             keptOne},
+        {"a folder of 200,000 characters", content(2, {longFolder}, {}, {}),
+         L"2 pictures of this project are missing from " + longFolder.Left(150) + L"\u2026" + longFolder.Right(149) +
+             L"." + keptMany},
     };
     for (const auto& c : cases)
     {
-        SCOPED_TRACE(c.text.ToUtf8());
+        SCOPED_TRACE(c.name);
         EXPECT_EQ(DescribeMissingContent(c.missing), c.text);
     }
 }
