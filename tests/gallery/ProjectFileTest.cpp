@@ -218,8 +218,10 @@ TEST_F(ProjectFileTest, SaveAsMovesOnlyTheDefaultDeploymentFolder)
 TEST_F(ProjectFileTest, AHandWrittenFileReadsAsTheLayoutSays)
 {
     const CString path = CopyFixture("holiday.gallery");
-    const CString beach = MakePicture("beach.jpg");
-    const CString hills = MakePicture("hills.png");
+    // The pictures moved with the file, each into a folder of the name it
+    // stood in.
+    const CString beach = MakePicture("Trips/beach.jpg");
+    const CString hills = MakePicture("Trips/hills.png");
     const CString boat = MakePicture("2008/boat.jpg");
 
     CGalleryProject project;
@@ -235,7 +237,7 @@ TEST_F(ProjectFileTest, AHandWrittenFileReadsAsTheLayoutSays)
     EXPECT_EQ(root.GetCurrentTemplate().GetName(), L"Mosaic") << "found by the descriptor's file name";
     EXPECT_EQ(root.GetTemplatePage(), L"index.html");
     EXPECT_EQ(root.GetCurrentStyle().GetName(), L"Night");
-    // The pictures moved next to the file; the one that is nowhere is left out.
+    // The pictures that moved are found; the one that is nowhere is left out.
     EXPECT_EQ(PicturePaths(root), (std::vector<CString>{beach, L"sub", hills}));
     EXPECT_EQ(SubGalleries(root), std::vector<int>{4});
     EXPECT_EQ(root.GetPicture(0)->GetRotation(), 1);
