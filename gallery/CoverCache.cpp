@@ -32,12 +32,12 @@ void SaveCachedPicture(const CImageEffectSource& source, const CString& path)
     source.CheckRead();
     const int dot = path.ReverseFind(L'.');
     const bool png = dot >= 0 && EqualsNoCase(path.Mid(dot + 1).str(), L"png");
-    if (!png || !source.GetImage())
-    {
-        source.Save(path);
-        return;
-    }
-    source.GetImage()->Save(path, CPictureEncoderId::Png, kCachePngCompression);
+    WriteIntoCache(path, [&] {
+        if (!png || !source.GetImage())
+            source.Save(path);
+        else
+            source.GetImage()->Save(path, CPictureEncoderId::Png, kCachePngCompression);
+    });
 }
 
 void KeepCover(const CString& cover)

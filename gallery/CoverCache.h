@@ -27,7 +27,8 @@ class CImageEffectSource;
 // Writes the picture into the cache: a PNG compressed only a little, since
 // it is made again more often than it is copied, and zlib's default level
 // takes longer than making the picture itself; any other name as
-// CImageEffectSource::Save writes it. Throws as Save does.
+// CImageEffectSource::Save writes it. A folder of the cache found gone is
+// made again (WriteIntoCache). Throws as Save does.
 void SaveCachedPicture(const CImageEffectSource& source, const CString& path);
 
 // A file of the cache is used: it is kept longest when the cache is pruned.

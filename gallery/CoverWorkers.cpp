@@ -11,8 +11,10 @@
 #include "core/FileSystem.h"
 #include "core/TraceLog.h"
 #include "core/WorkerPool.h"
+#include "effects/ImageEffectSource.h"
 #include "gallery/CoverCache.h"
 #include "generation/PictureWorkers.h"
+#include "platform/Picture.h"
 #include "platform/ThreadPriority.h"
 
 // One order on its way. Its stage changes under the registry's lock.
@@ -283,6 +285,22 @@ void FinishCover(const CString& path)
         return;
     }
     registry.changed.wait(guard, [&] { return state->stage == EStage::Done; });
+}
+
+CImageEffectSource ReadSourcePicture(const CString& path)
+{
+    for (;;)
+    {
+        FinishCover(path);
+        if (!IsCachedCover(path)) return CImageEffectSource(path);
+        // Not there once finished (its making failed, or no one names it):
+        // the reading fails with its reason.
+        const bool made = FileExists(path);
+        CImageEffectSource source(path);
+        CPicture* const picture = source.GetImage();
+        if (!made || (picture && !picture->IsEmpty() && picture->KeepInMemory()) || FileExists(path)) return source;
+        Trace(CString(L"The cover ") + path + L" went from the cache while it was read; it is made again");
+    }
 }
 
 void FinishPendingCovers()

@@ -114,6 +114,15 @@ void MakeCoverNow(const CCoverOrder& order);
 // thrown: reading the file then fails with the reason. Returns at once for
 // any other file.
 void FinishCover(const CString& path);
+class CImageEffectSource;
+
+// Any thread: the picture of path, to make another picture from (a parent's
+// cover, a card's copy, a preview). A cover of the cache is finished first
+// (FinishCover) and read whole at once, since the picture library opens a
+// file again when it draws it, and the cache may be emptied at any moment;
+// one found gone between its making and its reading is made again and read
+// again. Any other file opens as CImageEffectSource opens it.
+CImageEffectSource ReadSourcePicture(const CString& path);
 // Any thread: FinishCover for every order in progress and every recipe.
 void FinishPendingCovers();
 // Whether an order for the file is queued or being made.

@@ -19,9 +19,11 @@
 #include "effects/StampEffect.h"
 #include "gallery/Gallery.h"
 #include "gallery/CoverCache.h"
+#include "gallery/CoverWorkers.h"
 #include "gallery/GalleryManager.h"
 #include "gallery/GalleryPictureInfo.h"
 #include "gallery/StampSettings.h"
+#include "generation/PictureWorkers.h"
 #include "platform/PictureCanvas.h"
 
 namespace {
@@ -143,7 +145,8 @@ void TurnPicture(CImageEffectSource& picture, int rotation)
 // being scaled twice.
 void MakeOnePictureCover(const CCoverInput& input, const CString& target)
 {
-    CImageEffectSource source(input.path);
+    CImageEffectSource source = ReadSourcePicture(input.path);
+    const CWholeDecodeScope decoding(source.GetImage());
     TurnPicture(source, input.rotation);
     const CPicture* picture = source.GetImage();
     const int width = picture ? picture->GetWidth() : 0;
@@ -179,7 +182,8 @@ void MakeComposedCover(const std::vector<CCoverInput>& inputs, const CCoverPlace
         const int top = ScaleSide(y, inside.height, kCoverHeight);
         const CPictureRect rect{left, top, ScaleSide(x + place.width, inside.width, kCoverWidth) - left,
                                 ScaleSide(y + place.height, inside.height, kCoverHeight) - top};
-        CImageEffectSource picture(inputs[i].path);
+        CImageEffectSource picture = ReadSourcePicture(inputs[i].path);
+        const CWholeDecodeScope decoding(picture.GetImage());
         TurnPicture(picture, inputs[i].rotation);
         CImageEffectResize(rect.width, rect.height, false, true).Apply(picture);
         // A picture that cannot be read leaves its place empty.

@@ -7,6 +7,8 @@
 #include "core/WorkerPool.h"
 #include "effects/ImageEffect.h"
 #include "effects/ImageEffectSource.h"
+#include "gallery/CoverWorkers.h"
+#include "generation/PreviewCache.h"
 #include "platform/AllocatorMemory.h"
 #include "platform/Picture.h"
 #include "platform/RegKey.h"
@@ -82,29 +84,20 @@ private:
     long long m_taken = 0;
 };
 
-// The budget that a picture's decoding takes, while it lives.
-class CWholeDecodeScope
-{
-public:
-    explicit CWholeDecodeScope(const CPicture* picture)
-        : m_pixels(picture && picture->IsDecodedWhole()
-                       ? static_cast<long long>(picture->GetWidth()) * picture->GetHeight()
-                       : 0)
-    {
-        if (m_pixels > 0) CWholeDecodeBudget::Get().Take(m_pixels);
-    }
-    ~CWholeDecodeScope()
-    {
-        if (m_pixels > 0) CWholeDecodeBudget::Get().Give(m_pixels);
-    }
-    CWholeDecodeScope(const CWholeDecodeScope&) = delete;
-    CWholeDecodeScope& operator=(const CWholeDecodeScope&) = delete;
-
-private:
-    const long long m_pixels;
-};
-
 } // namespace
+
+CWholeDecodeScope::CWholeDecodeScope(const CPicture* picture)
+    : m_pixels(picture && picture->IsDecodedWhole()
+                   ? static_cast<long long>(picture->GetWidth()) * picture->GetHeight()
+                   : 0)
+{
+    if (m_pixels > 0) CWholeDecodeBudget::Get().Take(m_pixels);
+}
+
+CWholeDecodeScope::~CWholeDecodeScope()
+{
+    if (m_pixels > 0) CWholeDecodeBudget::Get().Give(m_pixels);
+}
 
 void MakeProcessedPicture(const CString& source, const CImageEffect& effect, const CString& result)
 {
@@ -116,11 +109,11 @@ void MakeProcessedPicture(const CString& source, const CImageEffect& effect, con
     }
     if (gate) (*gate)();
     // Opening reads the header only: the pixels are decoded by the effects
-    // and the save.
-    CImageEffectSource picture(source);
+    // and the save. A cover as the source is read whole at once.
+    CImageEffectSource picture = ReadSourcePicture(source);
     const CWholeDecodeScope decoding(picture.GetImage());
     effect.Apply(picture);
-    picture.Save(result);
+    WriteIntoCache(result, [&] { picture.Save(result); });
 }
 
 namespace {

@@ -19,6 +19,27 @@ int GetPictureWorkerCount();
 // picture that cannot be saved, an absurd size) pass to the caller.
 void MakeProcessedPicture(const CString& source, const CImageEffect& effect, const CString& result);
 
+class CPicture;
+
+// While it lives, the picture (when it is decoded whole: a progressive
+// JPEG's decoder holds all of its coefficients, however small the picture
+// made of it) takes its pixels from a budget that every picture made in the
+// process shares; past the budget it waits until others are done. A
+// gallery's cover and its preview made side by side from one large
+// photograph each held the whole buffer at once. Null or any other picture
+// takes nothing.
+class CWholeDecodeScope
+{
+public:
+    explicit CWholeDecodeScope(const CPicture* picture);
+    ~CWholeDecodeScope();
+    CWholeDecodeScope(const CWholeDecodeScope&) = delete;
+    CWholeDecodeScope& operator=(const CWholeDecodeScope&) = delete;
+
+private:
+    const long long m_pixels;
+};
+
 // For tests: a gate that every picture passes on its worker just before it
 // is made. It may block, holding the worker where a test needs it; an empty
 // function removes it.

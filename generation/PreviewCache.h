@@ -6,6 +6,7 @@
 // show. The pictures stay after the program ends and later runs reuse them.
 
 #include <cstdint>
+#include <functional>
 
 #include "core/String.h"
 
@@ -20,6 +21,13 @@ CString MakePrivatePreviewCacheFolder();
 // The folder (ending with "/") name inside the previews' cache folder,
 // created when missing and private (0700) like it.
 CString MakePrivateCacheSubfolder(const CString& name);
+
+// Runs write, which writes the file of path. When path lies in the cache
+// folder and the write failed because the file's folder is gone (the cache
+// emptied while the picture was made: another copy of the program pruning
+// it, a cleaning tool, the user), the folder is made again, private, and
+// the write repeated. Any other failure passes to the caller.
+void WriteIntoCache(const CString& path, const std::function<void()>& write);
 
 // The folder for the thumbnails of a picture: "<cache>/orvelstrand/
 // <name of the picture's folder>_<hash of that folder's path>_imgs/",

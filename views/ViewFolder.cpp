@@ -467,7 +467,7 @@ std::vector<CViewFolder::CFolderPicture> CViewFolder::ScanFolder(CString folder,
                         if (!source.GetImage() || source.GetImage()->IsEmpty())
                             ThrowUnreadablePicture(picture.path);
                         chain->Apply(source);
-                        source.Save(target);
+                        WriteIntoCache(target, [&] { source.Save(target); });
                         picture.thumbnail = target;
                     }
                     catch (const CExceptionBase& e)

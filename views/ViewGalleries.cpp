@@ -317,7 +317,7 @@ CString CViewGalleries::GetFittedCover(CGalleryProject& project, const CString& 
     order.target = fitted;
     order.inputs.push_back(cover);
     order.make = [cover, width = geometry.coverWidth, height = geometry.coverHeight](const CString& target) {
-        CImageEffectSource source(cover);
+        CImageEffectSource source = ReadSourcePicture(cover);
         CImageEffectResize(width, height, true, false).Apply(source);
         SaveCachedPicture(source, target);
     };

@@ -7,8 +7,11 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -17,10 +20,15 @@
 #include <thread>
 #include <vector>
 
+#include "core/Exceptions.h"
 #include "core/FileSystem.h"
+#include "effects/ImageTransform.h"
 #include "gallery/CoverCache.h"
 #include "gallery/CoverWorkers.h"
 #include "gallery/ProjectFixture.h"
+#include "generation/PictureWorkers.h"
+#include "generation/PreviewCache.h"
+#include "platform/Picture.h"
 #include "platform/ThreadPriority.h"
 #include "support/ReadBytes.h"
 #include "support/TestPictures.h"
@@ -56,10 +64,18 @@ protected:
         m_covers = GetCoverCacheFolder().ToUtf8();
     }
 
-    // A tree whose covers are of every kind: the root shows one picture and
-    // three sub-galleries, one of which shows a sub-gallery of its own; the
-    // others show one, two and four turned pictures.
-    CString SaveProject()
+    // One gallery of a tree: its own pictures (of one colour, each turned
+    // further), then its sub-galleries.
+    struct CTreeGallery
+    {
+        int pictures = 0;
+        std::vector<double> colour;
+        std::vector<int> children;
+    };
+
+    // The project file of the tree, gallery 0 its root; its pictures are
+    // made below the scratch folder, numbered across the tree.
+    CString SaveTree(const std::string& name, const std::vector<CTreeGallery>& tree)
     {
         std::filesystem::create_directories(m_folder / "pictures");
         int made = 0;
@@ -81,18 +97,26 @@ protected:
             for (const int index : indices) list += "<picture index=\"" + std::to_string(index) + "\"/>";
             return list;
         };
-        const auto gallery = [](int index, const std::string& list) {
-            return "<gallery index=\"" + std::to_string(index) + "\"><picture_list>" + list +
-                   "</picture_list></gallery>\n";
-        };
-        const std::string text =
-            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-            "<project version=\"2.0\" root_gallery_index=\"0\" current_gallery_index=\"0\">\n" +
-            gallery(0, pictures(1, {200, 60, 40}) + children({1, 2, 3})) +
-            gallery(1, pictures(1, {40, 120, 200}) + children({4})) + gallery(2, pictures(2, {250, 200, 60})) +
-            gallery(3, pictures(5, {90, 170, 90})) + gallery(4, pictures(3, {160, 80, 190})) + "</project>\n";
-        Write("tree.gallery", text);
-        return Path("tree.gallery");
+        std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                           "<project version=\"2.0\" root_gallery_index=\"0\" current_gallery_index=\"0\">\n";
+        for (size_t index = 0; index < tree.size(); ++index)
+            text += "<gallery index=\"" + std::to_string(index) + "\"><picture_list>" +
+                    pictures(tree[index].pictures, tree[index].colour) + children(tree[index].children) +
+                    "</picture_list></gallery>\n";
+        Write(name, text + "</project>\n");
+        return Path(name);
+    }
+
+    // A tree whose covers are of every kind: the root shows one picture and
+    // three sub-galleries, one of which shows a sub-gallery of its own; the
+    // others show one, two and four turned pictures.
+    CString SaveProject()
+    {
+        return SaveTree("tree.gallery", {{1, {200, 60, 40}, {1, 2, 3}},
+                                         {1, {40, 120, 200}, {4}},
+                                         {2, {250, 200, 60}, {}},
+                                         {5, {90, 170, 90}, {}},
+                                         {3, {160, 80, 190}, {}}});
     }
 
     // The cover files by name, read back, and the folder emptied.
@@ -256,21 +280,145 @@ TEST_F(CoverWorkersTest, ACoverThatFailsIsToldAndKept)
     EXPECT_EQ(ReadBytes(target.ToUtf8()), "made");
 }
 
+// Empties the whole cache folder (as another copy of the program pruning
+// it, or a cleaning tool, would) on the thread that has just made the one
+// cover it waits for, before that thread goes on: the moment between a
+// cover's making and its reading is held still.
+class CCacheEmptier : public CCoverListener
+{
+public:
+    explicit CCacheEmptier(std::string cache) : m_cache(std::move(cache)) {}
+    void Await(const CString& cover) { m_awaited = cover; }
+    void OnCoverMade(const CString& target) override
+    {
+        if (target != m_awaited) return;
+        std::filesystem::remove_all(m_cache);
+        ++m_emptied;
+    }
+    int Emptied() const { return m_emptied; }
+
+private:
+    const std::string m_cache;
+    CString m_awaited;
+    std::atomic<int> m_emptied{0};
+};
+
+// The cache is emptied right after a sub-gallery's cover is made and before
+// its parent's cover reads it (the parent's order makes it first): the
+// parent's cover reads it made again, the same bytes as when nothing is
+// removed, and nothing fails; the folders come back private.
+TEST_F(CoverWorkersTest, ACoverGoneBetweenItsMakingAndItsReadingIsMadeAgain)
+{
+    struct CCase
+    {
+        const char* name;
+        std::vector<CTreeGallery> tree;
+    };
+    const CCase cases[] = {
+        {"the sub-gallery's cover framed alone", {{0, {}, {1}}, {2, {250, 200, 60}, {}}}},
+        {"the sub-gallery's cover beside a picture", {{1, {200, 60, 40}, {1}}, {2, {250, 200, 60}, {}}}},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i)
+    {
+        SCOPED_TRACE(cases[i].name);
+        const CString file = SaveTree("tree" + std::to_string(i) + ".gallery", cases[i].tree);
+        const std::map<std::string, std::string> expected = CoversMadeAlone(file);
+        ASSERT_EQ(expected.size(), 2u);
+
+        CCacheEmptier emptier(m_folder / "cache/orvelstrand");
+        CCoverWorkers coverWorkers(2, &emptier);
+        coverWorkers.Hold(true);
+        CGalleryProject project;
+        project.SetCoverWorkers(&coverWorkers);
+        project.Load(file);
+        const CString root = project.GetGallery(0)->GetThumbnailPath();
+        emptier.Await(project.GetGallery(1)->GetThumbnailPath());
+
+        FinishCover(root);
+        EXPECT_EQ(emptier.Emptied(), 1);
+        const std::optional<CGenericException> failure = GetCoverFailure(root);
+        EXPECT_FALSE(failure.has_value()) << (failure ? CString(failure->GetWhy()).ToUtf8() : std::string());
+        EXPECT_EQ(std::filesystem::status(m_covers).permissions() & std::filesystem::perms::all,
+                  std::filesystem::perms::owner_all);
+        EXPECT_EQ(Differences(TakeCovers(), expected), std::set<std::string>());
+    }
+}
+
+// The cache is emptied on the picture's worker after the page named the
+// preview and made its folder, before the preview's source is read and the
+// preview written (the pages view's pictures, the folder view's
+// thumbnails): the preview's folder is made again, a cover as the source is
+// made again, and the preview is made from it.
+TEST_F(CoverWorkersTest, APreviewIsMadeWhenTheCacheIsEmptiedWhileItIsMade)
+{
+    const CString file = SaveTree("previewed.gallery", {{2, {250, 200, 60}, {}}});
+    CGalleryProject project;
+    project.Load(file);
+    const CString cover = project.GetGallery(0)->GetThumbnailPath();
+    ASSERT_TRUE(FileExists(cover));
+
+    const std::string cache = m_folder / "cache/orvelstrand";
+    int emptied = 0;
+    SetPictureGate([&] {
+        std::filesystem::remove_all(cache);
+        ++emptied;
+    });
+    struct CCase
+    {
+        const char* name;
+        CString source;
+        CString previewName;
+        int width;
+        int height;
+    };
+    const CCase cases[] = {
+        {"a picture of the folder", Path("pictures/0.jpg"), L"0_preview.jpg", 100, 75},
+        {"a gallery's cover", cover, L"cover_preview.png", 100, 75},
+    };
+    for (const CCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const CString target = GetPicturesFolder(c.source) + c.previewName;
+        emptied = 0;
+        try
+        {
+            MakeProcessedPicture(c.source, CImageEffectResize(c.width, c.height, true, false), target);
+        }
+        catch (const CExceptionBase& e)
+        {
+            ADD_FAILURE() << CString(e.GetWhat()).ToUtf8() << " " << CString(e.GetWhy()).ToUtf8();
+        }
+        EXPECT_EQ(emptied, 1);
+        const CPicture preview = CPicture::Load(target);
+        EXPECT_EQ(preview.GetWidth(), c.width);
+        EXPECT_EQ(preview.GetHeight(), c.height);
+    }
+    SetPictureGate({});
+    EXPECT_TRUE(FileExists(cover));
+}
+
 // Covers are background work: they run below the priority of the thread
 // that asked for them, so that the UI thread gets a core first; also when
 // that thread already runs below the normal priority (the program started
 // by a lowered launcher). Each owner is a thread of its own, lowered first:
-// a thread cannot take its priority back.
+// a thread cannot take its priority back. The test itself may run lowered
+// (under nice): an owner is lowered only as far as leaves its workers a
+// step below it, and where nothing is left below it, there is nothing to
+// see.
 TEST_F(CoverWorkersTest, CoversAreMadeBelowTheOwnersPriority)
 {
-    for (const int ownerLowering : {0, 12})
+    constexpr int kLowestNice = 19;
+    const int start = GetCurrentThreadNice();
+    if (start >= kLowestNice) GTEST_SKIP() << "started at the lowest priority: nothing runs below it";
+    for (const int wantedLowering : {0, 12})
     {
-        SCOPED_TRACE(ownerLowering);
+        SCOPED_TRACE(wantedLowering);
+        const int ownerLowering = std::min(wantedLowering, kLowestNice - 1 - start);
+        if (wantedLowering != 0 && ownerLowering == 0) continue;
         std::mutex lock;
         std::vector<int> niceValues;
         int ownerNice = 0;
         std::thread owner([&] {
-            const int start = GetCurrentThreadNice();
             if (ownerLowering != 0)
             {
                 ASSERT_EQ(setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), start + ownerLowering), 0);
@@ -280,7 +428,7 @@ TEST_F(CoverWorkersTest, CoversAreMadeBelowTheOwnersPriority)
             for (int i = 0; i < 4; ++i)
             {
                 CCoverOrder order;
-                order.target = CString(m_covers) + CString::FromUtf8("nice" + std::to_string(ownerLowering) + "_" +
+                order.target = CString(m_covers) + CString::FromUtf8("nice" + std::to_string(wantedLowering) + "_" +
                                                                      std::to_string(i) + ".png");
                 order.make = [&](const CString& file) {
                     std::lock_guard guard(lock);
@@ -292,6 +440,7 @@ TEST_F(CoverWorkersTest, CoversAreMadeBelowTheOwnersPriority)
             coverWorkers.WaitAll();
         });
         owner.join();
+        EXPECT_EQ(ownerNice, start + ownerLowering);
         ASSERT_EQ(niceValues.size(), 4u);
         for (const int nice : niceValues) EXPECT_GT(nice, ownerNice);
     }
