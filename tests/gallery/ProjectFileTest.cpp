@@ -733,7 +733,7 @@ TEST_F(ProjectFileTest, AFileThatIsNotAProjectIsToldFromADamagedOne)
          "<gallery index=\"0\">",
          7},
         {"a project in UTF-16, cut short",
-         std::string("\xff\xfe<\0p\0r\0o\0j\0e\0c\0t\0>\0\n\0<\0g\0", 26), 2},
+         std::string("\xff\xfe<\0p\0r\0o\0j\0e\0c\0t\0>\0<\0g\0", 24), 1},
     };
     for (const auto& c : cases)
     {
