@@ -401,37 +401,6 @@ TEST_F(MissingContentTest, ASameNamePictureInsideTheProjectIsTakenOnlyWhenItMove
         {"in another folder, listed with its own caption", "project/old/b.jpg", true, false},
         {"in a folder of its name, listed with its own caption", "project/disk/b.jpg", true, false},
         {"in a folder of its name, not listed: moved with the project", "project/disk/b.jpg", false, true},
-// A project keeps a changed copy of a shipped layout and style beside it,
-// under the shipped file names, and their folders are away at the open:
-// they are the project's own all the same, kept as missing, written back,
-// and in place once back. Only a key in a folder where the project is not
-// (the project moved) is taken by the shipped one of the same name.
-TEST_F(MissingContentTest, OwnLayoutAndStyleNamedLikeShippedOnesAreKeptWhileAway)
-{
-    std::filesystem::create_directories(m_folder / "own/Templates/Changed");
-    std::filesystem::create_directories(m_folder / "own/Styles/Changed");
-    Write("own/Templates/Mosaic.xml", R"(<template name="Own mosaic" folder="Changed" group="Mosaic">)"
-                                      R"(<page file="index.html" multipage="1"/></template>)");
-    Write("own/Templates/Changed/index.html", "<html><body>own</body></html>");
-    Write("own/Styles/Night.xml", R"(<style name="Own night" css="night.css" folder="Changed" group="Mosaic"/>)");
-    Write("own/Styles/Changed/night.css", "body { color: gray; }");
-    const CString ownMosaic = Path("own/Templates/Mosaic.xml");
-    const CString ownNight = Path("own/Styles/Night.xml");
-    const auto lower = [](CString key) { return key.MakeLower(); };
-    const struct
-    {
-        const char* what;
-        CString layoutKey;
-        CString styleKey;
-        bool missing;
-        const wchar_t* layoutBack;
-        const wchar_t* styleBack;
-    } cases[] = {
-        {"beside the project", ownMosaic, ownNight, true, L"Own mosaic", L"Own night"},
-        {"named in lower case, as older files do", lower(ownMosaic), lower(ownNight), true, L"Own mosaic",
-         L"Own night"},
-        {"in a folder the project left", L"/gone/Templates/Mosaic.xml", L"/gone/Styles/Night.xml", false, L"Mosaic",
-         L"Night"},
     };
     for (const auto& c : cases)
     {
@@ -483,6 +452,41 @@ TEST_F(MissingContentTest, OwnLayoutAndStyleNamedLikeShippedOnesAreKeptWhileAway
     }
 }
 
+// A project keeps a changed copy of a shipped layout and style beside it,
+// under the shipped file names, and their folders are away at the open:
+// they are the project's own all the same, kept as missing, written back,
+// and in place once back. Only a key in a folder where the project is not
+// (the project moved) is taken by the shipped one of the same name.
+TEST_F(MissingContentTest, OwnLayoutAndStyleNamedLikeShippedOnesAreKeptWhileAway)
+{
+    std::filesystem::create_directories(m_folder / "own/Templates/Changed");
+    std::filesystem::create_directories(m_folder / "own/Styles/Changed");
+    Write("own/Templates/Mosaic.xml", R"(<template name="Own mosaic" folder="Changed" group="Mosaic">)"
+                                      R"(<page file="index.html" multipage="1"/></template>)");
+    Write("own/Templates/Changed/index.html", "<html><body>own</body></html>");
+    Write("own/Styles/Night.xml", R"(<style name="Own night" css="night.css" folder="Changed" group="Mosaic"/>)");
+    Write("own/Styles/Changed/night.css", "body { color: gray; }");
+    const CString ownMosaic = Path("own/Templates/Mosaic.xml");
+    const CString ownNight = Path("own/Styles/Night.xml");
+    const auto lower = [](CString key) { return key.MakeLower(); };
+    const struct
+    {
+        const char* what;
+        CString layoutKey;
+        CString styleKey;
+        bool missing;
+        const wchar_t* layoutBack;
+        const wchar_t* styleBack;
+    } cases[] = {
+        {"beside the project", ownMosaic, ownNight, true, L"Own mosaic", L"Own night"},
+        {"named in lower case, as older files do", lower(ownMosaic), lower(ownNight), true, L"Own mosaic",
+         L"Own night"},
+        {"in a folder the project left", L"/gone/Templates/Mosaic.xml", L"/gone/Styles/Night.xml", false, L"Mosaic",
+         L"Night"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
         const std::string path =
             Write("own/album.gallery", R"(<project><gallery index="0"><style template=")" + c.layoutKey.ToUtf8() +
                                            R"(" template_page="index.html" css=")" + c.styleKey.ToUtf8() +
