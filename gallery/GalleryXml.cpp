@@ -13,6 +13,7 @@
 #include "core/NumberText.h"
 #include "core/Paths.h"
 #include "gallery/Gallery.h"
+#include "gallery/GalleryManager.h"
 #include "gallery/GalleryPictureInfo.h"
 #include "gallery/VariablesXml.h"
 

@@ -442,7 +442,10 @@ TEST_F(MissingContentTest, ASameNamePictureInsideTheProjectIsTakenOnlyWhenItMove
                 check(root);
                 const CMissingContent missing = project.GetMissingContent();
                 EXPECT_EQ(missing.m_pictureCount, !away ? 0 : c.taken ? 3 : 4);
-                if (away) EXPECT_EQ(missing.m_pictureFolders, std::vector<CString>{CString(m_folder / "disk")});
+                if (away)
+                {
+                    EXPECT_EQ(missing.m_pictureFolders, std::vector<CString>{CString(m_folder / "disk")});
+                }
                 // The close saves without asking.
                 project.Save(CString(m_project));
             }
