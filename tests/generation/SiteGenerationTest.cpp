@@ -522,23 +522,32 @@ TEST_F(SiteGenerationTest, ChildPagesLinkBackToTheParentsIndexPage)
 // The footer's "Home" link leads to the site's start page, the first page of
 // the root gallery's layout, from every gallery however deep, also when the
 // root has another layout than the galleries below it.
-TEST_F(SiteGenerationTest, DISABLED_TheHomeLinkLeadsToTheStartPageOfTheSite)
+TEST_F(SiteGenerationTest, TheHomeLinkLeadsToTheStartPageOfTheSite)
 {
+    fs::create_directories(m_scratch / "project/Templates/Album");
     m_scratch.Write("project/Templates/Album.xml",
                     R"(<template name="Album" folder="Album" group="Mosaic"><page file="album.html"/></template>)");
     m_scratch.Write("project/Templates/Album/album.html", "<html><body>album</body></html>");
     m_project.GetCatalog().LoadTemplates(CString::FromUtf8(m_scratch / "project/trip.gallery"));
-    m_project.GetGallery(0)->SetTemplate(CString::FromUtf8(m_scratch / "project/Templates/Album.xml"));
+    const CString album = CString::FromUtf8(m_scratch / "project/Templates/Album.xml");
+    m_project.GetGallery(0)->SetTemplate(album);
+    // A layout the catalog lacks would leave the root on the first one.
+    ASSERT_EQ(m_project.GetGallery(0)->GetCurrentTemplateKey().ToUtf8(), album.ToUtf8());
     CDeploySession session(m_project);
     Deploy(session, std::make_shared<CRecordingWindow>());
     ASSERT_EQ(session.GetError(), nullptr) << CGenericException::Describe(*session.GetError());
+    // The site has no index.html at its top, so no link may lead there.
+    ASSERT_TRUE(fs::is_regular_file(fs::path(m_site) / "album.html"));
+    ASSERT_FALSE(fs::exists(fs::path(m_site) / "index.html"));
 
     // Every page of the galleries 1 and 2 (the child and the grandchild)
     // has the footer.
     const std::regex home(R"re(<div class="footer"><a href="([^"]*)")re");
+    std::set<std::string> galleries;
     for (const std::string& page : PageFiles())
     {
         if (page.find('/') == std::string::npos) continue;
+        galleries.insert(fs::path(page).parent_path().string());
         SCOPED_TRACE(page);
         const std::string text = ReadBytes(m_site + "/" + page);
         std::smatch link;
@@ -547,6 +556,7 @@ TEST_F(SiteGenerationTest, DISABLED_TheHomeLinkLeadsToTheStartPageOfTheSite)
         EXPECT_TRUE(fs::is_regular_file(target)) << link[1];
         EXPECT_EQ(fs::weakly_canonical(target), fs::weakly_canonical(fs::path(m_site) / "album.html")) << link[1];
     }
+    EXPECT_EQ(galleries, (std::set<std::string>{"1", "2"}));
 }
 
 TEST_F(SiteGenerationTest, CancelStopsAtTheNextPageAndSaysSo)

@@ -38,11 +38,16 @@ public:
     const std::string& Path() const { return m_path; }
     std::string operator/(const std::string& name) const { return m_path + "/" + name; }
 
-    // Writes bytes to a file below the folder (its folder must exist).
+    // Writes bytes to a file below the folder (its folder must exist). A
+    // write that fails fails the test: a fixture that silently is not there
+    // makes the code under test fall back and the test check the wrong thing.
     std::string Write(const std::string& name, const std::string& bytes) const
     {
         const std::string path = *this / name;
-        std::ofstream(path, std::ios::binary) << bytes;
+        std::ofstream file(path, std::ios::binary);
+        file << bytes;
+        file.close();
+        if (!file) ADD_FAILURE() << "could not write " << path;
         return path;
     }
 
