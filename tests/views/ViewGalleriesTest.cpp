@@ -146,13 +146,15 @@ TEST_F(ViewGalleriesTest, ACardWhoseCoverCannotBeReadNamesThePictureAndStaysUsab
     for (const auto& picture : pictures)
     {
         SCOPED_TRACE(picture.name);
-        const std::string path = m_folder / picture.name;
-        picture.make(path);
         CGallery& gallery = *m_project.GetGalleryAt(1);
         while (gallery.GetPictureCount() > 0) gallery.DeletePicture(0);
-        // Without workers the cover is made at once, and its failure
-        // reaches the edit.
-        EXPECT_THROW(gallery.AddPicture(CString(path)), CExceptionBase);
+        const CString added = MakePicture(picture.name, {30, 160, 60});
+        gallery.AddPicture(added);
+        // The picture is spoilt after it was added, and its cover goes with
+        // the cache: the next drawing makes the cover again from it.
+        const std::string path = added.ToUtf8();
+        picture.make(path);
+        std::filesystem::remove_all(GetCoverCacheFolder().ToUtf8());
         ASSERT_EQ(gallery.GetPictureCount(), 1);
         m_notifier.m_delivered.clear();
         m_view.UpdateView(HINT_VIEW_GALLERIES, &m_project);
@@ -163,11 +165,17 @@ TEST_F(ViewGalleriesTest, ACardWhoseCoverCannotBeReadNamesThePictureAndStaysUsab
         const std::vector<std::string> texts = FindAll(m_host.Last(), "<div class=error id=\"gl_1\"[^>]*>([^<]*)</div>");
         ASSERT_EQ(texts.size(), 1u);
         EXPECT_EQ(texts[0], "Could not read the picture " + path + ".");
-        ASSERT_EQ(m_notifier.Count(HINT_PICTURE_NOT_READ), 1);
-        const CString* told = std::get_if<CString>(&m_notifier.m_delivered.back().argument);
-        ASSERT_NE(told, nullptr);
-        EXPECT_EQ(told->Find(CString(L"Could not read the picture ") + CString(path) + L"."), 0) << told->ToUtf8();
-        EXPECT_EQ(told->Find(GetCoverCacheFolder()), -1) << told->ToUtf8();
+        // The root's card, whose cover is made of this one, meets it too:
+        // each card that does tells the same picture.
+        ASSERT_GE(m_notifier.Count(HINT_PICTURE_NOT_READ), 1);
+        for (const CViewNotification& n : m_notifier.m_delivered)
+        {
+            if (n.code != HINT_PICTURE_NOT_READ) continue;
+            const CString* told = std::get_if<CString>(&n.argument);
+            ASSERT_NE(told, nullptr);
+            EXPECT_EQ(told->Find(CString(L"Could not read the picture ") + CString(path) + L"."), 0) << told->ToUtf8();
+            EXPECT_EQ(told->Find(GetCoverCacheFolder()), -1) << told->ToUtf8();
+        }
 
         m_view.SetCurrentGallery(1);
         EXPECT_EQ(m_project.GetCurrentGalleryIndex(), 1);

@@ -592,7 +592,9 @@ TEST_F(ViewPagesTest, APictureThatCannotBeReadIsToldAndThePageGoesOn)
         ASSERT_NE(text, nullptr);
         EXPECT_EQ(text->Find(CString(L"Could not read the picture ") + CString::FromUtf8(picture) + L"."), 0)
             << text->ToUtf8();
-        if (c.why) EXPECT_NE(text->Find(CString::FromUtf8(c.why)), -1) << text->ToUtf8();
+        if (c.why) {
+            EXPECT_NE(text->Find(CString::FromUtf8(c.why)), -1) << text->ToUtf8();
+        }
         std::error_code ignored;
         std::filesystem::remove_all(picture, ignored);
         m_project.SetCoverWorkers(nullptr);
