@@ -262,6 +262,23 @@ void CMainFrame::ShowMessage(const CString& text)
     wxMessageBox(ToWx(text), ToWx(LoadStringText(IDS_APP_TITLE)), wxOK | wxICON_WARNING, this);
 }
 
+void CMainFrame::ShowMessageLater(const CString& text)
+{
+    m_laterMessages.push_back(text);
+    // One call shows them all: those given while a box is up wait for it.
+    if (m_laterMessages.size() == 1) CallAfter([this] { ShowLaterMessages(); });
+}
+
+void CMainFrame::ShowLaterMessages()
+{
+    while (!m_laterMessages.empty() && !IsBeingDeleted())
+    {
+        ShowMessage(m_laterMessages.front());
+        m_laterMessages.pop_front();
+    }
+    m_laterMessages.clear();
+}
+
 void CMainFrame::ShowMissingContent(const CString& text)
 {
     if (text.IsEmpty()) {

@@ -13,6 +13,7 @@
 // the application (its exception hooks), except those the logic handles.
 
 // Standard headers
+#include <deque>
 #include <memory>
 
 // wx
@@ -53,6 +54,8 @@ private:
     // CMainFrameShell
     void ShowTitle(const CString& title) override;
     void ShowMessage(const CString& text) override;
+    void ShowMessageLater(const CString& text) override;
+    void ShowLaterMessages();
     void ShowMissingContent(const CString& text) override;
     std::optional<CString> ChooseProjectFile(bool save, const CString& currentPath) override;
     bool AskToReplace(const CString& text) override;
@@ -80,6 +83,8 @@ private:
     CStaticSplitter* m_vertical = nullptr;
     CStaticSplitter* m_horizontal = nullptr;
     wxInfoBar* m_notice = nullptr;
+    // Messages waiting to be shown (ShowMessageLater), the one shown first.
+    std::deque<CString> m_laterMessages;
     bool m_noticeWatched = false;
     SFrameMenus m_menus;
     bool m_shutDown = false;

@@ -4,6 +4,7 @@
 #include <deque>
 #include <exception>
 #include <map>
+#include <optional>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -244,7 +245,14 @@ CCoverRecipe::CCoverRecipe(const CCoverOrder& order) : m_hold(order.target)
 
 void MakeCoverNow(const CCoverOrder& order)
 {
-    for (const CString& input : order.inputs) FinishCover(input);
+    for (const CString& input : order.inputs)
+    {
+        FinishCover(input);
+        // A cover that could not be made failed on the user's picture: that
+        // is the picture to mend, not the cover file that is not there.
+        if (!FileExists(input))
+            if (const std::optional<CGenericException> failure = GetCoverFailure(input)) throw *failure;
+    }
     // Another set of workers (or an earlier run) may have made it.
     if (FileExists(order.target)) return;
     // Whoever deleted the cache may have taken its folder too: it is made

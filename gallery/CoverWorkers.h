@@ -105,7 +105,8 @@ private:
 };
 
 // Makes the order on the calling thread: its inputs are finished first.
-// Failures pass to the caller.
+// Failures pass to the caller; an input cover that could not be made fails
+// the order with that cover's failure.
 void MakeCoverNow(const CCoverOrder& order);
 
 // Any thread: when an order for the file is in progress, waits until it is

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <limits>
 #include <string>
+#include <variant>
 
 // Ours
 #include "core/Exceptions.h"
@@ -217,6 +218,14 @@ bool CMainFrameLogic::OnCommand(int id)
 
 void CMainFrameLogic::OnNotification(const CViewNotification& notification)
 {
+    if (notification.code == HINT_PICTURE_NOT_READ) {
+        // The picture stays in the project, its place empty: the user mends
+        // it or removes it, with the window still there to do so.
+        const CString* text = std::get_if<CString>(&notification.argument);
+        if (text && m_toldPictures.insert(*text).second)
+            m_shell.ShowMessageLater(*text);
+        return;
+    }
     switch (notification.controlId) {
     case IDC_FOLDER_VIEW: {
         CTraceScope scope(L"CMainFrame::OnFolderViewChanged");

@@ -26,6 +26,7 @@
 // Standard headers
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -85,6 +86,11 @@ public:
 
     virtual void ShowTitle(const CString& title) = 0;
     virtual void ShowMessage(const CString& text) = 0;
+    // The same message once the work under way is over, never inside it:
+    // a view meets a picture it cannot read while it draws, and a box shown
+    // there would let the next drawing start in the middle of this one.
+    // Messages given meanwhile come one after the other.
+    virtual void ShowMessageLater(const CString& text) = 0;
     // The window's notice of what the open project misses (its pictures,
     // layouts or styles that are away); an empty text takes it away. It
     // stays until the user closes it or another project opens, and never
@@ -146,7 +152,8 @@ public:
     // A command of the menus or the toolbars; false when it is not the
     // frame's.
     bool OnCommand(int id);
-    // A view's notification.
+    // A view's notification. A picture that a view cannot read is told
+    // once for the whole run, whichever views and workers meet it.
     void OnNotification(const CViewNotification& notification);
 
     // The recent project n steps before the open one (0: the open one is
@@ -222,6 +229,9 @@ private:
     // to save, and must not write the empty list over the stored one.
     bool m_recentLoaded = false;
     SOpenFailure m_lastFailure; // of the last failed open
+    // The texts of the pictures that could not be read, told already: each
+    // names its picture and why.
+    std::set<CString> m_toldPictures;
 };
 
 // A place on the screen, in pixels.

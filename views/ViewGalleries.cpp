@@ -289,9 +289,14 @@ std::string CViewGalleries::WriteCover(CGalleryProject& project, CGalleryTreeNod
     catch (const CExceptionBase& e)
     {
         // A cover that cannot be read: the card shows why and stays usable.
-        out << "<div class=error id=\"" << id << "\"";
+        // The card's box sets no line height (the cover and its menu sit
+        // flush), so the text sets its own, and scrolls within the cover's
+        // place when it is longer.
+        out << "<div class=error id=\"" << id << "\" style=\"box-sizing:border-box;line-height:normal;max-width:"
+            << geometry.coverWidth << "px;max-height:" << geometry.coverHeight << "px;overflow:auto\"";
         CPictureMenu::WriteTrigger(out, id.c_str());
         out << ">" << Escaped(e.GetWhat()) << "</div>";
+        m_notifier.Notify(CViewNotification{IDC_GALLERIES_VIEW, HINT_PICTURE_NOT_READ, CGenericException::Describe(e)});
     }
     out << "</a>";
     return out.str();

@@ -46,6 +46,9 @@ inline constexpr int HINT_PROJECT_LOADED = 0x7000;
 // A cover or a picture of the pages view (argument: its file) was made on
 // the picture workers; only the galleries view and the pages view hear of it.
 inline constexpr int HINT_COVER_MADE = 0x1430;
+// A picture a view shows could not be read (argument: the failure's text);
+// the frame tells the user once and no view refreshes for it.
+inline constexpr int HINT_PICTURE_NOT_READ = 0x0431;
 inline constexpr int HINT_PROJECT_SAVED_AS = 0x4411;
 inline constexpr int CMD_OPEN_RECENT_PROJECT = 1043;
 inline constexpr int HINT_DEPLOY = 1040;

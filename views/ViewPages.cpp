@@ -303,7 +303,13 @@ bool CViewPages::Order(CCoverOrder order)
 void CViewPages::ShowMadePicture(const CString& file)
 {
     if (m_awaitedPictures.erase(file) == 0) return;
-    if (const std::optional<CGenericException> failure = GetCoverFailure(file)) throw *failure;
+    if (const std::optional<CGenericException> failure = GetCoverFailure(file))
+    {
+        // The picture keeps its empty box and the page stays usable: the
+        // user mends the picture from here (or removes it from the gallery).
+        Notify(HINT_PICTURE_NOT_READ, CGenericException::Describe(*failure));
+        return;
+    }
     m_host.ShowMadePicture(file.ToUtf8());
 }
 

@@ -397,6 +397,33 @@ TEST_F(CoverWorkersTest, APreviewIsMadeWhenTheCacheIsEmptiedWhileItIsMade)
     EXPECT_TRUE(FileExists(cover));
 }
 
+// What is made from a cover that failed (the pages view's picture of a
+// sub-gallery, a card's fitted cover) fails with the cover's failure: the
+// user is told of the picture to mend, not of a cache file that is not there.
+TEST_F(CoverWorkersTest, AnOrderFromACoverThatFailedFailsWithItsFailure)
+{
+    CMadeCovers listener;
+    CCoverWorkers coverWorkers(1, &listener);
+    CCoverOrder cover;
+    cover.target = CString(m_covers) + L"cover.png";
+    cover.make = [](const CString&) { throw CGenericException(L"Could not read the picture p.jpg.", L"why", L"todo"); };
+    CCoverOrder fitted;
+    fitted.target = CString(m_covers) + L"fitted.png";
+    fitted.inputs = {cover.target};
+    bool madeFromNothing = false;
+    fitted.make = [&](const CString&) { madeFromNothing = true; };
+    coverWorkers.Hold(true);
+    coverWorkers.Request(cover);
+    coverWorkers.Request(fitted);
+    coverWorkers.Hold(false);
+    coverWorkers.WaitAll();
+    EXPECT_FALSE(madeFromNothing);
+    const std::optional<CGenericException> failure = GetCoverFailure(fitted.target);
+    ASSERT_TRUE(failure.has_value());
+    EXPECT_EQ(CString(failure->GetWhat()), CString(L"Could not read the picture p.jpg."));
+    EXPECT_EQ(CString(failure->GetTodo()), CString(L"todo"));
+}
+
 // Covers are background work: they run below the priority of the thread
 // that asked for them, so that the UI thread gets a core first; also when
 // that thread already runs below the normal priority (the program started

@@ -26,15 +26,15 @@
 
 namespace pagestest {
 
-// Routes every notification but the recent-project one back into the view,
-// as the frame does, before Notify returns.
+// Routes every notification but the recent-project one and a picture's
+// failure back into the view, as the frame does, before Notify returns.
 class CRoutingNotifier : public CViewNotifier
 {
 public:
     void Notify(CViewNotification notification) override
     {
         sent.push_back(notification);
-        if (view && notification.code != CMD_OPEN_RECENT_PROJECT)
+        if (view && notification.code != CMD_OPEN_RECENT_PROJECT && notification.code != HINT_PICTURE_NOT_READ)
             view->UpdateProject(notification.code, notification.argument, project);
     }
     std::vector<int> Codes() const

@@ -93,6 +93,8 @@ public:
 
     void ShowTitle(const CString& text) override { title = text; }
     void ShowMessage(const CString& text) override { messages.push_back(text); }
+    std::vector<CString> laterMessages;
+    void ShowMessageLater(const CString& text) override { laterMessages.push_back(text); }
     // Every notice of missing content given (an empty one takes it away).
     std::vector<CString> notices;
     void ShowMissingContent(const CString& text) override { notices.push_back(text); }
@@ -282,6 +284,25 @@ TEST_F(MainFrameLogicTest, NotificationsGoBackToTheirView)
     // An index the list does not have changes nothing.
     frame.OnNotification({IDC_PAGES_VIEW, CMD_OPEN_RECENT_PROJECT, std::int32_t{7}});
     EXPECT_EQ(frame.GetRecentProjects().Current(), older);
+}
+
+TEST_F(MainFrameLogicTest, APictureNotReadIsToldOnceWhicheverViewMeetsIt)
+{
+    CMainFrameLogic frame(m_views, m_shell, m_settings, {});
+    frame.Start();
+    m_views.log.clear();
+    const CString broken(L"Could not read the picture /p/broken.jpg.\nIt is not a JPEG, PNG, GIF, BMP or PCX picture.");
+    const CString large(L"Could not read the picture /p/large.jpg.\nIts header declares 20000 x 15000 pixels.");
+    // The gallery tree meets it at every drawing, the pages view at each
+    // page that shows it.
+    for (const int view : {IDC_GALLERIES_VIEW, IDC_PAGES_VIEW, IDC_GALLERIES_VIEW})
+        for (const CString& text : {broken, large})
+            frame.OnNotification({view, HINT_PICTURE_NOT_READ, text});
+    EXPECT_EQ(m_shell.laterMessages, (std::vector<CString>{broken, large}));
+    // Told while the views draw, never as a box in their midst, and no view
+    // refreshes for it.
+    EXPECT_TRUE(m_shell.messages.empty());
+    EXPECT_TRUE(m_views.log.empty());
 }
 
 TEST_F(MainFrameLogicTest, UnreadableLastProjectOpensTheDefaultAndStaysUntouched)

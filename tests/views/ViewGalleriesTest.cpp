@@ -1,12 +1,18 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <string>
 #include <utility>
+#include <variant>
 #include <vector>
 
+#include "core/Exceptions.h"
 #include "gallery/CoverCache.h"
+#include "gallery/Gallery.h"
 #include "gallery/ProjectFixture.h"
+#include "support/TestPictures.h"
 #include "views/GalleryTreeNode.h"
 #include "views/ViewGalleries.h"
 #include "views/ViewTestSupport.h"
@@ -22,7 +28,10 @@ protected:
     ViewGalleriesTest() : m_notifier(m_loop), m_view(m_host, m_notifier)
     {
         m_view.AddConsumer(&m_view);
-        m_notifier.m_route = [this](const CViewNotification& n) { m_view.UpdateProject(n.code, n.argument, &m_project); };
+        // As the frame does, a picture's failure goes to no view.
+        m_notifier.m_route = [this](const CViewNotification& n) {
+            if (n.code != HINT_PICTURE_NOT_READ) m_view.UpdateProject(n.code, n.argument, &m_project);
+        };
         m_view.SetPaneSize(320, 300, 17);
         m_project.New();
         for (int i = 0; i < 5; ++i) m_project.AddSubGallery(0);
@@ -114,6 +123,64 @@ TEST_F(ViewGalleriesTest, ACardWhoseCoverIsGoneShowsItMadeAgain)
     EXPECT_EQ(PathOfFileAddress(CoverShown(1)), cover);
     EXPECT_TRUE(std::filesystem::exists(cover));
     EXPECT_TRUE(std::filesystem::exists(fittedFrom));
+}
+
+// A gallery whose cover cannot be read keeps its card: the card names the
+// user's picture (not the cover file that could not be made of it) in lines
+// of their own, the view tells the frame why, and the card still selects
+// its gallery.
+TEST_F(ViewGalleriesTest, ACardWhoseCoverCannotBeReadNamesThePictureAndStaysUsable)
+{
+    testpictures::StartVips();
+    const struct
+    {
+        const char* name;
+        std::function<void(const std::string& path)> make;
+    } pictures[] = {
+        {"broken.jpg", [](const std::string& path) { std::ofstream(path) << "not a picture"; }},
+        {"large.png",
+         [](const std::string& path) {
+             vips::VImage::black(20000, 15000).pngsave(path.c_str(), vips::VImage::option()->set("bitdepth", 1));
+         }},
+    };
+    for (const auto& picture : pictures)
+    {
+        SCOPED_TRACE(picture.name);
+        CGallery& gallery = *m_project.GetGalleryAt(1);
+        while (gallery.GetPictureCount() > 0) gallery.DeletePicture(0);
+        const CString added = MakePicture(picture.name, {30, 160, 60});
+        gallery.AddPicture(added);
+        // The picture is spoilt after it was added, and its cover goes with
+        // the cache: the next drawing makes the cover again from it.
+        const std::string path = added.ToUtf8();
+        picture.make(path);
+        std::filesystem::remove_all(GetCoverCacheFolder().ToUtf8());
+        ASSERT_EQ(gallery.GetPictureCount(), 1);
+        m_notifier.m_delivered.clear();
+        m_view.UpdateView(HINT_VIEW_GALLERIES, &m_project);
+
+        const std::vector<std::string> errors = FindAll(m_host.Last(), "<div class=error id=\"gl_1\"([^>]*)>");
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_NE(errors[0].find("line-height:normal"), std::string::npos) << errors[0];
+        const std::vector<std::string> texts = FindAll(m_host.Last(), "<div class=error id=\"gl_1\"[^>]*>([^<]*)</div>");
+        ASSERT_EQ(texts.size(), 1u);
+        EXPECT_EQ(texts[0], "Could not read the picture " + path + ".");
+        // The root's card, whose cover is made of this one, meets it too:
+        // each card that does tells the same picture.
+        ASSERT_GE(m_notifier.Count(HINT_PICTURE_NOT_READ), 1);
+        for (const CViewNotification& n : m_notifier.m_delivered)
+        {
+            if (n.code != HINT_PICTURE_NOT_READ) continue;
+            const CString* told = std::get_if<CString>(&n.argument);
+            ASSERT_NE(told, nullptr);
+            EXPECT_EQ(told->Find(CString(L"Could not read the picture ") + CString(path) + L"."), 0) << told->ToUtf8();
+            EXPECT_EQ(told->Find(GetCoverCacheFolder()), -1) << told->ToUtf8();
+        }
+
+        m_view.SetCurrentGallery(1);
+        EXPECT_EQ(m_project.GetCurrentGalleryIndex(), 1);
+        m_view.SetCurrentGallery(0);
+    }
 }
 
 TEST_F(ViewGalleriesTest, CardCommandsChangeTheTree)

@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <regex>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "core/Exceptions.h"
@@ -591,22 +594,60 @@ TEST_F(ViewPagesTest, APictureOfASubGalleryCoverStillBeingMadeIsMadeOnce)
     EXPECT_EQ(cached, std::vector<std::string>{picture}) << "the cache keeps the one picture of the slot";
 }
 
-TEST_F(ViewPagesTest, APictureThatCannotBeMadeIsReportedWhenItsTurnComes)
+// A picture of the gallery that cannot be read keeps its empty box: the
+// view tells the frame why, naming the picture, and goes on.
+TEST_F(ViewPagesTest, APictureThatCannotBeReadIsToldAndThePageGoesOn)
 {
-    CCoverWorkers& workers = LendWorkers(1);
-    StartProject(1, 30);
-    workers.Hold(true);
-    Render();
-    const std::vector<std::string> awaited = AwaitedFiles(m_host.last);
-    ASSERT_EQ(awaited.size(), 1u);
-    // The source goes away before the worker reads it.
-    std::filesystem::remove(Gallery().GetPicture(0)->GetPath().ToUtf8());
-    workers.Hold(false);
-    workers.WaitAll();
-    EXPECT_THROW(
-        m_view.UpdateProject(HINT_COVER_MADE, CNotificationArgument(CString::FromUtf8(awaited.front())), &m_project),
-        CExceptionBase);
-    EXPECT_TRUE(m_host.shownPictures.empty());
+    testpictures::StartVips();
+    const struct
+    {
+        const char* what;
+        std::function<void(const std::string& picture)> spoil;
+        const char* why;
+    } cases[] = {
+        {"gone", [](const std::string& picture) { std::filesystem::remove(picture); }, nullptr},
+        {"damaged", [](const std::string& picture) { std::ofstream(picture) << "not a picture"; },
+         "It is not a JPEG, PNG, GIF, BMP or PCX picture."},
+        {"over the pixel limit",
+         [](const std::string& picture) {
+             vips::VImage::black(20000, 15000).pngsave(picture.c_str(), vips::VImage::option()->set("bitdepth", 1));
+         },
+         "Its header declares 20000 x 15000 pixels, more than the program can process."},
+        {"a folder", [](const std::string& picture) {
+             std::filesystem::remove(picture);
+             std::filesystem::create_directory(picture);
+         }, nullptr},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        CCoverWorkers& workers = LendWorkers(1);
+        StartProject(1, 30);
+        Reset();
+        const std::string picture = Gallery().GetPicture(0)->GetPath().ToUtf8();
+        workers.Hold(true);
+        Render();
+        const std::vector<std::string> awaited = AwaitedFiles(m_host.last);
+        ASSERT_EQ(awaited.size(), 1u);
+        // Spoilt before the worker reads it.
+        c.spoil(picture);
+        EXPECT_NO_THROW(MakeHeldPictures());
+        EXPECT_TRUE(m_host.shownPictures.empty()) << "the picture keeps its empty box";
+        EXPECT_EQ(m_host.loads, 1) << "the page stays";
+        ASSERT_EQ(m_notifier.sent.size(), 1u);
+        EXPECT_EQ(m_notifier.sent[0].code, HINT_PICTURE_NOT_READ);
+        const CString* text = std::get_if<CString>(&m_notifier.sent[0].argument);
+        ASSERT_NE(text, nullptr);
+        EXPECT_EQ(text->Find(CString(L"Could not read the picture ") + CString::FromUtf8(picture) + L"."), 0)
+            << text->ToUtf8();
+        if (c.why) {
+            EXPECT_NE(text->Find(CString::FromUtf8(c.why)), -1) << text->ToUtf8();
+        }
+        std::error_code ignored;
+        std::filesystem::remove_all(picture, ignored);
+        m_project.SetCoverWorkers(nullptr);
+        m_workers.reset();
+    }
 }
 
 TEST_F(ViewPagesTest, DeployGoesToTheFrame)
