@@ -293,24 +293,35 @@ bool CViewPages::Order(CCoverOrder order)
         return false;
     }
     m_project->MakeCover(std::move(order), true);
+    if (IsCoverPending(file))
+    {
+        m_awaitedPictures.insert(file);
+        return true;
+    }
     // Made already (at once without workers, or by a quick worker whose
-    // word comes after this page is shown): the page shows it as it is.
-    if (!IsCoverPending(file)) return false;
-    m_awaitedPictures.insert(file);
-    return true;
+    // word comes after this page is shown): the page shows it as it is. A
+    // quick failure is told here, since its word then finds nothing awaited.
+    TellIfNotRead(file);
+    return false;
 }
 
 void CViewPages::ShowMadePicture(const CString& file)
 {
-    if (m_awaitedPictures.erase(file) == 0) return;
-    if (const std::optional<CGenericException> failure = GetCoverFailure(file))
-    {
-        // The picture keeps its empty box and the page stays usable: the
-        // user mends the picture from here (or removes it from the gallery).
-        Notify(HINT_PICTURE_NOT_READ, CGenericException::Describe(*failure));
-        return;
-    }
-    m_host.ShowMadePicture(file.ToUtf8());
+    // The word of an order that a later page ordered again: that order's
+    // own word follows, and only it knows whether the picture was made.
+    if (!m_awaitedPictures.contains(file) || IsCoverPending(file)) return;
+    m_awaitedPictures.erase(file);
+    if (!TellIfNotRead(file)) m_host.ShowMadePicture(file.ToUtf8());
+}
+
+bool CViewPages::TellIfNotRead(const CString& file)
+{
+    const std::optional<CGenericException> failure = GetCoverFailure(file);
+    if (!failure) return false;
+    // The picture keeps its empty box and the page stays usable: the user
+    // mends the picture from here (or removes it from the gallery).
+    Notify(HINT_PICTURE_NOT_READ, CGenericException::Describe(*failure));
+    return true;
 }
 
 void CViewPages::ShowTemplateError(const CTemplateParsingException& error, CGalleryProject* project)

@@ -132,6 +132,8 @@ private:
     // their queue (the page is on screen).
     bool Order(CCoverOrder order) override;
     void ShowMadePicture(const CString& file);
+    // Tells the frame when the last order for the file failed.
+    bool TellIfNotRead(const CString& file);
 
     void Notify(int code, CNotificationArgument argument = std::int32_t{0});
     void RenderPage(CCompoundTemplateSection& root, CGalleryProject& project);

@@ -650,6 +650,41 @@ TEST_F(ViewPagesTest, APictureThatCannotBeReadIsToldAndThePageGoesOn)
     }
 }
 
+// The page drawn again orders its pictures again: the word of the earlier
+// order that failed comes after the new order took its place, and only the
+// new order's word says how the picture is. The picture never shows as made
+// (a broken picture) and is told when its last order fails.
+TEST_F(ViewPagesTest, APictureOrderedAgainIsShownOrToldByItsLastOrder)
+{
+    testpictures::StartVips();
+    CCoverWorkers& workers = LendWorkers(1);
+    StartProject(1, 30);
+    Reset();
+    const std::string picture = Gallery().GetPicture(0)->GetPath().ToUtf8();
+    std::ofstream(picture) << "not a picture";
+
+    workers.Hold(true);
+    Render();
+    const std::vector<std::string> awaited = AwaitedFiles(m_host.last);
+    ASSERT_EQ(awaited.size(), 1u);
+    const CString file = CString::FromUtf8(awaited[0]);
+    workers.Hold(false);
+    workers.WaitAll();
+    ASSERT_TRUE(GetCoverFailure(file).has_value()) << "the first order failed, its word not yet heard";
+
+    workers.Hold(true);
+    Render();
+    ASSERT_EQ(AwaitedFiles(m_host.last), awaited) << "ordered again";
+    m_view.UpdateProject(HINT_COVER_MADE, CNotificationArgument(file), &m_project);
+    EXPECT_TRUE(m_host.shownPictures.empty()) << "shown before its order is done";
+    EXPECT_TRUE(m_notifier.sent.empty()) << "told before its order is done";
+
+    MakeHeldPictures();
+    EXPECT_TRUE(m_host.shownPictures.empty()) << "the picture keeps its empty box";
+    ASSERT_EQ(m_notifier.sent.size(), 1u);
+    EXPECT_EQ(m_notifier.sent[0].code, HINT_PICTURE_NOT_READ);
+}
+
 TEST_F(ViewPagesTest, DeployGoesToTheFrame)
 {
     StartProject(1);
