@@ -12,6 +12,7 @@
 #include "app/App.h"
 #include "app/DisplayCheck.h"
 #include "app/SessionEnd.h"
+#include "views/DlgEditingLogic.h"
 #include "views/MainFrameLogic.h"
 
 int main(int argc, char** argv)
@@ -30,7 +31,8 @@ int main(int argc, char** argv)
         std::fputs(CommandLineUsage(program).c_str(), stdout);
         return kExitNormal;
     case SCommandLine::EAsk::Version:
-        std::printf("Orvelstrand %s\n", ORV_VERSION);
+        // The version the About box shows.
+        std::printf("%s\n", CDlgAboutLogic::GetVersionLine().ToUtf8().c_str());
         return kExitNormal;
     case SCommandLine::EAsk::UnknownOption:
         std::fprintf(stderr, "%s: unknown option %s\n%s", program.c_str(), commandLine.option.c_str(),

@@ -584,7 +584,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(SOption{"Help", {"--help"}, 0, false, "Usage: ", true},
                     SOption{"ShortHelp", {"-h"}, 0, false, "Usage: ", true},
                     SOption{"HelpAfterAProject", {"Trip.gallery", "--help"}, 0, false, "Usage: ", true},
-                    SOption{"Version", {"--version"}, 0, false, "Orvelstrand " ORV_VERSION "\n", false},
+                    SOption{"Version", {"--version"}, 0, false, "Orvelstrand 2.0 build 122.\n", false},
                     SOption{"Unknown", {"--bogus"}, 2, true, "orvelstrand: unknown option --bogus\n", true},
                     SOption{"UnknownBeforeHelp", {"-x", "--help"}, 2, true, "orvelstrand: unknown option -x\n", true},
                     SOption{"UnknownAfterAProject", {"Trip.gallery", "-"}, 2, true, "orvelstrand: unknown option -\n",
