@@ -4,6 +4,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <sys/stat.h>
@@ -231,6 +232,13 @@ bool IsPlainFile(const CString& path)
 {
     struct stat st{};
     return lstat(Utf8(path).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+std::optional<CFileIdentity> GetFileIdentity(const CString& path)
+{
+    struct stat st{};
+    if (stat(Utf8(path).c_str(), &st) != 0) return std::nullopt;
+    return CFileIdentity{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
 }
 
 bool IsDirectoryEmpty(const CString& folder)

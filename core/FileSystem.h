@@ -8,7 +8,9 @@
 // it reaches inside the tree. So neither a removal nor a copy can reach
 // outside the tree it was given.
 
+#include <compare>
 #include <cstdint>
+#include <optional>
 
 #include "core/String.h"
 
@@ -92,6 +94,19 @@ void CopyDirectoryTree(int source, const CString& sourcePath, const CString& des
 
 // True when the path is a regular file itself, not a link to one.
 bool IsPlainFile(const CString& path);
+
+// The file a path reaches, links followed, as the file system tells files
+// apart: every spelling of one file (through a link, with "." or "..")
+// gives the same identity, and two files never share one.
+struct CFileIdentity
+{
+    std::uint64_t m_device = 0;
+    std::uint64_t m_inode = 0;
+
+    auto operator<=>(const CFileIdentity&) const = default;
+};
+// Empty when the path reaches nothing (also a broken link).
+std::optional<CFileIdentity> GetFileIdentity(const CString& path);
 
 // Copies one file to target (replacing it unless failIfExists); 0 or the
 // errno of the failure. The target keeps the source's permission bits and

@@ -41,6 +41,7 @@
 class CCompoundTemplateSection;
 class CGalleryManager;
 class CGalleryPictureInfo;
+class CNamedPictureFiles;
 class CPictureInfo;
 class CXmlDocument;
 class CXmlNode;
@@ -234,10 +235,13 @@ public:
     // Reads a "gallery" element into a new gallery. A sub-gallery picture is
     // read only for an index in subGalleries (the project checks that the
     // references form a tree); picture files that moved are looked for next
-    // to the project file, and those not found are kept aside as read (see
-    // GetMissingPictures), as are a layout and a style the catalog lacks. A
-    // damaged element (no "picture_list", a number that is not one) throws.
-    void LoadFromXml(const CXmlNode& element, const std::set<int>& subGalleries);
+    // to the project file, among files no entry of the project names
+    // (namedFiles, filled from every gallery element first), and those not
+    // found are kept aside as read (see GetMissingPictures), as are a layout
+    // and a style the catalog lacks. A damaged element (no "picture_list", a
+    // number that is not one) throws.
+    void LoadFromXml(const CXmlNode& element, const std::set<int>& subGalleries,
+                     const CNamedPictureFiles& namedFiles);
 
     // --- What the project file names that is away now ------------------------
     // Shown and deployed meanwhile: the pictures that are here, the

@@ -11,10 +11,10 @@
 #include "Include/xmldomutils.h"
 #include "core/FileSystem.h"
 #include "core/NumberText.h"
-#include "core/Paths.h"
 #include "gallery/Gallery.h"
 #include "gallery/GalleryManager.h"
 #include "gallery/GalleryPictureInfo.h"
+#include "gallery/NamedPictureFiles.h"
 #include "gallery/VariablesXml.h"
 
 namespace {
@@ -177,13 +177,9 @@ void CGallery::SaveToXml(CXmlDocument& document, CXmlNode& element, int index) c
     for (const auto& [name, value] : m_absentAdvertisements) writeAdvertisement(name, value, nullptr);
 }
 
-void CGallery::LoadFromXml(const CXmlNode& element, const std::set<int>& subGalleries)
+void CGallery::LoadFromXml(const CXmlNode& element, const std::set<int>& subGalleries,
+                           const CNamedPictureFiles& namedFiles)
 {
-    // Pictures that moved are looked for next to the project file.
-    const CString documentPath = element.GetDocumentPath();
-    CString projectFolder;
-    if (documentPath.Find(L'/') >= 0) projectFolder = GetParentFolder(documentPath) + L"/";
-
     const CXmlNode style = element.SelectSingleNode(L"style");
     if (!style.IsNull())
     {
@@ -208,15 +204,12 @@ void CGallery::LoadFromXml(const CXmlNode& element, const std::set<int>& subGall
     // A gallery element without its picture list fails the load here.
     const CXmlNode list = element.SelectSingleNode(L"picture_list");
     const std::vector<CXmlNode> pictures = list.SelectNodes(L"picture");
-    // A file the list names itself is that entry's, before or after this
-    // one: found for a moved one, it would merge the two into one item.
-    std::set<CString> named;
-    for (const CXmlNode& picture : pictures)
-        if (!picture.GetAttribute(L"index")) named.insert(GetAttributeString(picture, L"path"));
+    // Pictures that moved are looked for next to the project file. A file
+    // an earlier entry of this list moved to (two entries of one path) is
+    // that entry's: taken again, it would merge the two into one item.
     const auto foundMoved = [&](CString& path) {
         CString found = path;
-        if (projectFolder.IsEmpty() || !FindMovedPicture(found, projectFolder)) return false;
-        if (named.count(found) != 0 || m_pictures.Find(found)) return false;
+        if (!namedFiles.FindMoved(found) || m_pictures.Find(found)) return false;
         path = found;
         return true;
     };

@@ -15,6 +15,7 @@
 #include "gallery/CoverCache.h"
 #include "gallery/Gallery.h"
 #include "gallery/GalleryProject.h"
+#include "gallery/NamedPictureFiles.h"
 #include "gallery/ProjectStrings.h"
 #include "generation/PreviewCache.h"
 
@@ -252,13 +253,18 @@ void CGalleryProject::LoadContent(const CString& path)
 void CGalleryProject::LoadGalleries(const CXmlNode& root)
 {
     const std::vector<CXmlNode> elements = root.SelectNodes(L"gallery");
+    // A picture that is away is never taken over by a file another entry
+    // names, in this gallery or any other.
+    CNamedPictureFiles namedFiles(root.GetDocumentPath());
     if (elements.empty())
     {
         // A file whose root holds one gallery's content directly.
         CGallery& gallery = *(m_galleries[m_rootIndex] = MakeGallery());
-        gallery.LoadFromXml(root, std::set<int>());
+        namedFiles.AddGallery(root);
+        gallery.LoadFromXml(root, std::set<int>(), namedFiles);
         return;
     }
+    for (const CXmlNode& element : elements) namedFiles.AddGallery(element);
     // All galleries exist before any reads its element, so that a
     // sub-gallery picture finds its gallery whatever the order. Elements
     // that share an index fill one gallery, in document order.
@@ -277,7 +283,7 @@ void CGalleryProject::LoadGalleries(const CXmlNode& root)
     for (const CXmlNode& element : elements)
     {
         const int index = GetAttributeInt(element, L"index");
-        m_galleries[index]->LoadFromXml(element, checker.Accepted(index));
+        m_galleries[index]->LoadFromXml(element, checker.Accepted(index), namedFiles);
     }
     holdBack.UpdateFrom(m_rootIndex);
     // Every cover the project names is held now: the pruning passes it over.
