@@ -16,11 +16,14 @@ namespace
 {
 
 const CViewFolderToolBar kToolBar;
+// How often a folder shown as away is looked for: one look at the file
+// system, soon enough after a disk is mounted or a folder renamed back.
+constexpr int kAwayCheckMilliseconds = 2000;
 
 } // namespace
 
 CViewFolderWindow::CViewFolderWindow(wxWindow* parent, wxWindowID id, bool allowContextMenu)
-    : CPanel(parent, id)
+    : CPanel(parent, id), m_awayTimer(this)
 {
     CreateToolBar(kToolBar);
     m_html = new CHTMLView(this, wxID_ANY, allowContextMenu);
@@ -33,17 +36,21 @@ CViewFolderWindow::CViewFolderWindow(wxWindow* parent, wxWindowID id, bool allow
     m_html->InstallLinkHandler(m_logic.get());
     m_logic->SetPaneWidth(FromDIP(300), wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, this));
     m_logic->SetBusyIndicator(&m_busy);
+    m_logic->SetAwayWatch(this);
     m_logic->Create();
 
     Bind(wxEVT_TOOL, &CViewFolderWindow::OnTool, this, ID_FOLDER_OPEN);
     Bind(wxEVT_TOOL_DROPDOWN, &CViewFolderWindow::OnDropDown, this, ID_FOLDER_OPEN);
     m_html->Bind(wxEVT_SIZE, &CViewFolderWindow::OnSize, this);
+    Bind(wxEVT_TIMER, &CViewFolderWindow::OnAwayTimer, this, m_awayTimer.GetId());
 }
 
 CViewFolderWindow::~CViewFolderWindow()
 {
     // The page and its bridge go with the pane; first the worker stops and
     // the pane forgets the logic.
+    m_awayTimer.Stop();
+    m_logic->SetAwayWatch(nullptr);
     m_logic->Stop();
     m_html->SetExternalDispatch(nullptr);
     m_html->InstallLinkHandler(nullptr);
@@ -67,6 +74,19 @@ bool CViewFolderWindow::BrowseForFolder(const CString& initialFolder, CString& c
     if (dialog.ShowModal() != wxID_OK) return false;
     chosen = CString::FromUtf8(dialog.GetPath().utf8_string());
     return true;
+}
+
+void CViewFolderWindow::WatchForFolder(bool on)
+{
+    if (on)
+        m_awayTimer.Start(kAwayCheckMilliseconds);
+    else
+        m_awayTimer.Stop();
+}
+
+void CViewFolderWindow::OnAwayTimer(wxTimerEvent&)
+{
+    if (m_logic) m_logic->CheckFolderBack();
 }
 
 void CViewFolderWindow::ChooseFolder()

@@ -2,8 +2,10 @@
 // "gallery" element per gallery and the deployment settings.
 
 #include <exception>
+#include <filesystem>
 #include <map>
 #include <set>
+#include <system_error>
 
 #include "Include/xmldomutils.h"
 #include "core/Exceptions.h"
@@ -195,6 +197,11 @@ private:
 // helps mend it.
 CXmlDocument ReadProjectDocument(const CString& path)
 {
+    // A folder given as the project (the one that holds it, or one named
+    // like it) has nothing to correct: the user is to pick a file.
+    std::error_code error;
+    if (std::filesystem::is_directory(std::filesystem::path(path.ToUtf8()), error))
+        throw CFileException(path, IDS_PROJECT_IS_FOLDER, 0, IDS_CHOOSE_PROJECT_FILE);
     CXmlDocument document;
     const CXmlParseResult parsed = document.Load(path);
     // No line: the file was not read at all.

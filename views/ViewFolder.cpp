@@ -109,6 +109,14 @@ void WriteText(std::ostream& out, const CString& text)
     throw CGenericException(CFormattedString(IDS_NOT_A_FILE, path), reason, CString());
 }
 
+// The folder is there to be read (a folder on a disk that is not mounted,
+// or renamed or removed, is not).
+bool IsFolderThere(const CString& folder)
+{
+    std::error_code error;
+    return std::filesystem::is_directory(std::filesystem::path(folder.ToUtf8()), error);
+}
+
 // Walks one folder (not its sub-folders) and hands each entry on while the
 // scan is wanted.
 class CFolderEntries : public CDirectoryProcessor
@@ -217,6 +225,7 @@ void CViewFolder::Reload(int hint, CGalleryProject* project)
     // publishes nothing of the old state.
     WaitIdle();
     m_iterator.Detach();
+    SetShownAway(false);
     if (hint == HINT_PROJECT_LOADED)
     {
         std::lock_guard lock(m_lock);
@@ -320,7 +329,9 @@ void CViewFolder::ChooseRecentFolder(int id)
     {
         if (item.id != id) continue;
         const CString folder = item.folder; // the list changes on the way
-        ChangeFolder(folder, false);
+        // The entry of a folder the page shows away is how the user asks
+        // whether it is back.
+        ChangeFolder(folder, m_shownAway);
         return;
     }
 }
@@ -382,6 +393,22 @@ void CViewFolder::OnProgress(std::uint64_t scan, int count)
     m_host.Load(page.str());
 }
 
+void CViewFolder::SetShownAway(bool away)
+{
+    if (away == m_shownAway) return;
+    m_shownAway = away;
+    if (m_awayWatch) m_awayWatch->WatchForFolder(away);
+}
+
+void CViewFolder::CheckFolderBack()
+{
+    if (!m_shownAway || !m_project || !IsFolderThere(GetCurrentFolder())) return;
+    Trace(L"CViewFolder: the folder is back; it is read again");
+    // Only this view shows the folder's content: the project and the other
+    // views have nothing to learn of it.
+    Reload(HINT_FOLDER_CHANGED, m_project);
+}
+
 void CViewFolder::DoWork()
 {
     // The lock is taken only to read the request and to publish the result:
@@ -397,8 +424,7 @@ void CViewFolder::DoWork()
     if (!IsRequested()) return;
     // A folder removed during the scan leaves an error row for every entry
     // read before it went: there is no folder to show.
-    std::error_code error;
-    const bool gone = !std::filesystem::is_directory(std::filesystem::path(folder.ToUtf8()), error);
+    const bool gone = !IsFolderThere(folder);
     {
         std::lock_guard lock(m_lock);
         m_pictures.Clear();
@@ -508,6 +534,7 @@ void CViewFolder::DisplayFolder()
     CTraceScope scope(L"\"DisplayFolder\"");
     const CBusyScope busy(m_busy);
     std::ostringstream page;
+    bool away = false;
     {
         // Held by a scan that is publishing: this notice is late and that
         // scan sends its own. A scan that is not the one the loading page
@@ -529,8 +556,10 @@ void CViewFolder::DisplayFolder()
         m_iterator.Detach();
         m_iterator.Attach(m_project, &m_pictures);
         WriteFolderPage(page);
+        away = m_folderGone && !m_currentFolder.IsEmpty();
     }
     m_host.Load(page.str());
+    SetShownAway(away);
 }
 
 bool CViewFolder::AnyThumbnailGone() const

@@ -55,6 +55,16 @@ public:
     virtual bool BrowseForFolder(const CString& initialFolder, CString& chosen) = 0;
 };
 
+// Runs the check for a folder shown as away: while it is on, app/ calls
+// CViewFolder::CheckFolderBack every few seconds (a timer); tests call it
+// themselves.
+class CViewFolderAwayWatch
+{
+public:
+    virtual ~CViewFolderAwayWatch() = default;
+    virtual void WatchForFolder(bool on) = 0;
+};
+
 // An item of the recent-folders drop-down.
 struct CRecentFolderItem
 {
@@ -78,6 +88,9 @@ public:
     void Create();
     // Shows the wait cursor while the page is made (none until given).
     void SetBusyIndicator(CBusyIndicator* busy) { m_busy = busy; }
+    // Told when the page starts and stops showing a folder that is away
+    // (none until given; then nothing checks for its return).
+    void SetAwayWatch(CViewFolderAwayWatch* watch) { m_awayWatch = watch; }
 
     // The pane's client width and the width of a vertical scroll bar: the
     // next scan makes thumbnails for them. A pane that needs no larger
@@ -107,16 +120,22 @@ public:
     void ChooseFolder(CViewFolderDialogs& dialogs);
     const std::vector<CRecentFolderItem>& GetRecentFolders() const { return m_recentFolders; }
     // The drop-down item with that id was chosen; the item of the folder
-    // shown changes nothing.
+    // shown changes nothing, unless the page shows it away: then it is
+    // read again.
     void ChooseRecentFolder(int id);
     static CString GetButtonText();
 
     // A progress report of the scan that counted it (UI thread).
     void OnProgress(std::uint64_t scan, int count);
+    // The watch's tick: a folder shown as away that is there again is read
+    // again. Costs one look at the folder; nothing while none is away.
+    void CheckFolderBack();
 
     // --- Read by tests and the window (UI thread) -----------------------------
     CString GetCurrentFolder() const;
     bool IsFolderShown() const { return m_iterator.IsAttached(); }
+    // The page says the current folder is away.
+    bool IsFolderShownAway() const { return m_shownAway; }
 
 protected:
     void DoWork() override;
@@ -150,11 +169,15 @@ private:
     // folder page and n names one of its rows. Traces and refuses otherwise.
     bool AcceptIndex(std::int32_t n, const char* command);
     void AddPictures(const std::set<std::int32_t>& indices, CGalleryProject* project, bool goToPicture);
+    // Starts or stops the watch for the folder's return (UI thread).
+    void SetShownAway(bool away);
 
     CHTMLPageHost& m_host;
     CViewNotifier& m_notifier;
     CViewFolderProgressSink& m_progress;
     CBusyIndicator* m_busy = nullptr;
+    CViewFolderAwayWatch* m_awayWatch = nullptr;
+    bool m_shownAway = false; // the page shown says the folder is away (UI thread)
     CGalleryProject* m_project = nullptr; // the frame's, given with every hint
 
     std::vector<CRecentFolderItem> m_recentFolders;

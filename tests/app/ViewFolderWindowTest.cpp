@@ -259,3 +259,20 @@ TEST_F(ViewFolderWindowTest, AFolderAwayWithALongPathWrapsInsideThePane)
               "true");
     SaveShot(m_frame, "folder-view-away-long-path");
 }
+
+// A folder away at the open comes back (a disk mounted, a folder renamed
+// back) while the window is open: the window's own timer finds it and the
+// pane shows its pictures, with no chooser and no other hint.
+TEST_F(ViewFolderWindowTest, AFolderAwayShowsItsPicturesWhenItIsBack)
+{
+    const std::string away = m_folder / "Holiday";
+    Open(away);
+    ASSERT_TRUE(WaitForFolderPage());
+    EXPECT_NE(PageText().find("The folder " + away + " is not there now"), std::string::npos) << PageText();
+    // Renamed back whole, so that the timer never finds it half made.
+    std::filesystem::rename(MakeFolder("Holiday-renamed", 2, "img", 640), away);
+    ASSERT_TRUE(RunUntil([this] { return Logic().IsFolderShown() && !Logic().IsFolderShownAway(); }));
+    ASSERT_TRUE(WaitForPage(View()));
+    EXPECT_EQ(EvalScript(View(), "document.querySelector('th').innerText.trim()"), "Holiday ( 2 pictures )");
+    EXPECT_EQ(Rows(), 2);
+}

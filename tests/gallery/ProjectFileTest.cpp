@@ -666,23 +666,51 @@ TEST_F(ProjectFileTest, ADamagedFileFailsWithTheProgramsOwnError)
         EXPECT_EQ(ReadBytes(path.ToUtf8()), c.bytes) << "the damaged file is left as it was";
     }
 
-    // A folder where the file should be, and a file that is not there.
-    std::filesystem::create_directories(m_folder / "folder.gallery");
-    for (const CString& path : {Path("folder.gallery"), Path("missing.gallery")})
+}
+
+// A project that cannot be read at all says why: a folder given in its
+// place is said to be a folder, with the project file to choose instead;
+// a file that is not there or that fails to read gives the system's reason.
+TEST_F(ProjectFileTest, AProjectThatCannotBeReadSaysWhy)
+{
+    std::filesystem::create_directories(m_folder / "Holiday.gallery");
+    const CString folder = Path("Holiday.gallery");
+    const CString missing = Path("missing.gallery");
+    const CString unreadable = L"/proc/self/mem"; // opens, but every read of it fails
+    const CString correct = L"Correct the file or restore it from a copy.";
+    const struct
     {
+        const char* label;
+        CString path;
+        CString what;
+        CString why;
+        CString todo;
+    } cases[] = {
+        {"a folder", folder, folder + L" is a folder, not a project file.", L"",
+         L"Choose the project file itself, a file whose name ends in .gallery, or start a new project."},
+        {"a file that is not there", missing, L"Could not open the project " + missing + L".",
+         L"The file " + missing + L" could not be read: No such file or directory.", correct},
+        {"a file that fails to read", unreadable, L"Could not open the project " + unreadable + L".",
+         L"The file " + unreadable + L" could not be read: Input/output error.", correct},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.label);
         CGalleryProject project;
         try
         {
-            project.Load(path);
+            project.Load(c.path);
             ADD_FAILURE() << "no exception";
         }
         catch (const CExceptionBase& e)
         {
-            EXPECT_NE(CString(e.GetWhy()).Find(path), -1) << CGenericException::Describe(e);
-            EXPECT_STRNE(e.GetTodo(), L"");
+            EXPECT_EQ(CString(e.GetWhat()), c.what);
+            EXPECT_EQ(CString(e.GetWhy()), c.why);
+            EXPECT_EQ(CString(e.GetTodo()), c.todo);
         }
         EXPECT_FALSE(project.IsLoaded());
     }
+    EXPECT_TRUE(std::filesystem::is_directory(folder.ToUtf8())) << "the folder is left as it was";
 }
 
 // A file the user picked by mistake (a picture, a text, XML of another

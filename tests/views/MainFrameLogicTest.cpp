@@ -363,6 +363,42 @@ TEST_F(MainFrameLogicTest, FailedOpenKeepsTheOpenProject)
     EXPECT_EQ(ReadBytes(damaged.ToUtf8()), "<project");
 }
 
+// A folder given as the project, whichever way: the box says it is a
+// folder and to choose the project file, and each path of its first lines
+// stands on a line of its own, so that the box wraps a path, when at all,
+// never right after its first "/".
+TEST_F(MainFrameLogicTest, AFolderGivenAsTheProjectIsToldAsAFolder)
+{
+    const CString folder = Path("Documents/Holiday.gallery");
+    std::filesystem::create_directories(folder.ToUtf8());
+    const struct
+    {
+        const char* name;
+        bool commandLine; // else chosen with Open
+    } cases[] = {{"on the command line", true}, {"chosen with Open", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CFakeShell shell;
+        CMainFrameLogic frame(m_views, shell, m_settings, c.commandLine ? folder : CString());
+        frame.Start();
+        if (!c.commandLine) {
+            shell.answers.push_back(folder);
+            frame.OnCommand(ID_FRAME_OPEN);
+        }
+        ASSERT_EQ(shell.messages.size(), 1u);
+        const CString& text = shell.messages[0];
+        EXPECT_EQ(text, L"The project\n" + folder + L"\ncould not be opened;\n" + m_defaultPath +
+                            L"\nstays open.\n\n" + folder + L" is a folder, not a project file.\nChoose the project "
+                            L"file itself, a file whose name ends in .gallery, or start a new project.")
+            << text;
+        EXPECT_STREQ(shell.title.GetString(), L"Orvelstrand - My Orvelstrand");
+        EXPECT_EQ(frame.GetRecentProjects().Entries(), std::vector<CString>{m_defaultPath});
+        EXPECT_TRUE(frame.Shutdown(true));
+        EXPECT_TRUE(std::filesystem::is_directory(folder.ToUtf8()));
+        EXPECT_TRUE(std::filesystem::is_empty(folder.ToUtf8()));
+    }
+}
+
 // A recent project whose file is not there (its disk not mounted) is never
 // made anew at its path: the user is told and may take it off the list.
 TEST_F(MainFrameLogicTest, AMissingRecentProjectIsNamedAndNeverWritten)

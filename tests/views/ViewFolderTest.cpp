@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fcntl.h>
+#include <functional>
 #include <set>
 #include <string>
 #include <utility>
@@ -398,6 +399,73 @@ TEST_F(ViewFolderTest, AFolderAwayAtTheOpenIsNamed)
     EXPECT_EQ(m_host.Last().find("No picture folder is chosen"), std::string::npos);
     EXPECT_NE(m_host.Last().find("The folder " + away + " is not there now"), std::string::npos);
     EXPECT_NE(m_host.Last().find("show here again when it is back"), std::string::npos);
+}
+
+// A folder away is shown again once it is back, without the chooser: on the
+// watch's tick, or when the user chooses its checked entry of the
+// drop-down. The watch runs only while the page says the folder is away;
+// a tick before the folder is back changes nothing.
+TEST_F(ViewFolderTest, AFolderAwayIsShownAgainWhenItIsBack)
+{
+    struct CRecordingWatch : CViewFolderAwayWatch
+    {
+        void WatchForFolder(bool on) override { calls.push_back(on); }
+        std::vector<bool> calls;
+    } watch;
+    m_view.SetAwayWatch(&watch);
+    const struct
+    {
+        const char* label;
+        const char* folder;
+        std::function<void()> bringBack;
+    } cases[] = {
+        {"the watch's tick", "Trip", [this] { m_view.CheckFolderBack(); }},
+        {"the drop-down's entry", "Walk",
+         [this] {
+             const std::vector<CRecentFolderItem> items = m_view.GetRecentFolders();
+             const auto checked = std::find_if(items.begin(), items.end(), [](const auto& i) { return i.checked; });
+             ASSERT_NE(checked, items.end());
+             ASSERT_EQ(checked->folder, m_view.GetCurrentFolder());
+             m_view.ChooseRecentFolder(checked->id);
+         }},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.label);
+        watch.calls.clear();
+        const std::string name = c.folder;
+        const std::string away = m_folder / name;
+        Open(away);
+        EXPECT_NE(m_host.Last().find("The folder " + away + " is not there now"), std::string::npos);
+        EXPECT_TRUE(m_view.IsFolderShownAway());
+        EXPECT_EQ(watch.calls, std::vector<bool>{true});
+
+        // Still away: the same page stays, and the watch goes on.
+        const size_t pages = m_host.m_pages.size();
+        m_view.CheckFolderBack();
+        m_loop.PumpPending();
+        EXPECT_EQ(m_host.m_pages.size(), pages);
+        EXPECT_EQ(watch.calls, std::vector<bool>{true});
+
+        MakeFolder(name, 3);
+        c.bringBack();
+        EXPECT_FALSE(m_view.IsFolderShown()) << "read again";
+        WaitForFolderPage();
+        EXPECT_EQ(Header(), std::vector<std::string>{name + " ( 3 pictures ) "});
+        EXPECT_EQ(Rows().size(), 3u);
+        EXPECT_FALSE(m_view.IsFolderShownAway());
+        EXPECT_EQ(watch.calls, (std::vector<bool>{true, false}));
+        EXPECT_EQ(m_project.GetRecentFolder().ToUtf8(), away);
+
+        // A folder shown, not away: a tick and its entry do nothing.
+        const size_t shown = m_host.m_pages.size();
+        m_view.CheckFolderBack();
+        for (const CRecentFolderItem& item : m_view.GetRecentFolders())
+            if (item.checked) m_view.ChooseRecentFolder(item.id);
+        m_loop.PumpPending();
+        EXPECT_EQ(m_host.m_pages.size(), shown);
+    }
+    m_view.SetAwayWatch(nullptr);
 }
 
 // The folder page is made under the wait cursor; the loading page is not.
