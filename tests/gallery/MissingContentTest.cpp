@@ -683,9 +683,9 @@ TEST_F(OwnLayoutTest, AProjectFileAwayFromItsOwnFoldersUsesThemWhereTheyAre)
             CGalleryProject project;
             project.Open(CString(path));
             const CGallery& gallery = *project.GetGalleryAt(0);
-            EXPECT_EQ(gallery.GetCurrentTemplate().GetName(), L"Own mosaic");
+            EXPECT_EQ(gallery.GetCurrentTemplate().GetName(), CString(L"Own mosaic"));
             EXPECT_EQ(gallery.GetCurrentTemplateKey(), OwnMosaic());
-            EXPECT_EQ(gallery.GetCurrentStyle().GetName(), L"Own night");
+            EXPECT_EQ(gallery.GetCurrentStyle().GetName(), CString(L"Own night"));
             EXPECT_TRUE(project.GetMissingContent().IsEmpty()) << DescribeMissingContent(project.GetMissingContent());
             project.Save(CString(path));
         }

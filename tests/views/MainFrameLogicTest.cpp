@@ -492,7 +492,7 @@ TEST_F(MainFrameLogicTest, SaveAsElsewhereTellsThatTheProjectsOwnLayoutStaysWher
         CGalleryProject reopened;
         reopened.Open(saved);
         EXPECT_EQ(reopened.GetGalleryAt(0)->GetCurrentTemplateKey(), custom);
-        EXPECT_EQ(reopened.GetGalleryAt(0)->GetCurrentTemplate().GetName(), L"Custom");
+        EXPECT_EQ(reopened.GetGalleryAt(0)->GetCurrentTemplate().GetName(), CString(L"Custom"));
     }
 }
 
