@@ -1,5 +1,7 @@
 #include "gallery/DescriptorPaths.h"
 
+#include <algorithm>
+
 #include "core/ConfinedPath.h"
 #include "core/Exceptions.h"
 #include "core/FormattedString.h"
@@ -10,4 +12,10 @@ void CheckDescriptorRelativePath(const CString& descriptorPath, const CString& p
     if (!IsDownwardName(path))
         throw CTemplateParsingException(CFormattedString(IDS_DESCRIPTOR_PATH_OUTSIDE, path.GetString(),
                                                          descriptorPath.GetString()));
+}
+
+CString DescriptorFileName(const CString& key)
+{
+    const int separator = std::max(key.ReverseFind(L'/'), key.ReverseFind(L'\\'));
+    return key.Mid(separator + 1);
 }

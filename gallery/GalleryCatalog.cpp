@@ -1,6 +1,5 @@
 #include "gallery/GalleryCatalog.h"
 
-#include <algorithm>
 #include <filesystem>
 #include <system_error>
 #include <vector>
@@ -54,68 +53,116 @@ bool IsKeyInFolder(const CString& key, const CString& folder)
     return !folder.IsEmpty() && EqualsNoCase(GetParentFolder(key).str(), folder.str());
 }
 
-namespace {
-
-// The project file's folder, with its "/", followed by name; absolute, as
-// the keys of the descriptors in it are.
-CString NextToProject(const CString& projectFilePath, const wchar_t* name)
+int SameNameRank(const CString& entryKey, const CString& fileName, const CDescriptorFolders& folders)
 {
-    const CString folder = projectFilePath.Left(projectFilePath.ReverseFind(L'/') + 1) + name;
-    std::error_code error;
-    const std::filesystem::path full = std::filesystem::absolute(ToFileSystemPath(folder), error);
-    return error ? folder : FromFileSystemPath(full.lexically_normal());
+    const CString entryName = DescriptorFileName(entryKey);
+    if (!EqualsNoCase(entryName.str(), fileName.str())) return -1;
+    const int folder = IsKeyInFolder(entryKey, folders.m_besideProject) ? 0
+                       : IsKeyInFolder(entryKey, folders.m_program)     ? 1
+                                                                        : 2;
+    return 2 * folder + (entryName == fileName ? 0 : 1);
 }
 
-// Calls add for every descriptor in folder; one that fails is recorded in
-// skipped and traced instead.
+namespace {
+
+// The path made absolute, with "." and ".." resolved but links kept, as
+// the keys of the descriptors are; as given when that fails.
+CString AbsolutePath(const CString& path)
+{
+    std::error_code error;
+    const std::filesystem::path full = std::filesystem::absolute(ToFileSystemPath(path), error);
+    return error ? path : FromFileSystemPath(full.lexically_normal());
+}
+
+} // namespace
+
+CString DescriptorFolderBeside(const CString& projectFilePath, const wchar_t* name)
+{
+    return AbsolutePath(projectFilePath.Left(projectFilePath.ReverseFind(L'/') + 1) + name);
+}
+
+namespace {
+
+// Calls add for the descriptor; one that fails is recorded in skipped and
+// traced instead.
+void AddOrSkip(const CString& path, const wchar_t* kind, CGalleryCatalog::CSkippedDescriptors& skipped,
+               const std::function<void(const CString&)>& add)
+{
+    try
+    {
+        add(path);
+    }
+    catch (const CExceptionBase& e)
+    {
+        // One line, whatever the texts hold.
+        CString reason = CString(e.GetWhat()) + L" " + e.GetWhy();
+        reason.Replace(L"\r", L" ");
+        reason.Replace(L"\n", L" ");
+        Trace(CFormattedString(L"CGalleryCatalog: skipped the %s descriptor %s: %s", kind, path, reason));
+        skipped[path] = std::current_exception();
+    }
+}
+
+// AddOrSkip for every descriptor in folder.
 void AddEach(const CString& folder, const wchar_t* kind, CGalleryCatalog::CSkippedDescriptors& skipped,
              const std::function<void(const CString&)>& add)
 {
-    CGalleryCatalog::EnumerateXmlFiles(folder, [&](const CString& path) {
-        try
-        {
-            add(path);
-        }
-        catch (const CExceptionBase& e)
-        {
-            // One line, whatever the texts hold.
-            CString reason = CString(e.GetWhat()) + L" " + e.GetWhy();
-            reason.Replace(L"\r", L" ");
-            reason.Replace(L"\n", L" ");
-            Trace(CFormattedString(L"CGalleryCatalog: skipped the %s descriptor %s: %s", kind, path, reason));
-            skipped[path] = std::current_exception();
-        }
-    });
+    CGalleryCatalog::EnumerateXmlFiles(folder, [&](const CString& path) { AddOrSkip(path, kind, skipped, add); });
 }
 
-bool SameFileName(const CString& a, const CString& b)
+// Whether key names, by its full path, a "*.xml" file that is there in a
+// folder called folderName: the only places the loads take descriptors
+// from, so that a project file cannot have any file of the user read (and
+// its folder published) as a layout or style.
+bool IsDescriptorThere(const CString& key, const wchar_t* folderName)
 {
-    return EqualsNoCase(ExtractLastName(a).str(), ExtractLastName(b).str());
+    if (key.IsEmpty() || key[0] != L'/' || AbsolutePath(key) != key) return false;
+    const CString name = ExtractLastName(key);
+    if (name.GetLength() < 4 || !EqualsNoCase(name.Right(4).str(), L".xml")) return false;
+    if (ExtractLastName(GetParentFolder(key)) != folderName) return false;
+    std::error_code error;
+    return std::filesystem::is_regular_file(ToFileSystemPath(key), error);
 }
 
+// AddOrSkip for each key that IsDescriptorThere and that neither the
+// catalog nor skipped holds yet.
+template <typename Catalog>
+void AddNamed(const std::vector<CString>& keys, const Catalog& catalog, const wchar_t* folderName,
+              const wchar_t* kind, CGalleryCatalog::CSkippedDescriptors& skipped,
+              const std::function<void(const CString&)>& add)
+{
+    for (const CString& key : keys)
+        if (FindCatalogKey(catalog, key) == catalog.end() && FindCatalogKey(skipped, key) == skipped.end() &&
+            IsDescriptorThere(key, folderName))
+            AddOrSkip(key, kind, skipped, add);
+}
+
+// Raises the error of the skipped descriptor that answers to key as a
+// gallery looks it up: the one of that key, else one of its file name that
+// answers better than any loaded one (FindCatalogEntry).
 template <typename Catalog>
 void ThrowIfSkipped(const Catalog& loaded, const CGalleryCatalog::CSkippedDescriptors& skipped, const CString& key,
-                    const CString& ownFolder)
+                    const CDescriptorFolders& folders)
 {
     if (skipped.empty() || FindCatalogKey(loaded, key) != loaded.end()) return;
-    auto found = FindCatalogKey(skipped, key);
-    if (found == skipped.end() && !IsKeyInFolder(key, ownFolder))
+    const auto found = FindCatalogEntry(skipped, key, folders);
+    if (found == skipped.end()) return;
+    if (FindCatalogKey(skipped, key) == skipped.end())
     {
-        // A project moved to another folder names its descriptors by their
-        // old paths: the gallery then takes one of the same file name.
-        for (const auto& entry : loaded)
-            if (SameFileName(entry.first, key)) return;
-        found = std::find_if(skipped.begin(), skipped.end(),
-                             [&](const auto& entry) { return SameFileName(entry.first, key); });
+        const CString fileName = DescriptorFileName(key);
+        const auto taken = FindCatalogEntry(loaded, key, folders);
+        if (taken != loaded.end() &&
+            SameNameRank(taken->first, fileName, folders) <= SameNameRank(found->first, fileName, folders))
+            return;
     }
-    if (found != skipped.end()) std::rethrow_exception(found->second);
+    std::rethrow_exception(found->second);
 }
 
 } // namespace
 
 void CGalleryCatalog::LoadTemplates(const CString& projectFilePath)
 {
-    m_templateFolders.m_besideProject = NextToProject(projectFilePath, L"Templates");
+    m_templateFolders.m_besideProject = DescriptorFolderBeside(projectFilePath, L"Templates");
     AddEach(m_templateFolders.m_besideProject, L"layout", m_skippedTemplates,
             [this](const CString& path) { AddTemplate(path); });
     LoadProgramTemplates();
@@ -123,14 +170,14 @@ void CGalleryCatalog::LoadTemplates(const CString& projectFilePath)
 
 void CGalleryCatalog::LoadProgramTemplates()
 {
-    m_templateFolders.m_program = GetProgramFolderPath(L"Templates");
+    m_templateFolders.m_program = AbsolutePath(GetProgramFolderPath(L"Templates"));
     AddEach(m_templateFolders.m_program, L"layout", m_skippedTemplates,
             [this](const CString& path) { AddTemplate(path); });
 }
 
 void CGalleryCatalog::LoadStyles(const CString& projectFilePath)
 {
-    m_styleFolders.m_besideProject = NextToProject(projectFilePath, L"Styles");
+    m_styleFolders.m_besideProject = DescriptorFolderBeside(projectFilePath, L"Styles");
     AddEach(m_styleFolders.m_besideProject, L"style", m_skippedStyles,
             [this](const CString& path) { AddStyle(path); });
     LoadProgramStyles();
@@ -138,8 +185,19 @@ void CGalleryCatalog::LoadStyles(const CString& projectFilePath)
 
 void CGalleryCatalog::LoadProgramStyles()
 {
-    m_styleFolders.m_program = GetProgramFolderPath(L"Styles");
+    m_styleFolders.m_program = AbsolutePath(GetProgramFolderPath(L"Styles"));
     AddEach(m_styleFolders.m_program, L"style", m_skippedStyles, [this](const CString& path) { AddStyle(path); });
+}
+
+void CGalleryCatalog::AddNamedTemplates(const std::vector<CString>& keys)
+{
+    AddNamed(keys, m_templates, L"Templates", L"layout", m_skippedTemplates,
+             [this](const CString& path) { AddTemplate(path); });
+}
+
+void CGalleryCatalog::AddNamedStyles(const std::vector<CString>& keys)
+{
+    AddNamed(keys, m_styles, L"Styles", L"style", m_skippedStyles, [this](const CString& path) { AddStyle(path); });
 }
 
 // A catalog left empty once the program's own folder of that name was read
@@ -188,12 +246,12 @@ void CGalleryCatalog::CheckProgramData() const
 
 void CGalleryCatalog::CheckTemplateKey(const CString& key) const
 {
-    ThrowIfSkipped(m_templates, m_skippedTemplates, key, m_templateFolders.m_besideProject);
+    ThrowIfSkipped(m_templates, m_skippedTemplates, key, m_templateFolders);
 }
 
 void CGalleryCatalog::CheckStyleKey(const CString& key) const
 {
-    ThrowIfSkipped(m_styles, m_skippedStyles, key, m_styleFolders.m_besideProject);
+    ThrowIfSkipped(m_styles, m_skippedStyles, key, m_styleFolders);
 }
 
 CGalleryTemplate& CGalleryCatalog::GetTemplate(const CString& key)

@@ -12,10 +12,12 @@
 #include <exception>
 #include <functional>
 #include <map>
+#include <vector>
 
 #include "core/Exceptions.h"
 #include "core/Paths.h"
 #include "core/String.h"
+#include "gallery/DescriptorPaths.h"
 #include "gallery/GalleryStyle.h"
 #include "gallery/GalleryTemplate.h"
 
@@ -38,27 +40,44 @@ template <typename Catalog> auto FindCatalogKey(Catalog& catalog, const CString&
 // as keys are looked up); never for an empty folder.
 bool IsKeyInFolder(const CString& key, const CString& folder);
 
-// The entry FindCatalogKey finds; else the first whose descriptor file has
-// the same name, the exact spelling before another case (a project moved to
-// another folder names the layouts next to it by their old paths); else end.
-// A key in ownFolder (the project's own "Templates" or "Styles" folder) is
-// never answered by file name: that folder is where the project is now, and
-// its layout of the name of a shipped one, away for a while, is no copy of
-// that one.
+// The folder of that name ("Templates", "Styles") beside the project file,
+// made absolute as the keys of its descriptors are.
+CString DescriptorFolderBeside(const CString& projectFilePath, const wchar_t* name);
+
+// How well the descriptor of entryKey answers, by its file name alone, to
+// a key of that file name: 0, 1 or 2 for one in the folder beside the
+// project, the program's or any other, doubled, plus one when the name
+// differs in letter case; -1 when the names differ in more.
+int SameNameRank(const CString& entryKey, const CString& fileName, const CDescriptorFolders& folders);
+
+// The entry FindCatalogKey finds; else the one whose descriptor file has
+// the same name (DescriptorFileName: keys written on Windows too) and the
+// best SameNameRank, the first in key order among equals: a project moved
+// to another folder, or made on another machine, names the layouts next to
+// it and the shipped ones by their old paths, and its own folder is
+// preferred to the program's however their paths sort. Else end. A key in
+// the folder beside the project is never answered by file name: that
+// folder is where the project is now, and its layout of the name of a
+// shipped one, away for a while, is no copy of that one.
 template <typename Catalog>
-auto FindCatalogEntry(Catalog& catalog, const CString& key, const CString& ownFolder) -> decltype(catalog.begin())
+auto FindCatalogEntry(Catalog& catalog, const CString& key, const CDescriptorFolders& folders)
+    -> decltype(catalog.begin())
 {
     const auto byKey = FindCatalogKey(catalog, key);
-    if (byKey != catalog.end() || IsKeyInFolder(key, ownFolder)) return byKey;
-    const CString fileName = ExtractLastName(key);
-    auto sameName = catalog.end();
+    if (byKey != catalog.end() || IsKeyInFolder(key, folders.m_besideProject)) return byKey;
+    const CString fileName = DescriptorFileName(key);
+    auto best = catalog.end();
+    int bestRank = -1;
     for (auto entry = catalog.begin(); entry != catalog.end(); ++entry)
     {
-        const CString entryName = ExtractLastName(entry->first);
-        if (entryName == fileName) return entry;
-        if (sameName == catalog.end() && EqualsNoCase(entryName.str(), fileName.str())) sameName = entry;
+        const int rank = SameNameRank(entry->first, fileName, folders);
+        if (rank >= 0 && (bestRank < 0 || rank < bestRank))
+        {
+            best = entry;
+            bestRank = rank;
+        }
     }
-    return sameName;
+    return best;
 }
 
 // The program runs without its own layouts or styles (a copy of the
@@ -95,6 +114,17 @@ public:
     void LoadStyles(const CString& projectFilePath);
     void LoadProgramStyles();
 
+    // Reads the descriptors that keys of a project file name, when the
+    // catalog lacks them and their files are there: a project file moved
+    // away from its own Templates and Styles folders, or saved into another
+    // folder, still names its own layouts and styles by their paths, and
+    // uses them from where they are rather than a file of the same name.
+    // Only a key that names a "*.xml" file by its full path in a folder of
+    // the kind's name ("Templates", "Styles"), as the loads find them, is
+    // read; one that cannot be read is skipped as they skip one.
+    void AddNamedTemplates(const std::vector<CString>& keys);
+    void AddNamedStyles(const std::vector<CString>& keys);
+
     // Once both catalogs are loaded: one that is still empty throws
     // CProgramDataMissing. The layouts come first: with the texts of their
     // first skipped descriptor's error when one was skipped, else naming
@@ -112,11 +142,6 @@ public:
     void CheckTemplateKey(const CString& key) const;
     void CheckStyleKey(const CString& key) const;
 
-    // The "Templates" and "Styles" folders beside the project file the
-    // catalog was loaded for (made absolute like the keys); empty for a new
-    // project.
-    const CString& GetOwnTemplateFolder() const { return m_templateFolders.m_besideProject; }
-    const CString& GetOwnStyleFolder() const { return m_styleFolders.m_besideProject; }
 
     // The template of that key (FindCatalogKey), else the one with the
     // smallest key; an empty catalog is an internal failure.
@@ -128,14 +153,10 @@ public:
     const CGalleryStyleCatalog& GetStyles() const { return m_styles; }
 
     // The folders the loads since the last Clear read: the one beside the
-    // project (empty when only the program's were read) and the program's.
-    // A layout or style that none of them holds is reported as looked for
-    // there.
-    struct CFoldersRead
-    {
-        CString m_besideProject;
-        CString m_program;
-    };
+    // project (empty when only the program's were read) and the program's,
+    // made absolute like the keys. A layout or style that none of them
+    // holds is reported as looked for there.
+    using CFoldersRead = CDescriptorFolders;
     const CFoldersRead& GetTemplateFolders() const { return m_templateFolders; }
     const CFoldersRead& GetStyleFolders() const { return m_styleFolders; }
 

@@ -18,9 +18,10 @@ namespace {
 // The catalog entry that answers to the key (FindCatalogEntry); else the
 // first.
 template <typename Catalog>
-typename Catalog::iterator FindCatalogEntryOrFirst(Catalog& catalog, const CString& key, const CString& ownFolder)
+typename Catalog::iterator FindCatalogEntryOrFirst(Catalog& catalog, const CString& key,
+                                                const CDescriptorFolders& folders)
 {
-    const auto found = FindCatalogEntry(catalog, key, ownFolder);
+    const auto found = FindCatalogEntry(catalog, key, folders);
     return found != catalog.end() ? found : catalog.begin();
 }
 
@@ -67,7 +68,7 @@ void CGallery::SetTemplate(const CString& key)
     if (m_templates->empty()) return;
     // A layout of that key that could not be read is not replaced by another.
     m_manager->CheckTemplateKey(key);
-    const TemplatePosition chosen = FindCatalogEntryOrFirst(*m_templates, key, m_manager->GetOwnTemplateFolder());
+    const TemplatePosition chosen = FindCatalogEntryOrFirst(*m_templates, key, m_manager->GetTemplateFolders());
     // A template without pages has no first page to show.
     if (chosen->second.GetPages().empty()) return;
 
@@ -111,7 +112,7 @@ void CGallery::ShowStyle(const CString& key)
 {
     if (m_styles->empty()) return;
     m_manager->CheckStyleKey(key);
-    const StylePosition found = FindCatalogEntry(*m_styles, key, m_manager->GetOwnStyleFolder());
+    const StylePosition found = FindCatalogEntry(*m_styles, key, m_manager->GetStyleFolders());
     const StylePosition chosen = found != m_styles->end() ? found : m_styles->begin();
     // A page whose style is away keeps its key: the page shows the
     // gallery's style meanwhile and its own again once the style is back.
@@ -483,5 +484,5 @@ CString CGallery::GetShownMissingStyleKey() const
 
 bool CGallery::IsStyleAway(const CString& key) const
 {
-    return FindCatalogEntry(*m_styles, key, m_manager->GetOwnStyleFolder()) == m_styles->end();
+    return FindCatalogEntry(*m_styles, key, m_manager->GetStyleFolders()) == m_styles->end();
 }

@@ -8,6 +8,7 @@
 
 #include "core/String.h"
 #include "gallery/CoverWorkers.h"
+#include "gallery/DescriptorPaths.h"
 
 class CGallery;
 
@@ -43,10 +44,10 @@ public:
     // CheckTemplateKey); nothing otherwise.
     virtual void CheckTemplateKey(const CString& key) const = 0;
     virtual void CheckStyleKey(const CString& key) const = 0;
-    // The "Templates" and "Styles" folders beside the project file
-    // (CGalleryCatalog's GetOwnTemplateFolder); empty when there is none.
-    virtual const CString& GetOwnTemplateFolder() const = 0;
-    virtual const CString& GetOwnStyleFolder() const = 0;
+    // The "Templates" and "Styles" folders the catalog read: beside the
+    // project file (empty when there is none) and the program's.
+    virtual const CDescriptorFolders& GetTemplateFolders() const = 0;
+    virtual const CDescriptorFolders& GetStyleFolders() const = 0;
 
 protected:
     CGalleryManager() = default;

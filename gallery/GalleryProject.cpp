@@ -63,6 +63,28 @@ void CGalleryProject::Open(const CString& path)
     }
 }
 
+std::vector<CString> CGalleryProject::GetOwnDescriptorsAwayFrom(const CString& path) const
+{
+    std::vector<CString> keys;
+    const CString& ownTemplates = m_catalog.GetTemplateFolders().m_besideProject;
+    const CString& ownStyles = m_catalog.GetStyleFolders().m_besideProject;
+    if (ownTemplates.IsEmpty() || DescriptorFolderBeside(path, L"Templates") == ownTemplates) return keys;
+    const auto add = [&keys](const CString& key, const CString& folder) {
+        if (IsKeyInFolder(key, folder) && std::find(keys.begin(), keys.end(), key) == keys.end()) keys.push_back(key);
+    };
+    for (const auto& [index, gallery] : m_galleries)
+    {
+        add(gallery->GetCurrentTemplateKey(), ownTemplates);
+        add(gallery->GetCurrentStyleKey(), ownStyles);
+        // A page's style that is away is no more used from there than from
+        // anywhere else.
+        for (const auto& [pageBase, styleKey] : gallery->GetPageStyles())
+            if (FindCatalogKey(m_catalog.GetStyles(), styleKey) != m_catalog.GetStyles().end())
+                add(styleKey, ownStyles);
+    }
+    return keys;
+}
+
 void CGalleryProject::SetPath(const CString& path)
 {
     m_title = path.Mid(path.ReverseFind(L'/') + 1);

@@ -113,8 +113,8 @@ public:
 
     void CheckTemplateKey(const CString& key) const override { m_catalog.CheckTemplateKey(key); }
     void CheckStyleKey(const CString& key) const override { m_catalog.CheckStyleKey(key); }
-    const CString& GetOwnTemplateFolder() const override { return m_catalog.GetOwnTemplateFolder(); }
-    const CString& GetOwnStyleFolder() const override { return m_catalog.GetOwnStyleFolder(); }
+    const CDescriptorFolders& GetTemplateFolders() const override { return m_catalog.GetTemplateFolders(); }
+    const CDescriptorFolders& GetStyleFolders() const override { return m_catalog.GetStyleFolders(); }
 
     // --- The document ------------------------------------------------------
 
@@ -145,6 +145,11 @@ public:
     // The pictures, layouts and styles the loaded project names that are
     // away now; they stay in the project (see CMissingContent).
     CMissingContent GetMissingContent() const;
+    // The project's own layouts and styles (in the Templates and Styles
+    // folders beside the file it was read from) that its galleries use,
+    // each key once, when path is a file in another folder: saved there,
+    // the project goes on using them from where they are.
+    std::vector<CString> GetOwnDescriptorsAwayFrom(const CString& path) const;
 
     // Adds a picture folder at the end; false when it is listed already.
     // At the registry's "RecentFoldersCount" the oldest folder goes first

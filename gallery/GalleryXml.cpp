@@ -189,7 +189,7 @@ void CGallery::LoadFromXml(const CXmlNode& element, const std::set<int>& subGall
         if (!templatePage.IsEmpty()) SetTemplatePage(templatePage);
         // A layout that is away (its folder on a disk not mounted) is shown
         // as the catalog's first meanwhile and kept for the next save.
-        const auto named = FindCatalogEntry(*m_templates, templateKey, m_manager->GetOwnTemplateFolder());
+        const auto named = FindCatalogEntry(*m_templates, templateKey, m_manager->GetTemplateFolders());
         if (!templateKey.IsEmpty() && (named == m_templates->end() || named != m_currentTemplate))
         {
             m_absentTemplate = templateKey;
@@ -197,7 +197,7 @@ void CGallery::LoadFromXml(const CXmlNode& element, const std::set<int>& subGall
         }
         const CString styleKey = GetAttributeString(style, L"css");
         SetStyle(styleKey);
-        if (!styleKey.IsEmpty() && FindCatalogEntry(*m_styles, styleKey, m_manager->GetOwnStyleFolder()) == m_styles->end())
+        if (!styleKey.IsEmpty() && FindCatalogEntry(*m_styles, styleKey, m_manager->GetStyleFolders()) == m_styles->end())
             m_absentStyle = styleKey;
     }
 

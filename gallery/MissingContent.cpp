@@ -2,14 +2,14 @@
 
 #include <algorithm>
 #include <cstddef>
-#include <set>
 #include <unordered_set>
 #include <vector>
 
-#include "core/FileSystem.h"
 #include "core/FormattedString.h"
 #include "core/Paths.h"
+#include "gallery/DescriptorPaths.h"
 #include "gallery/Gallery.h"
+#include "gallery/GalleryCatalog.h"
 #include "gallery/GalleryProject.h"
 #include "gallery/MissingStrings.h"
 
@@ -35,7 +35,7 @@ CString Shortened(const CString& text, int longest)
 // display name is in the descriptor, which is away.
 CString DescriptorName(const CString& key)
 {
-    CString name = ExtractLastName(key);
+    CString name = DescriptorFileName(key);
     if (name.GetLength() > 4 && EqualsNoCase(name.Right(4).str(), L".xml")) name = name.Left(name.GetLength() - 4);
     return Shortened(name.IsEmpty() ? key : name, kLongestName);
 }
@@ -87,33 +87,33 @@ void AddPictures(CString& text, int count, const std::vector<CString>& folders, 
 
 struct CDescriptorTexts
 {
-    unsigned missingOne, missingMany, leftBehindOne, leftBehindMany;
+    unsigned missingOne, missingMany, ownAwayOne, ownAwayMany;
 };
 
-// The sentences for the missing layouts or styles: those left beside the
-// project's old place, with where they are, and the others, with where
-// they were looked for.
-void AddDescriptors(CString& text, const std::vector<CString>& keys, const std::set<CString>& leftBehind,
-                    const CString& besideProject, const CString& program, const CDescriptorTexts& ids)
+// What shows meanwhile: the program's own by its name, any other with its
+// folder (it may have the missing one's name).
+CString DescribeStandIn(const CMissingContent::CStandIn& standIn, const CString& program)
+{
+    const CString name = Shortened(standIn.m_name, kLongestName);
+    if (IsKeyInFolder(standIn.m_key, program)) return CFormattedString(IDS_STAND_IN_OF_PROGRAM, name);
+    return CFormattedString(IDS_STAND_IN_FROM_FOLDER, name, Shortened(GetParentFolder(standIn.m_key), kLongestFolder));
+}
+
+// The sentences for the missing layouts or styles: those of the project's
+// own folder, with where they are and what shows meanwhile, and the others,
+// with where they were looked for (none of their file name is there).
+void AddDescriptors(CString& text, const std::vector<CString>& keys, const CString& besideProject,
+                    const CString& program, const CMissingContent::CStandIn& standIn, const CDescriptorTexts& ids)
 {
     std::vector<CString> missing;
-    std::vector<CString> behind;
-    std::vector<CString> behindFolders;
-    std::unordered_set<CString> seenFolders;
-    for (const CString& key : keys)
-    {
-        if (leftBehind.count(key) == 0)
-        {
-            missing.push_back(key);
-            continue;
-        }
-        behind.push_back(key);
-        if (seenFolders.insert(GetParentFolder(key)).second) behindFolders.push_back(GetParentFolder(key));
-    }
+    std::vector<CString> own;
+    for (const CString& key : keys) (IsKeyInFolder(key, besideProject) ? own : missing).push_back(key);
     const CString beside = Shortened(besideProject, kLongestFolder);
-    if (!behind.empty())
-        AddSentence(text, CFormattedString(behind.size() == 1 ? ids.leftBehindOne : ids.leftBehindMany,
-                                           JoinNames(behind), DescribeFolders(behindFolders), beside));
+    if (own.size() == 1)
+        AddSentence(text, CFormattedString(ids.ownAwayOne, JoinNames(own), Shortened(own.front(), kLongestFolder),
+                                           DescribeStandIn(standIn, program)));
+    else if (!own.empty())
+        AddSentence(text, CFormattedString(ids.ownAwayMany, JoinNames(own), beside, DescribeStandIn(standIn, program)));
     if (!missing.empty())
         AddSentence(text, CFormattedString(missing.size() == 1 ? ids.missingOne : ids.missingMany, JoinNames(missing),
                                            beside, Shortened(program, kLongestFolder)));
@@ -140,16 +140,6 @@ CString ForeignFolder(const CString& path)
     return path.Left(separator);
 }
 
-// Whether the descriptor named by key is still in the side folder of
-// another project folder than this one's (its name that of the folder this
-// project reads).
-bool IsLeftBehind(const CString& key, const CString& besideProject)
-{
-    const CString folder = GetParentFolder(key);
-    return !besideProject.IsEmpty() && folder != besideProject &&
-           ExtractLastName(folder) == ExtractLastName(besideProject) && FileExists(key);
-}
-
 } // namespace
 
 CString DescribeMissingContent(const CMissingContent& missing)
@@ -160,12 +150,12 @@ CString DescribeMissingContent(const CMissingContent& missing)
                 IDS_MISSING_ONE_PICTURE, IDS_MISSING_PICTURES);
     AddPictures(text, missing.m_foreignPictureCount, missing.m_foreignFolders, IDS_MISSING_ONE_FOREIGN_PICTURE,
                 IDS_MISSING_FOREIGN_PICTURES);
-    AddDescriptors(text, missing.m_templates, missing.m_leftBehind, missing.m_templatesBesideProject,
-                   missing.m_programTemplates,
-                   {IDS_MISSING_ONE_LAYOUT, IDS_MISSING_LAYOUTS, IDS_LEFT_BEHIND_ONE_LAYOUT, IDS_LEFT_BEHIND_LAYOUTS});
-    AddDescriptors(text, missing.m_styles, missing.m_leftBehind, missing.m_stylesBesideProject,
-                   missing.m_programStyles,
-                   {IDS_MISSING_ONE_STYLE, IDS_MISSING_STYLES, IDS_LEFT_BEHIND_ONE_STYLE, IDS_LEFT_BEHIND_STYLES});
+    AddDescriptors(text, missing.m_templates, missing.m_templatesBesideProject, missing.m_programTemplates,
+                   missing.m_templateStandIn,
+                   {IDS_MISSING_ONE_LAYOUT, IDS_MISSING_LAYOUTS, IDS_OWN_LAYOUT_AWAY, IDS_OWN_LAYOUTS_AWAY});
+    AddDescriptors(text, missing.m_styles, missing.m_stylesBesideProject, missing.m_programStyles,
+                   missing.m_styleStandIn,
+                   {IDS_MISSING_ONE_STYLE, IDS_MISSING_STYLES, IDS_OWN_STYLE_AWAY, IDS_OWN_STYLES_AWAY});
     const std::size_t things =
         static_cast<std::size_t>(missing.m_pictureCount) + missing.m_templates.size() + missing.m_styles.size();
     AddSentence(text, LoadStringText(things == 1 ? IDS_MISSING_KEPT_ONE : IDS_MISSING_KEPT_MANY));
@@ -213,10 +203,17 @@ CMissingContent CGalleryProject::GetMissingContent() const
         gallery->GetMissingStyleKeys(styleKeys);
         for (const CString& style : styleKeys) AddUnique(missing.m_styles, styles, style);
     }
-    for (const CString& key : missing.m_templates)
-        if (IsLeftBehind(key, missing.m_templatesBesideProject)) missing.m_leftBehind.insert(key);
-    for (const CString& key : missing.m_styles)
-        if (IsLeftBehind(key, missing.m_stylesBesideProject)) missing.m_leftBehind.insert(key);
+    // A catalog is never empty once a project is loaded (CheckProgramData).
+    if (!m_catalog.GetTemplates().empty())
+    {
+        const auto& first = *m_catalog.GetTemplates().begin();
+        missing.m_templateStandIn = {first.first, first.second.GetName()};
+    }
+    if (!m_catalog.GetStyles().empty())
+    {
+        const auto& first = *m_catalog.GetStyles().begin();
+        missing.m_styleStandIn = {first.first, first.second.GetName()};
+    }
     return missing;
 }
 

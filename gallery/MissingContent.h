@@ -7,7 +7,6 @@
 // meanwhile. Filled by CGalleryProject::GetMissingContent; read by the open
 // notice and the deployment's warning.
 
-#include <set>
 #include <vector>
 
 #include "core/String.h"
@@ -29,10 +28,15 @@ struct CMissingContent
     // once, in gallery order.
     std::vector<CString> m_templates;
     std::vector<CString> m_styles;
-    // Of those keys, the ones whose descriptor is still in the Templates or
-    // Styles folder of another project folder: the project's place before
-    // it was saved elsewhere.
-    std::set<CString> m_leftBehind;
+    // What a gallery shows meanwhile instead of a missing layout or style:
+    // the catalog's first of each kind, by key and display name.
+    struct CStandIn
+    {
+        CString m_key;
+        CString m_name;
+    };
+    CStandIn m_templateStandIn;
+    CStandIn m_styleStandIn;
     // Where the catalog looked for layouts and styles: the folders beside
     // the project and the program's own.
     CString m_templatesBesideProject;
@@ -45,9 +49,10 @@ struct CMissingContent
 
 // A few sentences for the user: how many pictures are missing and where
 // (the first folder or two), how many are in folders of another system,
-// which layouts and styles (the first few) and where they were looked for
-// or where their files are, and that they are kept in the project and show
-// again when their files are back. Each name and folder is shortened to a
+// which layouts and styles (the first few) are missing: those of the
+// project's own folders with where they are and what shows meanwhile, the
+// others with where they were looked for; and that they are kept in the
+// project and show again when their files are back. Each name and folder is shortened to a
 // length a line can show. Empty when nothing is missing.
 CString DescribeMissingContent(const CMissingContent& missing);
 

@@ -6,6 +6,7 @@
 #include <map>
 #include <set>
 #include <system_error>
+#include <vector>
 
 #include "Include/xmldomutils.h"
 #include "core/Exceptions.h"
@@ -218,6 +219,20 @@ CXmlDocument ReadProjectDocument(const CString& path)
     return document;
 }
 
+// The layout and style keys the galleries of the document name, in
+// document order.
+void CollectDescriptorKeys(const CXmlDocument& document, std::vector<CString>& templates,
+                           std::vector<CString>& styles)
+{
+    for (const CXmlNode& style : document.GetElementsByTagName(L"style"))
+    {
+        templates.push_back(GetAttributeString(style, L"template"));
+        styles.push_back(GetAttributeString(style, L"css"));
+    }
+    for (const CXmlNode& pageStyle : document.GetElementsByTagName(L"page_style"))
+        styles.push_back(GetAttributeString(pageStyle, L"style"));
+}
+
 } // namespace
 
 void CGalleryProject::LoadContent(const CString& path)
@@ -231,6 +246,13 @@ void CGalleryProject::LoadContent(const CString& path)
     TraceQuoted(L"LoadDOMDocument");
     const CXmlDocument document = ReadProjectDocument(path);
     TraceQuoted(L"Done");
+    // The project's own layouts and styles where the file names them, also
+    // when it was moved or saved away from them.
+    std::vector<CString> templateKeys;
+    std::vector<CString> styleKeys;
+    CollectDescriptorKeys(document, templateKeys, styleKeys);
+    m_catalog.AddNamedTemplates(templateKeys);
+    m_catalog.AddNamedStyles(styleKeys);
 
     const std::vector<CXmlNode> folders = document.GetElementsByTagName(L"folder");
     TraceQuoted(L"Adding folders");

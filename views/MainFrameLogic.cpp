@@ -6,6 +6,7 @@
 #include <limits>
 #include <string>
 #include <variant>
+#include <vector>
 
 // Ours
 #include "core/Exceptions.h"
@@ -14,6 +15,7 @@
 #include "core/Paths.h"
 #include "core/TraceLog.h"
 #include "gallery/GalleryCatalog.h"
+#include "gallery/MissingContent.h"
 #include "views/MainFrameCommands.h"
 #include "views/MissingContentNotice.h"
 #include "views/ProjectRecovery.h"
@@ -29,6 +31,7 @@ constexpr unsigned IDS_RECOVERED_COPY = 22005;
 constexpr unsigned IDS_REPLACE_PROJECT = 22007;
 constexpr unsigned IDS_PROJECT_MISSING = 22020;
 constexpr unsigned IDS_REMOVE_MISSING_PROJECT = 22021;
+constexpr unsigned IDS_OWN_DESCRIPTORS_STAY = 22040;
 constexpr std::uint32_t kNewProjectIndex = std::numeric_limits<std::uint32_t>::max();
 
 } // namespace
@@ -450,7 +453,21 @@ bool CMainFrameLogic::SaveAs()
     // Later saves go to the new file; the title says which file that is.
     m_shell.ShowTitle(TitleFor(path));
     m_views.Pages().UpdateView(HINT_PROJECT_SAVED_AS, &m_project);
+    TellOwnDescriptorsStay(path);
     return true;
+}
+
+void CMainFrameLogic::TellOwnDescriptorsStay(const CString& path)
+{
+    const std::vector<CString> keys = m_project.GetOwnDescriptorsAwayFrom(path);
+    if (keys.empty())
+        return;
+    CString names;
+    for (const CString& key : keys)
+        names += (names.IsEmpty() ? L"" : L", ") + MissingDescriptorName(key);
+    const CString oldFolder = GetParentFolder(m_project.GetCatalog().GetTemplateFolders().m_besideProject);
+    m_shell.ShowMessage(CFormattedString(IDS_OWN_DESCRIPTORS_STAY, path.GetString(), names.GetString(),
+                                         oldFolder.GetString(), GetParentFolder(path).GetString()));
 }
 
 void CMainFrameLogic::OpenDialog()

@@ -212,6 +212,10 @@ private:
     void UpdateAllViews(int hint);
     // True when the project was saved to the chosen file.
     bool SaveAs();
+    // After a Save As into another folder: tells which of the project's own
+    // layouts and styles it goes on using from the folder it came from, and
+    // how to take them along.
+    void TellOwnDescriptorsStay(const CString& path);
     // The file the save dialog's choice will write, once the user has let
     // an existing one be replaced (a No shows the dialog again); nothing
     // when the dialog was cancelled.

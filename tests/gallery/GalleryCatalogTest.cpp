@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -361,5 +362,67 @@ TEST(GalleryCatalogTest, PageFilesComeOnlyFromTheLayoutsOwnFolder)
         std::string tree;
         root.Dump(tree);
         EXPECT_EQ(tree, R"((compound "<p>own page</p>"))") << CString(page).ToUtf8();
+    }
+}
+
+// Which descriptor answers, by its file name alone, a key whose file is not
+// there (a project from another place or machine): the one in the folder
+// beside the project before the program's, the program's before any other
+// folder's, however their paths sort; within one folder the exact spelling
+// before another case. A key written on Windows is named after its last
+// "\". A key in the folder beside the project is never answered by name.
+TEST(GalleryCatalogTest, AKeyWhoseFileIsNotThereIsAnsweredByTheBestOfItsFileName)
+{
+    const struct
+    {
+        const char* what;
+        std::vector<CString> keys;
+        CDescriptorFolders folders; // beside the project, the program's
+        CString key;
+        CString answer; // empty: none
+    } cases[] = {
+        {"the project's folder sorts after the program's",
+         {L"/a/prog/Templates/Mosaic.xml", L"/z/proj/Templates/Mosaic.xml"},
+         {L"/z/proj/Templates", L"/a/prog/Templates"},
+         L"/gone/Templates/Mosaic.xml",
+         L"/z/proj/Templates/Mosaic.xml"},
+        {"the project's folder sorts before the program's",
+         {L"/a/proj/Templates/Mosaic.xml", L"/z/prog/Templates/Mosaic.xml"},
+         {L"/a/proj/Templates", L"/z/prog/Templates"},
+         L"/gone/Templates/Mosaic.xml",
+         L"/a/proj/Templates/Mosaic.xml"},
+        {"another folder sorts before the program's",
+         {L"/a/other/Styles/Night.xml", L"/z/prog/Styles/Night.xml"},
+         {L"/m/proj/Styles", L"/z/prog/Styles"},
+         L"/usr/share/old/Styles/Night.xml",
+         L"/z/prog/Styles/Night.xml"},
+        {"the project's own in another case before the program's",
+         {L"/a/prog/Styles/Night.xml", L"/z/proj/Styles/night.xml"},
+         {L"/z/proj/Styles", L"/a/prog/Styles"},
+         L"/gone/Styles/Night.xml",
+         L"/z/proj/Styles/night.xml"},
+        {"a key written on Windows",
+         {L"/a/prog/Styles/Daylight.xml", L"/a/prog/Styles/Night.xml"},
+         {L"/m/proj/Styles", L"/a/prog/Styles"},
+         L"C:\\Program Files\\Orvelstrand\\Styles\\Night.xml",
+         L"/a/prog/Styles/Night.xml"},
+        {"a key written on Windows, in capitals",
+         {L"/a/prog/Styles/Night.xml"},
+         {L"/m/proj/Styles", L"/a/prog/Styles"},
+         L"C:\\PROGRAM FILES\\ORVELSTRAND\\STYLES\\NIGHT.XML",
+         L"/a/prog/Styles/Night.xml"},
+        {"a key in the folder beside the project, away",
+         {L"/a/prog/Templates/Mosaic.xml"},
+         {L"/m/proj/Templates", L"/a/prog/Templates"},
+         L"/m/proj/Templates/Mosaic.xml",
+         L""},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        std::map<CString, int> catalog;
+        for (const CString& key : c.keys) catalog.emplace(key, 0);
+        const auto found = FindCatalogEntry(catalog, c.key, c.folders);
+        EXPECT_EQ(found == catalog.end() ? CString() : found->first, c.answer);
     }
 }

@@ -56,8 +56,8 @@ public:
     void SetCurrentGallery(int index) override { m_current = index; }
     void CheckTemplateKey(const CString&) const override {}
     void CheckStyleKey(const CString&) const override {}
-    const CString& GetOwnTemplateFolder() const override { return m_noFolder; }
-    const CString& GetOwnStyleFolder() const override { return m_noFolder; }
+    const CDescriptorFolders& GetTemplateFolders() const override { return m_noFolders; }
+    const CDescriptorFolders& GetStyleFolders() const override { return m_noFolders; }
     int GetGalleryIndex(const CGallery* gallery) const override
     {
         for (const auto& [index, held] : m_galleries)
@@ -94,7 +94,7 @@ private:
     CGalleryTemplateCatalog& m_templates;
     CGalleryStyleCatalog& m_styles;
     std::map<int, std::unique_ptr<CGallery>> m_galleries;
-    const CString m_noFolder;
+    const CDescriptorFolders m_noFolders;
 };
 
 // Two layouts and two styles:

@@ -155,6 +155,20 @@ protected:
         }
     }
 
+    // In folder: Templates/Mosaic.xml and Styles/Night.xml named like the
+    // shipped ones, "Own mosaic" and "Own night" inside.
+    void WriteOwnMosaicAndNight(const std::string& folder) const
+    {
+        std::filesystem::create_directories(m_folder / (folder + "/Templates/Changed"));
+        std::filesystem::create_directories(m_folder / (folder + "/Styles/Changed"));
+        Write(folder + "/Templates/Mosaic.xml", R"(<template name="Own mosaic" folder="Changed" group="Mosaic">)"
+                                                R"(<page file="index.html" multipage="1"/></template>)");
+        Write(folder + "/Templates/Changed/index.html", "<html><body>own</body></html>");
+        Write(folder + "/Styles/Night.xml",
+              R"(<style name="Own night" css="night.css" folder="Changed" group="Mosaic"/>)");
+        Write(folder + "/Styles/Changed/night.css", "body { color: gray; }");
+    }
+
     std::string m_project;
 };
 
@@ -462,13 +476,7 @@ TEST_F(MissingContentTest, ASameNamePictureInsideTheProjectIsTakenOnlyWhenItMove
 // (the project moved) is taken by the shipped one of the same name.
 TEST_F(MissingContentTest, OwnLayoutAndStyleNamedLikeShippedOnesAreKeptWhileAway)
 {
-    std::filesystem::create_directories(m_folder / "own/Templates/Changed");
-    std::filesystem::create_directories(m_folder / "own/Styles/Changed");
-    Write("own/Templates/Mosaic.xml", R"(<template name="Own mosaic" folder="Changed" group="Mosaic">)"
-                                      R"(<page file="index.html" multipage="1"/></template>)");
-    Write("own/Templates/Changed/index.html", "<html><body>own</body></html>");
-    Write("own/Styles/Night.xml", R"(<style name="Own night" css="night.css" folder="Changed" group="Mosaic"/>)");
-    Write("own/Styles/Changed/night.css", "body { color: gray; }");
+    WriteOwnMosaicAndNight("own");
     const CString ownMosaic = Path("own/Templates/Mosaic.xml");
     const CString ownNight = Path("own/Styles/Night.xml");
     const auto lower = [](CString key) { return key.MakeLower(); };
@@ -595,7 +603,6 @@ TEST_F(MissingContentTest, TheReportCountsPicturesAndNamesFoldersLayoutsAndStyle
     EXPECT_EQ(missing.m_foreignFolders, (std::vector<CString>{L"C:\\Photos", L"\\\\server\\share", L"C:\\"}));
     EXPECT_EQ(missing.m_templates, std::vector<CString>{L"/gone/Templates/Travel.xml"});
     EXPECT_EQ(missing.m_styles, (std::vector<CString>{L"/gone/Styles/Sea.xml", L"/gone/Styles/Sand.xml"}));
-    EXPECT_TRUE(missing.m_leftBehind.empty());
     EXPECT_EQ(missing.m_templatesBesideProject, CString(m_folder / "Templates"));
     EXPECT_EQ(missing.m_programTemplates, GetProgramFolderPath(L"Templates"));
     EXPECT_EQ(missing.m_stylesBesideProject, CString(m_folder / "Styles"));
@@ -603,42 +610,132 @@ TEST_F(MissingContentTest, TheReportCountsPicturesAndNamesFoldersLayoutsAndStyle
     EXPECT_FALSE(missing.IsEmpty());
 }
 
-// Saved into another folder, the project no longer reads the layout and
-// style beside its old place: the report says where their files are, as
-// long as they are there, and else where they were looked for.
-TEST_F(MissingContentTest, AfterASaveAsElsewhereTheReportSaysWhereTheLayoutAndStyleAre)
+// A project beside its own Templates/Mosaic.xml and Styles/Night.xml,
+// copies of the shipped ones by name but not by content.
+class OwnLayoutTest : public MissingContentTest
 {
-    const CString elsewhere = Path("elsewhere/trip.gallery");
-    std::filesystem::create_directories(m_folder / "elsewhere");
+protected:
+    OwnLayoutTest()
     {
-        CGalleryProject project;
-        project.Open(CString(m_project));
-        ASSERT_TRUE(project.GetMissingContent().IsEmpty());
-        project.Save(elsewhere);
+        WriteOwnMosaicAndNight("x/projA");
     }
+
+    CString OwnMosaic() const { return Path("x/projA/Templates/Mosaic.xml"); }
+    CString OwnNight() const { return Path("x/projA/Styles/Night.xml"); }
+
+    // The project file at name, its gallery naming layoutKey and styleKey,
+    // for the gallery and for its index page.
+    std::string WriteProject(const std::string& name, const CString& layoutKey, const CString& styleKey) const
     {
-        CGalleryProject project;
-        project.Open(elsewhere);
-        const CMissingContent missing = project.GetMissingContent();
-        EXPECT_EQ(missing.m_templates, std::vector<CString>{Travel()});
-        EXPECT_EQ(missing.m_styles, std::vector<CString>{Sea()});
-        EXPECT_EQ(missing.m_leftBehind, (std::set<CString>{Travel(), Sea()}));
-        EXPECT_EQ(DescribeMissingContent(missing),
-                  L"The layout Travel is in " + Path("project/Templates") + L", beside the project's old place, but "
-                  L"not in " + Path("elsewhere/Templates") + L" beside this project. The style Sea is in " +
-                      Path("project/Styles") + L", beside the project's old place, but not in " +
-                      Path("elsewhere/Styles") + L" beside this project. They are kept in the project and show "
-                      L"again when their files are back.");
+        std::filesystem::create_directories(std::filesystem::path(m_folder / name).parent_path());
+        return Write(name, R"(<project><gallery index="0"><style template=")" + layoutKey.ToUtf8() +
+                               R"(" template_page="index.html" css=")" + styleKey.ToUtf8() +
+                               R"("/><picture_list/><page_style name="index" style=")" + styleKey.ToUtf8() +
+                               R"("/></gallery></project>)");
     }
-    SetAway(true, {"project/Templates"});
+
+    // The keys a saved file names: layout, style, the index page's style.
+    static std::vector<CString> StoredKeys(const std::string& path)
+    {
+        CXmlDocument saved;
+        const CXmlNode style = StoredStyle(saved, path);
+        const CXmlNode pageStyle =
+            saved.GetDocumentElement().SelectSingleNode(L"gallery").SelectSingleNode(L"page_style");
+        return {GetAttributeString(style, L"template"), GetAttributeString(style, L"css"),
+                GetAttributeString(pageStyle, L"style")};
+    }
+};
+
+// The project file alone moved one folder up or down, or saved into
+// another folder: its keys still name its own layout and style where they
+// are, so its gallery shows them from there, never the shipped ones of
+// the same file names; nothing is missing, and a save writes the keys
+// back as they were.
+TEST_F(OwnLayoutTest, AProjectFileAwayFromItsOwnFoldersUsesThemWhereTheyAre)
+{
+    const struct
+    {
+        const char* what;
+        std::string place;
+        bool savedAs; // else the file was moved there
+    } cases[] = {
+        {"moved one folder up", "x/A.gallery", false},
+        {"moved one folder down", "x/projA/sub/A.gallery", false},
+        {"saved into another folder", "x/other/A.gallery", true},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const std::string first = WriteProject("x/projA/A.gallery", OwnMosaic(), OwnNight());
+        const std::string path = m_folder / c.place;
+        std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+        if (c.savedAs)
+        {
+            CGalleryProject project;
+            project.Open(CString(first));
+            project.Save(CString(path));
+        }
+        else
+        {
+            std::filesystem::rename(first, path);
+        }
+        {
+            CGalleryProject project;
+            project.Open(CString(path));
+            const CGallery& gallery = *project.GetGalleryAt(0);
+            EXPECT_EQ(gallery.GetCurrentTemplate().GetName(), CString(L"Own mosaic"));
+            EXPECT_EQ(gallery.GetCurrentTemplateKey(), OwnMosaic());
+            EXPECT_EQ(gallery.GetCurrentStyle().GetName(), CString(L"Own night"));
+            EXPECT_TRUE(project.GetMissingContent().IsEmpty()) << DescribeMissingContent(project.GetMissingContent());
+            project.Save(CString(path));
+        }
+        EXPECT_EQ(StoredKeys(path), (std::vector<CString>{OwnMosaic(), OwnNight(), OwnNight()}));
+        std::filesystem::remove(path);
+    }
+}
+
+// Keys of another machine, whose files are not there, take the shipped
+// layout and style of their file names, whether written on Unix or on
+// Windows.
+TEST_F(OwnLayoutTest, KeysOfAnotherMachineTakeTheShippedFileOfTheirName)
+{
+    const struct
+    {
+        const char* what;
+        CString layoutKey;
+        CString styleKey;
+    } cases[] = {
+        {"Unix", L"/usr/share/old/Templates/Mosaic.xml", L"/usr/share/old/Styles/Night.xml"},
+        {"Windows", L"C:\\Program Files\\Orvelstrand\\Templates\\Mosaic.xml",
+         L"C:\\Program Files\\Orvelstrand\\Styles\\Night.xml"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const std::string path = WriteProject("elsewhere/B.gallery", c.layoutKey, c.styleKey);
+        CGalleryProject project;
+        project.Open(CString(path));
+        const CGallery& gallery = *project.GetGalleryAt(0);
+        EXPECT_EQ(gallery.GetCurrentTemplateKey(), KeyNamed(project.GetCatalog().GetTemplates(), L"Mosaic"));
+        EXPECT_EQ(gallery.GetCurrentStyleKey(), ShippedStyleKey(project, L"Night"));
+        EXPECT_TRUE(project.GetMissingContent().IsEmpty()) << DescribeMissingContent(project.GetMissingContent());
+    }
+}
+
+// The project's own layout and style, named like shipped ones, away while
+// their folders are renamed: the report says whose they are, where, and
+// what shows meanwhile, not that no file of their names is anywhere.
+TEST_F(OwnLayoutTest, TheReportSaysTheProjectsOwnLayoutAndStyleAreAwayAndWhatShows)
+{
+    const std::string path = WriteProject("x/projA/A.gallery", OwnMosaic(), OwnNight());
+    SetAway(true, {"x/projA/Templates", "x/projA/Styles"});
     CGalleryProject project;
-    project.Open(elsewhere);
-    const CMissingContent missing = project.GetMissingContent();
-    EXPECT_EQ(missing.m_leftBehind, std::set<CString>{Sea()});
-    const CString looked = L"The layout Travel is missing: it is neither in " + Path("elsewhere/Templates") +
-                           L" beside this project nor in the program's own " + GetProgramFolderPath(L"Templates") +
-                           L". The style Sea is in ";
-    EXPECT_EQ(DescribeMissingContent(missing).Left(looked.GetLength()), looked);
+    project.Open(CString(path));
+    EXPECT_EQ(DescribeMissingContent(project.GetMissingContent()),
+              L"The project's own layout Mosaic, at " + OwnMosaic() +
+                  L", is away; the program's Mosaic shows meanwhile. The project's own style Night, at " + OwnNight() +
+                  L", is away; the program's Daylight shows meanwhile. They are kept in the project and show again "
+                  L"when their files are back.");
 }
 
 // The report as the notice and the deployment's question show it, each
@@ -656,6 +753,8 @@ TEST(DescribeMissingContent, SaysWhatIsMissingWhereAndThatItIsKept)
         missing.m_programTemplates = L"/usr/share/orvelstrand/Templates";
         missing.m_stylesBesideProject = L"/home/ann/Trip/Styles";
         missing.m_programStyles = L"/usr/share/orvelstrand/Styles";
+        missing.m_templateStandIn = {L"/usr/share/orvelstrand/Templates/Mosaic.xml", L"Mosaic"};
+        missing.m_styleStandIn = {L"/usr/share/orvelstrand/Styles/Daylight.xml", L"Daylight"};
         return missing;
     };
     // Pictures whose paths were written on another system, besides local ones.
@@ -666,8 +765,8 @@ TEST(DescribeMissingContent, SaysWhatIsMissingWhereAndThatItIsKept)
         missing.m_foreignFolders = std::move(otherFolders);
         return missing;
     };
-    const auto leftBehind = [](CMissingContent missing, std::initializer_list<const wchar_t*> keys) {
-        for (const wchar_t* key : keys) missing.m_leftBehind.insert(key);
+    const auto standIn = [](CMissingContent missing, const wchar_t* key, const wchar_t* name) {
+        missing.m_styleStandIn = {key, name};
         return missing;
     };
     std::vector<CString> manyStyles;
@@ -719,16 +818,16 @@ TEST(DescribeMissingContent, SaysWhatIsMissingWhereAndThatItIsKept)
          L"The styles Sea, Sand, Dune, Moor are missing: they are" + lookedStyles + keptMany},
         {"300 styles", content(0, {}, {}, manyStyles),
          L"The styles Style0, Style1, Style2 and 297 more are missing: they are" + lookedStyles + keptMany},
-        {"a layout left beside the old place",
-         leftBehind(content(0, {}, {L"/home/ann/Old/Templates/Travel.xml"}, {}), {L"/home/ann/Old/Templates/Travel.xml"}),
-         L"The layout Travel is in /home/ann/Old/Templates, beside the project's old place, but not in "
-         L"/home/ann/Trip/Templates beside this project." +
+        {"a layout of the project's own folder", content(0, {}, {L"/home/ann/Trip/Templates/Mosaic.xml"}, {}),
+         L"The project's own layout Mosaic, at /home/ann/Trip/Templates/Mosaic.xml, is away; the program's Mosaic "
+         L"shows meanwhile." +
              keptOne},
-        {"styles left behind and one missing",
-         leftBehind(content(0, {}, {}, {L"/old/Styles/Sea.xml", L"/gone/Styles/Sand.xml", L"/old/Styles/Dune.xml"}),
-                    {L"/old/Styles/Sea.xml", L"/old/Styles/Dune.xml"}),
-         L"The styles Sea, Dune are in /old/Styles, beside the project's old place, but not in /home/ann/Trip/Styles "
-         L"beside this project. The style Sand is missing: it is" +
+        {"own styles, one missing, a stand-in from another folder",
+         standIn(content(0, {}, {}, {L"/home/ann/Trip/Styles/Sea.xml", L"/gone/Styles/Sand.xml",
+                                     L"/home/ann/Trip/Styles/Dune.xml"}),
+                 L"/home/ann/Trip/Styles/Amber.xml", L"Amber"),
+         L"The project's own styles Sea, Dune are away from /home/ann/Trip/Styles; Amber from /home/ann/Trip/Styles "
+         L"shows meanwhile. The style Sand is missing: it is" +
              lookedStyles + keptMany},
         {"a picture, a layout and a style", content(1, {L"/a"}, {L"/x/Templates/Travel.xml"}, {L"/x/Styles/Sea.xml"}),
          L"One picture of this project is missing from /a. The layout Travel is missing: it is" + looked +

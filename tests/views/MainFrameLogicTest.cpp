@@ -481,6 +481,57 @@ TEST_F(MainFrameLogicTest, SaveAsAppendsTheExtensionAndNewSwitchesProject)
     EXPECT_EQ(frame.GetRecentProjects().Current(), Path("fresh.gallery"));
 }
 
+// A project using its own Templates/Custom.xml, saved with Save As: into
+// its own folder nothing is said; into another one the user learns that
+// the saved project goes on using that layout from its old folder, and how
+// to take it along. The saved file opens with that layout all the same.
+TEST_F(MainFrameLogicTest, SaveAsElsewhereTellsThatTheProjectsOwnLayoutStaysWhereItIs)
+{
+    const struct
+    {
+        const char* what;
+        std::string chosen;
+        bool told;
+    } cases[] = {
+        {"its own folder", "projA/B", false},
+        {"another folder", "other/B", true},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const CString custom = Path("projA/Templates/Custom.xml");
+        WriteFile(custom, R"(<template name="Custom" folder="Custom"><page file="index.html"/></template>)");
+        WriteFile(Path("projA/Templates/Custom/index.html"), "<html><body>custom</body></html>");
+        const CString project = Path("projA/A.gallery");
+        WriteFile(project, "<project><gallery index=\"0\"><style template=\"" + custom.ToUtf8() +
+                               "\" template_page=\"index.html\"/><picture_list/></gallery></project>");
+        m_shell.messages.clear();
+        {
+            CMainFrameLogic frame(m_views, m_shell, m_settings, project);
+            frame.Start();
+            ASSERT_EQ(frame.GetProject().GetGalleryAt(0)->GetCurrentTemplateKey(), custom);
+            m_shell.answers.push_back(Path(c.chosen));
+            frame.OnCommand(ID_FRAME_SAVE_AS);
+            EXPECT_TRUE(frame.Shutdown(true));
+        }
+        const CString saved = Path(c.chosen + ".gallery");
+        const std::vector<CString> told =
+            c.told ? std::vector<CString>{L"The project saved as \"" + saved +
+                                          L"\" goes on using its own layouts and styles (Custom) from \"" +
+                                          Path("projA") +
+                                          L"\", where it was before; they were not copied and it finds them there "
+                                          L"as long as they stay. To keep them beside the new file, copy the "
+                                          L"Templates and Styles folders from there into \"" +
+                                          Path(c.chosen).Left(Path(c.chosen).ReverseFind(L'/')) + L"\"."}
+                   : std::vector<CString>{};
+        EXPECT_EQ(m_shell.messages, told);
+        CGalleryProject reopened;
+        reopened.Open(saved);
+        EXPECT_EQ(reopened.GetGalleryAt(0)->GetCurrentTemplateKey(), custom);
+        EXPECT_EQ(reopened.GetGalleryAt(0)->GetCurrentTemplate().GetName(), CString(L"Custom"));
+    }
+}
+
 // A small file system mounted in a scratch folder and filled to the last
 // byte, while the test runs; Mounted() is false where the test may not
 // mount one.
