@@ -162,7 +162,7 @@ void COrvelstrandApp::EndSession()
         // (a box, a window of its own) must not outlast the session.
         if (m_failed) {
             std::fflush(nullptr);
-            std::_Exit(kExitFailure);
+            EndProcessAtOnce(kExitFailure);
         }
         return;
     }
@@ -174,7 +174,7 @@ void COrvelstrandApp::EndSession()
         // left, as it would after the session's end. A failure's box among
         // them still ends the run as failed.
         std::fflush(nullptr);
-        std::_Exit(SessionEndExitCode());
+        EndProcessAtOnce(SessionEndExitCode());
     }
     m_frame->Close(true);
     // The signal came through GLib, not through wx: nothing else tells wx's

@@ -14,6 +14,7 @@
 #include <glib-unix.h>
 
 // Ours
+#include "core/TempFolder.h"
 #include "views/MainFrameLogic.h"
 
 namespace {
@@ -38,7 +39,7 @@ bool IsIgnored(int signal)
 // a signal handler.
 void EndNow(int)
 {
-    _exit(SessionEndExitCode());
+    EndProcessAtOnce(SessionEndExitCode());
 }
 
 int OnXConnectionLost(Display*)
@@ -49,10 +50,16 @@ int OnXConnectionLost(Display*)
     // windows can be used any more, and exit's clean-up would run under
     // threads that are still working.
     std::fflush(nullptr);
-    _exit(kExitFailure);
+    EndProcessAtOnce(kExitFailure);
 }
 
 } // namespace
+
+void EndProcessAtOnce(int exitCode)
+{
+    RemoveTempFoldersAtOnce();
+    _exit(exitCode);
+}
 
 void MarkRunFailed()
 {

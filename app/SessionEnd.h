@@ -34,6 +34,11 @@
 // puts the saving path in its place.
 void EndAtOnceWhileStarting();
 
+// Ends the process now, without the clean-up of a normal end (the windows,
+// the threads it would wait for), but with the program's working folders
+// removed. Safe in a signal handler.
+[[noreturn]] void EndProcessAtOnce(int exitCode);
+
 // A failure ended the run (its box may still be open): a session's end
 // from now on, during the start too, ends the process with the failure exit
 // code, not with the normal one. Safe from any thread.

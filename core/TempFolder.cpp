@@ -1,8 +1,14 @@
 #include "core/TempFolder.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "core/Exceptions.h"
 #include "core/FileSystem.h"
@@ -80,7 +86,93 @@ CString FindNonFolderOnPath(const CString& folder)
                          LoadStringText(base.whyId), LoadStringText(base.todoId));
 }
 
+// The folders alive, where a removal at once finds them: fixed slots, read
+// without a lock or an allocation, since the removal may run in a signal
+// handler. Constant-initialised, so that a folder made by another static
+// initialiser finds them ready.
+enum ESlotState : int { kSlotFree, kSlotFilling, kSlotHeld, kSlotRemoved };
+constexpr int kFolderSlots = 32;
+constexpr std::size_t kSlotPathSize = 4096;
+
+struct SFolderSlot
+{
+    std::atomic<int> state{kSlotFree};
+    char path[kSlotPathSize];
+};
+
+SFolderSlot g_folderSlots[kFolderSlots];
+
+// The slot now holding path (without its final "/"), or -1 when none is
+// free or the path does not fit; such a folder is left to its destructor.
+int HoldSlot(const std::string& path)
+{
+    if (path.size() >= kSlotPathSize) return -1;
+    for (int i = 0; i < kFolderSlots; ++i)
+    {
+        int expected = kSlotFree;
+        if (!g_folderSlots[i].state.compare_exchange_strong(expected, kSlotFilling)) continue;
+        std::memcpy(g_folderSlots[i].path, path.c_str(), path.size() + 1);
+        g_folderSlots[i].state.store(kSlotHeld, std::memory_order_release);
+        return i;
+    }
+    return -1;
+}
+
+// Nested folders deeper than this are left: each level takes a buffer of
+// the stack of whichever thread the signal reached.
+constexpr int kRemovalDepth = 8;
+
+bool IsDotEntry(const char* name) { return name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)); }
+
+// Removes what the open folder holds, depth first, links as links, with
+// calls that are safe in a signal handler.
+void RemoveEntriesAt(int folder, int depthLeft)
+{
+    alignas(struct dirent64) char buffer[1024];
+    for (;;)
+    {
+        const ssize_t length = getdents64(folder, buffer, sizeof buffer);
+        if (length <= 0) return;
+        for (ssize_t at = 0; at < length;)
+        {
+            const auto* entry = reinterpret_cast<const struct dirent64*>(buffer + at);
+            at += entry->d_reclen;
+            if (IsDotEntry(entry->d_name) || unlinkat(folder, entry->d_name, 0) == 0 || depthLeft == 0) continue;
+            const int inner = openat(folder, entry->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (inner < 0) continue;
+            RemoveEntriesAt(inner, depthLeft - 1);
+            close(inner);
+            unlinkat(folder, entry->d_name, AT_REMOVEDIR);
+        }
+    }
+}
+
+void RemoveFolderAtOnce(const char* path)
+{
+    // A folder listed while its entries go may hide some of them from the
+    // listing: it is listed again while anything is left.
+    for (int pass = 0; pass < 3; ++pass)
+    {
+        const int folder = open(path, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (folder < 0) return;
+        RemoveEntriesAt(folder, kRemovalDepth);
+        close(folder);
+        if (rmdir(path) == 0 || errno != ENOTEMPTY) return;
+    }
+}
+
 } // namespace
+
+void RemoveTempFoldersAtOnce() noexcept
+{
+    const int savedErrno = errno;
+    for (SFolderSlot& slot : g_folderSlots)
+    {
+        int expected = kSlotHeld;
+        if (slot.state.compare_exchange_strong(expected, kSlotRemoved)) RemoveFolderAtOnce(slot.path);
+    }
+    errno = savedErrno;
+}
 
 CString GetUserTempPath() { return GetUserTempBase().path; }
 
@@ -113,11 +205,16 @@ CTempFolder::CTempFolder()
     // The umask may have taken bits away; it cannot have added any.
     chmod(path.ToUtf8().c_str(), 0700);
     m_path = path + L"/";
+    m_slot = HoldSlot(path.ToUtf8());
 }
 
 CTempFolder::~CTempFolder()
 {
     if (!m_path.IsEmpty()) RemoveDirectoryTree(m_path);
+    // Only now: an end at once in the middle of the removal finishes it.
+    if (m_slot < 0) return;
+    int expected = kSlotHeld;
+    g_folderSlots[m_slot].state.compare_exchange_strong(expected, kSlotFree);
 }
 
 CString CTempFolder::ExtractResource(const CString& resourceName, const CString& resourceType,

@@ -42,9 +42,19 @@ public:
 
 private:
     CString m_path;
+    // Where RemoveTempFoldersAtOnce finds the folder; -1 when it does not.
+    int m_slot = -1;
 };
 
 // The process's temporary folder, created on the first call (the program
 // makes that call before its windows exist, so a failure to create it ends
 // the start with the exception) and removed at exit.
 CTempFolder& GetProcessTempFolder();
+
+// Removes every temporary folder of the process that still exists, with all
+// it holds, for the ends that skip the process's own clean-up (a session's
+// end while a dialog waits, a signal during the start, the display gone):
+// the process ends right after. Safe in a signal handler: it allocates
+// nothing and takes no lock. A folder being made or removed at that moment
+// on another thread may stay.
+void RemoveTempFoldersAtOnce() noexcept;

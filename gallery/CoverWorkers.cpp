@@ -250,7 +250,7 @@ void MakeCoverNow(const CCoverOrder& order)
         FinishCover(input);
         // A cover that could not be made failed on the user's picture: that
         // is the picture to mend, not the cover file that is not there.
-        if (!FileExists(input))
+        if (!order.placesMayFail && !FileExists(input))
             if (const std::optional<CGenericException> failure = GetCoverFailure(input)) throw *failure;
     }
     // Another set of workers (or an earlier run) may have made it.

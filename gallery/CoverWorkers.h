@@ -45,6 +45,10 @@ struct CCoverOrder
     CString target;
     std::vector<CString> inputs;
     std::function<void(const CString& target)> make;
+    // A composition of several pictures: an input cover that could not be
+    // made leaves its place empty rather than failing the whole order (the
+    // sub-gallery it stands for tells that failure on its own).
+    bool placesMayFail = false;
 };
 
 // Hears of each cover made or failed, on the thread that made it.
@@ -106,7 +110,7 @@ private:
 
 // Makes the order on the calling thread: its inputs are finished first.
 // Failures pass to the caller; an input cover that could not be made fails
-// the order with that cover's failure.
+// the order with that cover's failure, unless the order's places may fail.
 void MakeCoverNow(const CCoverOrder& order);
 
 // Any thread: when an order for the file is in progress, waits until it is

@@ -186,7 +186,8 @@ void MakeComposedCover(const std::vector<CCoverInput>& inputs, const CCoverPlace
         const CWholeDecodeScope decoding(picture.GetImage());
         TurnPicture(picture, inputs[i].rotation);
         CImageEffectResize(rect.width, rect.height, false, true).Apply(picture);
-        // A picture that cannot be read leaves its place empty.
+        // A picture that cannot be read, or a sub-gallery's cover that could
+        // not be made, leaves its place empty.
         if (picture.GetImage()) canvas.DrawPicture(*picture.GetImage(), rect);
     }
     const CPicture composition = canvas.TakePicture();
@@ -239,6 +240,7 @@ void CGallery::UpdateCover(int index)
             MakeFrameChain(frame, 0);
             order.target = GetCoverPath(frame, naming.GetResultFileName(baseName), digest, galleryIndex);
             order.make = [inputs, layout](const CString& target) { MakeComposedCover(inputs, layout, target); };
+            order.placesMayFail = true;
         }
         for (const CCoverInput& input : inputs) order.inputs.push_back(input.path);
         const CString cover = order.target;

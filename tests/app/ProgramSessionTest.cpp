@@ -38,6 +38,39 @@ std::string DescribeStatus(int status)
     return "exit code " + std::to_string(WEXITSTATUS(status));
 }
 
+// The folder a session gives its programs for their working files
+// ($XDG_RUNTIME_DIR), private to the user, and the program's working
+// folders in it: every end of the program must take them away, also one
+// that cannot wait for the windows (a dialog up, the start not over, the
+// display gone).
+class CRuntimeFolder
+{
+public:
+    CRuntimeFolder() { fs::permissions(m_folder.Path(), fs::perms::owner_all, fs::perm_options::replace); }
+
+    std::string Entry() const { return "XDG_RUNTIME_DIR=" + m_folder.Path(); }
+
+    std::vector<std::string> WorkingFolders() const
+    {
+        std::vector<std::string> found;
+        for (const auto& entry : fs::directory_iterator(m_folder.Path()))
+            if (entry.path().filename().string().starts_with("zlq_tmp_"))
+                found.push_back(entry.path().filename().string());
+        return found;
+    }
+
+private:
+    CScratchFolder m_folder;
+};
+
+std::string Listed(const std::vector<std::string>& names)
+{
+    std::string text;
+    for (const std::string& name : names)
+        text += name + " ";
+    return text;
+}
+
 // glibc's getenv is not safe against a setenv on another thread: a start
 // where the picture library started on its own thread while the environment
 // was still being written crashed about one time in ten. The probe notes
@@ -270,8 +303,10 @@ class ProgramSessionEndTest : public testing::TestWithParam<int>
 
 TEST_P(ProgramSessionEndTest, SavesTheProjectAndEndsNormally)
 {
-    CProgramRun program;
+    const CRuntimeFolder runtime;
+    CProgramRun program({runtime.Entry()});
     ASSERT_TRUE(program.WaitForLine("page")) << program.ErrorOutput();
+    ASSERT_FALSE(runtime.WorkingFolders().empty()) << "the program keeps its working files there";
     const std::string project = program.DefaultProject();
     ASSERT_TRUE(fs::exists(project));
     // The file gone stands for changes not saved yet: only a save as the
@@ -285,6 +320,7 @@ TEST_P(ProgramSessionEndTest, SavesTheProjectAndEndsNormally)
     EXPECT_TRUE(fs::exists(project)) << "the project was saved";
     EXPECT_NE(ReadBytes(program.Folder() / "config/orvelstrand/registry.xml").find(project), std::string::npos)
         << "the recent list was saved";
+    EXPECT_EQ(Listed(runtime.WorkingFolders()), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, ProgramSessionEndTest, testing::Values(SIGTERM, SIGHUP),
@@ -331,8 +367,10 @@ TEST(ProgramSessionEndTest, KeepsARecoveryCopyWhenTheProjectCannotBeSaved)
 // say). A closed terminal hangs up its whole group the same way.
 TEST_P(ProgramSessionEndTest, EndsNormallyWhileWebKitStartsItsProcesses)
 {
-    CProgramRun program(PreloadEnvironment(ORV_BUILD_DIR "/tests/liborv_webkit_start_hold.so"), {},
-                        CProgramRun::EGroup::Own);
+    const CRuntimeFolder runtime;
+    std::vector<std::string> environment = PreloadEnvironment(ORV_BUILD_DIR "/tests/liborv_webkit_start_hold.so");
+    environment.push_back(runtime.Entry());
+    CProgramRun program(environment, {}, CProgramRun::EGroup::Own);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
     while (!(InSignalSet(program.Pid(), "SigCgt", GetParam()) && !StoppedChildren(program.Pid()).empty())) {
         ASSERT_LT(std::chrono::steady_clock::now(), deadline)
@@ -340,6 +378,7 @@ TEST_P(ProgramSessionEndTest, EndsNormallyWhileWebKitStartsItsProcesses)
         // A child's stop gives no descriptor to wait on; the check is cheap.
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
+    ASSERT_FALSE(runtime.WorkingFolders().empty()) << "the program keeps its working files there";
 
     program.SignalGroup(GetParam());
     // The held processes go on, and the signal ends them as they start.
@@ -348,6 +387,7 @@ TEST_P(ProgramSessionEndTest, EndsNormallyWhileWebKitStartsItsProcesses)
     ASSERT_TRUE(status) << "the program ended\n" << program.ErrorOutput();
     EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << DescribeStatus(*status);
     EXPECT_EQ(program.ErrorOutput(), "");
+    EXPECT_EQ(Listed(runtime.WorkingFolders()), "");
 }
 
 // A session end while a dialog is open: its loop (wx's own, or GTK's for a
@@ -394,7 +434,8 @@ TEST_P(ProgramDialogAtSessionEndTest, SavesAndEnds)
 {
     const EFailure failure = GetParam().failure;
     CScratchFolder data;
-    std::vector<std::string> environment = {"XDG_DATA_HOME=" + data.Path()};
+    const CRuntimeFolder runtime;
+    std::vector<std::string> environment = {"XDG_DATA_HOME=" + data.Path(), runtime.Entry()};
     if (failure == EFailure::Start) {
         // A file where the temporary folder's parent should be.
         std::ofstream(data / "file") << "not a folder";
@@ -422,6 +463,7 @@ TEST_P(ProgramDialogAtSessionEndTest, SavesAndEnds)
     if (projectOpen) {
         ASSERT_TRUE(fs::exists(project));
         fs::remove(project);
+        ASSERT_FALSE(runtime.WorkingFolders().empty()) << "the program keeps its working files there";
     }
 
     program.Signal(GetParam().signal);
@@ -434,6 +476,7 @@ TEST_P(ProgramDialogAtSessionEndTest, SavesAndEnds)
         EXPECT_NE(ReadBytes(program.Folder() / "config/orvelstrand/registry.xml").find(project), std::string::npos)
             << "the recent list was saved";
     }
+    EXPECT_EQ(Listed(runtime.WorkingFolders()), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Dialogs, ProgramDialogAtSessionEndTest,
@@ -488,6 +531,8 @@ TEST_P(ProgramFailureEndTest, ShowsOneBoxAndEndsAsFailed)
     std::vector<std::string> environment =
         PreloadEnvironment(ORV_BUILD_DIR "/tests/liborv_file_chooser_failure.so");
     environment.push_back("ORV_PROBE_FAILURE_AGAIN=" ORV_BUILD_DIR "/tests/liborv_failure_again.so");
+    const CRuntimeFolder runtime;
+    environment.push_back(runtime.Entry());
     CProgramRun program(environment);
     CProgramWindows windows(program.Pid());
     ASSERT_TRUE(program.WaitForLine("page")) << program.ErrorOutput();
@@ -501,6 +546,7 @@ TEST_P(ProgramFailureEndTest, ShowsOneBoxAndEndsAsFailed)
         << "the second failure, which came while the first one's box shows, went back to the loop\n"
         << program.ErrorOutput();
     EXPECT_EQ(windows.DialogsShown(), 1u);
+    ASSERT_FALSE(runtime.WorkingFolders().empty()) << "the program keeps its working files there";
 
     if (GetParam().signal) {
         program.Signal(GetParam().signal);
@@ -524,6 +570,7 @@ TEST_P(ProgramFailureEndTest, ShowsOneBoxAndEndsAsFailed)
             EXPECT_EQ(output.find(text, at + 1), std::string::npos) << "said once:\n" << output;
         }
     }
+    EXPECT_EQ(Listed(runtime.WorkingFolders()), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Ends, ProgramFailureEndTest,
@@ -633,8 +680,10 @@ TEST(ProgramSessionEndTest, SavesTheProjectWhenTheDisplayGoesAway)
 {
     CDisplayServer display;
     ASSERT_FALSE(display.Name().empty());
-    CProgramRun program({"DISPLAY=" + display.Name()});
+    const CRuntimeFolder runtime;
+    CProgramRun program({"DISPLAY=" + display.Name(), runtime.Entry()});
     ASSERT_TRUE(program.WaitForLine("page")) << program.ErrorOutput();
+    ASSERT_FALSE(runtime.WorkingFolders().empty()) << "the program keeps its working files there";
     const std::string project = program.DefaultProject();
     ASSERT_TRUE(fs::exists(project));
     fs::remove(project);
@@ -644,6 +693,7 @@ TEST(ProgramSessionEndTest, SavesTheProjectWhenTheDisplayGoesAway)
     ASSERT_TRUE(status) << "the program ended\n" << program.ErrorOutput();
     EXPECT_TRUE(WIFEXITED(*status)) << DescribeStatus(*status);
     EXPECT_TRUE(fs::exists(project)) << "the project was saved";
+    EXPECT_EQ(Listed(runtime.WorkingFolders()), "");
 }
 
 } // namespace

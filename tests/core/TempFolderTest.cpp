@@ -3,7 +3,11 @@
 
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <set>
+#include <string>
+#include <vector>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -110,6 +114,51 @@ TEST(TempFolderTest, DestructionRemovesTheContentsButNothingOutside)
     // Unlike Windows, open and read-only files go too.
     EXPECT_FALSE(fs::exists(fs::symlink_status(path)));
     EXPECT_EQ(ReadBytes(keep), "outside");
+}
+
+// An end that cannot wait for the folders' owners takes every folder alive
+// away at once, with what it holds however deep and whatever its names,
+// never what a link in it points to; their owners' removal then finds
+// nothing to do, and a folder made after it is still an owner's to remove.
+TEST(TempFolderTest, RemovalAtOnceTakesEveryFolderAliveButNothingOutside)
+{
+    CScratchFolder scratch;
+    CScopedTempBase base(scratch.Path());
+    CScratchFolder outside;
+    const std::string keep = outside.Write("keep", "outside");
+    std::vector<std::string> paths;
+    {
+        CTempFolder first;
+        CTempFolder second;
+        for (const CTempFolder* folder : {&first, &second})
+        {
+            const std::string path = folder->GetPath().ToUtf8();
+            paths.push_back(path);
+            std::string deep = path;
+            for (int level = 0; level < 5; ++level)
+            {
+                deep += "level" + std::to_string(level) + "/";
+                fs::create_directory(deep);
+                std::ofstream(deep + ".hidden") << "x";
+            }
+            // Many entries: more than one listing's worth.
+            for (int i = 0; i < 300; ++i) std::ofstream(path + "menu_strip_" + std::to_string(i) + ".png") << "x";
+            const std::string readOnly = path + "level0/ro";
+            std::ofstream(readOnly) << "x";
+            chmod(readOnly.c_str(), 0444);
+            fs::create_directory_symlink(outside.Path(), path + "link");
+        }
+        RemoveTempFoldersAtOnce();
+        for (const std::string& path : paths) EXPECT_FALSE(fs::exists(fs::symlink_status(path))) << path;
+        EXPECT_EQ(ReadBytes(keep), "outside");
+    }
+    CTempFolder later;
+    const std::string laterPath = later.GetPath().ToUtf8();
+    EXPECT_TRUE(fs::is_directory(laterPath));
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(scratch.Path()))
+        if (entry.path().filename().string().starts_with("zlq_tmp_")) left.push_back(entry.path().string() + "/");
+    EXPECT_EQ(left, std::vector<std::string>{laterPath});
 }
 
 // A base where no folder can be made says which folder, why (at or below

@@ -9,9 +9,11 @@
 #include <vector>
 
 #include "core/Exceptions.h"
+#include "effects/ImageTransform.h"
 #include "gallery/CoverCache.h"
 #include "gallery/Gallery.h"
 #include "gallery/ProjectFixture.h"
+#include "platform/Picture.h"
 #include "support/TestPictures.h"
 #include "views/GalleryTreeNode.h"
 #include "views/ViewGalleries.h"
@@ -165,8 +167,7 @@ TEST_F(ViewGalleriesTest, ACardWhoseCoverCannotBeReadNamesThePictureAndStaysUsab
         const std::vector<std::string> texts = FindAll(m_host.Last(), "<div class=error id=\"gl_1\"[^>]*>([^<]*)</div>");
         ASSERT_EQ(texts.size(), 1u);
         EXPECT_EQ(texts[0], "Could not read the picture " + path + ".");
-        // The root's card, whose cover is made of this one, meets it too:
-        // each card that does tells the same picture.
+        // Each card that meets it tells the same picture.
         ASSERT_GE(m_notifier.Count(HINT_PICTURE_NOT_READ), 1);
         for (const CViewNotification& n : m_notifier.m_delivered)
         {
@@ -179,6 +180,88 @@ TEST_F(ViewGalleriesTest, ACardWhoseCoverCannotBeReadNamesThePictureAndStaysUsab
 
         m_view.SetCurrentGallery(1);
         EXPECT_EQ(m_project.GetCurrentGalleryIndex(), 1);
+        m_view.SetCurrentGallery(0);
+    }
+}
+
+// A sub-gallery whose one picture cannot be read is a tile of its parent's
+// cover, not the whole of it: the parent's card shows its cover with that
+// tile left empty and its own pictures in theirs, and only the sub-gallery's
+// card says which picture could not be read.
+TEST_F(ViewGalleriesTest, ASubGalleryThatCannotBeReadLeavesItsTileOfTheParentsCoverEmpty)
+{
+    testpictures::StartVips();
+    // Two places on the cover (one picture and the sub-gallery) and four.
+    const struct
+    {
+        int parent;
+        std::vector<ARGB> own;
+    } cases[] = {
+        {1, {MakeARGB(255, 200, 30, 30)}},
+        {2, {MakeARGB(255, 200, 30, 30), MakeARGB(255, 30, 160, 60), MakeARGB(255, 40, 60, 200)}},
+    };
+    // The middle of each place of a two- and of a four-picture cover.
+    const std::vector<std::pair<int, int>> twoPlaces = {{197, 300}, {603, 300}};
+    const std::vector<std::pair<int, int>> fourPlaces = {{197, 147}, {603, 147}, {197, 453}, {603, 453}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.parent);
+        CGallery& parent = *m_project.GetGalleryAt(c.parent);
+        for (size_t i = 0; i < c.own.size(); ++i)
+        {
+            const ARGB color = c.own[i];
+            parent.AddPicture(MakePicture("own" + std::to_string(c.parent) + "_" + std::to_string(i) + ".png",
+                                          {double(RedOf(color)), double(GreenOf(color)), double(BlueOf(color))}));
+        }
+        m_project.AddSubGallery(c.parent);
+        const std::vector<int> children = SubGalleries(parent);
+        ASSERT_EQ(children.size(), 1u);
+        const int child = children[0];
+        // The picture is spoilt after it was added, and the covers go with
+        // the cache: the drawing makes them again from it.
+        const CString broken = MakePicture("child" + std::to_string(child) + "/broken.jpg");
+        m_project.GetGalleryAt(child)->AddPicture(broken);
+        std::ofstream(broken.ToUtf8(), std::ios::trunc) << "not a picture";
+        std::filesystem::remove_all(GetCoverCacheFolder().ToUtf8());
+        m_notifier.m_delivered.clear();
+        m_view.SetCurrentGallery(c.parent);
+        ASSERT_EQ(m_project.GetCurrentGalleryIndex(), c.parent);
+        ASSERT_EQ(m_view.GetShownGalleries().count(child), 1u);
+
+        // The parent's card shows its cover, not the sub-gallery's failure.
+        EXPECT_EQ(FindAll(m_host.Last(), "<div class=error id=\"gl_" + std::to_string(c.parent) + "\"([^>]*)>").size(),
+                  0u);
+        const std::string shown = CoverShown(c.parent);
+        ASSERT_FALSE(shown.empty());
+        EXPECT_TRUE(std::filesystem::exists(PathOfFileAddress(shown))) << shown;
+
+        // Its own pictures fill their places; the sub-gallery's stays the
+        // frame's bare card.
+        const CPicture cover = CPicture::Load(parent.GetThumbnailPath());
+        ASSERT_EQ(cover.GetWidth(), 800);
+        const std::vector<std::pair<int, int>>& places = c.own.size() == 1 ? twoPlaces : fourPlaces;
+        size_t own = 0;
+        for (int i = 0; i < static_cast<int>(places.size()); ++i)
+        {
+            const bool isChild = parent.GetSubGalleryPicture(i) != nullptr;
+            const ARGB expected = isChild ? CImageEffectPhotoFrame::kCardColor : c.own[own++];
+            EXPECT_TRUE(testpictures::ColorNear(cover, places[i].first, places[i].second, expected, 8))
+                << "place " << i << (isChild ? " (the sub-gallery)" : "");
+        }
+
+        // The sub-gallery's own card names the user's picture.
+        const std::vector<std::string> texts =
+            FindAll(m_host.Last(), "<div class=error id=\"gl_" + std::to_string(child) + "\"[^>]*>([^<]*)</div>");
+        ASSERT_EQ(texts.size(), 1u);
+        EXPECT_EQ(texts[0], "Could not read the picture " + broken.ToUtf8() + ".");
+        ASSERT_GE(m_notifier.Count(HINT_PICTURE_NOT_READ), 1);
+        for (const CViewNotification& n : m_notifier.m_delivered)
+        {
+            if (n.code != HINT_PICTURE_NOT_READ) continue;
+            const CString* told = std::get_if<CString>(&n.argument);
+            ASSERT_NE(told, nullptr);
+            EXPECT_EQ(told->Find(CString(L"Could not read the picture ") + broken + L"."), 0) << told->ToUtf8();
+        }
         m_view.SetCurrentGallery(0);
     }
 }
