@@ -257,7 +257,9 @@ void CViewPages::RenderPage(CCompoundTemplateSection& root, CGalleryProject& pro
 {
     CGallery& gallery = *project.GetCurrentGallery();
     m_boundGalleryIndex = -1;
-    TellUnreadPictures();
+    // Pictures of the page before that failed stay kept until this page
+    // waits for none: the page is often drawn again before its pictures
+    // come (a style chosen at the open, an edit), and they are met together.
     m_awaitedPictures.clear();
     const CBusyScope busy(&m_dialogs);
     std::unique_ptr<CContentGenerator> writer = m_writerFactory(*this);
@@ -325,7 +327,9 @@ bool CViewPages::KeepIfNotRead(const CString& file)
     if (!failure) return false;
     // The picture keeps its empty box and the page stays usable: the user
     // mends the picture from here (or removes it from the gallery).
-    m_unreadPictures.push_back(CGenericException::Describe(*failure));
+    const CString text = CGenericException::Describe(*failure);
+    if (std::find(m_unreadPictures.begin(), m_unreadPictures.end(), text) == m_unreadPictures.end())
+        m_unreadPictures.push_back(text);
     return true;
 }
 
@@ -342,8 +346,8 @@ void CViewPages::TellUnreadPictures()
 void CViewPages::ShowTemplateError(const CTemplateParsingException& error, CGalleryProject* project)
 {
     m_boundGalleryIndex = -1;
-    TellUnreadPictures();
     m_awaitedPictures.clear();
+    TellUnreadPictures();
     CString path = error.GetFile();
     if (path.IsEmpty() && project && project->GetCurrentGallery())
         path = project->GetCurrentGallery()->GetTemplatePagePath();

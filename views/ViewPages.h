@@ -166,8 +166,8 @@ private:
     std::string m_lastPage;
     // The files of the pictures that the page shown waits for.
     std::set<CString> m_awaitedPictures;
-    // Why each picture of the page shown that could not be read failed,
-    // kept until the page waits for none, so that they are met together.
+    // Why each picture that could not be read failed, kept until the page
+    // shown waits for none of its pictures, so that they are met together.
     std::vector<CString> m_unreadPictures;
 };
 
