@@ -7,6 +7,8 @@
 
 // Standard headers
 #include <algorithm>
+#include <functional>
+#include <utility>
 
 // wx
 #include <wx/display.h>
@@ -264,7 +266,12 @@ void CMainFrame::ShowMessage(const CString& text)
 
 void CMainFrame::ShowMessageLater(const CString& text)
 {
-    m_laterMessages.push_back(text);
+    ShowGatheredLater([text] { return text; });
+}
+
+void CMainFrame::ShowGatheredLater(std::function<CString()> compose)
+{
+    m_laterMessages.push_back(std::move(compose));
     // One call shows them all: those given while a box is up wait for it.
     if (m_laterMessages.size() == 1) CallAfter([this] { ShowLaterMessages(); });
 }
@@ -273,7 +280,9 @@ void CMainFrame::ShowLaterMessages()
 {
     while (!m_laterMessages.empty() && !IsBeingDeleted())
     {
-        ShowMessage(m_laterMessages.front());
+        // Asked only now: what gathered until the box comes is in it.
+        const CString text = m_laterMessages.front()();
+        if (!text.IsEmpty()) ShowMessage(text);
         m_laterMessages.pop_front();
     }
     m_laterMessages.clear();

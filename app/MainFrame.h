@@ -14,6 +14,7 @@
 
 // Standard headers
 #include <deque>
+#include <functional>
 #include <memory>
 
 // wx
@@ -55,6 +56,7 @@ private:
     void ShowTitle(const CString& title) override;
     void ShowMessage(const CString& text) override;
     void ShowMessageLater(const CString& text) override;
+    void ShowGatheredLater(std::function<CString()> compose) override;
     void ShowLaterMessages();
     void ShowMissingContent(const CString& text) override;
     std::optional<CString> ChooseProjectFile(bool save, const CString& currentPath) override;
@@ -83,8 +85,9 @@ private:
     CStaticSplitter* m_vertical = nullptr;
     CStaticSplitter* m_horizontal = nullptr;
     wxInfoBar* m_notice = nullptr;
-    // Messages waiting to be shown (ShowMessageLater), the one shown first.
-    std::deque<CString> m_laterMessages;
+    // Messages waiting to be shown (ShowMessageLater, ShowGatheredLater),
+    // the one shown first; each gives its text when its box comes.
+    std::deque<std::function<CString()>> m_laterMessages;
     bool m_noticeWatched = false;
     SFrameMenus m_menus;
     bool m_shutDown = false;

@@ -2,6 +2,7 @@
 
 // Standard headers
 #include <algorithm>
+#include <cstddef>
 #include <filesystem>
 #include <limits>
 #include <string>
@@ -31,7 +32,12 @@ constexpr unsigned IDS_RECOVERED_COPY = 22005;
 constexpr unsigned IDS_REPLACE_PROJECT = 22007;
 constexpr unsigned IDS_PROJECT_MISSING = 22020;
 constexpr unsigned IDS_REMOVE_MISSING_PROJECT = 22021;
-constexpr unsigned IDS_OWN_DESCRIPTORS_STAY = 22040;
+constexpr unsigned IDS_OWN_DESCRIPTORS_STAY = 22042;
+constexpr unsigned IDS_PICTURES_NOT_READ = 22040;
+constexpr unsigned IDS_MORE_PICTURES_NOT_READ = 22041;
+// Pictures named in one box before the rest are only counted; one more
+// than these is named rather than counted.
+constexpr std::size_t kPicturesNamed = 3;
 constexpr std::uint32_t kNewProjectIndex = std::numeric_limits<std::uint32_t>::max();
 
 } // namespace
@@ -224,9 +230,14 @@ void CMainFrameLogic::OnNotification(const CViewNotification& notification)
     if (notification.code == HINT_PICTURE_NOT_READ) {
         // The picture stays in the project, its place empty: the user mends
         // it or removes it, with the window still there to do so.
+        // A folder moved away, or a gallery of damaged files, fails its
+        // pictures one after the other: a box each would ask for an OK each.
         const CString* text = std::get_if<CString>(&notification.argument);
-        if (text && m_toldPictures.insert(*text).second)
-            m_shell.ShowMessageLater(*text);
+        if (!text || !m_toldPictures.insert(*text).second)
+            return;
+        m_untoldPictures.push_back(*text);
+        if (m_untoldPictures.size() == 1)
+            m_shell.ShowGatheredLater([this] { return TakeUnreadPictures(); });
         return;
     }
     switch (notification.controlId) {
@@ -254,6 +265,26 @@ void CMainFrameLogic::OnNotification(const CViewNotification& notification)
     default:
         break;
     }
+}
+
+CString CMainFrameLogic::TakeUnreadPictures()
+{
+    const CString text = UnreadPicturesText(m_untoldPictures);
+    m_untoldPictures.clear();
+    return text;
+}
+
+CString UnreadPicturesText(const std::vector<CString>& texts)
+{
+    if (texts.size() < 2)
+        return texts.empty() ? CString() : texts.front();
+    const std::size_t named = texts.size() > kPicturesNamed + 1 ? kPicturesNamed : texts.size();
+    CString text = CFormattedString(IDS_PICTURES_NOT_READ, static_cast<int>(texts.size()));
+    for (std::size_t i = 0; i < named; ++i)
+        text += CString(L"\n\n") + texts[i];
+    if (named < texts.size())
+        text += CString(L"\n\n") + CFormattedString(IDS_MORE_PICTURES_NOT_READ, static_cast<int>(texts.size() - named));
+    return text;
 }
 
 void CMainFrameLogic::OpenRecentProject(std::uint32_t index)

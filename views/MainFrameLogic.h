@@ -25,6 +25,7 @@
 
 // Standard headers
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <set>
 #include <string>
@@ -91,6 +92,11 @@ public:
     // there would let the next drawing start in the middle of this one.
     // Messages given meanwhile come one after the other.
     virtual void ShowMessageLater(const CString& text) = 0;
+    // As ShowMessageLater, but the text is asked of compose only when its
+    // box comes (an empty text shows none): what gathers while the box
+    // waits behind the work under way, or behind another box, is told in
+    // that one box.
+    virtual void ShowGatheredLater(std::function<CString()> compose) = 0;
     // The window's notice of what the open project misses (its pictures,
     // layouts or styles that are away); an empty text takes it away. It
     // stays until the user closes it or another project opens, and never
@@ -153,7 +159,8 @@ public:
     // frame's.
     bool OnCommand(int id);
     // A view's notification. A picture that a view cannot read is told
-    // once for the whole run, whichever views and workers meet it.
+    // once for the whole run, whichever views and workers meet it; those
+    // met before their box shows are told together in it.
     void OnNotification(const CViewNotification& notification);
 
     // The recent project n steps before the open one (0: the open one is
@@ -209,6 +216,8 @@ private:
     enum class ESaveOutcome { Saved, SavedElsewhere, NotSaved, Discarded };
     ESaveOutcome SaveOrAsk(const CString& path, bool closing);
     void AnnounceRecoveredCopies();
+    // The box of the pictures gathered since the last one, and none left.
+    CString TakeUnreadPictures();
     void UpdateAllViews(int hint);
     // True when the project was saved to the chosen file.
     bool SaveAs();
@@ -236,7 +245,14 @@ private:
     // The texts of the pictures that could not be read, told already: each
     // names its picture and why.
     std::set<CString> m_toldPictures;
+    // Those of them whose box has not shown yet, in the order met.
+    std::vector<CString> m_untoldPictures;
 };
+
+// The text of one box for the pictures that could not be read (each text
+// names its picture and why): one picture's text as it is; for more, how
+// many, the texts of the first few and how many more.
+CString UnreadPicturesText(const std::vector<CString>& texts);
 
 // A place on the screen, in pixels.
 struct SFrameRect

@@ -200,23 +200,48 @@ CString CViewFolder::GetCurrentFolder() const
 void CViewFolder::UpdateView(int hint, CGalleryProject* project)
 {
     CTraceScope scope(L"CViewFolder::UpdateView");
-    if ((hint & HINT_VIEW_FOLDER) == 0 || !project) return;
+    if (!project) return;
+    const bool reloads = hint == HINT_PROJECT_LOADED || hint == HINT_FOLDER_CHANGED ||
+                         hint == HINT_ALL_PICTURES_ADDED || hint == HINT_PICTURE_DELETED ||
+                         hint == HINT_CURRENT_GALLERY_CHANGED;
+    if (!reloads && FolderCameOrWent())
+    {
+        // Whatever the user does in the window, the page does not go on
+        // showing the pictures of a folder moved away (or hide one that is
+        // back) as if nothing had changed.
+        m_project = project;
+        Reload(HINT_FOLDER_CHANGED, project);
+        return;
+    }
+    if ((hint & HINT_VIEW_FOLDER) == 0) return;
     m_project = project;
+    if (reloads)
+    {
+        Reload(hint, project);
+        return;
+    }
     switch (hint)
     {
-    case HINT_PROJECT_LOADED:
-    case HINT_FOLDER_CHANGED:
-    case HINT_ALL_PICTURES_ADDED:
-    case HINT_PICTURE_DELETED:
-    case HINT_CURRENT_GALLERY_CHANGED:
-        Reload(hint, project);
-        break;
     case HINT_FOLDER_LOADED:
         DisplayFolder();
         break;
     default:
         break;
     }
+}
+
+bool CViewFolder::FolderCameOrWent() const
+{
+    if (!m_iterator.IsAttached()) return false;
+    bool shownGone = false;
+    {
+        std::lock_guard lock(m_lock);
+        shownGone = m_folderGone;
+    }
+    if (m_currentFolder.IsEmpty()) return false;
+    std::error_code error;
+    const bool there = std::filesystem::is_directory(std::filesystem::path(m_currentFolder.ToUtf8()), error);
+    return there == shownGone;
 }
 
 void CViewFolder::Reload(int hint, CGalleryProject* project)
@@ -660,6 +685,11 @@ void CViewFolder::AddAllImages()
             return;
         }
         m_iterator.ExcludeAll(indices);
+        // The files the page lists as unreadable stay out of the gallery:
+        // added, each would only fail again on its page.
+        std::erase_if(indices, [this](std::int32_t n) {
+            return n < m_pictures.GetCount() && m_errors.contains(m_pictures.GetAt(n)->GetPath());
+        });
     }
     m_notifier.Notify(CViewNotification{IDC_FOLDER_VIEW, HINT_ALL_PICTURES_ADDED, std::move(indices)});
 }

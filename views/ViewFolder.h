@@ -142,6 +142,9 @@ protected:
 
 private:
     void Reload(int hint, CGalleryProject* project);
+    // The folder page is shown and its folder went away since its scan, or
+    // came back (UI thread).
+    bool FolderCameOrWent() const;
     void UpdateFoldersMenu(const CGalleryProject& project);
     void StartLoading();
     // One picture of a scan: its thumbnail, or why it has none.

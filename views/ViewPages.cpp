@@ -257,6 +257,9 @@ void CViewPages::RenderPage(CCompoundTemplateSection& root, CGalleryProject& pro
 {
     CGallery& gallery = *project.GetCurrentGallery();
     m_boundGalleryIndex = -1;
+    // Pictures of the page before that failed stay kept until this page
+    // waits for none: the page is often drawn again before its pictures
+    // come (a style chosen at the open, an edit), and they are met together.
     m_awaitedPictures.clear();
     const CBusyScope busy(&m_dialogs);
     std::unique_ptr<CContentGenerator> writer = m_writerFactory(*this);
@@ -276,6 +279,7 @@ void CViewPages::RenderPage(CCompoundTemplateSection& root, CGalleryProject& pro
     Trace(L"Before_load_HTML");
     LoadPage(std::move(out).str());
     Trace(L"After_load_HTML");
+    if (m_awaitedPictures.empty()) TellUnreadPictures();
 }
 
 void CViewPages::LoadPage(std::string html)
@@ -298,11 +302,13 @@ bool CViewPages::Order(CCoverOrder order)
         m_awaitedPictures.insert(file);
         return true;
     }
-    // Made already (at once without workers, or by a quick worker whose
-    // word comes after this page is shown): the page shows it as it is. A
-    // quick failure is told here, since its word then finds nothing awaited.
-    TellIfNotRead(file);
-    return false;
+    // Done already (at once without workers, or by a quick worker whose
+    // word comes after this page is shown). Made, the page shows it as it
+    // is; failed, it keeps its empty box as one that fails later does: the
+    // page never names a file that is not there, which the web view would
+    // show as a broken picture. Its word then finds nothing awaited, so the
+    // failure is kept here.
+    return KeepIfNotRead(file);
 }
 
 void CViewPages::ShowMadePicture(const CString& file)
@@ -311,23 +317,37 @@ void CViewPages::ShowMadePicture(const CString& file)
     // own word follows, and only it knows whether the picture was made.
     if (!m_awaitedPictures.contains(file) || IsCoverPending(file)) return;
     m_awaitedPictures.erase(file);
-    if (!TellIfNotRead(file)) m_host.ShowMadePicture(file.ToUtf8());
+    if (!KeepIfNotRead(file)) m_host.ShowMadePicture(file.ToUtf8());
+    if (m_awaitedPictures.empty()) TellUnreadPictures();
 }
 
-bool CViewPages::TellIfNotRead(const CString& file)
+bool CViewPages::KeepIfNotRead(const CString& file)
 {
     const std::optional<CGenericException> failure = GetCoverFailure(file);
     if (!failure) return false;
     // The picture keeps its empty box and the page stays usable: the user
     // mends the picture from here (or removes it from the gallery).
-    Notify(HINT_PICTURE_NOT_READ, CGenericException::Describe(*failure));
+    const CString text = CGenericException::Describe(*failure);
+    if (std::find(m_unreadPictures.begin(), m_unreadPictures.end(), text) == m_unreadPictures.end())
+        m_unreadPictures.push_back(text);
     return true;
+}
+
+void CViewPages::TellUnreadPictures()
+{
+    // A page of damaged files (or of a folder moved away) fails picture
+    // after picture as the workers reach them: told as they came, the frame
+    // could not know that more were on their way.
+    std::vector<CString> unread;
+    unread.swap(m_unreadPictures);
+    for (CString& text : unread) Notify(HINT_PICTURE_NOT_READ, std::move(text));
 }
 
 void CViewPages::ShowTemplateError(const CTemplateParsingException& error, CGalleryProject* project)
 {
     m_boundGalleryIndex = -1;
     m_awaitedPictures.clear();
+    TellUnreadPictures();
     CString path = error.GetFile();
     if (path.IsEmpty() && project && project->GetCurrentGallery())
         path = project->GetCurrentGallery()->GetTemplatePagePath();

@@ -132,8 +132,11 @@ private:
     // their queue (the page is on screen).
     bool Order(CCoverOrder order) override;
     void ShowMadePicture(const CString& file);
-    // Tells the frame when the last order for the file failed.
-    bool TellIfNotRead(const CString& file);
+    // Keeps why, when the last order for the file failed, to be told with
+    // the other pictures of the page that could not be read; true then.
+    bool KeepIfNotRead(const CString& file);
+    // Tells the frame of the pictures kept, each in turn and at once.
+    void TellUnreadPictures();
 
     void Notify(int code, CNotificationArgument argument = std::int32_t{0});
     void RenderPage(CCompoundTemplateSection& root, CGalleryProject& project);
@@ -163,6 +166,9 @@ private:
     std::string m_lastPage;
     // The files of the pictures that the page shown waits for.
     std::set<CString> m_awaitedPictures;
+    // Why each picture that could not be read failed, kept until the page
+    // shown waits for none of its pictures, so that they are met together.
+    std::vector<CString> m_unreadPictures;
 };
 
 // The keys of the styles of the current layout's group, in catalog order.

@@ -1,9 +1,11 @@
 // A project whose galleries hold pictures that cannot be read (a damaged
 // file, one over the pixel limit), met as the user meets it: the open, a
 // click on a gallery's card in the gallery tree, and a click back. The
-// window stays, each picture is told once, and the project keeps them.
+// window stays, each picture is told once, and the project keeps them. The
+// pictures of one page that cannot be read are told in one box.
 
 // Standard headers
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -169,4 +171,59 @@ TEST_F(UnreadablePictureRealInputTest, EachPictureIsToldOnceAndTheWindowStays)
     const std::string stored((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     for (const std::string& picture : {m_large, m_broken})
         EXPECT_NE(stored.find(fs::path(picture).filename().string()), std::string::npos) << picture;
+}
+
+// A gallery of damaged files (or of a folder moved away): its page fails
+// picture after picture as the workers reach them. The open asks one OK,
+// whose box counts them, names the first few and counts the rest.
+TEST_F(UnreadablePictureRealInputTest, ThePicturesOfAPageAreToldInOneBox)
+{
+    const CString many = CString::FromUtf8(m_scratch / "Many.gallery");
+    std::vector<std::string> pictures;
+    for (int i = 0; i < 4; ++i)
+        pictures.push_back(m_scratch / ("pictures/good" + std::to_string(i) + ".jpg"));
+    std::vector<std::string> damaged;
+    for (int i = 0; i < 8; ++i) {
+        damaged.push_back(m_scratch / ("pictures/damaged" + std::to_string(i) + ".jpg"));
+        std::ofstream(damaged.back()) << "this is no picture either";
+        pictures.push_back(damaged.back());
+    }
+    {
+        // The cover, of the first pictures, is good: only the page fails.
+        CGalleryProject project;
+        project.Open(many);
+        CGallery& root = *project.GetGallery(project.GetRootGalleryIndex());
+        if (root.IsAddToFront())
+            std::reverse(pictures.begin(), pictures.end());
+        for (const std::string& picture : pictures)
+            Add(root, picture);
+        project.Save(many);
+    }
+
+    std::vector<std::string> told;
+    const auto answer = [&](wxMessageDialog* box) {
+        told.push_back(std::string(box->GetMessage().utf8_str()));
+        return wxID_OK;
+    };
+    CMainFrame* frame = nullptr;
+    wxTEST_DIALOG(
+        {
+            frame = StartMainFrame(m_settings, many);
+            ASSERT_TRUE(RunUntil([&] { return told.size() == 1; })) << "the page's pictures are told";
+            ASSERT_TRUE(Settled(frame));
+            EXPECT_EQ(told.size(), 1u);
+            EXPECT_TRUE(frame->IsShownOnScreen());
+        },
+        CAnswer<wxMessageDialog>(answer));
+    ASSERT_NE(frame, nullptr);
+    ASSERT_TRUE(CloseAndWait(frame));
+
+    ASSERT_EQ(told.size(), 1u);
+    const std::string& box = told.front();
+    EXPECT_TRUE(box.starts_with("8 pictures could not be read.")) << box;
+    EXPECT_TRUE(box.ends_with("... and 5 more.")) << box;
+    int named = 0;
+    for (const std::string& picture : damaged)
+        named += box.find("Could not read the picture " + picture + ".") != std::string::npos;
+    EXPECT_EQ(named, 3) << box;
 }

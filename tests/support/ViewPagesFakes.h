@@ -10,10 +10,12 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/String.h"
 #include "core/TempFolder.h"
+#include "gallery/CoverWorkers.h"
 #include "gallery/Gallery.h"
 #include "gallery/GalleryProject.h"
 #include "generation/ContentGeneratorPreview.h"
@@ -131,6 +133,20 @@ public:
     std::vector<int> hints;
 };
 
+// A project whose picture orders, when asked, are done by the time
+// MakeCover returns: the workers were quicker than the view that ordered
+// them (a damaged file fails at once).
+class CQuickOrdersProject : public CGalleryProject
+{
+public:
+    void MakeCover(CCoverOrder order, bool urgent) override
+    {
+        CGalleryProject::MakeCover(std::move(order), urgent);
+        if (ordersDoneAtOnce && GetCoverWorkers()) GetCoverWorkers()->WaitAll();
+    }
+    bool ordersDoneAtOnce = false;
+};
+
 class CViewPagesBench
 {
 protected:
@@ -221,7 +237,7 @@ protected:
 
     CScopedKeyStore m_store;
     CScratchFolder m_folder;
-    CGalleryProject m_project;
+    CQuickOrdersProject m_project;
     CRoutingNotifier m_notifier;
     CRecordingHost m_host;
     CFakeDialogs m_dialogs;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <cwchar>
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -95,6 +96,19 @@ public:
     void ShowMessage(const CString& text) override { messages.push_back(text); }
     std::vector<CString> laterMessages;
     void ShowMessageLater(const CString& text) override { laterMessages.push_back(text); }
+    // The boxes asked for with ShowGatheredLater that have not come yet.
+    std::deque<std::function<CString()>> waitingBoxes;
+    void ShowGatheredLater(std::function<CString()> compose) override { waitingBoxes.push_back(std::move(compose)); }
+    // The waiting boxes come, as the window shows them once the work under
+    // way is over: their texts, an empty one showing no box.
+    std::vector<CString> ShowWaitingBoxes()
+    {
+        std::vector<CString> shown;
+        for (; !waitingBoxes.empty(); waitingBoxes.pop_front())
+            if (const CString text = waitingBoxes.front()(); !text.IsEmpty())
+                shown.push_back(text);
+        return shown;
+    }
     // Every notice of missing content given (an empty one takes it away).
     std::vector<CString> notices;
     void ShowMissingContent(const CString& text) override { notices.push_back(text); }
@@ -298,11 +312,103 @@ TEST_F(MainFrameLogicTest, APictureNotReadIsToldOnceWhicheverViewMeetsIt)
     for (const int view : {IDC_GALLERIES_VIEW, IDC_PAGES_VIEW, IDC_GALLERIES_VIEW})
         for (const CString& text : {broken, large})
             frame.OnNotification({view, HINT_PICTURE_NOT_READ, text});
-    EXPECT_EQ(m_shell.laterMessages, (std::vector<CString>{broken, large}));
     // Told while the views draw, never as a box in their midst, and no view
     // refreshes for it.
     EXPECT_TRUE(m_shell.messages.empty());
     EXPECT_TRUE(m_views.log.empty());
+    const std::vector<CString> boxes = m_shell.ShowWaitingBoxes();
+    ASSERT_EQ(boxes.size(), 1u) << "met together, told together";
+    EXPECT_NE(boxes[0].Find(broken), -1) << boxes[0].ToUtf8();
+    EXPECT_NE(boxes[0].Find(large), -1) << boxes[0].ToUtf8();
+    // Met again later (another page, another drawing): told already.
+    for (const CString& text : {broken, large})
+        frame.OnNotification({IDC_PAGES_VIEW, HINT_PICTURE_NOT_READ, text});
+    EXPECT_TRUE(m_shell.ShowWaitingBoxes().empty());
+    EXPECT_TRUE(m_shell.laterMessages.empty());
+}
+
+namespace {
+
+// The text a view gives for the unreadable picture n.
+CString UnreadPicture(int n)
+{
+    return CString::FromUtf8("Could not read the picture /moved/p" + std::to_string(n) +
+                             ".jpg.\nNo such file or directory.");
+}
+
+} // namespace
+
+// A folder moved away, or a gallery of damaged files: every picture fails,
+// one after the other as the workers reach them. However many there are,
+// those met before their box comes share it, and it names the first few and
+// counts the rest.
+TEST_F(MainFrameLogicTest, PicturesNotReadTogetherAreToldInOneBox)
+{
+    const struct
+    {
+        int count;
+        std::vector<int> named; // the pictures the box names
+        const wchar_t* more;    // how it counts the rest, or nothing
+    } cases[] = {
+        {1, {0}, nullptr},
+        {2, {0, 1}, nullptr},
+        {4, {0, 1, 2, 3}, nullptr},
+        {5, {0, 1, 2}, L"... and 2 more."},
+        {40, {0, 1, 2}, L"... and 37 more."},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.count);
+        CFakeShell shell;
+        CMainFrameLogic frame(m_views, shell, m_settings, {});
+        for (int i = 0; i < c.count; ++i)
+            frame.OnNotification({i % 2 ? IDC_PAGES_VIEW : IDC_GALLERIES_VIEW, HINT_PICTURE_NOT_READ, UnreadPicture(i)});
+        EXPECT_TRUE(shell.messages.empty());
+        std::vector<CString> boxes = shell.ShowWaitingBoxes();
+        boxes.insert(boxes.end(), shell.laterMessages.begin(), shell.laterMessages.end());
+        ASSERT_EQ(boxes.size(), 1u) << "one box, not one per picture";
+        const CString& box = boxes.front();
+        if (c.count == 1)
+            EXPECT_EQ(box, UnreadPicture(0));
+        else
+            EXPECT_EQ(box.Find(CString::FromUtf8(std::to_string(c.count) + " pictures could not be read.")), 0)
+                << box.ToUtf8();
+        for (int i = 0; i < c.count; ++i)
+        {
+            const bool named = std::find(c.named.begin(), c.named.end(), i) != c.named.end();
+            EXPECT_EQ(box.Find(UnreadPicture(i)) != -1, named) << i << "\n" << box.ToUtf8();
+        }
+        if (c.more)
+            EXPECT_EQ(box.Right(static_cast<int>(std::wcslen(c.more))), CString(c.more)) << box.ToUtf8();
+        else
+            EXPECT_EQ(box.Find(L"more"), -1) << box.ToUtf8();
+    }
+}
+
+// Pictures met while their box waits (behind another box, or the work under
+// way) join it; those met while it is up come in the next one, together,
+// and none is told twice.
+TEST_F(MainFrameLogicTest, PicturesNotReadWhileTheirBoxWaitsJoinIt)
+{
+    CMainFrameLogic frame(m_views, m_shell, m_settings, {});
+    frame.Start();
+    for (int i = 0; i < 3; ++i)
+        frame.OnNotification({IDC_PAGES_VIEW, HINT_PICTURE_NOT_READ, UnreadPicture(i)});
+    EXPECT_EQ(m_shell.waitingBoxes.size() + m_shell.laterMessages.size(), 1u) << "the three wait in one box";
+
+    // Its box comes; while it is up, two more pictures and one told before.
+    ASSERT_FALSE(m_shell.waitingBoxes.empty());
+    const CString first = m_shell.waitingBoxes.front()();
+    m_shell.waitingBoxes.pop_front();
+    for (const int i : {3, 1, 4})
+        frame.OnNotification({IDC_GALLERIES_VIEW, HINT_PICTURE_NOT_READ, UnreadPicture(i)});
+    const std::vector<CString> next = m_shell.ShowWaitingBoxes();
+    ASSERT_EQ(next.size(), 1u) << "the pictures met while a box is up share the next one";
+    EXPECT_EQ(first.Find(L"3 pictures could not be read."), 0) << first.ToUtf8();
+    EXPECT_EQ(next[0].Find(L"2 pictures could not be read."), 0) << next[0].ToUtf8();
+    for (const int i : {3, 4})
+        EXPECT_NE(next[0].Find(UnreadPicture(i)), -1) << next[0].ToUtf8();
+    EXPECT_EQ(next[0].Find(UnreadPicture(1)), -1) << "told once per run";
 }
 
 TEST_F(MainFrameLogicTest, UnreadableLastProjectOpensTheDefaultAndStaysUntouched)

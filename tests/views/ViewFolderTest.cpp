@@ -370,6 +370,54 @@ TEST_F(ViewFolderTest, UnreadableFilesGetErrorRows)
     EXPECT_EQ(page.find("Could not save"), std::string::npos);
 }
 
+// "Add all pictures" adds the pictures the page shows, not the files it
+// lists as unreadable: each would only fail again in the pages view. They
+// stay listed after the new scan.
+TEST_F(ViewFolderTest, AddAllLeavesTheUnreadableFilesOut)
+{
+    MakeFolder("mixed", 2);
+    Write("mixed/damaged.jpg", std::string("\xff\xd8\xff\xe0 this is no JPEG", 20));
+    Write("mixed/empty.jpg", "");
+    Open(m_folder / "mixed");
+    ASSERT_EQ(Rows().size(), 4u);
+    m_view.AddAllImages();
+    WaitForFolderPage();
+    std::vector<std::string> added = GalleryNames();
+    std::sort(added.begin(), added.end());
+    EXPECT_EQ(added, (std::vector<std::string>{"p100.jpg", "p101.jpg"}));
+    std::vector<std::string> errors = FindAll(m_host.Last(), "<div class=error[^>]*><b>([^<]*)</b>");
+    std::sort(errors.begin(), errors.end());
+    EXPECT_EQ(errors, (std::vector<std::string>{"damaged.jpg", "empty.jpg"}));
+}
+
+// A folder moved away while its page is shown: the next thing the user
+// does in the window (here a link followed in the pages view) shows that it
+// is not there instead of its thumbnails; moved back, it shows again.
+TEST_F(ViewFolderTest, AFolderMovedAwayWhileShownIsNotShownAsPresent)
+{
+    const std::string folder = MakeFolder("trip", 3);
+    const std::string moved = m_folder / "elsewhere";
+    Open(folder);
+    ASSERT_EQ(Rows().size(), 3u);
+    std::filesystem::rename(folder, moved);
+    m_view.UpdateView(HINT_LINK_FOLLOWED, &m_project);
+    WaitForFolderPage();
+    EXPECT_TRUE(Rows().empty());
+    EXPECT_EQ(FindAll(m_host.Last(), "<img id=\"i([0-9]+)\"").size(), 0u);
+    EXPECT_NE(m_host.Last().find("The folder " + folder + " is not there now"), std::string::npos);
+
+    // Another refresh while it is away scans nothing again.
+    const size_t pages = m_host.m_pages.size();
+    m_view.UpdateView(HINT_LINK_FOLLOWED, &m_project);
+    EXPECT_TRUE(m_view.IsFolderShown());
+    EXPECT_EQ(m_host.m_pages.size(), pages);
+
+    std::filesystem::rename(moved, folder);
+    m_view.UpdateView(HINT_LINK_FOLLOWED, &m_project);
+    WaitForFolderPage();
+    EXPECT_EQ(Rows().size(), 3u);
+}
+
 // A folder removed while it is scanned: the page says there is no folder,
 // not that each of its files cannot be read.
 TEST_F(ViewFolderTest, AFolderRemovedDuringItsScan)

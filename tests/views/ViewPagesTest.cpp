@@ -685,6 +685,111 @@ TEST_F(ViewPagesTest, APictureOrderedAgainIsShownOrToldByItsLastOrder)
     EXPECT_EQ(m_notifier.sent[0].code, HINT_PICTURE_NOT_READ);
 }
 
+namespace {
+
+// The local files an <img> of the page shows that are not there: the web
+// view draws each as a broken picture.
+std::vector<std::string> MissingPictureFiles(const std::string& page)
+{
+    const std::regex source("<img[^>]* src=\"file://([^\"]*)\"");
+    std::vector<std::string> missing;
+    for (auto match = std::sregex_iterator(page.begin(), page.end(), source); match != std::sregex_iterator(); ++match)
+        if (!std::filesystem::exists(std::string((*match)[1]))) missing.push_back((*match)[1]);
+    return missing;
+}
+
+} // namespace
+
+// A picture whose order fails before the view looks (the workers are quick
+// on a damaged file) keeps its empty box, as one that fails later does: on
+// its first page, on that page shown again, and after it was spoilt while
+// the program runs. The page never points at a file that is not there.
+TEST_F(ViewPagesTest, APictureThatFailsAtOnceKeepsItsEmptyBox)
+{
+    testpictures::StartVips();
+    const struct
+    {
+        const char* what;
+        bool shownFirst; // made and shown once before it is spoilt
+    } cases[] = {{"damaged from the start", false}, {"spoilt while the program runs", true}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        LendWorkers(2);
+        StartProject(3, 30);
+        const std::string picture = Gallery().GetPicture(1)->GetPath().ToUtf8();
+        m_project.ordersDoneAtOnce = true;
+        if (c.shownFirst)
+        {
+            Render();
+            ASSERT_TRUE(AwaitedFiles(m_host.last).empty()) << "all made before the page was written";
+            ASSERT_TRUE(MissingPictureFiles(m_host.last).empty());
+        }
+        std::ofstream(picture) << "not a picture";
+        // Shown, then shown again (another page and back, or any edit).
+        for (int shown = 0; shown < 2; ++shown)
+        {
+            SCOPED_TRACE(shown);
+            Reset();
+            Render();
+            const std::vector<std::string> missing = MissingPictureFiles(m_host.last);
+            EXPECT_TRUE(missing.empty()) << "the page shows a file that is not there: " << missing.front();
+            EXPECT_EQ(AwaitedFiles(m_host.last).size(), 1u) << "the picture keeps its empty box";
+            const std::vector<int> codes = m_notifier.Codes();
+            EXPECT_EQ(std::count(codes.begin(), codes.end(), HINT_PICTURE_NOT_READ), 1) << "and is told";
+        }
+        m_project.ordersDoneAtOnce = false;
+        std::filesystem::remove(picture);
+        m_project.SetCoverWorkers(nullptr);
+        m_workers.reset();
+    }
+}
+
+// A page of pictures that cannot be read tells them together once its last
+// picture is in, so that the frame can put them in one box: not one by one
+// as the workers reach them.
+TEST_F(ViewPagesTest, ThePicturesOfAPageThatCannotBeReadAreToldTogether)
+{
+    testpictures::StartVips();
+    CCoverWorkers& workers = LendWorkers(2);
+    StartProject(3, 30);
+    std::vector<std::string> damaged;
+    for (const int i : {0, 1})
+    {
+        damaged.push_back(Gallery().GetPicture(i)->GetPath().ToUtf8());
+        std::ofstream(damaged.back()) << "not a picture";
+    }
+    Reset();
+    workers.Hold(true);
+    Render();
+    const std::vector<std::string> awaited = AwaitedFiles(m_host.last);
+    ASSERT_EQ(awaited.size(), 3u);
+    workers.Hold(false);
+    workers.WaitAll();
+
+    // The words in the order the workers might give them: the good
+    // picture's last.
+    std::vector<std::string> words = awaited;
+    std::stable_partition(words.begin(), words.end(),
+                          [](const std::string& file) { return !std::filesystem::exists(file); });
+    ASSERT_TRUE(std::filesystem::exists(words.back())) << "one picture of the page is good";
+    for (std::size_t i = 0; i + 1 < words.size(); ++i)
+        m_view.UpdateProject(HINT_COVER_MADE, CNotificationArgument(CString::FromUtf8(words[i])), &m_project);
+    EXPECT_TRUE(m_notifier.sent.empty()) << "the page still waits for a picture";
+
+    m_view.UpdateProject(HINT_COVER_MADE, CNotificationArgument(CString::FromUtf8(words.back())), &m_project);
+    EXPECT_EQ(m_host.shownPictures, std::vector<std::string>{words.back()});
+    ASSERT_EQ(m_notifier.Codes(), (std::vector<int>{HINT_PICTURE_NOT_READ, HINT_PICTURE_NOT_READ}));
+    for (const std::string& picture : damaged)
+    {
+        const bool told = std::any_of(m_notifier.sent.begin(), m_notifier.sent.end(), [&](const CViewNotification& n) {
+            const CString* text = std::get_if<CString>(&n.argument);
+            return text && text->Find(CString::FromUtf8(picture)) != -1;
+        });
+        EXPECT_TRUE(told) << picture;
+    }
+}
+
 TEST_F(ViewPagesTest, DeployGoesToTheFrame)
 {
     StartProject(1);
