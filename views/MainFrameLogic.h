@@ -209,6 +209,9 @@ private:
     enum class ESaveOutcome { Saved, SavedElsewhere, NotSaved, Discarded };
     ESaveOutcome SaveOrAsk(const CString& path, bool closing);
     void AnnounceRecoveredCopies();
+    // The user's cache folder given up for a temporary one: the covers
+    // named in it are named again, and the user is told once.
+    void TellCacheNotice();
     void UpdateAllViews(int hint);
     // True when the project was saved to the chosen file.
     bool SaveAs();
