@@ -73,6 +73,10 @@ CCoverRegistry& Registry()
 
 using EStage = CCoverWorkers::COrderState::EStage;
 
+// How often a cover gone from the cache before its reading is made again:
+// the cache emptied again and again; one that no one makes fails after these.
+constexpr int kReadAttempts = 16;
+
 // Makes an order whose stage the caller has just set to Making, records
 // how it went and tells its owner's listener.
 void MakeTaken(const std::shared_ptr<CCoverWorkers::COrderState>& state)
@@ -304,19 +308,22 @@ void FinishCover(const CString& path)
 
 CImageEffectSource ReadSourcePicture(const CString& path)
 {
-    for (;;)
+    for (int attempt = 1;; ++attempt)
     {
         FinishCover(path);
         if (!IsCachedCover(path)) return CImageEffectSource(path);
-        // Not there once finished (its making failed, or no one names it):
-        // the reading fails with its reason.
         // Named before the user's cache was given up: made where it stands in.
         const CString file = CurrentCachePath(path);
-        const bool made = FileExists(file);
         CImageEffectSource source(file);
         CPicture* const picture = source.GetImage();
-        if (!made || (picture && !picture->IsEmpty() && picture->KeepInMemory()) || FileExists(file)) return source;
-        Trace(CString(L"The cover ") + path + L" went from the cache while it was read; it is made again");
+        if ((picture && !picture->IsEmpty() && picture->KeepInMemory()) || FileExists(file)) return source;
+        // Gone: the cache was emptied after its making, even before this
+        // reading began. Its making failed: the reason is the user's
+        // picture. No one names it, or it goes again and again: the reading
+        // fails with its reason.
+        if (const std::optional<CGenericException> failure = GetCoverFailure(path)) throw *failure;
+        if (attempt >= kReadAttempts) return source;
+        Trace(CString(L"The cover ") + path + L" went from the cache before it was read; it is made again");
     }
 }
 

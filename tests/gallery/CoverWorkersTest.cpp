@@ -25,6 +25,7 @@
 #include "core/Exceptions.h"
 #include "core/FileSystem.h"
 #include "core/Paths.h"
+#include "effects/ImageEffectSource.h"
 #include "effects/ImageTransform.h"
 #include "gallery/CoverCache.h"
 #include "gallery/CoverWorkers.h"
@@ -346,6 +347,37 @@ TEST_F(CoverWorkersTest, ACoverGoneBetweenItsMakingAndItsReadingIsMadeAgain)
                   std::filesystem::perms::owner_all);
         EXPECT_EQ(Differences(TakeCovers(), expected), std::set<std::string>());
     }
+}
+
+// The cache is emptied right after a reader's own FinishCover made the
+// cover it reads (the pages view's picture of a sub-gallery's card, a
+// card's fitted copy), before the reading began: the cover is made again
+// and read, never a failure naming the cache's file.
+TEST_F(CoverWorkersTest, ACoverGoneRightAfterItsReaderMadeItIsMadeAgainAndRead)
+{
+    const CString file = SaveTree("read.gallery", {{2, {250, 200, 60}, {}}});
+    CCacheEmptier emptier(m_folder / "cache/orvelstrand");
+    CCoverWorkers coverWorkers(1, &emptier);
+    coverWorkers.Hold(true);
+    CGalleryProject project;
+    project.SetCoverWorkers(&coverWorkers);
+    project.Load(file);
+    const CString cover = project.GetGallery(0)->GetThumbnailPath();
+    emptier.Await(cover);
+    try
+    {
+        CImageEffectSource source = ReadSourcePicture(cover);
+        source.CheckRead();
+        ASSERT_NE(source.GetImage(), nullptr);
+        EXPECT_EQ(source.GetImage()->GetWidth(), CPicture::Load(cover).GetWidth());
+    }
+    catch (const CExceptionBase& e)
+    {
+        ADD_FAILURE() << CString(e.GetWhat()).ToUtf8() << " " << CString(e.GetWhy()).ToUtf8();
+    }
+    EXPECT_EQ(emptier.Emptied(), 1);
+    EXPECT_TRUE(FileExists(cover));
+    coverWorkers.Hold(false);
 }
 
 // The cache is emptied on the picture's worker after the page named the
