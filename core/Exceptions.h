@@ -97,8 +97,15 @@ public:
 
     const CString& GetFileName() const { return m_fileName; }
 
+    // The errno of the system call that failed, when one did (0 when the
+    // failure was not the system's): who writes into a folder of its own
+    // tells a folder gone from a full disk by it.
+    int GetSystemError() const { return m_systemError; }
+    void SetSystemError(int error) { m_systemError = error; }
+
 private:
     CString m_fileName;
+    int m_systemError = 0;
 };
 
 // A system failure: what = the context, why = the system's text for the

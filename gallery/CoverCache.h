@@ -24,12 +24,14 @@ bool IsCachedCover(const CString& path);
 
 class CImageEffectSource;
 
-// Writes the picture into the cache: a PNG compressed only a little, since
-// it is made again more often than it is copied, and zlib's default level
-// takes longer than making the picture itself; any other name as
-// CImageEffectSource::Save writes it. A folder of the cache found gone is
-// made again (WriteIntoCache). Throws as Save does.
-void SaveCachedPicture(const CImageEffectSource& source, const CString& path);
+// Writes the picture into the cache and returns the file written
+// (WriteIntoCache: a folder of the cache found gone is made again, a user's
+// cache that cannot be written gives way to the folder standing in for
+// it): a PNG compressed only a little, since it is made again more often
+// than it is copied, and zlib's default level takes longer than making the
+// picture itself; any other name in the format CImageEffectSource::Save
+// gives it. Throws the picture's CFileException, with the system's error.
+CString SaveCachedPicture(const CImageEffectSource& source, const CString& path);
 
 // A file of the cache is used: it is kept longest when the cache is pruned.
 // Its access time says so; its modification time is part of the digest of

@@ -15,6 +15,7 @@
 #include "effects/ImageEffectSource.h"
 #include "gallery/CoverCache.h"
 #include "generation/PictureWorkers.h"
+#include "generation/PreviewCache.h"
 #include "platform/Picture.h"
 #include "platform/ThreadPriority.h"
 
@@ -72,11 +73,20 @@ CCoverRegistry& Registry()
 
 using EStage = CCoverWorkers::COrderState::EStage;
 
+// How often a cover gone from the cache before its reading is made again:
+// the cache emptied again and again; one that no one makes fails after these.
+constexpr int kReadAttempts = 16;
+
 // Makes an order whose stage the caller has just set to Making, records
 // how it went and tells its owner's listener.
 void MakeTaken(const std::shared_ptr<CCoverWorkers::COrderState>& state)
 {
     std::optional<CGenericException> failure;
+    // A failure to keep the picture in the cache is no answer about the
+    // picture: the next who asks makes it again (the cache given way to
+    // the folder that stands in for it), and the user hears of the cache
+    // once, from the frame, never from a card naming a cache file.
+    bool keepFailure = true;
     try
     {
         MakeCoverNow(state->order);
@@ -84,6 +94,7 @@ void MakeTaken(const std::shared_ptr<CCoverWorkers::COrderState>& state)
     catch (const CExceptionBase& e)
     {
         failure.emplace(e);
+        keepFailure = !IsCacheFailure(e);
     }
     catch (const std::exception& e)
     {
@@ -98,7 +109,7 @@ void MakeTaken(const std::shared_ptr<CCoverWorkers::COrderState>& state)
         state->stage = EStage::Done;
         const auto pending = registry.pending.find(state->order.target);
         if (pending != registry.pending.end() && pending->second == state) registry.pending.erase(pending);
-        if (failure) registry.failures.insert_or_assign(state->order.target, *failure);
+        if (failure && keepFailure) registry.failures.insert_or_assign(state->order.target, *failure);
     }
     registry.changed.notify_all();
     {
@@ -250,11 +261,11 @@ void MakeCoverNow(const CCoverOrder& order)
         FinishCover(input);
         // A cover that could not be made failed on the user's picture: that
         // is the picture to mend, not the cover file that is not there.
-        if (!order.placesMayFail && !FileExists(input))
+        if (!order.placesMayFail && !FileExists(CurrentCachePath(input)))
             if (const std::optional<CGenericException> failure = GetCoverFailure(input)) throw *failure;
     }
     // Another set of workers (or an earlier run) may have made it.
-    if (FileExists(order.target)) return;
+    if (FileExists(CurrentCachePath(order.target))) return;
     // Whoever deleted the cache may have taken its folder too: it is made
     // again, private.
     GetCoverCacheFolder();
@@ -269,7 +280,7 @@ void FinishCover(const CString& path)
     if (pending == registry.pending.end())
     {
         const auto recipe = registry.recipes.find(path);
-        if (recipe == registry.recipes.end() || FileExists(path)) return;
+        if (recipe == registry.recipes.end() || FileExists(CurrentCachePath(path))) return;
         // Named and gone: made again here, as an order in progress that
         // others wait for, told to no listener.
         auto state = std::make_shared<CCoverWorkers::COrderState>();
@@ -297,17 +308,22 @@ void FinishCover(const CString& path)
 
 CImageEffectSource ReadSourcePicture(const CString& path)
 {
-    for (;;)
+    for (int attempt = 1;; ++attempt)
     {
         FinishCover(path);
         if (!IsCachedCover(path)) return CImageEffectSource(path);
-        // Not there once finished (its making failed, or no one names it):
-        // the reading fails with its reason.
-        const bool made = FileExists(path);
-        CImageEffectSource source(path);
+        // Named before the user's cache was given up: made where it stands in.
+        const CString file = CurrentCachePath(path);
+        CImageEffectSource source(file);
         CPicture* const picture = source.GetImage();
-        if (!made || (picture && !picture->IsEmpty() && picture->KeepInMemory()) || FileExists(path)) return source;
-        Trace(CString(L"The cover ") + path + L" went from the cache while it was read; it is made again");
+        if ((picture && !picture->IsEmpty() && picture->KeepInMemory()) || FileExists(file)) return source;
+        // Gone: the cache was emptied after its making, even before this
+        // reading began. Its making failed: the reason is the user's
+        // picture. No one names it, or it goes again and again: the reading
+        // fails with its reason.
+        if (const std::optional<CGenericException> failure = GetCoverFailure(path)) throw *failure;
+        if (attempt >= kReadAttempts) return source;
+        Trace(CString(L"The cover ") + path + L" went from the cache before it was read; it is made again");
     }
 }
 

@@ -21,7 +21,8 @@
 //
 // Each cover made (or failed) is told to the listener on the thread that
 // made it; app/ moves it to the UI thread. A failure is kept by file name
-// (GetCoverFailure) and traced. Request belongs to the owner thread; the
+// (GetCoverFailure) and traced; one to keep the picture in the user's cache
+// (IsCacheFailure) is traced only, since the cover is made again elsewhere. Request belongs to the owner thread; the
 // waits may come from any thread.
 
 #include <condition_variable>

@@ -98,6 +98,12 @@ public:
     // On the cover workers when the project has them, else here and now.
     void MakeCover(CCoverOrder order, bool urgent) override;
 
+    // Covers named in the user's cache folder after it was given up (its
+    // file lost, the disk full: generation/PreviewCache.h) are named again
+    // in the folder standing in for it and made there, sub-galleries first;
+    // true when any was. Their files could never be made where they were.
+    bool FollowCacheFolder();
+
     // The workers that make the covers from now on (not owned; null: each
     // cover is made where it is asked for). They must outlive the project
     // or be taken away first.

@@ -279,6 +279,21 @@ void CGalleryProject::LoadContent(const CString& path)
     m_loaded = true;
 }
 
+bool CGalleryProject::FollowCacheFolder()
+{
+    const CString folder = GetCoverCacheFolder();
+    bool stale = false;
+    for (auto& [index, gallery] : m_galleries)
+    {
+        const CString cover = gallery->GetThumbnailPath();
+        stale = stale || (IsCachedCover(cover) && !cover.str().starts_with(folder.str()));
+    }
+    if (!stale) return false;
+    CCoverHoldBack holdBack(m_galleries);
+    holdBack.UpdateFrom(m_rootIndex);
+    return true;
+}
+
 void CGalleryProject::LoadGalleries(const CXmlNode& root)
 {
     const std::vector<CXmlNode> elements = root.SelectNodes(L"gallery");

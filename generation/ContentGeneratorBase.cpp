@@ -395,8 +395,3 @@ std::string CContentGeneratorBase::ReadProperty(CImageIterator& vars, const char
     ConvertToString(value, text);
     return text.ToUtf8();
 }
-
-CString GetPreviewCacheFolder()
-{
-    return GetUserBaseFolder("XDG_CACHE_HOME", L".cache") + L"orvelstrand/";
-}

@@ -118,5 +118,7 @@ private:
 
 // The folder (ending with "/") under which the previews keep processed
 // pictures between runs: $XDG_CACHE_HOME/orvelstrand/, or
-// $HOME/.cache/orvelstrand/ when XDG_CACHE_HOME is not set.
+// $HOME/.cache/orvelstrand/ when XDG_CACHE_HOME is not set; once that was
+// found unusable in this run, the temporary folder that stands in for it
+// (generation/PreviewCache.h).
 CString GetPreviewCacheFolder();

@@ -7,6 +7,7 @@
 #include "core/WorkerPool.h"
 #include "effects/ImageEffect.h"
 #include "effects/ImageEffectSource.h"
+#include "gallery/CoverCache.h"
 #include "gallery/CoverWorkers.h"
 #include "generation/PreviewCache.h"
 #include "platform/AllocatorMemory.h"
@@ -113,7 +114,10 @@ void MakeProcessedPicture(const CString& source, const CImageEffect& effect, con
     CImageEffectSource picture = ReadSourcePicture(source);
     const CWholeDecodeScope decoding(picture.GetImage());
     effect.Apply(picture);
-    WriteIntoCache(result, [&] { picture.Save(result); });
+    if (IsCacheFile(result))
+        SaveCachedPicture(picture, result);
+    else
+        picture.Save(result);
 }
 
 namespace {

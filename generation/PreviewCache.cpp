@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <cstdint>
 #include <functional>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,23 +14,36 @@
 #include "core/FileSystem.h"
 #include "core/FormattedString.h"
 #include "core/Paths.h"
+#include "core/TempFolder.h"
 #include "core/TraceLog.h"
 #include "generation/ContentGeneratorBase.h"
-#include "platform/ErrorNumbers.h"
 
 namespace
 {
 
+constexpr unsigned IDS_CACHE_UNUSABLE = 21500;
+constexpr unsigned IDS_CACHE_NOT_A_FOLDER_TODO = 21501;
+constexpr unsigned IDS_CACHE_NOT_WRITABLE_TODO = 21502;
+constexpr unsigned IDS_CACHE_DISK_FULL_TODO = 21503;
+constexpr unsigned IDS_CACHE_OTHER_TODO = 21504;
+constexpr unsigned IDS_CACHE_STAND_IN = 21505;
+
 [[noreturn]] void ThrowFolderError(int err, const CString& folder)
 {
-    throw CWin32Exception(static_cast<unsigned>(FileErrorFromErrno(err)),
-                          CFormattedString(IDS_CREATE_DIRECTORY_FAILED, folder));
+    // The errno itself: its text is the reason the user reads.
+    throw CWin32Exception(static_cast<unsigned>(err), CFormattedString(IDS_CREATE_DIRECTORY_FAILED, folder));
 }
 
-// Made with 0700 (an existing folder of ours is narrowed to it); a folder
-// owned by someone else, or a link, is refused (EACCES). ENOENT: the folder
-// it goes in is gone (the cache emptied meanwhile); the caller makes that
-// again. One removed between its making and its check is made again here.
+CString WithoutSlash(const CString& folder)
+{
+    return folder.Right(1) == L"/" ? folder.Left(folder.GetLength() - 1) : folder;
+}
+
+// Made with 0700 (an existing folder of ours is narrowed to it); something
+// else in its place, a link included, is refused (ENOTDIR), and so is a
+// folder owned by someone else (EACCES). ENOENT: the folder it goes in is
+// gone (the cache emptied meanwhile); the caller makes that again. One
+// removed between its making and its check is made again here.
 int MakePrivateFolder(const CString& folder)
 {
     const std::string path = folder.ToUtf8();
@@ -41,7 +56,8 @@ int MakePrivateFolder(const CString& folder)
             if (errno == ENOENT) continue;
             return errno;
         }
-        if (!S_ISDIR(info.st_mode) || info.st_uid != geteuid()) return EACCES;
+        if (!S_ISDIR(info.st_mode)) return ENOTDIR;
+        if (info.st_uid != geteuid()) return EACCES;
         if ((info.st_mode & 0777) != 0700 && chmod(path.c_str(), 0700) != 0)
         {
             if (errno == ENOENT) continue;
@@ -51,10 +67,39 @@ int MakePrivateFolder(const CString& folder)
     }
 }
 
-// How often a folder is made again whose parent went while it was made: the
-// cache emptied again and again within microseconds; a parent that stays
-// missing (a broken link in its place) fails after these.
+// The missing folders of path, made as any folder of the user's is (the
+// base of the cache, ~/.cache); 0 or the errno of the call that failed.
+int MakeMissingFolders(const std::string& path)
+{
+    struct stat info{};
+    if (stat(path.c_str(), &info) == 0) return S_ISDIR(info.st_mode) ? 0 : ENOTDIR;
+    if (errno != ENOENT) return errno;
+    const std::string::size_type slash = path.find_last_of('/');
+    if (slash != std::string::npos && slash > 0)
+        if (const int error = MakeMissingFolders(path.substr(0, slash))) return error;
+    if (mkdir(path.c_str(), 0777) == 0 || errno == EEXIST) return 0;
+    return errno;
+}
+
+// How often a folder is made again whose parent went while it was made, or
+// a write done again whose folder went: the cache emptied again and again
+// within microseconds; a parent that stays missing (a broken link in its
+// place) fails after these.
 constexpr int kFolderAttempts = 16;
+
+// The cache's root folder (without its "/"), its parents made as needed;
+// 0 or the errno of the call that failed.
+int MakeCacheRoot(const CString& folder)
+{
+    int error = 0;
+    for (int attempt = 0; attempt < kFolderAttempts; ++attempt)
+    {
+        error = MakeMissingFolders(GetParentFolder(folder).ToUtf8());
+        if (error == 0) error = MakePrivateFolder(folder);
+        if (error != ENOENT) break;
+    }
+    return error;
+}
 
 // FNV-1a over the bytes: short, stable across runs.
 CString PreviewHash(const std::string& bytes)
@@ -68,21 +113,104 @@ CString PreviewHash(const std::string& bytes)
     return CFormattedString(L"%08x", hash);
 }
 
+// The user's cache folder given up in this run, and what the user is told
+// of it, once.
+struct CGivenUpCache
+{
+    std::mutex lock;
+    CString folder;
+    std::optional<CGenericException> notice;
+    bool told = false;
+};
+
+CGivenUpCache& GivenUpCache()
+{
+    static CGivenUpCache given;
+    return given;
+}
+
+bool IsGivenUp(const CString& userFolder)
+{
+    CGivenUpCache& given = GivenUpCache();
+    std::lock_guard guard(given.lock);
+    return given.folder == userFolder;
+}
+
+unsigned TodoFor(int error)
+{
+    switch (error)
+    {
+    case ENOTDIR:
+    case EEXIST:
+    case ELOOP: return IDS_CACHE_NOT_A_FOLDER_TODO;
+    case EACCES:
+    case EPERM:
+    case EROFS: return IDS_CACHE_NOT_WRITABLE_TODO;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG: return IDS_CACHE_DISK_FULL_TODO;
+    default: return IDS_CACHE_OTHER_TODO;
+    }
+}
+
+// The rest of the run does without the user's cache folder: folder (in it,
+// or itself) failed with error, a reason that stays.
+void GiveUpUserCache(const CString& userFolder, const CString& folder, int error)
+{
+    CGivenUpCache& given = GivenUpCache();
+    std::lock_guard guard(given.lock);
+    if (given.folder == userFolder) return;
+    const CString why = CWin32Exception::SystemMessage(static_cast<unsigned>(error));
+    Trace(CString(L"The cache folder ") + folder + L" cannot be used (" + why + L"); a temporary folder stands in");
+    given.folder = userFolder;
+    given.notice.emplace(CString(CFormattedString(IDS_CACHE_UNUSABLE, WithoutSlash(folder))), why,
+                         LoadStringText(TodoFor(error)) + L" " + LoadStringText(IDS_CACHE_STAND_IN));
+    given.told = false;
+}
+
+// The folder (ending with "/") that stands in for the user's cache folder:
+// in the process's temporary folder, so that it goes when the program ends;
+// named after the user's folder, which is given up for this one only.
+CString StandInFor(const CString& userFolder)
+{
+    return GetProcessTempFolder().GetPath() + L"cache_" + PreviewHash(userFolder.ToUtf8()) + L"/";
+}
+
+// path made relative to the cache folder it lies in (the user's or the
+// one standing in for it); nothing when it lies in neither.
+std::optional<CString> InCache(const CString& path)
+{
+    for (const CString& root : {GetUserPreviewCacheFolder(), GetPreviewCacheFolder()})
+        if (path.GetLength() > root.GetLength() && path.str().starts_with(root.str()))
+            return path.Mid(root.GetLength());
+    return std::nullopt;
+}
+
 } // namespace
+
+CString GetUserPreviewCacheFolder()
+{
+    return GetUserBaseFolder("XDG_CACHE_HOME", L".cache") + L"orvelstrand/";
+}
+
+CString GetPreviewCacheFolder()
+{
+    const CString user = GetUserPreviewCacheFolder();
+    return IsGivenUp(user) ? StandInFor(user) : user;
+}
 
 CString MakePrivatePreviewCacheFolder()
 {
-    const CString folder = GetPreviewCacheFolder();
-    const CString withoutSlash = folder.Left(folder.GetLength() - 1);
-    int error = 0;
-    for (int attempt = 0; attempt < kFolderAttempts; ++attempt)
+    const CString user = GetUserPreviewCacheFolder();
+    if (!IsGivenUp(user))
     {
-        CreateDirectoryRecursive(GetParentFolder(withoutSlash));
-        error = MakePrivateFolder(withoutSlash);
-        if (error != ENOENT) break;
+        const int error = MakeCacheRoot(WithoutSlash(user));
+        if (error == 0) return user;
+        GiveUpUserCache(user, user, error);
     }
-    if (error != 0) ThrowFolderError(error, withoutSlash);
-    return folder;
+    const CString standIn = StandInFor(user);
+    if (const int error = MakeCacheRoot(WithoutSlash(standIn))) ThrowFolderError(error, WithoutSlash(standIn));
+    return standIn;
 }
 
 CString MakePrivateCacheSubfolder(const CString& name)
@@ -93,12 +221,81 @@ CString MakePrivateCacheSubfolder(const CString& name)
     int error = 0;
     for (int attempt = 0; attempt < kFolderAttempts; ++attempt)
     {
-        folder = MakePrivatePreviewCacheFolder() + name;
+        const CString root = MakePrivatePreviewCacheFolder();
+        folder = root + name;
         error = MakePrivateFolder(folder);
-        if (error != ENOENT) break;
+        if (error == 0) return folder + L"/";
+        if (error == ENOENT) continue;
+        const CString user = GetUserPreviewCacheFolder();
+        if (root != user) break;
+        GiveUpUserCache(user, folder, error);
     }
-    if (error != 0) ThrowFolderError(error, folder);
-    return folder + L"/";
+    ThrowFolderError(error, folder);
+}
+
+CString WriteIntoCache(const CString& path, const std::function<void(const CString& target)>& write)
+{
+    CString target = CurrentCachePath(path);
+    for (int attempt = 1;; ++attempt)
+    {
+        int error = 0;
+        std::optional<CString> relative;
+        try
+        {
+            write(target);
+            return target;
+        }
+        catch (const CFileException& e)
+        {
+            error = e.GetSystemError();
+            relative = InCache(target);
+            if (error == 0 || !relative || attempt >= kFolderAttempts) throw;
+            // A folder gone (ENOENT), or something else in its place: made
+            // again below, or the cache given up there. Any other reason
+            // stays: in the user's folder it is given up, in the one
+            // standing in for it the failure is the answer.
+            if (error != ENOENT && error != ENOTDIR)
+            {
+                const CString user = GetUserPreviewCacheFolder();
+                if (target != user + *relative) throw;
+                GiveUpUserCache(user, user, error);
+            }
+        }
+        Trace(CString(L"The cache file ") + target + L" could not be written; its folder is made again");
+        const CString folder = GetParentFolder(*relative);
+        const CString name = ExtractLastName(*relative);
+        target = (folder.IsEmpty() ? MakePrivatePreviewCacheFolder() : MakePrivateCacheSubfolder(folder)) + name;
+    }
+}
+
+bool IsCacheFile(const CString& path)
+{
+    return InCache(path).has_value();
+}
+
+CString CurrentCachePath(const CString& path)
+{
+    const CString user = GetUserPreviewCacheFolder();
+    if (path.GetLength() <= user.GetLength() || !path.str().starts_with(user.str()) || !IsGivenUp(user)) return path;
+    return StandInFor(user) + path.Mid(user.GetLength());
+}
+
+bool IsCacheFailure(const CExceptionBase& failure)
+{
+    const auto* const file = dynamic_cast<const CFileException*>(&failure);
+    if (!file || file->GetSystemError() == 0) return false;
+    const CString user = GetUserPreviewCacheFolder();
+    const CString& path = file->GetFileName();
+    return path.GetLength() > user.GetLength() && path.str().starts_with(user.str());
+}
+
+std::optional<CGenericException> TakeCacheNotice()
+{
+    CGivenUpCache& given = GivenUpCache();
+    std::lock_guard guard(given.lock);
+    if (given.told || !given.notice) return std::nullopt;
+    given.told = true;
+    return given.notice;
 }
 
 CString GetPicturesFolder(const CString& picturePath)
@@ -119,29 +316,6 @@ CString GetCachedPictureName(const CString& picturePath)
     const int dot = name.ReverseFind(L'.');
     const CString tag = L"_" + PreviewHash(stamp);
     return dot < 0 ? name + tag : name.Left(dot) + tag + name.Mid(dot);
-}
-
-void WriteIntoCache(const CString& path, const std::function<void()>& write)
-{
-    const CString cache = GetPreviewCacheFolder();
-    const CString folder = GetParentFolder(path);
-    for (;;)
-    {
-        try
-        {
-            write();
-            return;
-        }
-        catch (const CExceptionBase&)
-        {
-            if (!path.str().starts_with(cache.str()) || FileExists(folder)) throw;
-        }
-        Trace(CString(L"The cache folder of ") + path + L" is gone; it is made again");
-        if (folder.GetLength() < cache.GetLength())
-            MakePrivatePreviewCacheFolder();
-        else
-            MakePrivateCacheSubfolder(folder.Mid(cache.GetLength()));
-    }
 }
 
 void PrunePreviewCache(std::uintmax_t maxBytes)

@@ -7,27 +7,61 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 
+#include "core/Exceptions.h"
 #include "core/String.h"
 
 // Previews of about a thousand large photographs.
 inline constexpr std::uintmax_t kPreviewCacheBytes = 1ull << 30;
 
-// The previews' cache folder (GetPreviewCacheFolder), created when missing
-// and narrowed to mode 0700. Throws CWin32Exception "Could not create
-// directory ..." when it cannot be made private to the user.
+// The cache only saves time. When the user's cache folder cannot be made or
+// written for a reason that stays (something else in its place, no
+// permission, a full disk), the rest of the run keeps the pictures in a
+// private folder of the process's temporary folder instead, which goes when
+// the program ends, and the user is told once (TakeCacheNotice).
+
+// The user's cache folder (ending with "/"), usable or not:
+// $XDG_CACHE_HOME/orvelstrand/, else ~/.cache/orvelstrand/.
+CString GetUserPreviewCacheFolder();
+
+// The previews' cache folder in use (GetPreviewCacheFolder), created when
+// missing and narrowed to mode 0700. The user's folder found unusable, the
+// folder that stands in for it. Throws CWin32Exception "Could not create
+// directory ..." only when that cannot be made either.
 CString MakePrivatePreviewCacheFolder();
 
-// The folder (ending with "/") name inside the previews' cache folder,
-// created when missing and private (0700) like it.
+// The folder (ending with "/") name inside the previews' cache folder in
+// use, created when missing and private (0700) like it.
 CString MakePrivateCacheSubfolder(const CString& name);
 
-// Runs write, which writes the file of path. When path lies in the cache
-// folder and the write failed because the file's folder is gone (the cache
-// emptied while the picture was made: another copy of the program pruning
-// it, a cleaning tool, the user), the folder is made again, private, and
-// the write repeated. Any other failure passes to the caller.
-void WriteIntoCache(const CString& path, const std::function<void()>& write);
+// Runs write with path (where it is now: CurrentCachePath), which writes
+// that file, and returns the file written. When path lies in the cache and the write failed for the cache's
+// sake (CFileException::GetSystemError), it is done again, whatever other
+// workers did meanwhile: a folder gone (the cache emptied while the picture
+// was made: another copy of the program pruning it, a cleaning tool, the
+// user) is made again, private; a user's cache that cannot be written gives
+// way to the folder that stands in for it, and the file is written there,
+// under the same name. Any other failure passes to the caller.
+CString WriteIntoCache(const CString& path, const std::function<void(const CString& target)>& write);
+
+// Whether path lies in the cache folder in use or in the user's.
+bool IsCacheFile(const CString& path);
+
+// Where the file of path is now: one named in the user's cache folder
+// before it was given up was written (WriteIntoCache) under the same name
+// into the folder that stands in for it. Any other path as it is.
+CString CurrentCachePath(const CString& path);
+
+// Whether failure is the failure to keep a picture in the user's cache,
+// not one of the picture itself: it is no answer to keep, since the picture
+// is made again elsewhere, and the user hears of the cache once only.
+bool IsCacheFailure(const CExceptionBase& failure);
+
+// The message that the user's cache folder cannot be used: which folder,
+// the system's reason, what to do. Given once, to the first who asks after
+// the folder was given up; nothing before and after.
+std::optional<CGenericException> TakeCacheNotice();
 
 // The folder for the thumbnails of a picture: "<cache>/orvelstrand/
 // <name of the picture's folder>_<hash of that folder's path>_imgs/",

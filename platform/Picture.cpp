@@ -804,7 +804,11 @@ void CPicture::Save(const CString& path, CPictureEncoderId encoder, int quality)
     }
     // A file of this name is a cache key: it appears only when complete.
     if (const int error = WriteFileAtomically(path, encoded))
-        throw WriteFailure(path, CWin32Exception::SystemMessage(static_cast<unsigned>(error)));
+    {
+        CFileException failure = WriteFailure(path, CWin32Exception::SystemMessage(static_cast<unsigned>(error)));
+        failure.SetSystemError(error);
+        throw failure;
+    }
 }
 
 const std::vector<CPictureEncoderInfo>& CPicture::GetEncoders()

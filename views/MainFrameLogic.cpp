@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <limits>
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "core/TraceLog.h"
 #include "gallery/GalleryCatalog.h"
 #include "gallery/MissingContent.h"
+#include "generation/PreviewCache.h"
 #include "views/MainFrameCommands.h"
 #include "views/MissingContentNotice.h"
 #include "views/ProjectRecovery.h"
@@ -225,8 +227,20 @@ bool CMainFrameLogic::OnCommand(int id)
     return m_views.HandleMenuCommand(id);
 }
 
+void CMainFrameLogic::TellCacheNotice()
+{
+    const std::optional<CGenericException> notice = TakeCacheNotice();
+    if (!notice)
+        return;
+    if (m_project.FollowCacheFolder())
+        UpdateAllViews(HINT_PROJECT_LOADED);
+    m_shell.ShowMessageLater(CGenericException::Describe(*notice));
+}
+
 void CMainFrameLogic::OnNotification(const CViewNotification& notification)
 {
+    // Pictures made meanwhile may have found the cache unusable.
+    TellCacheNotice();
     if (notification.code == HINT_PICTURE_NOT_READ) {
         // The picture stays in the project, its place empty: the user mends
         // it or removes it, with the window still there to do so.
@@ -344,6 +358,7 @@ bool CMainFrameLogic::OpenProject(const CString& path, EMissingFile missing, ENo
     }
     if (notice == ENotice::Tell)
         m_shell.ShowMissingContent(CMissingContentNotice::AtOpen(m_project.GetMissingContent()));
+    TellCacheNotice();
     return true;
 }
 

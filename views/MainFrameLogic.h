@@ -218,6 +218,9 @@ private:
     void AnnounceRecoveredCopies();
     // The box of the pictures gathered since the last one, and none left.
     CString TakeUnreadPictures();
+    // The user's cache folder given up for a temporary one: the covers
+    // named in it are named again, and the user is told once.
+    void TellCacheNotice();
     void UpdateAllViews(int hint);
     // True when the project was saved to the chosen file.
     bool SaveAs();

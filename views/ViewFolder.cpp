@@ -28,6 +28,7 @@
 #include "effects/ImageEffectSource.h"
 #include "effects/ImageTransform.h"
 #include "effects/StampEffect.h"
+#include "gallery/CoverCache.h"
 #include "gallery/Gallery.h"
 #include "gallery/PictureInfo.h"
 #include "generation/ContentGeneratorFolderView.h"
@@ -518,8 +519,7 @@ std::vector<CViewFolder::CFolderPicture> CViewFolder::ScanFolder(CString folder,
                         if (!source.GetImage() || source.GetImage()->IsEmpty())
                             ThrowUnreadablePicture(picture.path);
                         chain->Apply(source);
-                        WriteIntoCache(target, [&] { source.Save(target); });
-                        picture.thumbnail = target;
+                        picture.thumbnail = SaveCachedPicture(source, target);
                     }
                     catch (const CExceptionBase& e)
                     {

@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <atomic>
 #include <filesystem>
 #include <fstream>
@@ -22,10 +24,13 @@
 
 #include "core/Exceptions.h"
 #include "core/FileSystem.h"
+#include "core/Paths.h"
+#include "effects/ImageEffectSource.h"
 #include "effects/ImageTransform.h"
 #include "gallery/CoverCache.h"
 #include "gallery/CoverWorkers.h"
 #include "gallery/ProjectFixture.h"
+#include "generation/ContentGeneratorBase.h"
 #include "generation/PictureWorkers.h"
 #include "generation/PreviewCache.h"
 #include "platform/Picture.h"
@@ -344,6 +349,37 @@ TEST_F(CoverWorkersTest, ACoverGoneBetweenItsMakingAndItsReadingIsMadeAgain)
     }
 }
 
+// The cache is emptied right after a reader's own FinishCover made the
+// cover it reads (the pages view's picture of a sub-gallery's card, a
+// card's fitted copy), before the reading began: the cover is made again
+// and read, never a failure naming the cache's file.
+TEST_F(CoverWorkersTest, ACoverGoneRightAfterItsReaderMadeItIsMadeAgainAndRead)
+{
+    const CString file = SaveTree("read.gallery", {{2, {250, 200, 60}, {}}});
+    CCacheEmptier emptier(m_folder / "cache/orvelstrand");
+    CCoverWorkers coverWorkers(1, &emptier);
+    coverWorkers.Hold(true);
+    CGalleryProject project;
+    project.SetCoverWorkers(&coverWorkers);
+    project.Load(file);
+    const CString cover = project.GetGallery(0)->GetThumbnailPath();
+    emptier.Await(cover);
+    try
+    {
+        CImageEffectSource source = ReadSourcePicture(cover);
+        source.CheckRead();
+        ASSERT_NE(source.GetImage(), nullptr);
+        EXPECT_EQ(source.GetImage()->GetWidth(), CPicture::Load(cover).GetWidth());
+    }
+    catch (const CExceptionBase& e)
+    {
+        ADD_FAILURE() << CString(e.GetWhat()).ToUtf8() << " " << CString(e.GetWhy()).ToUtf8();
+    }
+    EXPECT_EQ(emptier.Emptied(), 1);
+    EXPECT_TRUE(FileExists(cover));
+    coverWorkers.Hold(false);
+}
+
 // The cache is emptied on the picture's worker after the page named the
 // preview and made its folder, before the preview's source is read and the
 // preview written (the pages view's pictures, the folder view's
@@ -395,6 +431,65 @@ TEST_F(CoverWorkersTest, APreviewIsMadeWhenTheCacheIsEmptiedWhileItIsMade)
     }
     SetPictureGate({});
     EXPECT_TRUE(FileExists(cover));
+}
+
+// The cache folder turns into a file while the covers wait on their
+// workers (a sub-gallery's cover and its parent's, made from it): their
+// writes fail for the cache's sake, which is no answer kept about the
+// covers, so no card shows a cache file's failure. They are written into
+// the folder standing in for the cache, the parent's made from the
+// sub-gallery's there; the project then names its covers in that folder,
+// the same bytes as ever, and the user is told once.
+TEST_F(CoverWorkersTest, ACoverThatFailedForTheCacheIsNoAnswerAndIsMadeWhereTheCacheStandsIn)
+{
+    const CString file = SaveTree("spoilt.gallery", {{1, {200, 60, 40}, {1}}, {2, {250, 200, 60}, {}}});
+    const std::map<std::string, std::string> expected = CoversMadeAlone(file);
+    ASSERT_EQ(expected.size(), 2u);
+
+    CMadeCovers listener;
+    CCoverWorkers coverWorkers(2, &listener);
+    coverWorkers.Hold(true);
+    CGalleryProject project;
+    project.SetCoverWorkers(&coverWorkers);
+    project.Load(file);
+    const std::vector<CString> named{project.GetGallery(0)->GetThumbnailPath(),
+                                     project.GetGallery(1)->GetThumbnailPath()};
+    const std::string cache = m_folder / "cache/orvelstrand";
+    std::filesystem::remove_all(cache);
+    std::ofstream(cache) << "not a folder";
+    coverWorkers.Hold(false);
+    coverWorkers.WaitAll();
+    for (const CString& cover : named)
+    {
+        const std::optional<CGenericException> failure = GetCoverFailure(cover);
+        EXPECT_FALSE(failure.has_value()) << cover.ToUtf8() << ": " << CString(failure->GetWhat()).ToUtf8() << " "
+                                          << CString(failure->GetWhy()).ToUtf8();
+    }
+    const std::optional<CGenericException> notice = TakeCacheNotice();
+    ASSERT_TRUE(notice.has_value());
+    EXPECT_EQ(CString(notice->GetWhy()), CString::FromUtf8(std::strerror(ENOTDIR)));
+
+    EXPECT_TRUE(project.FollowCacheFolder());
+    coverWorkers.WaitAll();
+    const CString covers = GetCoverCacheFolder();
+    EXPECT_EQ(covers.Left(GetPreviewCacheFolder().GetLength()), GetPreviewCacheFolder());
+    // The same pictures as ever; the parent's name also says when the
+    // sub-gallery's cover was made.
+    std::set<std::string> made;
+    for (const int index : {0, 1})
+    {
+        const CString cover = project.GetGallery(index)->GetThumbnailPath();
+        EXPECT_EQ(cover.Left(covers.GetLength()), covers);
+        EXPECT_FALSE(GetCoverFailure(cover).has_value());
+        made.insert(ReadBytes(cover.ToUtf8()));
+    }
+    std::set<std::string> alone;
+    for (const auto& [name, bytes] : expected) alone.insert(bytes);
+    EXPECT_TRUE(made == alone);
+    EXPECT_EQ(expected.count(ExtractLastName(project.GetGallery(1)->GetThumbnailPath()).ToUtf8()), 1u);
+    EXPECT_FALSE(project.FollowCacheFolder());
+    EXPECT_FALSE(TakeCacheNotice().has_value());
+    EXPECT_TRUE(std::filesystem::is_regular_file(cache));
 }
 
 // What is made from a cover that failed (the pages view's picture of a

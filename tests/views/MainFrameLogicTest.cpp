@@ -10,11 +10,13 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iostream>
 #include <string>
 #include <vector>
 
 // POSIX
 #include <sys/mount.h>
+#include <unistd.h>
 
 // Third-party
 #include <gtest/gtest.h>
@@ -23,6 +25,7 @@
 #include "core/Exceptions.h"
 #include "core/Paths.h"
 #include "gallery/Gallery.h"
+#include "platform/Picture.h"
 #include "views/MainFrameCommands.h"
 #include "views/MainFrameLogic.h"
 #include "views/MissingContentNotice.h"
@@ -689,6 +692,89 @@ TEST_F(MainFrameLogicTest, AFullDiskIsNamedAsTheReason)
     EXPECT_NE(text.Find(L"Make room"), -1) << text;
     EXPECT_EQ(text.Find(L"Check that the folder exists"), -1) << text;
     EXPECT_EQ(frame.GetRecentProjects().Current(), m_defaultPath);
+}
+
+// The user's cache folder cannot be used from the start: something else in
+// its place, a base the user may not write, a full disk. The project given
+// on the command line opens all the same, its cover made in a temporary
+// folder, and the user is told once, in one message, which folder, the
+// system's reason and what to do; nothing more, however many pictures are
+// made later.
+TEST_F(MainFrameLogicTest, AnUnusableCacheOpensTheProjectAndIsToldOnce)
+{
+    struct SCase
+    {
+        const char* name;
+        // Spoils the cache's base (which it makes); the errno its use then
+        // fails with, or 0 where the case cannot be made here.
+        std::function<int(const std::string& base)> spoil;
+        const wchar_t* todo;
+    };
+    CFullDisk disk;
+    CScratchFolder readOnly;
+    const SCase cases[] = {
+        {"a file in the cache folder's place",
+         [](const std::string& base) {
+             std::filesystem::create_directories(base);
+             std::ofstream(base + "/orvelstrand") << "not a folder";
+             return ENOTDIR;
+         },
+         L"move that file or link away"},
+        {"a base the user may not write",
+         [&](const std::string&) {
+             // Root may write anywhere: a file system mounted read-only
+             // refuses root too.
+             if (geteuid() != 0) {
+                 std::filesystem::permissions(readOnly.Path(), std::filesystem::perms::owner_read |
+                                                                   std::filesystem::perms::owner_exec);
+                 return EACCES;
+             }
+             return mount("tmpfs", readOnly.Path().c_str(), "tmpfs", MS_RDONLY, "size=16k") == 0 ? EROFS : 0;
+         },
+         L"Let your user write to it"},
+        {"a full disk", [&](const std::string&) { return disk.Mounted() ? ENOSPC : 0; },
+         L"Free some space on its disk"},
+    };
+    const std::string bases[] = {m_documents / "cache", readOnly.Path(), disk.Path()};
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const SCase& c = cases[i];
+        SCOPED_TRACE(c.name);
+        const int error = c.spoil(bases[i]);
+        if (error == 0) {
+            std::cout << "skipped here: " << c.name << "\n";
+            continue;
+        }
+        m_store.Environment().Set("XDG_CACHE_HOME", bases[i].c_str());
+        const std::string name = "trip" + std::to_string(i);
+        const std::string picture = m_documents / (name + "/a.jpg");
+        std::filesystem::create_directories(m_documents / name);
+        testpictures::SaveAs(testpictures::Solid(64, 48, {30, 120, 200}), picture, "jpg");
+        const CString path = Path(name + ".gallery");
+        {
+            CGalleryProject project;
+            project.Open(path);
+            project.GetGallery(project.GetRootGalleryIndex())->AddPicture(CString::FromUtf8(picture));
+            project.Save(path);
+        }
+
+        CFakeShell shell;
+        CMainFrameLogic frame(m_views, shell, m_settings, path);
+        frame.Start();
+        EXPECT_EQ(shell.title, CString(L"Orvelstrand - ") + CString::FromUtf8(name));
+        EXPECT_EQ(frame.GetRecentProjects().Current(), path);
+        EXPECT_TRUE(shell.messages.empty()) << (shell.messages.empty() ? "" : shell.messages[0].ToUtf8());
+        const CString cover = frame.GetProject().GetGallery(frame.GetProject().GetRootGalleryIndex())->GetThumbnailPath();
+        EXPECT_EQ(CPicture::Load(cover).GetWidth() > 0, true) << cover.ToUtf8();
+        for (int made = 0; made < 3; ++made)
+            frame.OnNotification(CViewNotification{IDC_GALLERIES_VIEW, HINT_COVER_MADE, cover});
+        ASSERT_EQ(shell.laterMessages.size(), 1u);
+        const CString& text = shell.laterMessages[0];
+        EXPECT_NE(text.Find(CString::FromUtf8(bases[i] + "/orvelstrand")), -1) << text.ToUtf8();
+        EXPECT_NE(text.Find(CString::FromUtf8(std::strerror(error))), -1) << text.ToUtf8();
+        EXPECT_NE(text.Find(c.todo), -1) << text.ToUtf8();
+        EXPECT_EQ(text.Find(L"Unexpected"), -1) << text.ToUtf8();
+    }
+    umount(readOnly.Path().c_str());
 }
 
 // Save As onto another project's file asks first, naming the file that

@@ -1,0 +1,194 @@
+// Writes into the user's cache folder while it is emptied, and a cache
+// folder that cannot be used at all: the pictures are made all the same.
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "core/Exceptions.h"
+#include "core/Paths.h"
+#include "generation/ContentGeneratorBase.h"
+#include "generation/PreviewCache.h"
+#include "platform/Picture.h"
+#include "support/ScopedKeyStore.h"
+#include "support/ScratchFolder.h"
+
+namespace {
+
+class PreviewCacheTest : public testing::Test
+{
+protected:
+    PreviewCacheTest() { UseCacheHome("cache"); }
+
+    // The cache's base ($XDG_CACHE_HOME) from now on: a fresh folder of the
+    // scratch folder, so that what one case does to its cache is its own.
+    void UseCacheHome(const std::string& name)
+    {
+        m_keys.Environment().Set("XDG_CACHE_HOME", (m_folder / name).c_str());
+        m_cache = m_folder / (name + "/orvelstrand");
+    }
+
+    void Save(const CString& path) const { m_picture.Save(path, CPictureEncoderId::Png, 1); }
+
+    static unsigned Mode(const std::string& path)
+    {
+        struct stat info{};
+        return stat(path.c_str(), &info) == 0 ? info.st_mode & 0777 : 0;
+    }
+
+    CScratchFolder m_folder;
+    CScopedKeyStore m_keys;
+    std::string m_cache;
+    const CPicture m_picture = CPicture::NewBitmap(8, 6, 0xff3080c0);
+};
+
+// The cache is emptied while a picture is written into it, and another
+// worker makes the folder again for a picture of its own before this write
+// looks at its failure: the write is done again, into its folder made again
+// private, and neither picture is lost.
+TEST_F(PreviewCacheTest, AWriteWhoseFolderWentIsDoneAgainWhateverOtherWorkersDidMeanwhile)
+{
+    std::filesystem::create_directories(m_folder / "shots");
+    const struct
+    {
+        const char* name;
+        std::function<CString()> folder;
+    } cases[] = {
+        {"a folder of previews", [&] { return GetPicturesFolder(CString::FromUtf8(m_folder / "shots/a.jpg")); }},
+        {"the covers' folder", [] { return MakePrivateCacheSubfolder(L"covers"); }},
+        {"the cache folder itself", [] { return MakePrivatePreviewCacheFolder(); }},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const CString folder = c.folder();
+        const CString target = folder + L"mine.png";
+        const CString others = folder + L"others.png";
+        int writes = 0;
+        CString written;
+        try
+        {
+            written = WriteIntoCache(target, [&](const CString& path) {
+                if (++writes == 1)
+                {
+                    std::filesystem::remove_all(m_cache);
+                    try
+                    {
+                        Save(path);
+                    }
+                    catch (const CExceptionBase&)
+                    {
+                        // The other worker's picture goes into the same
+                        // folder, which it finds gone and makes again.
+                        std::thread other([&] { WriteIntoCache(others, [&](const CString& p) { Save(p); }); });
+                        other.join();
+                        throw;
+                    }
+                    ADD_FAILURE() << "the folder was still there";
+                    return;
+                }
+                Save(path);
+            });
+        }
+        catch (const CExceptionBase& e)
+        {
+            ADD_FAILURE() << CString(e.GetWhat()).ToUtf8() << " " << CString(e.GetWhy()).ToUtf8();
+        }
+        EXPECT_EQ(writes, 2);
+        EXPECT_EQ(written, target);
+        for (const CString& file : {target, others})
+            EXPECT_EQ(CPicture::Load(file).GetWidth(), 8) << file.ToUtf8();
+        EXPECT_EQ(Mode(m_cache), 0700u);
+        EXPECT_EQ(Mode(GetParentFolder(target).ToUtf8()), 0700u);
+    }
+}
+
+// The user's cache folder cannot be written for a reason that stays: the
+// picture is written under its name into a private temporary folder that
+// stands in for the cache from now on, and the user is told once which
+// folder failed, the system's reason and what to do.
+TEST_F(PreviewCacheTest, ACacheThatCannotBeWrittenGivesWayToATemporaryFolderAndIsToldOnce)
+{
+    std::filesystem::create_directories(m_folder / "shots");
+    const CString source = CString::FromUtf8(m_folder / "shots/a.jpg");
+    const struct
+    {
+        const char* name;
+        // Spoils the cache after the picture's name was taken.
+        std::function<void(const std::string& cache)> spoil;
+        // Writes as the picture library does; a full disk is its failure.
+        bool diskFull;
+        int error;
+        const wchar_t* todo;
+    } cases[] = {
+        {"a file in the cache folder's place",
+         [](const std::string& cache) {
+             std::filesystem::remove_all(cache);
+             std::ofstream(cache) << "not a folder";
+         },
+         false, ENOTDIR, L"move that file or link away"},
+        {"a full disk", [](const std::string&) {}, true, ENOSPC, L"Free some space on its disk"},
+    };
+    int home = 0;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        UseCacheHome("home" + std::to_string(++home));
+        const CString user = GetUserPreviewCacheFolder();
+        const CString target = GetPicturesFolder(source) + L"a_preview.png";
+        ASSERT_EQ(target.Left(user.GetLength()), user);
+        c.spoil(m_cache);
+        CString written;
+        try
+        {
+            written = WriteIntoCache(target, [&](const CString& path) {
+                if (c.diskFull && path.Left(user.GetLength()) == user)
+                {
+                    CFileException full(path, L"Could not write the picture %s.", EscapePercent(CString::FromUtf8(std::strerror(ENOSPC))),
+                                        CString());
+                    full.SetSystemError(ENOSPC);
+                    throw full;
+                }
+                Save(path);
+            });
+        }
+        catch (const CExceptionBase& e)
+        {
+            ADD_FAILURE() << CString(e.GetWhat()).ToUtf8() << " " << CString(e.GetWhy()).ToUtf8();
+        }
+        const CString standIn = GetPreviewCacheFolder();
+        EXPECT_NE(standIn, user);
+        EXPECT_EQ(written.Left(standIn.GetLength()), standIn) << written.ToUtf8();
+        EXPECT_EQ(written.Mid(standIn.GetLength()), target.Mid(user.GetLength()));
+        EXPECT_EQ(CPicture::Load(written).GetWidth(), 8);
+        EXPECT_EQ(Mode(standIn.ToUtf8()), 0700u);
+
+        const std::optional<CGenericException> notice = TakeCacheNotice();
+        ASSERT_TRUE(notice.has_value());
+        EXPECT_EQ(CString(notice->GetWhat()),
+                  L"Pictures cannot be kept in the cache folder " + user.Left(user.GetLength() - 1) + L".");
+        EXPECT_EQ(CString(notice->GetWhy()), CString::FromUtf8(std::strerror(c.error)));
+        EXPECT_NE(CString(notice->GetTodo()).Find(c.todo), -1) << CString(notice->GetTodo()).ToUtf8();
+        EXPECT_NE(CString(notice->GetTodo()).Find(L"temporary folder"), -1);
+
+        // The rest of the run keeps its pictures there, told no more.
+        const CString covers = MakePrivateCacheSubfolder(L"covers");
+        EXPECT_EQ(covers, standIn + L"covers/");
+        const CString cover = covers + L"c.png";
+        EXPECT_EQ(WriteIntoCache(cover, [&](const CString& path) { Save(path); }), cover);
+        EXPECT_FALSE(TakeCacheNotice().has_value());
+        // The user's folder is left as it was.
+        EXPECT_EQ(std::filesystem::is_regular_file(m_cache), !c.diskFull);
+    }
+}
+
+} // namespace
