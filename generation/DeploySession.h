@@ -5,7 +5,10 @@
 // gallery reachable from the root, the processed pictures those pages show
 // and copies of the style folders the galleries use; the root gallery's
 // pages go into the destination folder, every other gallery's into a folder
-// named by its index directly inside it. An FTP deployment generates into
+// named by its index directly inside it. A deployment to a folder builds
+// the site in a private folder inside it and puts the site in place only
+// once it is whole (generation/SiteStaging.h): a run that fails or is
+// cancelled leaves the folder as it was. An FTP deployment generates into
 // the work folder and then lists the files to upload.
 //
 // The wizard creates the session, starts runs and cancels them on the
