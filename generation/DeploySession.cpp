@@ -257,7 +257,20 @@ bool CDeploySession::CRun::DeployToFolder(const CString& folder)
     // earlier site that would give pages of both, and a site whose links
     // lead to pages never written.
     CSiteStaging staging(folder);
-    GenerateSite(staging.GetPath());
+    try
+    {
+        GenerateSite(staging.GetPath());
+    }
+    catch (const CExceptionBase& e)
+    {
+        // The user knows the folder, not the private one inside it, which
+        // is gone by the time the failure is shown.
+        const auto inFolder = [&](CString text) {
+            text.Replace(staging.GetPath().GetString(), staging.GetDestination().GetString());
+            return text;
+        };
+        throw CGenericException(inFolder(e.GetWhat()), inFolder(e.GetWhy()), inFolder(e.GetTodo()));
+    }
     if (m_abort.load()) return false;
     return staging.PutInPlace(m_abort);
 }

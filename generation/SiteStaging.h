@@ -33,6 +33,8 @@ public:
 
     // The folder to build the site in, without a final "/".
     const CString& GetPath() const { return m_path; }
+    // The folder the site is for, without a final "/".
+    const CString& GetDestination() const { return m_destination; }
 
     // Moves every entry of the staging folder to its place in the
     // destination: a file replaces the entry of its name, a folder is

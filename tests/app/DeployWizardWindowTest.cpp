@@ -622,7 +622,7 @@ TEST_F(DeployWizardWindowTest, ABrokenPictureLeavesTheEarlierSiteAsItWas)
               wxString::FromUTF8("Could not read the picture " + broken + "."));
     EXPECT_EQ(Control<wxTextCtrl>(page, "why")->GetValue(), wxT("It is not a JPEG, PNG, GIF, BMP or PCX picture."));
     EXPECT_FALSE(Control<wxTextCtrl>(page, "todo")->GetValue().empty());
-    EXPECT_EQ(FolderState(site), before);
+    EXPECT_TRUE(SameFolderState(FolderState(site), before));
     auto* note = Control<wxStaticText>(page, "note");
     ASSERT_NE(note, nullptr);
     EXPECT_TRUE(note->IsShownOnScreen());

@@ -466,7 +466,8 @@ TEST_F(SiteGenerationTest, ALaterPictureFailingFirstIsNotTheRunsFailure)
     session.Wait();
     ASSERT_NE(session.GetError(), nullptr);
     const std::wstring why = session.GetError()->GetWhy();
-    EXPECT_NE(why.find(L"/g0_0190190.jpg"), std::wstring::npos) << CGenericException::Describe(*session.GetError());
+    EXPECT_NE(why.find(CString::FromUtf8(m_site + "/pictures/g0_0190190.jpg").str()), std::wstring::npos)
+        << CGenericException::Describe(*session.GetError());
     EXPECT_EQ(PageFiles(), std::set<std::string>{});
 }
 
@@ -719,7 +720,11 @@ TEST_F(SiteGenerationTest, AFailureInsideAPageLeavesNoPartOfIt)
     ASSERT_NE(session.GetError(), nullptr);
     EXPECT_NE(std::wstring(session.GetError()->GetWhy()).find(L"File too large"), std::wstring::npos)
         << CGenericException::Describe(*session.GetError());
-    EXPECT_EQ(FolderState(m_site), earlier);
+    // The file is named in the folder the user chose.
+    const std::wstring texts = CGenericException::Describe(*session.GetError()).str();
+    EXPECT_NE(texts.find(CString::FromUtf8(m_site + "/").str()), std::wstring::npos) << texts;
+    EXPECT_EQ(texts.find(L".orvelstrand-deploy-"), std::wstring::npos) << texts;
+    EXPECT_TRUE(SameFolderState(FolderState(m_site), earlier));
 }
 
 TEST_F(SiteGenerationTest, APageThatCannotBeWrittenEndsTheRunWithItsPath)
@@ -740,7 +745,7 @@ TEST_F(SiteGenerationTest, APageThatCannotBeWrittenEndsTheRunWithItsPath)
     // Met when the whole site is made and is put in place, which then
     // leaves the folder as it was.
     EXPECT_EQ(reports.size(), ExpectedPages().size() + 2);
-    EXPECT_EQ(FolderState(m_site), (std::map<std::string, std::string>{{"index1.html/", ""}}));
+    EXPECT_TRUE(SameFolderState(FolderState(m_site), {{"index1.html/", ""}}));
     EXPECT_TRUE(m_project.IsIdle());
     EXPECT_EQ(m_project.GetGallery(0)->GetTemplatePage(), CString());
 
@@ -751,7 +756,7 @@ TEST_F(SiteGenerationTest, APageThatCannotBeWrittenEndsTheRunWithItsPath)
     ASSERT_NE(session.GetError(), nullptr);
     EXPECT_NE(std::wstring(session.GetError()->GetWhat()).find(CString::FromUtf8(m_site + "/1").str()),
               std::wstring::npos);
-    EXPECT_EQ(FolderState(m_site), (std::map<std::string, std::string>{{"1", "in the way"}}));
+    EXPECT_TRUE(SameFolderState(FolderState(m_site), {{"1", "in the way"}}));
 
     // The next run starts without the old failure.
     fs::remove(m_site + "/1");
@@ -1075,8 +1080,8 @@ TEST_F(SiteGenerationTest, ARunThatStopsLeavesTheFolderAsItWas)
             }
             else
             {
-                EXPECT_EQ(FolderState(m_site), earlier);
-                EXPECT_EQ(FolderState(elsewhere.Path()), shared);
+                EXPECT_TRUE(SameFolderState(FolderState(m_site), earlier));
+                EXPECT_TRUE(SameFolderState(FolderState(elsewhere.Path()), shared));
             }
         }
 }
@@ -1104,7 +1109,7 @@ TEST_F(SiteGenerationTest, AGoodRunPutsTheWholeSiteInPlace)
     EXPECT_FALSE(reports.back().aborted);
     for (const auto& [file, bytes] : whole)
         if (!file.starts_with("2/pictures/")) expected[file] = bytes;
-    EXPECT_EQ(FolderState(m_site), expected);
+    EXPECT_TRUE(SameFolderState(FolderState(m_site), expected));
     for (const auto& [file, bytes] : whole)
     {
         if (!file.starts_with("2/pictures/")) continue;
@@ -1140,8 +1145,8 @@ TEST_F(SiteGenerationTest, APutInPlaceThatFailsHalfWayPutsEverythingBack)
     ASSERT_NE(session.GetError(), nullptr);
     EXPECT_EQ(std::wstring(session.GetError()->GetWhat()),
               L"The system could not create a new file " + CString::FromUtf8(blocked).str() + L".");
-    EXPECT_EQ(FolderState(m_site), earlier);
-    EXPECT_EQ(FolderState(elsewhere.Path()), shared);
+    EXPECT_TRUE(SameFolderState(FolderState(m_site), earlier));
+    EXPECT_TRUE(SameFolderState(FolderState(elsewhere.Path()), shared));
 
     if (geteuid() == 0) return; // the permission bits do not hold root back
     fs::remove(blocked);
@@ -1155,8 +1160,8 @@ TEST_F(SiteGenerationTest, APutInPlaceThatFailsHalfWayPutsEverythingBack)
     EXPECT_NE(what.find(L"could not write " + CString::FromUtf8(m_site + "/2/pictures/").str()), std::wstring::npos)
         << what;
     EXPECT_EQ(std::wstring(session.GetError()->GetWhy()), L"Permission denied");
-    EXPECT_EQ(FolderState(m_site), locked);
-    EXPECT_EQ(FolderState(elsewhere.Path()), shared);
+    EXPECT_TRUE(SameFolderState(FolderState(m_site), locked));
+    EXPECT_TRUE(SameFolderState(FolderState(elsewhere.Path()), shared));
 }
 
 
@@ -1310,7 +1315,8 @@ TEST_F(SharedProjectTest, ALayoutPageThatLinksOutCountsAsMissing)
     ASSERT_NE(session.GetError(), nullptr);
     EXPECT_EQ(CString(session.GetError()->GetWhat()),
               L"Could not open file " + CString::FromUtf8(m_scratch / "project/Templates/EvilLayout/start.html") + L".");
-    ExpectNothingOfTheSecret(Files(site));
+    // Nothing of it, the secret least of all: the failed run left no folder.
+    EXPECT_FALSE(fs::exists(site));
 }
 
 // A layout that names no folder, started from a folder that holds the
