@@ -357,42 +357,37 @@ TEST_F(DeployWizardTest, FolderDeploymentOpensBrowserUnlessCancelled)
     m_wizard.Sheet().Finish();
     EXPECT_FALSE(m_run.committed.GetOpenBrowserAfterDeploy());
 
-    // Cancel waits for the run's end, then closes without a browser.
-    CFakeRun run;
-    CRecordingSheetView view;
-    CWizardPropSheetDeploy wizard{run, m_dialogs, m_poster, m_engines.Factory()};
-    wizard.Sheet().SetView(&view);
-    run.settings.SetFolder(CString::FromUtf8(m_scratch.Path()));
-    wizard.Sheet().Start();
-    wizard.Sheet().ShowPage(IDD_DEPLOY_TO_FOLDER);
-    wizard.Sheet().Next();
-    wizard.Sheet().Cancel();
-    EXPECT_TRUE(run.cancelRequested);
-    EXPECT_FALSE(view.closed);
-    EXPECT_FALSE(view.cancelEnabled);
-    run.End(true);
-    m_poster->Drain();
-    EXPECT_TRUE(view.closed);
-    EXPECT_FALSE(view.finished);
-    EXPECT_TRUE(m_dialogs.opened.empty());
-
-    // A cancel that came when the run had just put the whole site in place
-    // stopped nothing: the page says that the site is there, and no browser
-    // comes up.
-    CFakeRun late;
-    CRecordingSheetView lateView;
-    CWizardPropSheetDeploy lateWizard{late, m_dialogs, m_poster, m_engines.Factory()};
-    lateWizard.Sheet().SetView(&lateView);
-    late.settings.SetFolder(CString::FromUtf8(m_scratch.Path()));
-    lateWizard.Sheet().Start();
-    lateWizard.Sheet().ShowPage(IDD_DEPLOY_TO_FOLDER);
-    lateWizard.Sheet().Next();
-    lateWizard.Sheet().Cancel();
-    late.End(false);
-    m_poster->Drain();
-    EXPECT_FALSE(lateView.closed);
-    EXPECT_EQ(lateWizard.DeployToFolder().GetProgress().text, CString(L"The gallery has been deployed successfully."));
-    EXPECT_EQ(lateView.buttons, kWizardFinish);
+    // Cancel waits for the run's end, then closes without a browser. A
+    // cancel that came when the run had just put the whole site in place
+    // stopped nothing: the page then says that the site is there, still
+    // without a browser.
+    for (const bool tooLate : {false, true})
+    {
+        SCOPED_TRACE(tooLate ? "too late" : "in time");
+        CFakeRun run;
+        CRecordingSheetView view;
+        CWizardPropSheetDeploy wizard{run, m_dialogs, m_poster, m_engines.Factory()};
+        wizard.Sheet().SetView(&view);
+        run.settings.SetFolder(CString::FromUtf8(m_scratch.Path()));
+        wizard.Sheet().Start();
+        wizard.Sheet().ShowPage(IDD_DEPLOY_TO_FOLDER);
+        wizard.Sheet().Next();
+        wizard.Sheet().Cancel();
+        EXPECT_TRUE(run.cancelRequested);
+        EXPECT_FALSE(view.closed);
+        EXPECT_FALSE(view.cancelEnabled);
+        run.End(!tooLate);
+        m_poster->Drain();
+        EXPECT_EQ(view.closed, !tooLate);
+        EXPECT_FALSE(view.finished);
+        if (tooLate)
+        {
+            EXPECT_EQ(wizard.DeployToFolder().GetProgress().text,
+                      CString(L"The gallery has been deployed successfully."));
+            EXPECT_EQ(view.buttons, kWizardFinish);
+            EXPECT_TRUE(view.cancelEnabled);
+        }
+    }
     EXPECT_TRUE(m_dialogs.opened.empty());
 }
 
