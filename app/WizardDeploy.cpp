@@ -50,6 +50,21 @@ void SetStatic(wxStaticText* control, const CString& text)
     if (control->GetLabelText() != value) control->SetLabelText(value);
 }
 
+// The height of a label's lines as GTK lays them out: each line's height
+// with GTK's spacing between lines (an eighth more than the text's own
+// height). The label's own estimate leaves that spacing out, and a page
+// sized by it cuts off its last line.
+int LinesHeight(wxStaticText* control)
+{
+    int height = 0;
+    for (const wxString& line : wxSplit(control->GetLabelText(), '\n', '\0'))
+    {
+        const int lineHeight = control->GetTextExtent(line.empty() ? wxString(wxT("Ag")) : line).y;
+        height += lineHeight + (lineHeight + 7) / 8;
+    }
+    return std::max(height, control->GetBestSize().y);
+}
+
 wxStaticText* Title(wxWindow* parent, const wxString& text)
 {
     auto* title = new wxStaticText(parent, wxID_ANY, text);
@@ -58,6 +73,7 @@ wxStaticText* Title(wxWindow* parent, const wxString& text)
     font.MakeBold();
     title->SetFont(font);
     title->Wrap(440);
+    title->SetMinSize(wxSize(-1, LinesHeight(title)));
     return title;
 }
 
@@ -113,15 +129,7 @@ void SetWrapped(wxWindow* page, wxStaticText* control, const CString& text, int 
     if (shown == value) return;
     control->SetLabelText(value);
     control->Wrap(width);
-    // Each line's height with GTK's spacing between lines (an eighth more
-    // than the text's own height).
-    int height = 0;
-    for (const wxString& line : wxSplit(control->GetLabelText(), '\n', '\0'))
-    {
-        const int lineHeight = control->GetTextExtent(line.empty() ? wxString(wxT("Ag")) : line).y;
-        height += lineHeight + (lineHeight + 7) / 8;
-    }
-    control->SetMinSize(wxSize(width, std::max(height, control->GetBestSize().y)));
+    control->SetMinSize(wxSize(width, LinesHeight(control)));
     // The wizard grows when the page cannot hold the lines.
     const int missing = page->GetSizer()->GetMinSize().y - page->GetClientSize().y;
     if (missing > 0)
@@ -496,6 +504,10 @@ public:
         m_what = Box(content, 1036, wxT("&Error description:"), wxT("what"));
         m_why = Box(content, 1037, wxT("Possible &reason:"), wxT("why"));
         m_todo = Box(content, 1040, wxT("Proposed &solution:"), wxT("todo"));
+        // What the failure left as it was, in plain words under the texts.
+        m_note = new wxStaticText(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxSize(kNoteWidth, -1), 0,
+                                  wxT("note"));
+        content->Add(m_note, 0, wxEXPAND);
         ExteriorLayout(this, wxT("Gallery deployment has finished with errors."), content, wxART_ERROR);
     }
 
@@ -504,6 +516,7 @@ public:
         SetText(m_what, m_page.GetWhat());
         SetText(m_why, m_page.GetWhy());
         SetText(m_todo, m_page.GetTodo());
+        SetWrapped(this, m_note, m_page.GetNote(), kNoteWidth);
     }
 
 private:
@@ -516,10 +529,13 @@ private:
         return box;
     }
 
+    static constexpr int kNoteWidth = 440;
+
     CPropPageDeployError& m_page;
     wxTextCtrl* m_what;
     wxTextCtrl* m_why;
     wxTextCtrl* m_todo;
+    wxStaticText* m_note;
 };
 
 } // namespace

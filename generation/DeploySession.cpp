@@ -20,6 +20,7 @@
 #include "generation/GenerationNotify.h"
 #include "generation/GenerationStrings.h"
 #include "generation/PictureWorkers.h"
+#include "generation/SiteStaging.h"
 #include "generation/UploadItemsFiller.h"
 #include "templates/TemplateSection.h"
 
@@ -94,6 +95,10 @@ public:
 
 private:
     void Generate();
+    // Builds the site beside the folder and puts it in place once it is
+    // whole; false when the run was cancelled first (the folder is then as
+    // it was, as it is after a failure).
+    bool DeployToFolder(const CString& folder);
     void GenerateSite(const CString& destination);
     bool ProcessProject(CGalleryTemplatesProcessor& processor, CContentGeneratorFolder& writer);
     // visited holds the galleries of this pass so far: a project whose
@@ -204,12 +209,14 @@ void CDeploySession::CRun::Generate()
         CProjectBusyScope busy(*m_project);
         m_error.reset();
         m_uploadItems.clear();
+        // A site put in place is whole, whenever a cancel came.
+        bool placed = false;
         try
         {
             switch (m_settings.GetDestinationKind())
             {
             case CDeploySettings::kDestinationFolder:
-                GenerateSite(m_settings.GetFolder());
+                placed = DeployToFolder(m_settings.GetFolder());
                 break;
             case CDeploySettings::kDestinationFtp:
                 GenerateSite(m_workFolder);
@@ -227,16 +234,50 @@ void CDeploySession::CRun::Generate()
         }
         // Done goes out before the project is idle again: the page that
         // receives it may start the next run at once.
-        if (m_notifyWindow && m_notifyWindow->IsWindow()) m_notifyWindow->PostGenerationDone(m_abort.load());
+        if (m_notifyWindow && m_notifyWindow->IsWindow()) m_notifyWindow->PostGenerationDone(!placed && m_abort.load());
     }
+}
+
+namespace {
+
+// An empty destination would put the site into the file system's root.
+void RequireDestination(const CString& destination)
+{
+    if (destination.IsEmpty())
+        throw CGenericException(LoadStringText(IDS_SITE_NOT_GENERATED), LoadStringText(IDS_NO_DESTINATION),
+                                LoadStringText(IDS_CHOOSE_DESTINATION));
+}
+
+} // namespace
+
+bool CDeploySession::CRun::DeployToFolder(const CString& folder)
+{
+    RequireDestination(folder);
+    // A run that stops leaves no part of its site in the folder: over an
+    // earlier site that would give pages of both, and a site whose links
+    // lead to pages never written.
+    CSiteStaging staging(folder);
+    try
+    {
+        GenerateSite(staging.GetPath());
+    }
+    catch (const CExceptionBase& e)
+    {
+        // The user knows the folder, not the private one inside it, which
+        // is gone by the time the failure is shown.
+        const auto inFolder = [&](CString text) {
+            text.Replace(staging.GetPath().GetString(), staging.GetDestination().GetString());
+            return text;
+        };
+        throw CGenericException(inFolder(e.GetWhat()), inFolder(e.GetWhy()), inFolder(e.GetTodo()));
+    }
+    if (m_abort.load()) return false;
+    return staging.PutInPlace(m_abort);
 }
 
 void CDeploySession::CRun::GenerateSite(const CString& destination)
 {
-    // An empty destination would put the site into the file system's root.
-    if (destination.IsEmpty())
-        throw CGenericException(LoadStringText(IDS_SITE_NOT_GENERATED), LoadStringText(IDS_NO_DESTINATION),
-                                LoadStringText(IDS_CHOOSE_DESTINATION));
+    RequireDestination(destination);
     // The site reads the covers the workers are still making (their sizes,
     // their pictures), and those gone from the cache: this thread waits for
     // them, or makes them.

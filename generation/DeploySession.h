@@ -5,7 +5,10 @@
 // gallery reachable from the root, the processed pictures those pages show
 // and copies of the style folders the galleries use; the root gallery's
 // pages go into the destination folder, every other gallery's into a folder
-// named by its index directly inside it. An FTP deployment generates into
+// named by its index directly inside it. A deployment to a folder builds
+// the site in a private folder inside it and puts the site in place only
+// once it is whole (generation/SiteStaging.h): a run that fails or is
+// cancelled leaves the folder as it was. An FTP deployment generates into
 // the work folder and then lists the files to upload.
 //
 // The wizard creates the session, starts runs and cancels them on the
@@ -52,7 +55,8 @@ public:
     void Start(std::shared_ptr<CGenerationNotifyWindow> notifyWindow);
     // Asks the run to stop at its next page, page number, style folder or
     // listed file, or inside a page at its next picture or blog entry (that
-    // page is then not written), and waits until its thread has ended; at
+    // page is then not written), or while a folder's site is put in place
+    // (what was moved goes back), and waits until its thread has ended; at
     // once when no run goes. The flag stays set: a later run stops at once.
     void Cancel();
     // Asks the run to stop as Cancel does, but returns at once; the run's
@@ -66,7 +70,8 @@ public:
     // How many pictures the next runs make at once; 0 (the start) for the
     // user's setting (GetPictureWorkerCount).
     void SetPictureWorkers(int workers);
-    // The run was cancelled (its site or list may be incomplete).
+    // The run was cancelled (an FTP run's site or list may be incomplete;
+    // a folder is left as it was unless the report said otherwise).
     bool IsAborted() const;
 
     // The project's deployment settings become this session's.

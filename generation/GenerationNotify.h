@@ -31,8 +31,11 @@ public:
     virtual void PostGenerationPreparingUpload() = 0;
     // WM_GENERATION_DONE: the last report of every run, after a success, a
     // failure (the session's GetError is set first) or a cancel. `aborted`
-    // says the run was cancelled, so that its site or upload list may be
-    // incomplete and must not be published.
+    // says the run was cancelled, so that its upload list may be incomplete
+    // and must not be published (a deployment to a folder then left the
+    // folder as it was; one whose site was put in place is not aborted,
+    // whenever the cancel came). "Written" pages of a folder's site are in
+    // the private folder it is built in until the run puts it in place.
     virtual void PostGenerationDone(bool aborted) = 0;
 
 protected:

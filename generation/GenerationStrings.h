@@ -15,3 +15,6 @@ inline constexpr unsigned IDS_NOT_ENOUGH_MEMORY = 21407;
 inline constexpr unsigned IDS_CLOSE_PROGRAMS = 21408;
 inline constexpr unsigned IDS_UNKNOWN_GENERATION_FAILURE = 21409;
 inline constexpr unsigned IDS_GENERATION_NOT_STARTED = 21410;
+// Putting a finished site in place of the destination's entries.
+inline constexpr unsigned IDS_SITE_FILE_NOT_PLACED = 21450;
+inline constexpr unsigned IDS_CHECK_FOLDER_RIGHTS = 21451;

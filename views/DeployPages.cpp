@@ -25,6 +25,12 @@ CDeployProgress FirstPagesProgress()
     return CDeployProgress{LoadStringText(IDS_MAKING_FIRST_PAGES), 0, 0, true};
 }
 
+// What the error page says of a folder that a stopped run left as it was.
+CString FolderUnchanged(const CString& folder)
+{
+    return CFormattedString(IDS_FOLDER_UNCHANGED, folder.GetString());
+}
+
 // A failure to start the run, with its texts for the error page.
 std::unique_ptr<CGenericException> StartFailure(const CExceptionBase& e)
 {
@@ -34,8 +40,9 @@ std::unique_ptr<CGenericException> StartFailure(const CExceptionBase& e)
 } // namespace
 
 CPropPageDeployToFolder::CPropPageDeployToFolder(CDeployRun& run, CWizardDialogs& dialogs,
-                                                 std::shared_ptr<CUiThreadPoster> poster)
-    : CWizardPage(IDD_DEPLOY_TO_FOLDER), m_run(run), m_dialogs(dialogs),
+                                                 std::shared_ptr<CUiThreadPoster> poster,
+                                                 CPropPageDeployError& errorPage)
+    : CWizardPage(IDD_DEPLOY_TO_FOLDER), m_run(run), m_dialogs(dialogs), m_errorPage(errorPage),
       m_reports(std::make_shared<CGenerationReportForwarder>(std::move(poster), static_cast<CGenerationReportHandler&>(*this)))
 {
 }
@@ -77,6 +84,7 @@ int CPropPageDeployToFolder::OnWizardNext()
     catch (const CExceptionBase& e)
     {
         m_run.SetError(StartFailure(e));
+        m_errorPage.SetNote(FolderUnchanged(m_folder));
         return IDD_DEPLOY_ERROR;
     }
     m_running = true;
@@ -110,13 +118,17 @@ void CPropPageDeployToFolder::OnGenerationDone(bool aborted)
 {
     if (!m_running) return;
     m_running = false;
-    if (m_cancelled)
+    // A cancel that came too late to stop the run ends on the page of the
+    // site it wrote: the user must learn that the folder has it.
+    if (m_cancelled && (aborted || m_run.GetError()))
     {
         Sheet().EndWizard(false);
         return;
     }
+    if (m_cancelled) Sheet().CancelOvertaken();
     if (m_run.GetError())
     {
+        m_errorPage.SetNote(FolderUnchanged(m_folder));
         Sheet().ShowPage(IDD_DEPLOY_ERROR);
         return;
     }
@@ -124,11 +136,12 @@ void CPropPageDeployToFolder::OnGenerationDone(bool aborted)
     settings.SetOpenBrowserAfterDeploy(m_openBrowser);
     // The wizard may now be closed instead of finished.
     m_run.CommitSettings();
-    m_progress.text = LoadStringText(aborted ? IDS_DEPLOYMENT_CANCELLED : IDS_DEPLOY_SUCCEEDED);
+    m_progress.text = aborted ? CString(CFormattedString(IDS_CANCELLED_FOLDER_UNCHANGED, m_folder.GetString()))
+                              : LoadStringText(IDS_DEPLOY_SUCCEEDED);
     m_progress.pulsing = false;
     Sheet().SetWizardButtons(kWizardFinish);
     Changed();
-    if (m_openBrowser && !aborted)
+    if (m_openBrowser && !aborted && !m_cancelled)
     {
         const CString start = m_run.GetStartPageFile();
         // The run is over either way; the user learns why no browser came.
@@ -154,15 +167,16 @@ CWizardPage::ECancel CPropPageDeployToFolder::OnQueryCancel()
     m_cancelled = true;
     if (!m_running) return ECancel::Close;
     m_run.RequestCancel();
-    m_progress.text = LoadStringText(IDS_CANCELLING);
+    m_progress.text = LoadStringText(IDS_CANCELLING_FOLDER_UNCHANGED);
     Changed();
     return ECancel::Later;
 }
 
 CPropPageDeployToFTP::CPropPageDeployToFTP(CDeployRun& run, CWizardDialogs& dialogs,
                                            std::shared_ptr<CUiThreadPoster> poster,
-                                           const CFTPEngineFactory& engineFactory)
-    : CWizardPage(IDD_DEPLOY_TO_FTP), m_run(run), m_dialogs(dialogs), m_engine(engineFactory()),
+                                           const CFTPEngineFactory& engineFactory, CPropPageDeployError& errorPage)
+    : CWizardPage(IDD_DEPLOY_TO_FTP), m_run(run), m_dialogs(dialogs), m_errorPage(errorPage),
+      m_engine(engineFactory()),
       m_generationReports(std::make_shared<CGenerationReportForwarder>(poster, static_cast<CGenerationReportHandler&>(*this))),
       m_ftpReports(std::make_shared<CFTPReportForwarder>(std::move(poster), static_cast<CFTPReportHandler&>(*this)))
 {
@@ -210,6 +224,7 @@ int CPropPageDeployToFTP::OnWizardNext()
     {
         RemoveStaging();
         m_run.SetError(StartFailure(e));
+        m_errorPage.SetNote(LoadStringText(IDS_NOTHING_UPLOADED));
         return IDD_DEPLOY_ERROR;
     }
     m_step = LoadStringText(IDS_STEP_GENERATING);
@@ -252,14 +267,15 @@ void CPropPageDeployToFTP::OnGenerationDone(bool aborted)
     {
         RemoveStaging();
         m_phase = EPhase::Idle;
-        Sheet().ShowPage(IDD_DEPLOY_ERROR);
+        ShowError(true);
         return;
     }
     const CFTPDestination entry = CFTPDestinationStore().Load(m_run.GetSettings().GetFtpDestination());
     if (entry.GetServer().IsEmpty())
     {
         Fail(std::make_unique<CGenericException>(LoadStringText(IDS_UPLOAD_FAILED), LoadStringText(IDS_CONNECTION_GONE),
-                                                 LoadStringText(IDS_CHECK_FTP_PARAMETERS)));
+                                                 LoadStringText(IDS_CHECK_FTP_PARAMETERS)),
+             true);
         return;
     }
     m_connection = entry;
@@ -363,7 +379,8 @@ void CPropPageDeployToFTP::OnUploadDone(std::shared_ptr<CTaskResult> result)
                                            ReplyAsLine(outcome.GetTranscript().back()).GetString()))
                 : CString(CFormattedString(LoadStringText(m_filesDone > 0 ? IDS_CONNECTION_LOST : IDS_CANNOT_CONNECT),
                                            static_cast<unsigned>(outcome.GetSocketError()))),
-            LoadStringText(IDS_UPLOAD_LATER)));
+            LoadStringText(IDS_UPLOAD_LATER)),
+             false);
         return;
     default:
     {
@@ -373,17 +390,25 @@ void CPropPageDeployToFTP::OnUploadDone(std::shared_ptr<CTaskResult> result)
         reply.TrimRight(L".");
         Fail(std::make_unique<CGenericException>(LoadStringText(IDS_UPLOAD_FAILED),
                                                  CFormattedString(LoadStringText(IDS_SERVER_ERROR), reply),
-                                                 LoadStringText(IDS_CHECK_FTP_PARAMETERS)));
+                                                 LoadStringText(IDS_CHECK_FTP_PARAMETERS)),
+             false);
         return;
     }
     }
 }
 
-void CPropPageDeployToFTP::Fail(std::unique_ptr<CGenericException> error)
+void CPropPageDeployToFTP::Fail(std::unique_ptr<CGenericException> error, bool nothingUploaded)
 {
     RemoveStaging();
     m_phase = EPhase::Idle;
     m_run.SetError(std::move(error));
+    ShowError(nothingUploaded);
+}
+
+void CPropPageDeployToFTP::ShowError(bool nothingUploaded)
+{
+    // Once files went up, the server may hold part of the site.
+    m_errorPage.SetNote(nothingUploaded ? LoadStringText(IDS_NOTHING_UPLOADED) : CString());
     Sheet().ShowPage(IDD_DEPLOY_ERROR);
 }
 

@@ -34,10 +34,17 @@ struct CDeployProgress
     bool pulsing = false;
 };
 
+class CPropPageDeployError;
+
+// A deployment to a folder that stops, for a failure or a Cancel, leaves
+// the folder as it was (the run puts its site in place only when it is
+// whole), and the page that tells of it says so.
 class CPropPageDeployToFolder : public CWizardPage, private CGenerationReportHandler
 {
 public:
-    CPropPageDeployToFolder(CDeployRun& run, CWizardDialogs& dialogs, std::shared_ptr<CUiThreadPoster> poster);
+    // The error page (not owned) is told what the failure left unchanged.
+    CPropPageDeployToFolder(CDeployRun& run, CWizardDialogs& dialogs, std::shared_ptr<CUiThreadPoster> poster,
+                            CPropPageDeployError& errorPage);
     ~CPropPageDeployToFolder() override;
 
     bool OnSetActive() override;
@@ -61,6 +68,7 @@ private:
 
     CDeployRun& m_run;
     CWizardDialogs& m_dialogs;
+    CPropPageDeployError& m_errorPage;
     std::shared_ptr<CGenerationReportForwarder> m_reports;
     bool m_initialised = false;
     CString m_folder;
@@ -77,7 +85,7 @@ public:
     enum class EPhase { Idle, Generating, CreatingFolder, Uploading, Done };
 
     CPropPageDeployToFTP(CDeployRun& run, CWizardDialogs& dialogs, std::shared_ptr<CUiThreadPoster> poster,
-                         const CFTPEngineFactory& engineFactory);
+                         const CFTPEngineFactory& engineFactory, CPropPageDeployError& errorPage);
     ~CPropPageDeployToFTP() override;
 
     // Shows the destination chosen now (the server and the remote folder).
@@ -111,12 +119,15 @@ private:
     void OnUploadDone(std::shared_ptr<CTaskResult> result) override;
 
     void StartUpload();
-    void Fail(std::unique_ptr<CGenericException> error);
+    // Shows the error page; nothingUploaded when the server was not reached.
+    void Fail(std::unique_ptr<CGenericException> error, bool nothingUploaded);
+    void ShowError(bool nothingUploaded);
     void EndCancelled();
     void RemoveStaging();
 
     CDeployRun& m_run;
     CWizardDialogs& m_dialogs;
+    CPropPageDeployError& m_errorPage;
     std::unique_ptr<CFTPEngineCalls> m_engine;
     std::shared_ptr<CGenerationReportForwarder> m_generationReports;
     std::shared_ptr<CFTPReportForwarder> m_ftpReports;
@@ -145,10 +156,15 @@ public:
     const CString& GetWhat() const { return m_what; }
     const CString& GetWhy() const { return m_why; }
     const CString& GetTodo() const { return m_todo; }
+    // What the failure left as it was, below the three texts (the deploy
+    // page that shows this page sets it); empty when that is not known.
+    const CString& GetNote() const { return m_note; }
+    void SetNote(const CString& note) { m_note = note; }
 
 private:
     CDeployRun& m_run;
     CString m_what;
     CString m_why;
     CString m_todo;
+    CString m_note;
 };

@@ -72,3 +72,8 @@ inline constexpr unsigned IDS_SERVER_NOT_READY_DESCRIPTION = 21781;
 inline constexpr unsigned IDS_SERVER_NOT_READY_REASON = 21782;
 // As why an upload failed: the greeting.
 inline constexpr unsigned IDS_SERVER_NOT_READY_WHY = 21783;
+// What a deployment that stopped left as it was: the folder, the server.
+inline constexpr unsigned IDS_FOLDER_UNCHANGED = 21805;
+inline constexpr unsigned IDS_NOTHING_UPLOADED = 21806;
+inline constexpr unsigned IDS_CANCELLED_FOLDER_UNCHANGED = 21807;
+inline constexpr unsigned IDS_CANCELLING_FOLDER_UNCHANGED = 21808;

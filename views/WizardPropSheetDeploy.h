@@ -28,9 +28,10 @@ public:
     CPropPageSelectFTPFolder& SelectFTPFolder() { return m_selectFTPFolder; }
 
 private:
+    // First: the deploy pages hold it.
+    CPropPageDeployError m_deployError;
     CPropPageDeployDestination m_destination;
     CPropPageDeployToFolder m_deployToFolder;
-    CPropPageDeployError m_deployError;
     CPropPageSelectFolder m_selectFolder;
     CPropPageEditFTP m_editFTP;
     CPropPageDeployToFTP m_deployToFTP;

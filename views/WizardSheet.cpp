@@ -107,3 +107,10 @@ void CWizardSheetLogic::EndWizard(bool finished)
     m_finished = finished;
     if (m_view) m_view->CloseWizard(finished);
 }
+
+void CWizardSheetLogic::CancelOvertaken()
+{
+    if (m_ended || !m_cancelling) return;
+    m_cancelling = false;
+    if (m_view) m_view->UpdateButtons(m_buttons, true);
+}

@@ -31,6 +31,9 @@ public:
     // Ends the wizard: after a cancel the page had to finish first, or when
     // a page closes it by itself.
     virtual void EndWizard(bool finished) = 0;
+    // Takes back a cancel that came too late to stop the page's work (the
+    // work had ended meanwhile): the wizard goes on with the page's buttons.
+    virtual void CancelOvertaken() = 0;
 };
 
 class CWizardPage
@@ -123,6 +126,7 @@ public:
     void SetWizardButtons(unsigned buttons) override;
     void ShowPage(int pageId) override;
     void EndWizard(bool finished) override;
+    void CancelOvertaken() override;
 
 private:
     void Go(int result, int neighbour);

@@ -35,6 +35,7 @@
 #include "gallery/GalleryProject.h"
 #include "generation/DeploySession.h"
 #include "generation/GenerationNotify.h"
+#include "support/FolderState.h"
 #include "support/ReadBytes.h"
 #include "support/ScopedKeyStore.h"
 #include "support/ScratchFolder.h"
@@ -584,6 +585,52 @@ TEST_F(DeployWizardWindowTest, CancelDuringUploadAbortsIt)
     ASSERT_TRUE(page.GetUploadOutcome().has_value());
     EXPECT_EQ(page.GetUploadOutcome()->GetSocketError(), 995);
     EXPECT_LT(TreeBytes(m_scratch / "ftproot"), site);
+}
+
+// A deployment over an earlier site that meets a picture it cannot read in
+// the sub-gallery ends on the error page with the three texts, which name
+// the picture, and a line under them that says that nothing in the folder
+// was changed: the folder is as it was, entry for entry and byte for byte.
+TEST_F(DeployWizardWindowTest, ABrokenPictureLeavesTheEarlierSiteAsItWas)
+{
+    const std::string site = m_scratch / "site";
+    {
+        CDeploySession earlier(m_project);
+        earlier.Start(nullptr);
+        earlier.Wait();
+        ASSERT_EQ(earlier.GetError(), nullptr) << CGenericException::Describe(*earlier.GetError());
+    }
+    m_scratch.Write("site/notes.txt", "the user's own notes");
+    const std::map<std::string, std::string> before = FolderState(site);
+    ASSERT_TRUE(before.contains("index.html") && before.contains("1/index.html"));
+    const std::string broken = m_scratch.Write("pictures/broken.jpg", "not a picture");
+    m_project.GetGallery(1)->AddPicture(CString::FromUtf8(broken));
+
+    OpenWizard();
+    Fire(Control<wxRadioButton>(Page(IDD_DEPLOY_DESTINATION), "folder"), wxEVT_RADIOBUTTON);
+    Click(m_dialog->NextButton());
+    ASSERT_EQ(Current(), IDD_SELECT_FOLDER);
+    Type(Page(IDD_SELECT_FOLDER), "folder", site);
+    Click(m_dialog->NextButton());
+    ASSERT_EQ(Current(), IDD_DEPLOY_TO_FOLDER);
+    Fire(Control<wxCheckBox>(Page(IDD_DEPLOY_TO_FOLDER), "open"), wxEVT_CHECKBOX, 0);
+    Click(m_dialog->NextButton());
+    ASSERT_TRUE(RunUntil([&] { return Current() == IDD_DEPLOY_ERROR; }, 120s));
+    ASSERT_TRUE(RunUntil([&] { return !m_session->IsRunning(); }));
+    wxWindow* page = Page(IDD_DEPLOY_ERROR);
+    EXPECT_EQ(Control<wxTextCtrl>(page, "what")->GetValue(),
+              wxString::FromUTF8("Could not read the picture " + broken + "."));
+    EXPECT_EQ(Control<wxTextCtrl>(page, "why")->GetValue(), wxT("It is not a JPEG, PNG, GIF, BMP or PCX picture."));
+    EXPECT_FALSE(Control<wxTextCtrl>(page, "todo")->GetValue().empty());
+    EXPECT_TRUE(SameFolderState(FolderState(site), before));
+    auto* note = Control<wxStaticText>(page, "note");
+    ASSERT_NE(note, nullptr);
+    EXPECT_TRUE(note->IsShownOnScreen());
+    EXPECT_EQ(Unwrapped(note), wxString::FromUTF8("Nothing in the folder " + site +
+                                                  " was changed: it is as it was before this deployment."));
+    Shot(m_dialog, "wizard-error-folder-unchanged");
+    // The whole line under the three texts, not cut off by the buttons.
+    EXPECT_LE(note->GetRect().GetBottom(), page->GetClientSize().y);
 }
 
 TEST_F(DeployWizardWindowTest, DeployToLocalFolderWithLinksInside)

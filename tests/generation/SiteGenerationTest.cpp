@@ -4,13 +4,16 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <condition_variable>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
@@ -35,6 +38,7 @@
 #include "ftpengine/ConnectionSettings.h"
 #include "ftpengine/FTPEngine.h"
 #include "ftpengine/FtpTestSupport.h"
+#include "support/FolderState.h"
 #include "support/HeldPictures.h"
 #include "support/ScopedKeyStore.h"
 #include "support/ScratchFolder.h"
@@ -206,11 +210,29 @@ protected:
         return reports;
     }
 
-    // The page files of the site, relative to it.
+    // An earlier site of this project in the site's folder, changed since:
+    // another start page, a page of an older site, and the user's own files
+    // beside them.
+    void MakeEarlierSite()
+    {
+        CDeploySession session(m_project);
+        Deploy(session, std::make_shared<CRecordingWindow>());
+        ASSERT_EQ(session.GetError(), nullptr) << CGenericException::Describe(*session.GetError());
+        m_scratch.Write("site/index.html", "<html>the earlier start page</html>");
+        m_scratch.Write("site/picture99.html", "<html>a page of an earlier site</html>");
+        m_scratch.Write("site/notes.txt", "the user's own notes");
+        fs::create_directories(m_site + "/drafts");
+        m_scratch.Write("site/drafts/1.txt", "a draft");
+    }
+
+    // The page files of the site, relative to it (none when the folder is
+    // not there).
     std::set<std::string> PageFiles() const
     {
         std::set<std::string> pages;
-        for (auto it = fs::recursive_directory_iterator(m_site); it != fs::recursive_directory_iterator(); ++it)
+        std::error_code error;
+        for (auto it = fs::recursive_directory_iterator(m_site, error);
+             !error && it != fs::recursive_directory_iterator(); it.increment(error))
             if (it->is_regular_file() && it->path().extension() == ".html")
                 pages.insert(fs::relative(it->path(), m_site).string());
         return pages;
@@ -408,55 +430,46 @@ TEST_F(SiteGenerationTest, ManyWorkersMakeTheSameWatermarkedSiteEveryTime)
     }
 }
 
+// The folder inside the site's folder in which a run builds the site, once
+// the run has made it; empty when there is none.
+std::string StagingFolderIn(const std::string& site)
+{
+    std::error_code error;
+    for (auto it = fs::directory_iterator(site, error); !error && it != fs::directory_iterator(); it.increment(error))
+        if (it->path().filename().string().starts_with(".orvelstrand-deploy-")) return it->path().string();
+    return {};
+}
+
 // The first picture of the site fails only at the end of its long
 // making, the second at once: the run ends with the first one's failure,
 // as with one worker, which never gets to the second.
 TEST_F(SiteGenerationTest, ALaterPictureFailingFirstIsNotTheRunsFailure)
 {
     // A large picture (its kind is read from its bytes, not its name) whose
-    // thumbnail cannot be saved: a folder holds its place.
+    // thumbnail cannot be saved: a folder holds its place in the folder the
+    // run builds the site in, put there while the pictures wait to be made.
     testpictures::SaveAs(testpictures::Stripes(6000, 6000, {{200, 30, 30}, {30, 200, 30}, {30, 30, 200}}),
                          m_scratch / "pictures/g0_0.jpg", "png");
-    fs::create_directories(m_site + "/pictures/g0_0190190.jpg");
     m_scratch.Write("pictures/g0_1.jpg", "not a picture");
 
     CDeploySession session(m_project);
     session.SetPictureWorkers(2);
-    Deploy(session, std::make_shared<CRecordingWindow>());
+    auto window = std::make_shared<CRecordingWindow>();
+    {
+        CHeldPictures held;
+        session.Start(window);
+        ASSERT_TRUE(held.WaitForOne());
+        const std::string staging = StagingFolderIn(m_site);
+        ASSERT_FALSE(staging.empty());
+        fs::create_directories(staging + "/pictures/g0_0190190.jpg");
+    }
+    window->WaitForDone();
+    session.Wait();
     ASSERT_NE(session.GetError(), nullptr);
     const std::wstring why = session.GetError()->GetWhy();
-    EXPECT_NE(why.find(L"/g0_0190190.jpg"), std::wstring::npos) << CGenericException::Describe(*session.GetError());
+    EXPECT_NE(why.find(CString::FromUtf8(m_site + "/pictures/g0_0190190.jpg").str()), std::wstring::npos)
+        << CGenericException::Describe(*session.GetError());
     EXPECT_EQ(PageFiles(), std::set<std::string>{});
-}
-
-// A picture of gallery 1 that cannot be read ends the run, naming that
-// picture (not the file to be made from it) and why; the pages made before
-// it was named are on disk all the same, the same ones however many
-// workers make the pictures, and those include every page of the root.
-TEST_F(SiteGenerationTest, AFailedRunKeepsThePagesMadeBeforeTheFailedPicture)
-{
-    m_scratch.Write("pictures/g1_1.jpg", "not a picture");
-    const std::wstring source = CString::FromUtf8(m_scratch / "pictures/g1_1.jpg").str();
-    std::map<int, std::set<std::string>> written;
-    for (const int workers : {1, 4})
-    {
-        SCOPED_TRACE(workers);
-        fs::remove_all(m_site);
-        CDeploySession session(m_project);
-        session.SetPictureWorkers(workers);
-        Deploy(session, std::make_shared<CRecordingWindow>());
-        ASSERT_NE(session.GetError(), nullptr);
-        EXPECT_EQ(std::wstring(session.GetError()->GetWhat()), L"Could not read the picture " + source + L".")
-            << CGenericException::Describe(*session.GetError());
-        EXPECT_EQ(std::wstring(session.GetError()->GetWhy()), L"It is not a JPEG, PNG, GIF, BMP or PCX picture.");
-        written[workers] = PageFiles();
-    }
-    for (const std::string& page : ExpectedPages())
-    {
-        if (page.find('/') != std::string::npos) continue;
-        EXPECT_TRUE(written[4].contains(page)) << page;
-    }
-    EXPECT_EQ(written[4], written[1]);
 }
 
 TEST_F(SiteGenerationTest, PicturesHaveTheSizesTheLayoutAsks)
@@ -595,7 +608,8 @@ TEST_F(SiteGenerationTest, CancelStopsAtTheNextPageAndSaysSo)
         EXPECT_EQ(reports[2].done, 2);
         EXPECT_EQ(reports[3].message, WM_GENERATION_DONE);
         EXPECT_TRUE(reports[3].aborted);
-        EXPECT_EQ(PageFiles().size(), 2u);
+        // The two pages were made, but the site was never whole.
+        EXPECT_FALSE(fs::exists(m_site));
         EXPECT_TRUE(m_project.IsIdle());
         for (int index : {0, 1, 2}) EXPECT_EQ(m_project.GetGallery(index)->GetTemplatePage(), CString());
     }
@@ -665,14 +679,14 @@ TEST_F(SiteGenerationTest, CallsFromInsideAReportCancelInsteadOfWaiting)
         ASSERT_EQ(reports.size(), 3u);
         EXPECT_EQ(reports[1].done, 1);
         EXPECT_TRUE(reports.back().aborted);
-        EXPECT_EQ(PageFiles().size(), 1u);
+        EXPECT_FALSE(fs::exists(m_site));
         EXPECT_TRUE(m_project.IsIdle());
     }
 }
 
 // A full disk while a picture of a page is saved: the run ends with the
-// system's reason, and every page in the site is whole (the page being
-// written is not there at all, nor any temporary file).
+// system's reason, and the earlier site is as it was (no page of the new
+// one, not the page being written, no temporary file).
 TEST_F(SiteGenerationTest, AFailureInsideAPageLeavesNoPartOfIt)
 {
     {
@@ -680,11 +694,11 @@ TEST_F(SiteGenerationTest, AFailureInsideAPageLeavesNoPartOfIt)
         Deploy(session, std::make_shared<CRecordingWindow>());
         ASSERT_EQ(session.GetError(), nullptr);
     }
-    const std::string good = m_scratch / "good";
-    fs::rename(m_site, good);
+    m_scratch.Write("site/index.html", "<html>the earlier start page</html>");
+    const std::map<std::string, std::string> earlier = FolderState(m_site);
     std::uintmax_t largestPage = 0;
     std::uintmax_t largestPicture = 0;
-    for (auto it = fs::recursive_directory_iterator(good); it != fs::recursive_directory_iterator(); ++it)
+    for (auto it = fs::recursive_directory_iterator(m_site); it != fs::recursive_directory_iterator(); ++it)
     {
         if (!it->is_regular_file()) continue;
         std::uintmax_t& largest = it->path().extension() == ".html" ? largestPage : largestPicture;
@@ -707,12 +721,11 @@ TEST_F(SiteGenerationTest, AFailureInsideAPageLeavesNoPartOfIt)
     ASSERT_NE(session.GetError(), nullptr);
     EXPECT_NE(std::wstring(session.GetError()->GetWhy()).find(L"File too large"), std::wstring::npos)
         << CGenericException::Describe(*session.GetError());
-    const std::set<std::string> pages = PageFiles();
-    EXPECT_LT(pages.size(), ExpectedPages().size());
-    for (const std::string& page : pages)
-        EXPECT_EQ(ReadBytes(m_site + "/" + page), ReadBytes(good + "/" + page)) << page;
-    for (auto it = fs::recursive_directory_iterator(m_site); it != fs::recursive_directory_iterator(); ++it)
-        EXPECT_NE(it->path().extension(), ".tmp") << it->path();
+    // The file is named in the folder the user chose.
+    const std::wstring texts = CGenericException::Describe(*session.GetError()).str();
+    EXPECT_NE(texts.find(CString::FromUtf8(m_site + "/").str()), std::wstring::npos) << texts;
+    EXPECT_EQ(texts.find(L".orvelstrand-deploy-"), std::wstring::npos) << texts;
+    EXPECT_TRUE(SameFolderState(FolderState(m_site), earlier));
 }
 
 TEST_F(SiteGenerationTest, APageThatCannotBeWrittenEndsTheRunWithItsPath)
@@ -730,21 +743,21 @@ TEST_F(SiteGenerationTest, APageThatCannotBeWrittenEndsTheRunWithItsPath)
               L"Please check the folder existence and the file name correctness.");
     EXPECT_FALSE(reports.back().aborted);
     EXPECT_EQ(reports.back().message, WM_GENERATION_DONE);
-    EXPECT_EQ(reports.size(), 3u) << "the start, and index.html was written before";
-    EXPECT_TRUE(fs::is_regular_file(m_site + "/index.html"));
+    // Met when the whole site is made and is put in place, which then
+    // leaves the folder as it was.
+    EXPECT_EQ(reports.size(), ExpectedPages().size() + 2);
+    EXPECT_TRUE(SameFolderState(FolderState(m_site), {{"index1.html/", ""}}));
     EXPECT_TRUE(m_project.IsIdle());
     EXPECT_EQ(m_project.GetGallery(0)->GetTemplatePage(), CString());
 
     // A file where a gallery's folder must go: the folder's failure.
     fs::remove(m_site + "/index1.html");
-    // (The failed run may have begun gallery 1 while the root's pictures
-    // were still being made.)
-    fs::remove_all(m_site + "/1");
     m_scratch.Write("site/1", "in the way");
     Deploy(session, std::make_shared<CRecordingWindow>());
     ASSERT_NE(session.GetError(), nullptr);
     EXPECT_NE(std::wstring(session.GetError()->GetWhat()).find(CString::FromUtf8(m_site + "/1").str()),
               std::wstring::npos);
+    EXPECT_TRUE(SameFolderState(FolderState(m_site), {{"1", "in the way"}}));
 
     // The next run starts without the old failure.
     fs::remove(m_site + "/1");
@@ -935,6 +948,223 @@ TEST_F(SiteGenerationTest, ARunAfterTheCoversWereDeletedMakesThemAgain)
     EXPECT_EQ(fs::status(covers).permissions() & fs::perms::all, fs::perms::owner_all);
 }
 
+// A folder for pictures that a site's folder links to, on another file
+// system than the site when the machine has one (the shared memory's), so
+// that what goes there cannot be renamed there; removed with what it holds.
+class CElsewhereFolder
+{
+public:
+    explicit CElsewhereFolder(const std::string& fallbackParent)
+    {
+        struct stat shm{};
+        struct stat site{};
+        std::string pattern = "/dev/shm/orv-test-XXXXXX";
+        if (stat("/dev/shm", &shm) == 0 && stat(fallbackParent.c_str(), &site) == 0 && shm.st_dev != site.st_dev &&
+            access("/dev/shm", W_OK) == 0 && mkdtemp(pattern.data()))
+        {
+            m_path = pattern;
+            m_owned = true;
+            return;
+        }
+        m_path = fallbackParent + "/elsewhere";
+        fs::create_directories(m_path);
+    }
+    ~CElsewhereFolder()
+    {
+        std::error_code ignored;
+        if (m_owned) fs::remove_all(m_path, ignored);
+    }
+    CElsewhereFolder(const CElsewhereFolder&) = delete;
+    CElsewhereFolder& operator=(const CElsewhereFolder&) = delete;
+
+    const std::string& Path() const { return m_path; }
+
+    // Moves the pictures folder of the site's gallery folder here and puts a
+    // link to it in its place.
+    void TakePictures(const std::string& site, const std::string& gallery) const
+    {
+        const std::string pictures = site + "/" + gallery + "/pictures";
+        fs::copy(pictures, m_path + "/" + gallery, fs::copy_options::recursive);
+        fs::remove_all(pictures);
+        fs::create_directory_symlink(m_path + "/" + gallery, pictures);
+    }
+
+private:
+    std::string m_path;
+    bool m_owned = false;
+};
+
+// A run that stops, for a picture that cannot be read or for a Cancel,
+// leaves the folder exactly as it was: an earlier site with the user's own
+// files beside it stays entry for entry and byte for byte, and a folder
+// that the run had to make (with a parent) is not left behind. The failure
+// names the picture (not the file to be made from it) and why, however many
+// workers make the pictures.
+TEST_F(SiteGenerationTest, ARunThatStopsLeavesTheFolderAsItWas)
+{
+    // The earlier site, with a link the site's pictures go through.
+    ASSERT_NO_FATAL_FAILURE(MakeEarlierSite());
+    const CElsewhereFolder elsewhere(m_scratch.Path());
+    elsewhere.TakePictures(m_site, "2");
+    const std::map<std::string, std::string> earlier = FolderState(m_site);
+    const std::map<std::string, std::string> shared = FolderState(elsewhere.Path());
+    ASSERT_TRUE(earlier.contains("1/index.html") && earlier.contains("pictures/"));
+
+    // A sub-gallery gets a picture that cannot be read, after its good ones.
+    const std::string broken = m_scratch.Write("pictures/broken.jpg", "not a picture");
+    m_project.GetGallery(1)->AddPicture(CString::FromUtf8(broken));
+    const std::wstring source = CString::FromUtf8(broken).str();
+    const std::string fresh = m_scratch / "new/site";
+
+    enum class EStop { BrokenPicture, CancelAfterPages, CancelWhilePicturesAreMade };
+    struct Case
+    {
+        const char* name;
+        EStop stop;
+        int workers;
+    };
+    const Case cases[] = {
+        {"a picture that cannot be read, one worker", EStop::BrokenPicture, 1},
+        {"a picture that cannot be read, four workers", EStop::BrokenPicture, 4},
+        // Eight pages of the root are written when the cancel comes; one
+        // worker keeps the pages made ahead of them within the root.
+        {"Cancel after pages", EStop::CancelAfterPages, 1},
+        {"Cancel while pictures are made", EStop::CancelWhilePicturesAreMade, 2},
+    };
+    for (const Case& c : cases)
+        for (const bool intoNewFolder : {false, true})
+        {
+            SCOPED_TRACE(std::string(c.name) + (intoNewFolder ? ", new folder" : ", over the earlier site"));
+            CDeploySession session(m_project);
+            session.SetPictureWorkers(c.workers);
+            if (intoNewFolder) session.GetSettings().SetFolder(CString::FromUtf8(fresh));
+            auto window = std::make_shared<CRecordingWindow>();
+            CDeploySession* const running = &session;
+            if (c.stop == EStop::CancelAfterPages)
+                window->onProgress = [running](int done) {
+                    // From the run's own thread: the flag, no wait.
+                    if (done == 8) running->RequestCancel();
+                };
+            std::vector<CRecordingWindow::Report> reports;
+            if (c.stop == EStop::CancelWhilePicturesAreMade)
+            {
+                CHeldPictures held;
+                session.Start(window);
+                ASSERT_TRUE(held.WaitForOne());
+                session.RequestCancel();
+            }
+            else
+            {
+                session.Start(window);
+            }
+            reports = window->WaitForDone();
+            session.Wait();
+            ASSERT_FALSE(reports.empty());
+            EXPECT_EQ(reports.back().message, WM_GENERATION_DONE);
+            if (c.stop == EStop::BrokenPicture)
+            {
+                ASSERT_NE(session.GetError(), nullptr);
+                EXPECT_EQ(std::wstring(session.GetError()->GetWhat()), L"Could not read the picture " + source + L".")
+                    << CGenericException::Describe(*session.GetError());
+                EXPECT_EQ(std::wstring(session.GetError()->GetWhy()),
+                          L"It is not a JPEG, PNG, GIF, BMP or PCX picture.");
+                EXPECT_FALSE(reports.back().aborted);
+            }
+            else
+            {
+                EXPECT_EQ(session.GetError(), nullptr);
+                EXPECT_TRUE(reports.back().aborted);
+            }
+            if (intoNewFolder)
+            {
+                EXPECT_FALSE(fs::exists(m_scratch / "new")) << "the folders the run made are gone";
+            }
+            else
+            {
+                EXPECT_TRUE(SameFolderState(FolderState(m_site), earlier));
+                EXPECT_TRUE(SameFolderState(FolderState(elsewhere.Path()), shared));
+            }
+        }
+}
+
+// A run that ends well puts the whole site in place over an earlier one:
+// every file as a run into an empty folder makes it, through a link to
+// another folder (on another file system) where the earlier site had one,
+// and the user's files and the earlier site's files that this site does
+// not write stay as they were. The folder the run built the site in is
+// gone, and so is every entry the site replaced.
+TEST_F(SiteGenerationTest, AGoodRunPutsTheWholeSiteInPlace)
+{
+    const std::map<std::string, std::string> whole = SiteFilesOf(m_project, m_scratch / "whole");
+    // The earlier site, with other pictures behind a link.
+    ASSERT_NO_FATAL_FAILURE(MakeEarlierSite());
+    const CElsewhereFolder elsewhere(m_scratch.Path());
+    elsewhere.TakePictures(m_site, "2");
+    for (const auto& entry : fs::directory_iterator(elsewhere.Path() + "/2"))
+        std::ofstream(entry.path(), std::ios::binary) << "an earlier picture";
+    std::map<std::string, std::string> expected = FolderState(m_site);
+
+    CDeploySession session(m_project);
+    const std::vector<CRecordingWindow::Report> reports = Deploy(session, std::make_shared<CRecordingWindow>());
+    ASSERT_EQ(session.GetError(), nullptr) << CGenericException::Describe(*session.GetError());
+    EXPECT_FALSE(reports.back().aborted);
+    for (const auto& [file, bytes] : whole)
+        if (!file.starts_with("2/pictures/")) expected[file] = bytes;
+    EXPECT_TRUE(SameFolderState(FolderState(m_site), expected));
+    for (const auto& [file, bytes] : whole)
+    {
+        if (!file.starts_with("2/pictures/")) continue;
+        EXPECT_EQ(ReadBytes(elsewhere.Path() + "/2/" + file.substr(11)), bytes) << file;
+    }
+    EXPECT_EQ(FolderState(elsewhere.Path() + "/2").size(), FolderState(m_scratch / "whole/2/pictures").size());
+    EXPECT_EQ(StagingFolderIn(m_site), "");
+}
+
+// Putting the site in place fails half-way: an entry of the earlier site
+// stands where a later file of the site goes (or, for a user who is not
+// root, a sub-folder may not be changed). Every entry moved before it,
+// copies into a linked folder on another file system among them, is put
+// back, and the folder is as it was.
+TEST_F(SiteGenerationTest, APutInPlaceThatFailsHalfWayPutsEverythingBack)
+{
+    // An earlier site unlike this one, so that any file left replaced shows.
+    ASSERT_NO_FATAL_FAILURE(MakeEarlierSite());
+    for (const char* page : {"1/index.html", "1/picture.html", "2/picture.html"})
+        m_scratch.Write("site/" + std::string(page), "<html>earlier</html>");
+    const CElsewhereFolder elsewhere(m_scratch.Path());
+    elsewhere.TakePictures(m_site, "1");
+    for (const auto& entry : fs::directory_iterator(elsewhere.Path() + "/1"))
+        std::ofstream(entry.path(), std::ios::binary) << "an earlier picture";
+    const std::string blocked = m_site + "/2/index.html";
+    fs::remove(blocked);
+    fs::create_directories(blocked);
+    const std::map<std::string, std::string> earlier = FolderState(m_site);
+    const std::map<std::string, std::string> shared = FolderState(elsewhere.Path());
+
+    CDeploySession session(m_project);
+    Deploy(session, std::make_shared<CRecordingWindow>());
+    ASSERT_NE(session.GetError(), nullptr);
+    EXPECT_EQ(std::wstring(session.GetError()->GetWhat()),
+              L"The system could not create a new file " + CString::FromUtf8(blocked).str() + L".");
+    EXPECT_TRUE(SameFolderState(FolderState(m_site), earlier));
+    EXPECT_TRUE(SameFolderState(FolderState(elsewhere.Path()), shared));
+
+    if (geteuid() == 0) return; // the permission bits do not hold root back
+    fs::remove(blocked);
+    m_scratch.Write("site/2/index.html", "<html>earlier</html>");
+    fs::permissions(m_site + "/2/pictures", fs::perms::owner_read | fs::perms::owner_exec);
+    const std::map<std::string, std::string> locked = FolderState(m_site);
+    Deploy(session, std::make_shared<CRecordingWindow>());
+    fs::permissions(m_site + "/2/pictures", fs::perms::owner_all);
+    ASSERT_NE(session.GetError(), nullptr);
+    const std::wstring what = session.GetError()->GetWhat();
+    EXPECT_NE(what.find(L"could not write " + CString::FromUtf8(m_site + "/2/pictures/").str()), std::wstring::npos)
+        << what;
+    EXPECT_EQ(std::wstring(session.GetError()->GetWhy()), L"Permission denied");
+    EXPECT_TRUE(SameFolderState(FolderState(m_site), locked));
+    EXPECT_TRUE(SameFolderState(FolderState(elsewhere.Path()), shared));
+}
+
 
 // A project that someone sent: its layout and its style lie beside it, with
 // links to the user's private files among their own files.
@@ -1086,7 +1316,8 @@ TEST_F(SharedProjectTest, ALayoutPageThatLinksOutCountsAsMissing)
     ASSERT_NE(session.GetError(), nullptr);
     EXPECT_EQ(CString(session.GetError()->GetWhat()),
               L"Could not open file " + CString::FromUtf8(m_scratch / "project/Templates/EvilLayout/start.html") + L".");
-    ExpectNothingOfTheSecret(Files(site));
+    // Nothing of it, the secret least of all: the failed run left no folder.
+    EXPECT_FALSE(fs::exists(site));
 }
 
 // A layout that names no folder, started from a folder that holds the

@@ -357,24 +357,120 @@ TEST_F(DeployWizardTest, FolderDeploymentOpensBrowserUnlessCancelled)
     m_wizard.Sheet().Finish();
     EXPECT_FALSE(m_run.committed.GetOpenBrowserAfterDeploy());
 
-    // Cancel waits for the run's end, then closes without a browser.
-    CFakeRun run;
-    CRecordingSheetView view;
-    CWizardPropSheetDeploy wizard{run, m_dialogs, m_poster, m_engines.Factory()};
-    wizard.Sheet().SetView(&view);
-    run.settings.SetFolder(CString::FromUtf8(m_scratch.Path()));
-    wizard.Sheet().Start();
-    wizard.Sheet().ShowPage(IDD_DEPLOY_TO_FOLDER);
-    wizard.Sheet().Next();
-    wizard.Sheet().Cancel();
-    EXPECT_TRUE(run.cancelRequested);
-    EXPECT_FALSE(view.closed);
-    EXPECT_FALSE(view.cancelEnabled);
-    run.End(false);  // the run had just finished when Cancel came
-    m_poster->Drain();
-    EXPECT_TRUE(view.closed);
-    EXPECT_FALSE(view.finished);
+    // Cancel waits for the run's end, then closes without a browser. A
+    // cancel that came when the run had just put the whole site in place
+    // stopped nothing: the page then says that the site is there, still
+    // without a browser.
+    for (const bool tooLate : {false, true})
+    {
+        SCOPED_TRACE(tooLate ? "too late" : "in time");
+        CFakeRun run;
+        CRecordingSheetView view;
+        CWizardPropSheetDeploy wizard{run, m_dialogs, m_poster, m_engines.Factory()};
+        wizard.Sheet().SetView(&view);
+        run.settings.SetFolder(CString::FromUtf8(m_scratch.Path()));
+        wizard.Sheet().Start();
+        wizard.Sheet().ShowPage(IDD_DEPLOY_TO_FOLDER);
+        wizard.Sheet().Next();
+        wizard.Sheet().Cancel();
+        EXPECT_TRUE(run.cancelRequested);
+        EXPECT_FALSE(view.closed);
+        EXPECT_FALSE(view.cancelEnabled);
+        run.End(!tooLate);
+        m_poster->Drain();
+        EXPECT_EQ(view.closed, !tooLate);
+        EXPECT_FALSE(view.finished);
+        if (tooLate)
+        {
+            EXPECT_EQ(wizard.DeployToFolder().GetProgress().text,
+                      CString(L"The gallery has been deployed successfully."));
+            EXPECT_EQ(view.buttons, kWizardFinish);
+            EXPECT_TRUE(view.cancelEnabled);
+        }
+    }
     EXPECT_TRUE(m_dialogs.opened.empty());
+}
+
+// A deployment that stops says on its last page what it left as it was:
+// the folder (below the three texts of the error page after a failure, on
+// the deploy page after a cancel), or the Internet site when nothing was
+// uploaded. A failed upload may have left part of the site on the server,
+// so nothing is claimed then.
+TEST_F(DeployWizardTest, AStoppedDeploymentSaysWhatItLeftAsItWas)
+{
+    const CString folder = CString::FromUtf8(m_scratch / "site");
+    const CString unchanged =
+        L"Nothing in the folder " + folder + L" was changed: it is as it was before this deployment.";
+    const CString nothingUploaded = L"Nothing was uploaded: the Internet site is as it was before this deployment.";
+    const int id = StoreConnection(L"Site", L"ftp.example", 21);
+    enum class EStop { Failure, Aborted, UserCancel };
+    struct Case
+    {
+        const char* name;
+        int page;
+        EStop stop;
+        int shown;           // the page shown at the end
+        const wchar_t* note; // the error page's
+        const wchar_t* progress;
+    };
+    const std::wstring cancelled =
+        L"The deployment was cancelled. Nothing in the folder " + folder.str() + L" was changed.";
+    const Case cases[] = {
+        {"folder, failed", IDD_DEPLOY_TO_FOLDER, EStop::Failure, IDD_DEPLOY_ERROR, unchanged.GetString(), L""},
+        {"folder, aborted", IDD_DEPLOY_TO_FOLDER, EStop::Aborted, IDD_DEPLOY_TO_FOLDER, L"", cancelled.c_str()},
+        {"folder, cancelled", IDD_DEPLOY_TO_FOLDER, EStop::UserCancel, IDD_DEPLOY_TO_FOLDER, L"",
+         L"Cancelling the deployment, please wait ... The folder is left as it was."},
+        {"FTP, generation failed", IDD_DEPLOY_TO_FTP, EStop::Failure, IDD_DEPLOY_ERROR, nothingUploaded.GetString(),
+         L""},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        CFakeRun run;
+        CRecordingSheetView view;
+        CFakeEngines engines;
+        CWizardPropSheetDeploy wizard{run, m_dialogs, m_poster, engines.Factory()};
+        wizard.Sheet().SetView(&view);
+        run.settings.SetFolder(folder);
+        run.settings.SetFtpDestination(id);
+        wizard.Sheet().Start();
+        wizard.Sheet().ShowPage(c.page);
+        wizard.Sheet().Next();
+        if (c.stop == EStop::UserCancel) wizard.Sheet().Cancel();
+        const CString progress = wizard.DeployToFolder().GetProgress().text;
+        run.End(c.stop != EStop::Failure,
+                c.stop == EStop::Failure ? std::make_unique<CGenericException>(L"w", L"y", L"t") : nullptr);
+        m_poster->Drain();
+        EXPECT_EQ(view.closed, c.stop == EStop::UserCancel);
+        if (c.stop == EStop::UserCancel)
+        {
+            EXPECT_EQ(progress, CString(c.progress));
+            continue;
+        }
+        EXPECT_EQ(wizard.Sheet().GetCurrentId(), c.shown);
+        if (c.shown == IDD_DEPLOY_ERROR)
+        {
+            EXPECT_EQ(wizard.DeployError().GetWhat(), CString(L"w"));
+            EXPECT_EQ(wizard.DeployError().GetWhy(), CString(L"y"));
+            EXPECT_EQ(wizard.DeployError().GetTodo(), CString(L"t"));
+        }
+        else
+        {
+            EXPECT_EQ(wizard.DeployToFolder().GetProgress().text, CString(c.progress));
+            EXPECT_EQ(view.buttons, kWizardFinish);
+        }
+        EXPECT_EQ(wizard.DeployError().GetNote(), CString(c.note));
+    }
+
+    // An upload that the server refused: the error page claims nothing of
+    // the server, also when an earlier failure on it did.
+    CWizardAtUpload upload(id, m_dialogs, m_poster, 3);
+    upload.wizard.DeployError().SetNote(nothingUploaded);
+    upload.Window().PostUploadStarted(L"1");
+    upload.Window().PostUploadDone(Refusal(550, L"550 No room.\r\n"), L"1");
+    m_poster->Drain();
+    ASSERT_EQ(upload.wizard.Sheet().GetCurrentId(), IDD_DEPLOY_ERROR);
+    EXPECT_EQ(upload.wizard.DeployError().GetNote(), CString());
 }
 
 // Once Next is clicked the page no longer asks for it; until the run reports
