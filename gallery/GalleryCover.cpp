@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/ContentDigest.h"
+#include "core/Exceptions.h"
 #include "core/FileSystem.h"
 #include "core/FileSystemPath.h"
 #include "core/Paths.h"
@@ -165,6 +166,21 @@ void MakeOnePictureCover(const CCoverInput& input, const CString& target)
 // inside, so that neighbouring places keep their gap.
 int ScaleSide(int position, int inside, int whole) { return (position * inside * 2 + whole) / (whole * 2); }
 
+// A place's picture. A sub-gallery's cover whose making failed leaves its
+// place empty rather than failing the whole composition: the failure is the
+// sub-gallery's picture, which that sub-gallery's own card tells.
+CImageEffectSource ReadPlacePicture(const CString& path)
+{
+    try
+    {
+        return ReadSourcePicture(path);
+    }
+    catch (const CExceptionBase&)
+    {
+        return CImageEffectSource();
+    }
+}
+
 // Two or four pictures, each turned and cut to fill its place, laid out on
 // the frame's card at the size they are shown: the composition is made once,
 // in the frame, and never scaled again.
@@ -182,7 +198,7 @@ void MakeComposedCover(const std::vector<CCoverInput>& inputs, const CCoverPlace
         const int top = ScaleSide(y, inside.height, kCoverHeight);
         const CPictureRect rect{left, top, ScaleSide(x + place.width, inside.width, kCoverWidth) - left,
                                 ScaleSide(y + place.height, inside.height, kCoverHeight) - top};
-        CImageEffectSource picture = ReadSourcePicture(inputs[i].path);
+        CImageEffectSource picture = ReadPlacePicture(inputs[i].path);
         const CWholeDecodeScope decoding(picture.GetImage());
         TurnPicture(picture, inputs[i].rotation);
         CImageEffectResize(rect.width, rect.height, false, true).Apply(picture);
