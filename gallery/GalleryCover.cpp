@@ -168,7 +168,8 @@ int ScaleSide(int position, int inside, int whole) { return (position * inside *
 
 // A place's picture. A sub-gallery's cover whose making failed leaves its
 // place empty rather than failing the whole composition: the failure is the
-// sub-gallery's picture, which that sub-gallery's own card tells.
+// sub-gallery's picture, which that sub-gallery's own card tells. The
+// gallery's own pictures fail it as before.
 CImageEffectSource ReadPlacePicture(const CString& path)
 {
     try
@@ -177,6 +178,7 @@ CImageEffectSource ReadPlacePicture(const CString& path)
     }
     catch (const CExceptionBase&)
     {
+        if (!IsCachedCover(path)) throw;
         return CImageEffectSource();
     }
 }
