@@ -90,7 +90,9 @@ CString FindNonFolderOnPath(const CString& folder)
 // without a lock or an allocation, since the removal may run in a signal
 // handler. Constant-initialised, so that a folder made by another static
 // initialiser finds them ready.
-enum ESlotState : int { kSlotFree, kSlotFilling, kSlotHeld, kSlotRemoved };
+// Making: the name is drawn and its folder may already be made, still
+// empty; an end at that moment removes it if it is there and empty.
+enum ESlotState : int { kSlotFree, kSlotFilling, kSlotMaking, kSlotHeld, kSlotRemoved };
 constexpr int kFolderSlots = 32;
 constexpr std::size_t kSlotPathSize = 4096;
 
@@ -102,9 +104,10 @@ struct SFolderSlot
 
 SFolderSlot g_folderSlots[kFolderSlots];
 
-// The slot now holding path (without its final "/"), or -1 when none is
-// free or the path does not fit; such a folder is left to its destructor.
-int HoldSlot(const std::string& path)
+// The slot now holding path (without its final "/") in the given state, or
+// -1 when none is free or the path does not fit; such a folder is left to
+// its destructor.
+int HoldSlot(const std::string& path, ESlotState state)
 {
     if (path.size() >= kSlotPathSize) return -1;
     for (int i = 0; i < kFolderSlots; ++i)
@@ -112,7 +115,7 @@ int HoldSlot(const std::string& path)
         int expected = kSlotFree;
         if (!g_folderSlots[i].state.compare_exchange_strong(expected, kSlotFilling)) continue;
         std::memcpy(g_folderSlots[i].path, path.c_str(), path.size() + 1);
-        g_folderSlots[i].state.store(kSlotHeld, std::memory_order_release);
+        g_folderSlots[i].state.store(state, std::memory_order_release);
         return i;
     }
     return -1;
@@ -169,7 +172,15 @@ void RemoveTempFoldersAtOnce() noexcept
     for (SFolderSlot& slot : g_folderSlots)
     {
         int expected = kSlotHeld;
-        if (slot.state.compare_exchange_strong(expected, kSlotRemoved)) RemoveFolderAtOnce(slot.path);
+        if (slot.state.compare_exchange_strong(expected, kSlotRemoved))
+        {
+            RemoveFolderAtOnce(slot.path);
+            continue;
+        }
+        // Its maker was stopped between the folder's making and its keeping
+        // (by this very signal, on its thread): nothing is in it yet.
+        expected = kSlotMaking;
+        if (slot.state.compare_exchange_strong(expected, kSlotRemoved)) rmdir(slot.path);
     }
     errno = savedErrno;
 }
@@ -194,27 +205,39 @@ CTempFolder::CTempFolder()
     }
 
     // A name that exists is somebody else's (or a trap): draw another.
+    // The name is kept where an end at once finds it before the folder is
+    // made: a session's end that comes in between removes it all the same.
     CString path;
     int error = EEXIST;
     for (int attempt = 0; attempt < 100 && error == EEXIST; ++attempt)
     {
         path = base.path + CFormattedString(L"zlq_tmp_%llx", static_cast<unsigned long long>(RandomNumber()));
+        m_slot = HoldSlot(path.ToUtf8(), kSlotMaking);
         error = mkdir(path.ToUtf8().c_str(), 0700) == 0 ? 0 : errno;
+        if (error) ReleaseSlot(kSlotMaking);
     }
     if (error) ThrowUnusable(base, CWin32Exception::SystemMessage(static_cast<unsigned>(error)));
     // The umask may have taken bits away; it cannot have added any.
     chmod(path.ToUtf8().c_str(), 0700);
     m_path = path + L"/";
-    m_slot = HoldSlot(path.ToUtf8());
+    if (m_slot < 0) return;
+    int expected = kSlotMaking;
+    g_folderSlots[m_slot].state.compare_exchange_strong(expected, kSlotHeld);
 }
 
 CTempFolder::~CTempFolder()
 {
     if (!m_path.IsEmpty()) RemoveDirectoryTree(m_path);
     // Only now: an end at once in the middle of the removal finishes it.
+    ReleaseSlot(kSlotHeld);
+}
+
+void CTempFolder::ReleaseSlot(int state)
+{
     if (m_slot < 0) return;
-    int expected = kSlotHeld;
+    int expected = state;
     g_folderSlots[m_slot].state.compare_exchange_strong(expected, kSlotFree);
+    m_slot = -1;
 }
 
 CString CTempFolder::ExtractResource(const CString& resourceName, const CString& resourceType,

@@ -44,6 +44,8 @@ private:
     CString m_path;
     // Where RemoveTempFoldersAtOnce finds the folder; -1 when it does not.
     int m_slot = -1;
+    // Frees the slot of this folder when it is in the given state.
+    void ReleaseSlot(int state);
 };
 
 // The process's temporary folder, created on the first call (the program
