@@ -673,6 +673,7 @@ TEST_F(OwnLayoutTest, AProjectFileAwayFromItsOwnFoldersUsesThemWhereTheyAre)
         {
             CGalleryProject project;
             project.Open(CString(first));
+            ASSERT_TRUE(project.GetMissingContent().IsEmpty());
             project.Save(CString(path));
         }
         else
