@@ -89,6 +89,12 @@ bool IsWriteProtected(const struct stat& info)
     return (info.st_mode & S_IWOTH) == 0;
 }
 
+// What a reader of whole files answers for anything but a regular file.
+int NotARegularFileError(const struct stat& info)
+{
+    return S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
+}
+
 } // namespace
 
 void RemoveStaleTemporaryFiles(const CString& path, ETemporaryNames names)
@@ -158,11 +164,27 @@ int WriteFileAtomicallyUnsynced(const CString& path, std::string_view content)
 
 int ReadFileContent(const CString& path, std::string& content)
 {
-    const int fd = open(path.ToUtf8().c_str(), O_RDONLY | O_CLOEXEC);
+    // Only a regular file has a whole content: a pipe would hold the caller
+    // until something writes into it, and a device may never end. Such a
+    // path is not even opened (opening a device may act on it); the look
+    // after the open, which cannot block, catches one put there meanwhile.
+    const std::string name = path.ToUtf8();
+    struct stat info{};
+    if (stat(name.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) return NotARegularFileError(info);
+    const int fd = open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return errno;
+    int error = 0;
+    if (fstat(fd, &info) != 0)
+        error = errno;
+    else if (!S_ISREG(info.st_mode))
+        error = NotARegularFileError(info);
+    if (error)
+    {
+        close(fd);
+        return error;
+    }
     std::string bytes;
     char buffer[65536];
-    int error = 0;
     for (;;)
     {
         const ssize_t n = read(fd, buffer, sizeof(buffer));

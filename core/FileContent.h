@@ -21,7 +21,9 @@ int WriteFileAtomically(const CString& path, std::string_view content);
 // a slow disk.
 int WriteFileAtomicallyUnsynced(const CString& path, std::string_view content);
 
-// 0 and the file's bytes in content, else the errno of the failure.
+// 0 and the file's bytes in content, else the errno of the failure. Only a
+// regular file (also through a link) is read: a folder gives EISDIR, and a
+// pipe, a socket or a device EINVAL without being opened.
 int ReadFileContent(const CString& path, std::string& content);
 
 // How a writer names its temporary file beside the target.

@@ -189,6 +189,27 @@ private:
     std::map<int, std::unique_ptr<CGallery>>& m_galleries;
 };
 
+// The text that tells what stands at the path in place of a project file
+// (a folder, a pipe, a socket or a device); 0 for a file or nothing at all.
+unsigned NotAFileText(const CString& path)
+{
+    std::error_code error;
+    switch (std::filesystem::status(std::filesystem::path(path.ToUtf8()), error).type())
+    {
+    case std::filesystem::file_type::directory:
+        return IDS_PROJECT_IS_FOLDER;
+    case std::filesystem::file_type::fifo:
+        return IDS_PROJECT_IS_PIPE;
+    case std::filesystem::file_type::socket:
+        return IDS_PROJECT_IS_SOCKET;
+    case std::filesystem::file_type::block:
+    case std::filesystem::file_type::character:
+        return IDS_PROJECT_IS_DEVICE;
+    default:
+        return 0;
+    }
+}
+
 // The file as an XML document. The user may have picked any file, and
 // neither case is an internal failure. A file whose first element is not
 // "project" (a picture, a text, XML of another kind, whether it parses or
@@ -199,10 +220,12 @@ private:
 CXmlDocument ReadProjectDocument(const CString& path)
 {
     // A folder given as the project (the one that holds it, or one named
-    // like it) has nothing to correct: the user is to pick a file.
-    std::error_code error;
-    if (std::filesystem::is_directory(std::filesystem::path(path.ToUtf8()), error))
-        throw CFileException(path, IDS_PROJECT_IS_FOLDER, 0, IDS_CHOOSE_PROJECT_FILE);
+    // like it) has nothing to correct: the user is to pick a file. Nor has
+    // a pipe, a socket or a device, which is never opened: a pipe would
+    // hold the program until something writes into it, and a device such
+    // as /dev/zero never ends. The look follows links but opens nothing.
+    if (const unsigned kind = NotAFileText(path))
+        throw CFileException(path, kind, 0, IDS_CHOOSE_PROJECT_FILE);
     CXmlDocument document;
     const CXmlParseResult parsed = document.Load(path);
     // No line: the file was not read at all.

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <cwchar>
@@ -116,6 +117,14 @@ bool IsFolderThere(const CString& folder)
 {
     std::error_code error;
     return std::filesystem::is_directory(std::filesystem::path(folder.ToUtf8()), error);
+}
+
+// The picture file is there to be added (through a link, the file it
+// names).
+bool IsPictureThere(const CString& path)
+{
+    std::error_code error;
+    return std::filesystem::exists(std::filesystem::path(path.ToUtf8()), error);
 }
 
 // Walks one folder (not its sub-folders) and hands each entry on while the
@@ -669,8 +678,36 @@ void CViewFolder::AddImage(const CString& elementId)
     CTraceScope scope(L"\"AddImage\"");
     std::int32_t n = -1;
     if (!ParseIndex(elementId, L"i", n) || !AcceptIndex(n, "AddImage")) return;
+    AddPictureOfPage(n);
+}
+
+void CViewFolder::AddPictureOfPage(std::int32_t n)
+{
+    std::set<std::int32_t> indices{n};
+    if (DropPicturesGone(indices) != 0)
+    {
+        ReadFolderAgain();
+        return;
+    }
     m_iterator.ExcludeIndex(n);
     m_notifier.Notify(CViewNotification{IDC_FOLDER_VIEW, HINT_PICTURE_ADDED, n});
+}
+
+std::size_t CViewFolder::DropPicturesGone(std::set<std::int32_t>& indices) const
+{
+    std::lock_guard lock(m_lock);
+    return std::erase_if(indices, [this](std::int32_t n) {
+        return n >= 0 && n < m_pictures.GetCount() && !IsPictureThere(m_pictures.GetAt(n)->GetPath());
+    });
+}
+
+void CViewFolder::ReadFolderAgain()
+{
+    // The page shows what the scan found, and its folder was renamed away
+    // (or its disk unmounted, or a file removed) since: read at once, the
+    // folder page says that it is away, or lists only what is there.
+    Trace(L"CViewFolder: pictures of the page are not there any more; the folder is read again");
+    Reload(HINT_FOLDER_CHANGED, m_project);
 }
 
 void CViewFolder::AddAllImages()
@@ -691,6 +728,13 @@ void CViewFolder::AddAllImages()
             return n < m_pictures.GetCount() && m_errors.contains(m_pictures.GetAt(n)->GetPath());
         });
     }
+    // Those still there are added, and the folder is read again after
+    // them as after every "Add all"; none there, it is read again at once.
+    if (DropPicturesGone(indices) != 0 && indices.empty())
+    {
+        ReadFolderAgain();
+        return;
+    }
     m_notifier.Notify(CViewNotification{IDC_FOLDER_VIEW, HINT_ALL_PICTURES_ADDED, std::move(indices)});
 }
 
@@ -699,6 +743,5 @@ void CViewFolder::LoadURL(const CString& url)
     CTraceScope scope(L"\"LoadURL\"");
     std::int32_t n = -1;
     if (!ParseIndex(url, L"addpicture", n) || n == -1 || !AcceptIndex(n, "addpicture")) return;
-    m_iterator.ExcludeIndex(n);
-    m_notifier.Notify(CViewNotification{IDC_FOLDER_VIEW, HINT_PICTURE_ADDED, n});
+    AddPictureOfPage(n);
 }

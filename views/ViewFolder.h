@@ -18,6 +18,7 @@
 // usable.
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <mutex>
@@ -171,6 +172,14 @@ private:
     // The picture n can be added from the page shown: the page is the
     // folder page and n names one of its rows. Traces and refuses otherwise.
     bool AcceptIndex(std::int32_t n, const char* command);
+    // Adds the picture n of the page, unless its file is gone since the
+    // scan: then nothing is added and the folder is read again.
+    void AddPictureOfPage(std::int32_t n);
+    // Drops the pictures whose files are gone since the scan (their folder
+    // renamed away, a disk unmounted); how many were.
+    std::size_t DropPicturesGone(std::set<std::int32_t>& indices) const;
+    // At once, so that the page says that the folder is away.
+    void ReadFolderAgain();
     void AddPictures(const std::set<std::int32_t>& indices, CGalleryProject* project, bool goToPicture);
     // Starts or stops the watch for the folder's return (UI thread).
     void SetShownAway(bool away);

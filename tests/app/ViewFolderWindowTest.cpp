@@ -20,6 +20,7 @@
 #include "app/ToolBarWithCombo.h"
 #include "app/ViewFolderWindow.h"
 #include "app/ViewNotificationEvent.h"
+#include "core/Exceptions.h"
 #include "core/Paths.h"
 #include "gallery/ProjectFixture.h"
 #include "support/ScopedLocale.h"
@@ -51,9 +52,18 @@ protected:
         m_frame.Fill(m_window);
         m_project.New();
         Logic().AddConsumer(&Logic());
-        // The frame's routing: the view's notifications back into its UpdateProject.
+        // The frame's routing: the view's notifications back into its
+        // UpdateProject. A failure there is the test's, told as the program
+        // words it.
         m_frame.Frame()->Bind(ORV_EVT_VIEW_NOTIFICATION, [this](CViewNotificationEvent& event) {
-            Logic().UpdateProject(event.GetCode(), event.TakeArgument(), &m_project);
+            try
+            {
+                Logic().UpdateProject(event.GetCode(), event.TakeArgument(), &m_project);
+            }
+            catch (const CExceptionBase& e)
+            {
+                ADD_FAILURE() << CGenericException::Describe(e).ToUtf8();
+            }
         });
     }
     ~ViewFolderWindowTest() override { unsetenv("XDG_CACHE_HOME"); }
@@ -177,6 +187,39 @@ TEST_F(ViewFolderWindowTest, ScanThenAddOnePictureAndThenAll)
     ASSERT_TRUE(WaitForFolderPage());
     EXPECT_EQ(Rows(), 0);
     EXPECT_EQ(EvalScript(View(), "document.querySelector('th').innerText.trim()"), "Holiday ( 12 pictures )");
+}
+
+// The folder shown renamed away since its scan: a click on a thumbnail,
+// "Add picture" or "Add all pictures" in a row's menu adds nothing to the
+// gallery, and the pane says at once that the folder is not there.
+TEST_F(ViewFolderWindowTest, AClickOnAPictureOfAFolderRenamedAwayAddsNothing)
+{
+    const struct
+    {
+        const char* label;
+        const char* element;
+    } cases[] = {
+        {"a click on a thumbnail", "i1"},
+        {"Add picture", "i1_menu_1"},
+        {"Add all pictures", "i1_menu_2"},
+    };
+    int k = 0;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.label);
+        const std::string folder = MakeFolder("Holiday" + std::to_string(++k), 3, "img", 640);
+        Open(folder);
+        ASSERT_TRUE(WaitForFolderPage());
+        ASSERT_EQ(Rows(), 3);
+        std::filesystem::rename(folder, folder + "-renamed");
+        ASSERT_TRUE(ClickElement(View(), c.element));
+        ASSERT_TRUE(RunUntil([&] {
+            return Logic().IsFolderShownAway() && WaitForPage(View()) &&
+                   PageText().find("The folder " + folder + " is not there now") != std::string::npos;
+        })) << PageText();
+        EXPECT_EQ(GalleryPictures(), 0);
+        EXPECT_EQ(Rows(), 0);
+    }
 }
 
 // A folder whose name means something in an address shows its thumbnails;

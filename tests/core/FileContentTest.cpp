@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <set>
@@ -9,6 +10,7 @@
 
 #include "core/FileContent.h"
 #include "support/ScratchFolder.h"
+#include "support/SpecialFiles.h"
 
 namespace {
 
@@ -117,6 +119,38 @@ TEST(FileContentTest, RefusesAFileItsModeProtects)
         EXPECT_EQ(WriteFileAtomically(CString::FromUtf8(folder / "theirs.gallery"), "new"), EACCES);
         EXPECT_EQ(ReadBytes(folder / "theirs.gallery"), "old");
     }
+}
+
+// Only a regular file is read whole. A pipe would hold the reader until
+// something writes into it, and a device may never end: neither is opened,
+// whether named itself or through a link.
+TEST(FileContentTest, ReadsOnlyARegularFile)
+{
+    CScratchFolder folder;
+    CWatchedPipe pipe(folder / "pipe.gallery");
+    fs::create_symlink(pipe.Path(), folder / "link.gallery");
+    MakeSocketFile(folder / "socket.gallery");
+    fs::create_directory(folder / "folder.gallery");
+    folder.Write("file.gallery", "<project/>");
+    const struct
+    {
+        std::string path;
+        int expected;
+        const char* content;
+    } cases[] = {
+        {folder / "pipe.gallery", EINVAL, "before"},  {folder / "link.gallery", EINVAL, "before"},
+        {folder / "socket.gallery", EINVAL, "before"}, {"/dev/null", EINVAL, "before"},
+        {folder / "folder.gallery", EISDIR, "before"}, {folder / "file.gallery", 0, "<project/>"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.path);
+        std::string content = "before";
+        EXPECT_EQ(ReadFileContent(CString::FromUtf8(c.path), content), c.expected);
+        EXPECT_EQ(content, c.content);
+    }
+    EXPECT_FALSE(pipe.WasOpened()) << "the pipe was opened for reading";
+    EXPECT_TRUE(pipe.IsThere());
 }
 
 } // namespace

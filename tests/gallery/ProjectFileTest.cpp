@@ -22,6 +22,7 @@
 #include "gallery/CoverCache.h"
 #include "generation/PreviewCache.h"
 #include "platform/KnownFolders.h"
+#include "support/SpecialFiles.h"
 
 namespace {
 
@@ -669,15 +670,22 @@ TEST_F(ProjectFileTest, ADamagedFileFailsWithTheProgramsOwnError)
 }
 
 // A project that cannot be read at all says why: a folder given in its
-// place is said to be a folder, with the project file to choose instead;
-// a file that is not there or that fails to read gives the system's reason.
+// place is said to be a folder, with the project file to choose instead,
+// and so is a pipe, a socket or a device, itself or through a link, which
+// is never opened (a pipe would hold the program until something writes
+// into it); a file that is not there or that fails to read gives the
+// system's reason.
 TEST_F(ProjectFileTest, AProjectThatCannotBeReadSaysWhy)
 {
     std::filesystem::create_directories(m_folder / "Holiday.gallery");
     const CString folder = Path("Holiday.gallery");
+    CWatchedPipe pipe(m_folder / "Trip.gallery");
+    std::filesystem::create_symlink(pipe.Path(), m_folder / "Link.gallery");
+    MakeSocketFile(m_folder / "Socket.gallery");
     const CString missing = Path("missing.gallery");
     const CString unreadable = L"/proc/self/mem"; // opens, but every read of it fails
     const CString correct = L"Correct the file or restore it from a copy.";
+    const CString choose = L"Choose the project file itself, a file whose name ends in .gallery, or start a new project.";
     const struct
     {
         const char* label;
@@ -686,8 +694,14 @@ TEST_F(ProjectFileTest, AProjectThatCannotBeReadSaysWhy)
         CString why;
         CString todo;
     } cases[] = {
-        {"a folder", folder, folder + L" is a folder, not a project file.", L"",
-         L"Choose the project file itself, a file whose name ends in .gallery, or start a new project."},
+        {"a folder", folder, folder + L" is a folder, not a project file.", L"", choose},
+        {"a named pipe", Path("Trip.gallery"), Path("Trip.gallery") + L" is a named pipe, not a project file.", L"",
+         choose},
+        {"a link to a pipe", Path("Link.gallery"), Path("Link.gallery") + L" is a named pipe, not a project file.",
+         L"", choose},
+        {"a socket", Path("Socket.gallery"), Path("Socket.gallery") + L" is a socket, not a project file.", L"",
+         choose},
+        {"a device", L"/dev/null", L"/dev/null is a device, not a project file.", L"", choose},
         {"a file that is not there", missing, L"Could not open the project " + missing + L".",
          L"The file " + missing + L" could not be read: No such file or directory.", correct},
         {"a file that fails to read", unreadable, L"Could not open the project " + unreadable + L".",
@@ -711,6 +725,10 @@ TEST_F(ProjectFileTest, AProjectThatCannotBeReadSaysWhy)
         EXPECT_FALSE(project.IsLoaded());
     }
     EXPECT_TRUE(std::filesystem::is_directory(folder.ToUtf8())) << "the folder is left as it was";
+    EXPECT_FALSE(pipe.WasOpened()) << "the pipe was opened for reading";
+    EXPECT_TRUE(pipe.IsThere());
+    EXPECT_TRUE(std::filesystem::is_symlink(m_folder / "Link.gallery"));
+    EXPECT_TRUE(std::filesystem::is_socket(m_folder / "Socket.gallery"));
 }
 
 // A file the user picked by mistake (a picture, a text, XML of another

@@ -32,6 +32,7 @@
 #include "views/ProjectRecovery.h"
 #include "support/ReadBytes.h"
 #include "support/ScopedKeyStore.h"
+#include "support/SpecialFiles.h"
 #include "support/TestPictures.h"
 
 namespace {
@@ -505,6 +506,63 @@ TEST_F(MainFrameLogicTest, AFolderGivenAsTheProjectIsToldAsAFolder)
         EXPECT_TRUE(frame.Shutdown(true));
         EXPECT_TRUE(std::filesystem::is_directory(folder.ToUtf8()));
         EXPECT_TRUE(std::filesystem::is_empty(folder.ToUtf8()));
+    }
+}
+
+// A pipe, a socket or a device given as the project, whichever way, is
+// told as a folder is, and never opened: a pipe would hold the window, half
+// drawn, until something writes into it.
+TEST_F(MainFrameLogicTest, APipeSocketOrDeviceGivenAsTheProjectIsToldAndNeverOpened)
+{
+    std::filesystem::create_directories(m_documents / "Documents");
+    CWatchedPipe pipe(m_documents / "Documents/Trip.gallery");
+    MakeSocketFile(m_documents / "Documents/Socket.gallery");
+    const CString pipePath = Path("Documents/Trip.gallery");
+    const CString socketPath = Path("Documents/Socket.gallery");
+    enum class EWay { CommandLine, Open, Recent };
+    const struct
+    {
+        const char* name;
+        EWay way;
+        CString path;
+        const wchar_t* kind;
+    } cases[] = {
+        {"a pipe on the command line", EWay::CommandLine, pipePath, L"a named pipe"},
+        {"a pipe chosen with Open", EWay::Open, pipePath, L"a named pipe"},
+        {"a pipe chosen from the recent projects", EWay::Recent, pipePath, L"a named pipe"},
+        {"a socket on the command line", EWay::CommandLine, socketPath, L"a socket"},
+        {"a device chosen with Open", EWay::Open, L"/dev/null", L"a device"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.way == EWay::Recent)
+            StoreRecent({c.path, m_defaultPath});
+        else
+            StoreRecent({m_defaultPath});
+        CFakeShell shell;
+        CMainFrameLogic frame(m_views, shell, m_settings, c.way == EWay::CommandLine ? c.path : CString());
+        frame.Start();
+        if (c.way == EWay::Open) {
+            shell.answers.push_back(c.path);
+            frame.OnCommand(ID_FRAME_OPEN);
+        } else if (c.way == EWay::Recent) {
+            frame.OpenRecentProject(1);
+        }
+        ASSERT_EQ(shell.messages.size(), 1u);
+        EXPECT_EQ(shell.messages[0], L"The project\n" + c.path + L"\ncould not be opened;\n" + m_defaultPath +
+                                         L"\nstays open.\n\n" + c.path + L" is " + c.kind +
+                                         L", not a project file.\nChoose the project file itself, a file whose name "
+                                         L"ends in .gallery, or start a new project.")
+            << shell.messages[0];
+        EXPECT_STREQ(shell.title.GetString(), L"Orvelstrand - My Orvelstrand");
+        EXPECT_TRUE(frame.GetProject().IsLoaded());
+        const std::vector<CString> listed =
+            c.way == EWay::Recent ? std::vector<CString>{c.path, m_defaultPath} : std::vector<CString>{m_defaultPath};
+        EXPECT_EQ(frame.GetRecentProjects().Entries(), listed);
+        EXPECT_TRUE(frame.Shutdown(true));
+        EXPECT_FALSE(pipe.WasOpened()) << "the pipe was opened for reading";
+        EXPECT_TRUE(pipe.IsThere());
+        EXPECT_TRUE(std::filesystem::is_socket(socketPath.ToUtf8()));
     }
 }
 
@@ -1073,6 +1131,25 @@ TEST_F(ProjectRecoveryTest, TheNoteKeepsEarlierCopiesAndMustBeWritten)
     } catch (const CExceptionBase& error) {
         EXPECT_NE(CString(error.GetWhat()).Find(note), -1) << CGenericException::Describe(error);
     }
+}
+
+// A pipe in place of the note holds neither the start that reads it nor a
+// copy kept at a session's end: it is never opened, and a copy that cannot
+// be noted fails as when the note cannot be written.
+TEST_F(ProjectRecoveryTest, APipeInPlaceOfTheNoteIsNeverOpened)
+{
+    std::filesystem::create_directories(CProjectRecovery::GetFolder().ToUtf8());
+    CWatchedPipe pipe((CProjectRecovery::GetFolder() + L"recovered.txt").ToUtf8());
+    CMainFrameLogic frame(m_views, m_shell, m_settings, {});
+    frame.Start();
+    EXPECT_TRUE(m_shell.recoveredOffers.empty());
+    EXPECT_TRUE(m_shell.messages.empty());
+    EXPECT_STREQ(m_shell.title.GetString(), L"Orvelstrand - My Orvelstrand");
+    CGalleryProject project;
+    project.New();
+    EXPECT_THROW(CProjectRecovery::Keep(project, Path("Trip.gallery")), CExceptionBase);
+    EXPECT_FALSE(pipe.WasOpened()) << "the pipe was opened for reading";
+    EXPECT_TRUE(pipe.IsThere());
 }
 
 // Any file name survives the note, tabs and line feeds included (in the

@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <vector>
 
+#include "core/Exceptions.h"
 #include "gallery/ProjectFixture.h"
 #include "support/ScopedLocale.h"
 #include "views/ViewFolder.h"
@@ -416,6 +417,64 @@ TEST_F(ViewFolderTest, AFolderMovedAwayWhileShownIsNotShownAsPresent)
     m_view.UpdateView(HINT_LINK_FOLLOWED, &m_project);
     WaitForFolderPage();
     EXPECT_EQ(Rows().size(), 3u);
+}
+
+// A picture of the page shown whose file went since the scan: its folder
+// renamed away, or the file itself removed. A click on its thumbnail, "Add
+// picture" or "Add all pictures" adds no entry for it to the gallery, and
+// the folder is read again at once: the page says the folder is not there,
+// or lists what is there.
+TEST_F(ViewFolderTest, APictureGoneSinceTheScanIsNeverAdded)
+{
+    enum class EGone { Folder, File };
+    const struct
+    {
+        const char* label;
+        EGone gone;
+        std::function<void(CViewFolder&)> act;
+        std::vector<std::string> added;
+        int rowsAfter;
+    } cases[] = {
+        {"folder away, a click on a thumbnail", EGone::Folder, [](CViewFolder& v) { v.LoadURL(L"addpicture1"); }, {}, 0},
+        {"folder away, Add picture", EGone::Folder, [](CViewFolder& v) { v.AddImage(L"i1"); }, {}, 0},
+        {"folder away, Add all pictures", EGone::Folder, [](CViewFolder& v) { v.AddAllImages(); }, {}, 0},
+        {"file removed, a click on its thumbnail", EGone::File, [](CViewFolder& v) { v.LoadURL(L"addpicture1"); },
+         {}, 2},
+        {"file removed, Add all pictures", EGone::File, [](CViewFolder& v) { v.AddAllImages(); },
+         {"p100.jpg", "p102.jpg"}, 0},
+    };
+    int k = 0;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.label);
+        while (m_project.GetCurrentGallery()->GetPictureCount() > 0) m_project.GetCurrentGallery()->DeletePicture(0);
+        const std::string folder = MakeFolder("trip" + std::to_string(++k), 3);
+        Open(folder);
+        ASSERT_EQ(Rows().size(), 3u);
+        if (c.gone == EGone::Folder)
+            std::filesystem::rename(folder, folder + "-renamed");
+        else
+            std::filesystem::remove(folder + "/p101.jpg");
+
+        try
+        {
+            c.act(m_view);
+        }
+        catch (const CExceptionBase& e)
+        {
+            ADD_FAILURE() << CGenericException::Describe(e).ToUtf8();
+        }
+        EXPECT_EQ(GalleryNames(), c.added);
+        EXPECT_FALSE(m_view.IsFolderShown()) << "read again at once";
+        WaitForFolderPage();
+        EXPECT_EQ(GalleryNames(), c.added);
+        EXPECT_EQ(Rows().size(), static_cast<size_t>(c.rowsAfter));
+        EXPECT_EQ(m_view.IsFolderShownAway(), c.gone == EGone::Folder);
+        if (c.gone == EGone::Folder)
+            EXPECT_NE(m_host.Last().find("The folder " + folder + " is not there now"), std::string::npos);
+        else
+            EXPECT_EQ(Header(), std::vector<std::string>{"trip" + std::to_string(k) + " ( 2 pictures ) "});
+    }
 }
 
 // A folder removed while it is scanned: the page says there is no folder,
