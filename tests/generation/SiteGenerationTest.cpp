@@ -38,6 +38,7 @@
 #include "ftpengine/ConnectionSettings.h"
 #include "ftpengine/FTPEngine.h"
 #include "ftpengine/FtpTestSupport.h"
+#include "support/ElsewhereFolder.h"
 #include "support/FolderState.h"
 #include "support/HeldPictures.h"
 #include "support/ScopedKeyStore.h"
@@ -947,52 +948,6 @@ TEST_F(SiteGenerationTest, ARunAfterTheCoversWereDeletedMakesThemAgain)
     for (int index : {1, 2}) EXPECT_TRUE(fs::exists(m_project.GetGallery(index)->GetThumbnailPath().ToUtf8())) << index;
     EXPECT_EQ(fs::status(covers).permissions() & fs::perms::all, fs::perms::owner_all);
 }
-
-// A folder for pictures that a site's folder links to, on another file
-// system than the site when the machine has one (the shared memory's), so
-// that what goes there cannot be renamed there; removed with what it holds.
-class CElsewhereFolder
-{
-public:
-    explicit CElsewhereFolder(const std::string& fallbackParent)
-    {
-        struct stat shm{};
-        struct stat site{};
-        std::string pattern = "/dev/shm/orv-test-XXXXXX";
-        if (stat("/dev/shm", &shm) == 0 && stat(fallbackParent.c_str(), &site) == 0 && shm.st_dev != site.st_dev &&
-            access("/dev/shm", W_OK) == 0 && mkdtemp(pattern.data()))
-        {
-            m_path = pattern;
-            m_owned = true;
-            return;
-        }
-        m_path = fallbackParent + "/elsewhere";
-        fs::create_directories(m_path);
-    }
-    ~CElsewhereFolder()
-    {
-        std::error_code ignored;
-        if (m_owned) fs::remove_all(m_path, ignored);
-    }
-    CElsewhereFolder(const CElsewhereFolder&) = delete;
-    CElsewhereFolder& operator=(const CElsewhereFolder&) = delete;
-
-    const std::string& Path() const { return m_path; }
-
-    // Moves the pictures folder of the site's gallery folder here and puts a
-    // link to it in its place.
-    void TakePictures(const std::string& site, const std::string& gallery) const
-    {
-        const std::string pictures = site + "/" + gallery + "/pictures";
-        fs::copy(pictures, m_path + "/" + gallery, fs::copy_options::recursive);
-        fs::remove_all(pictures);
-        fs::create_directory_symlink(m_path + "/" + gallery, pictures);
-    }
-
-private:
-    std::string m_path;
-    bool m_owned = false;
-};
 
 // A run that stops, for a picture that cannot be read or for a Cancel,
 // leaves the folder exactly as it was: an earlier site with the user's own
