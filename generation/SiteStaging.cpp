@@ -103,7 +103,7 @@ CMount MountOf(CString path)
 struct CPlacementGate
 {
     std::mutex lock;
-    std::shared_ptr<const std::function<void(size_t)>> pass;
+    std::shared_ptr<const std::function<void(size_t, size_t)>> pass;
 };
 
 CPlacementGate& GetPlacementGate()
@@ -112,15 +112,15 @@ CPlacementGate& GetPlacementGate()
     return gate;
 }
 
-void PassPlacementGate(size_t point)
+void PassPlacementGate(size_t point, size_t steps)
 {
-    std::shared_ptr<const std::function<void(size_t)>> gate;
+    std::shared_ptr<const std::function<void(size_t, size_t)>> gate;
     {
         CPlacementGate& current = GetPlacementGate();
         std::lock_guard<std::mutex> guard(current.lock);
         gate = current.pass;
     }
-    if (gate) (*gate)(point);
+    if (gate) (*gate)(point, steps);
 }
 
 // The staging folder's own entries, which are not the site's.
@@ -131,11 +131,11 @@ bool IsStagingRecord(const CString& name)
 
 } // namespace
 
-void SetPlacementGate(std::function<void(size_t point)> gate)
+void SetPlacementGate(std::function<void(size_t point, size_t steps)> gate)
 {
     CPlacementGate& current = GetPlacementGate();
     std::lock_guard<std::mutex> guard(current.lock);
-    current.pass = gate ? std::make_shared<const std::function<void(size_t)>>(std::move(gate)) : nullptr;
+    current.pass = gate ? std::make_shared<const std::function<void(size_t, size_t)>>(std::move(gate)) : nullptr;
 }
 
 CSiteStaging::CSiteStaging(const CString& destination) : m_destination(destination)
@@ -198,12 +198,12 @@ bool CSiteStaging::PutInPlace(const std::atomic<bool>& abort)
                 Undo(done);
                 return false;
             }
-            PassPlacementGate(done);
+            PassPlacementGate(done, m_steps.size());
             const CPlacementStep& step = m_steps[done];
             if (const int error = PerformPlacementStep(step))
                 ThrowNotPlaced(step.kind == CPlacementStep::EKind::Aside ? step.from : step.to, error);
         }
-        PassPlacementGate(done);
+        PassPlacementGate(done, m_steps.size());
         if (const int error = journal.MarkPlaced()) ThrowNotPlaced(m_destination, error);
     }
     catch (...)
@@ -212,7 +212,7 @@ bool CSiteStaging::PutInPlace(const std::atomic<bool>& abort)
         throw;
     }
     m_placed = true;
-    PassPlacementGate(m_steps.size() + 1);
+    PassPlacementGate(m_steps.size() + 1, m_steps.size());
     CString failedPath;
     int error = 0;
     // What cannot be removed now, the next deployment removes.

@@ -78,9 +78,10 @@ private:
     bool m_keep = false;
 };
 
-// For tests: a gate that every put-in-place passes before each of its
-// steps, with the step's number (from 0); with the number of steps once all
-// are made, before the site is marked whole; and with one more once it is
-// marked, before the entries it replaced are removed. It may block, or end
-// the process, where a test needs it; an empty function removes it.
-void SetPlacementGate(std::function<void(size_t point)> gate);
+// For tests: a gate that every put-in-place passes, with the number of its
+// steps: before each step, with the step's number (from 0) as the point;
+// once all are made, before the site is marked whole, with the number of
+// steps; and once it is marked, before the entries it replaced are
+// removed, with one more. It may block, or end the process, where a test
+// needs it; an empty function removes it.
+void SetPlacementGate(std::function<void(size_t point, size_t steps)> gate);

@@ -104,7 +104,7 @@ protected:
 
     // In a child process: a run puts the new site in place and passes the
     // gate at each point with `atPoint`.
-    int PutInPlaceInChild(const std::function<void(size_t)>& atPoint) const
+    int PutInPlaceInChild(const std::function<void(size_t, size_t)>& atPoint) const
     {
         return RunInChild([&] {
             SetPlacementGate(atPoint);
@@ -140,7 +140,7 @@ TEST_F(FolderTidyTest, APutInPlaceKilledAtAnyPointIsUndoneOrFinished)
     {
         SCOPED_TRACE("killed at point " + std::to_string(point));
         MakeEarlierSite();
-        const int status = PutInPlaceInChild([point](size_t at) {
+        const int status = PutInPlaceInChild([point](size_t at, size_t) {
             if (at == point) KillSelf();
         });
         if (WIFEXITED(status))
@@ -201,7 +201,7 @@ TEST_F(FolderTidyTest, AKilledRunsWorkFolderGoes)
         }
         else
         {
-            status = PutInPlaceInChild([](size_t) { KillSelf(); });
+            status = PutInPlaceInChild([](size_t, size_t) { KillSelf(); });
             // The record as a power cut may leave it: its end never written.
             bool cutOff = false;
             for (const auto& entry : fs::recursive_directory_iterator(m_site))
@@ -233,7 +233,7 @@ TEST_F(FolderTidyTest, AWorkFolderInUseIsLeftAlone)
     ASSERT_EQ(pipe(held), 0);
     ASSERT_EQ(pipe(release), 0);
     const pid_t child = StartChild([&] {
-        SetPlacementGate([&](size_t at) {
+        SetPlacementGate([&](size_t at, size_t) {
             char byte = 1;
             if (at == 4 && (write(held[1], &byte, 1) != 1 || read(release[0], &byte, 1) != 1)) _exit(4);
         });

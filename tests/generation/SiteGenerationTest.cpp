@@ -35,9 +35,11 @@
 #include "gallery/GalleryProject.h"
 #include "generation/DeploySession.h"
 #include "generation/GenerationNotify.h"
+#include "generation/SiteStaging.h"
 #include "ftpengine/ConnectionSettings.h"
 #include "ftpengine/FTPEngine.h"
 #include "ftpengine/FtpTestSupport.h"
+#include "support/ChildProcess.h"
 #include "support/ElsewhereFolder.h"
 #include "support/FolderState.h"
 #include "support/HeldPictures.h"
@@ -1120,6 +1122,63 @@ TEST_F(SiteGenerationTest, APutInPlaceThatFailsHalfWayPutsEverythingBack)
     EXPECT_TRUE(SameFolderState(FolderState(elsewhere.Path()), shared));
 }
 
+
+// A deployment killed (kill -9, a power cut) while it made its site, while
+// it put the site in place, or just after the site was whole, over an
+// earlier site with the user's own files and a hand-edited page beside it.
+// The next deployment puts the folder in order first: afterwards the folder
+// holds its whole site, the user's files as they were, and nothing hidden
+// of either run; the user is told what was put in order.
+TEST_F(SiteGenerationTest, ADeploymentAfterAKilledOneLeavesOneWholeSite)
+{
+    const std::map<std::string, std::string> whole = SiteFilesOf(m_project, m_scratch / "whole");
+    ASSERT_NO_FATAL_FAILURE(MakeEarlierSite());
+    enum class EKilled { WhileGenerating, WhilePuttingInPlace, OnceWhole };
+    struct Case
+    {
+        const char* name;
+        EKilled killed;
+        const wchar_t* told; // a part of what the user is told
+    };
+    const Case cases[] = {
+        {"while generating", EKilled::WhileGenerating, L"cut off while it made its site"},
+        {"while putting the site in place", EKilled::WhilePuttingInPlace, L"what it had moved was put back"},
+        {"just after the site was whole", EKilled::OnceWhole, L"the entries that site replaced were removed"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        m_scratch.Write("site/index.html", "<html>the start page, edited by hand</html>");
+        std::map<std::string, std::string> expected = FolderState(m_site);
+        const int status = RunInChild([&] {
+            CSiteStaging staging(CString::FromUtf8(m_site));
+            const std::string staged = staging.GetPath().ToUtf8();
+            if (c.killed == EKilled::WhileGenerating)
+            {
+                fs::copy(m_scratch / "whole/1", staged + "/1", fs::copy_options::recursive);
+                KillSelf();
+            }
+            fs::copy(m_scratch / "whole", staged, fs::copy_options::recursive);
+            SetPlacementGate([&](size_t point, size_t steps) {
+                if (point == (c.killed == EKilled::WhilePuttingInPlace ? steps / 2 : steps + 1)) KillSelf();
+            });
+            std::atomic<bool> abort{false};
+            staging.PutInPlace(abort);
+        });
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+        ASSERT_NE(StagingFolderIn(m_site), "");
+
+        CDeploySession session(m_project);
+        const std::vector<CRecordingWindow::Report> reports = Deploy(session, std::make_shared<CRecordingWindow>());
+        ASSERT_EQ(session.GetError(), nullptr) << CGenericException::Describe(*session.GetError());
+        EXPECT_FALSE(reports.back().aborted);
+        for (const auto& [file, bytes] : whole) expected[file] = bytes;
+        EXPECT_TRUE(SameFolderState(FolderState(m_site), expected));
+        const std::wstring told = session.GetFolderTidyNote().str();
+        EXPECT_NE(told.find(c.told), std::wstring::npos) << CString(told.c_str()).ToUtf8();
+        EXPECT_NE(told.find(L".orvelstrand-deploy-"), std::wstring::npos);
+    }
+}
 
 // A project that someone sent: its layout and its style lie beside it, with
 // links to the user's private files among their own files.
