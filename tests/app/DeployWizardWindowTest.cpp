@@ -293,6 +293,20 @@ protected:
         RunFor(100ms);
     }
 
+    // Opens the wizard and goes to the deploy page of the folder site, which
+    // exists, with no browser to open at the end.
+    void OpenFolderDeployPage(const std::string& site)
+    {
+        OpenWizard();
+        Fire(Control<wxRadioButton>(Page(IDD_DEPLOY_DESTINATION), "folder"), wxEVT_RADIOBUTTON);
+        Click(m_dialog->NextButton());
+        ASSERT_EQ(Current(), IDD_SELECT_FOLDER);
+        Type(Page(IDD_SELECT_FOLDER), "folder", site);
+        Click(m_dialog->NextButton());
+        ASSERT_EQ(Current(), IDD_DEPLOY_TO_FOLDER);
+        Fire(Control<wxCheckBox>(Page(IDD_DEPLOY_TO_FOLDER), "open"), wxEVT_CHECKBOX, 0);
+    }
+
     wxWindow* Page(int id) { return m_dialog->PageWindow(id); }
     int Current() { return m_dialog->Logic().Sheet().GetCurrentId(); }
     CDeploySettings& Settings() { return m_session->GetSettings(); }
@@ -606,14 +620,7 @@ TEST_F(DeployWizardWindowTest, ABrokenPictureLeavesTheEarlierSiteAsItWas)
     const std::string broken = m_scratch.Write("pictures/broken.jpg", "not a picture");
     m_project.GetGallery(1)->AddPicture(CString::FromUtf8(broken));
 
-    OpenWizard();
-    Fire(Control<wxRadioButton>(Page(IDD_DEPLOY_DESTINATION), "folder"), wxEVT_RADIOBUTTON);
-    Click(m_dialog->NextButton());
-    ASSERT_EQ(Current(), IDD_SELECT_FOLDER);
-    Type(Page(IDD_SELECT_FOLDER), "folder", site);
-    Click(m_dialog->NextButton());
-    ASSERT_EQ(Current(), IDD_DEPLOY_TO_FOLDER);
-    Fire(Control<wxCheckBox>(Page(IDD_DEPLOY_TO_FOLDER), "open"), wxEVT_CHECKBOX, 0);
+    ASSERT_NO_FATAL_FAILURE(OpenFolderDeployPage(site));
     Click(m_dialog->NextButton());
     ASSERT_TRUE(RunUntil([&] { return Current() == IDD_DEPLOY_ERROR; }, 120s));
     ASSERT_TRUE(RunUntil([&] { return !m_session->IsRunning(); }));
@@ -646,14 +653,7 @@ TEST_F(DeployWizardWindowTest, ADeploymentAfterAKilledOneSaysWhatItPutInOrder)
     m_scratch.Write("site/.orvelstrand-deploy-5eed/index.html", "<html>a page of the killed run</html>");
     m_scratch.Write("site/notes.txt", "the user's own notes");
 
-    OpenWizard();
-    Fire(Control<wxRadioButton>(Page(IDD_DEPLOY_DESTINATION), "folder"), wxEVT_RADIOBUTTON);
-    Click(m_dialog->NextButton());
-    ASSERT_EQ(Current(), IDD_SELECT_FOLDER);
-    Type(Page(IDD_SELECT_FOLDER), "folder", site);
-    Click(m_dialog->NextButton());
-    ASSERT_EQ(Current(), IDD_DEPLOY_TO_FOLDER);
-    Fire(Control<wxCheckBox>(Page(IDD_DEPLOY_TO_FOLDER), "open"), wxEVT_CHECKBOX, 0);
+    ASSERT_NO_FATAL_FAILURE(OpenFolderDeployPage(site));
     auto* tidy = Control<wxStaticText>(Page(IDD_DEPLOY_TO_FOLDER), "tidy");
     ASSERT_NE(tidy, nullptr);
     EXPECT_TRUE(tidy->GetLabelText().empty());

@@ -485,12 +485,9 @@ TEST_F(DeployWizardTest, ADeploymentTellsWhatItPutInOrderFirst)
     {
         SCOPED_TRACE(failed ? "failed" : "deployed");
         CFakeRun run;
-        CRecordingSheetView view;
-        CFakeEngines engines;
-        CWizardPropSheetDeploy wizard{run, m_dialogs, m_poster, engines.Factory()};
-        wizard.Sheet().SetView(&view);
         run.settings.SetFolder(folder);
         run.settings.SetOpenBrowserAfterDeploy(false);
+        CWizardPropSheetDeploy wizard{run, m_dialogs, m_poster, m_engines.Factory()};
         wizard.Sheet().Start();
         wizard.Sheet().ShowPage(IDD_DEPLOY_TO_FOLDER);
         wizard.Sheet().Next();
