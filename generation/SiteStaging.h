@@ -58,7 +58,7 @@ public:
     bool PutInPlace(const std::atomic<bool>& abort);
 
 private:
-    // Plan the steps of PutInPlace.
+    // Plan the steps of PutInPlace into m_steps; nothing moves yet.
     bool Merge(const CString& from, const CString& to, const std::atomic<bool>& abort);
     bool Move(const CString& from, const CString& to, const std::atomic<bool>& abort);
     // Undoes the first `count` steps. One that cannot be undone leaves the
