@@ -352,6 +352,10 @@ public:
                                           wxST_NO_AUTORESIZE, wxT("progress"));
         content->Add(m_progressText, 0, wxEXPAND | wxBOTTOM, 4);
         content->Add(m_gauge.Gauge(), 0, wxEXPAND);
+        // What the run put in order before it began, under its outcome.
+        m_tidyNote = new wxStaticText(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxSize(kNoteWidth, -1), 0,
+                                      wxT("tidy"));
+        content->Add(m_tidyNote, 0, wxEXPAND | wxTOP, 10);
         ExteriorLayout(this, wxT("Deploying gallery to local disk folder."), content, wxART_HARDDISK);
         m_open->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent& e) { m_page.SetOpenBrowser(e.IsChecked()); });
     }
@@ -363,15 +367,19 @@ public:
         m_open->SetValue(m_page.IsOpenBrowserChecked());
         SetStatic(m_progressText, m_page.GetProgress().text);
         m_gauge.Show(m_page.GetProgress());
+        SetWrapped(this, m_tidyNote, m_page.GetFolderTidyNote(), kNoteWidth);
     }
 
 private:
+    static constexpr int kNoteWidth = 440;
+
     CPropPageDeployToFolder& m_page;
     wxTextCtrl* m_folder;
     wxStaticText* m_instruction;
     wxCheckBox* m_open;
     wxStaticText* m_progressText;
     CDeployGauge m_gauge{this};
+    wxStaticText* m_tidyNote;
 };
 
 class CEditFTPPanel : public CWizardPagePanel

@@ -12,8 +12,6 @@
 
 #include "core/Random.h"
 
-namespace {
-
 int WriteAll(int fd, std::string_view content)
 {
     while (!content.empty())
@@ -28,6 +26,8 @@ int WriteAll(int fd, std::string_view content)
     }
     return 0;
 }
+
+namespace {
 
 // The part after "<name>." of a temporary file of ours.
 bool IsTemporarySuffix(std::string_view suffix, ETemporaryNames names)

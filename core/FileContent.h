@@ -21,6 +21,10 @@ int WriteFileAtomically(const CString& path, std::string_view content);
 // a slow disk.
 int WriteFileAtomicallyUnsynced(const CString& path, std::string_view content);
 
+// Writes all of content to the open file fd, going on after a signal; 0
+// or the errno of the failure.
+int WriteAll(int fd, std::string_view content);
+
 // 0 and the file's bytes in content, else the errno of the failure. Only a
 // regular file (also through a link) is read: a folder gives EISDIR, and a
 // pipe, a socket or a device EINVAL without being opened.

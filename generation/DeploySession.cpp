@@ -16,6 +16,7 @@
 #include "gallery/GalleryIterator.h"
 #include "gallery/GalleryProject.h"
 #include "generation/ContentGeneratorFolder.h"
+#include "generation/FolderTidy.h"
 #include "generation/GalleryTemplatesProcessor.h"
 #include "generation/GenerationNotify.h"
 #include "generation/GenerationStrings.h"
@@ -89,6 +90,7 @@ public:
     std::atomic<bool> m_running{false};
     std::shared_ptr<CGenerationNotifyWindow> m_notifyWindow;
     std::unique_ptr<CGenericException> m_error;
+    CString m_folderTidyNote;
     CString m_workFolder;
     CFTPUploadList m_uploadItems;
     int m_workers = 0; // 0: the user's setting
@@ -178,6 +180,7 @@ const CDeploySettings& CDeploySession::GetSettings() const { return m_run->m_set
 CGalleryProject* CDeploySession::GetProject() const { return m_run->m_project; }
 const CExceptionBase* CDeploySession::GetError() const { return m_run->m_error.get(); }
 void CDeploySession::SetError(std::unique_ptr<CGenericException> error) { m_run->m_error = std::move(error); }
+const CString& CDeploySession::GetFolderTidyNote() const { return m_run->m_folderTidyNote; }
 const CString& CDeploySession::GetWorkFolder() const { return m_run->m_workFolder; }
 void CDeploySession::SetWorkFolder(const CString& folder) { m_run->m_workFolder = folder; }
 const CFTPUploadList& CDeploySession::GetUploadItems() const { return m_run->m_uploadItems; }
@@ -208,6 +211,7 @@ void CDeploySession::CRun::Generate()
     {
         CProjectBusyScope busy(*m_project);
         m_error.reset();
+        m_folderTidyNote.Empty();
         m_uploadItems.clear();
         // A site put in place is whole, whenever a cancel came.
         bool placed = false;
@@ -253,6 +257,9 @@ void RequireDestination(const CString& destination)
 bool CDeploySession::CRun::DeployToFolder(const CString& folder)
 {
     RequireDestination(folder);
+    // What a run that was killed there left goes first, so that the folder
+    // holds one whole site, whatever this run then does.
+    m_folderTidyNote = DescribeFolderTidy(PutFolderInOrder(folder));
     // A run that stops leaves no part of its site in the folder: over an
     // earlier site that would give pages of both, and a site whose links
     // lead to pages never written.

@@ -85,6 +85,10 @@ public:
     const CExceptionBase* GetError() const;
     // Replaces the kept failure (the upload's, for an FTP deployment).
     void SetError(std::unique_ptr<CGenericException> error);
+    // What the last run to a folder put in order there before it began,
+    // after an earlier deployment that was cut off (FolderTidy.h), for the
+    // user; empty when there was nothing.
+    const CString& GetFolderTidyNote() const;
 
     // The folder that an FTP deployment generates into, set by the wizard.
     const CString& GetWorkFolder() const;

@@ -18,3 +18,10 @@ inline constexpr unsigned IDS_GENERATION_NOT_STARTED = 21410;
 // Putting a finished site in place of the destination's entries.
 inline constexpr unsigned IDS_SITE_FILE_NOT_PLACED = 21450;
 inline constexpr unsigned IDS_CHECK_FOLDER_RIGHTS = 21451;
+// Putting a destination in order after a deployment that was cut off.
+inline constexpr unsigned IDS_LEFTOVERS_NOT_IN_ORDER = 21470;
+inline constexpr unsigned IDS_COULD_NOT_CHANGE = 21471;
+inline constexpr unsigned IDS_FOLDER_PUT_IN_ORDER = 21472;
+inline constexpr unsigned IDS_CUT_OFF_WORK_REMOVED = 21473;
+inline constexpr unsigned IDS_CUT_OFF_PLACEMENT_UNDONE = 21474;
+inline constexpr unsigned IDS_CUT_OFF_PLACEMENT_FINISHED = 21475;

@@ -2,10 +2,15 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <filesystem>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <system_error>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include "core/Exceptions.h"
@@ -71,7 +76,67 @@ CString AsideName(const CString& path)
     }
 }
 
+// The mount a path lies on: that of the nearest folder of it that exists,
+// links followed. A rename cannot leave a mount, even to the same file
+// system mounted elsewhere.
+struct CMount
+{
+    dev_t device = 0;
+    uint64_t id = 0; // 0 where the system does not tell
+    bool operator==(const CMount&) const = default;
+};
+
+CMount MountOf(CString path)
+{
+    for (;;)
+    {
+        struct statx st{};
+        if (statx(AT_FDCWD, path.ToUtf8().c_str(), 0, STATX_MNT_ID, &st) == 0)
+            return {makedev(st.stx_dev_major, st.stx_dev_minor), (st.stx_mask & STATX_MNT_ID) ? st.stx_mnt_id : 0};
+        if (errno != ENOENT) return {};
+        const CString parent = GetParentFolder(path);
+        if (parent.IsEmpty() || parent == path) return {};
+        path = parent;
+    }
+}
+
+struct CPlacementGate
+{
+    std::mutex lock;
+    std::shared_ptr<const std::function<void(size_t, size_t)>> pass;
+};
+
+CPlacementGate& GetPlacementGate()
+{
+    static CPlacementGate gate;
+    return gate;
+}
+
+void PassPlacementGate(size_t point, size_t steps)
+{
+    std::shared_ptr<const std::function<void(size_t, size_t)>> gate;
+    {
+        CPlacementGate& current = GetPlacementGate();
+        std::lock_guard<std::mutex> guard(current.lock);
+        gate = current.pass;
+    }
+    if (gate) (*gate)(point, steps);
+}
+
+// The staging folder's own entries, which are not the site's.
+bool IsStagingRecord(const CString& name)
+{
+    return name == CWorkFolderLock::FileName() || name == CPlacementJournal::FileName();
+}
+
 } // namespace
+
+void SetPlacementGate(std::function<void(size_t point, size_t steps)> gate)
+{
+    CPlacementGate& current = GetPlacementGate();
+    std::lock_guard<std::mutex> guard(current.lock);
+    current.pass = gate ? std::make_shared<const std::function<void(size_t, size_t)>>(std::move(gate)) : nullptr;
+}
 
 CSiteStaging::CSiteStaging(const CString& destination) : m_destination(destination)
 {
@@ -89,6 +154,9 @@ CSiteStaging::CSiteStaging(const CString& destination) : m_destination(destinati
             path = Join(m_destination, CFormattedString(L".orvelstrand-deploy-%llx",
                                                         static_cast<unsigned long long>(RandomNumber())));
             error = mkdir(path.ToUtf8().c_str(), 0700) == 0 ? 0 : errno;
+            // Held until the run ends, so that no deployment's tidy takes
+            // the folder while the run uses it.
+            if (!error) error = m_lock.TakeNew(path);
         }
         if (error)
             throw CWin32Exception(static_cast<unsigned>(error), CFormattedString(IDS_CREATE_DIRECTORY_FAILED, path));
@@ -103,6 +171,9 @@ CSiteStaging::CSiteStaging(const CString& destination) : m_destination(destinati
 
 CSiteStaging::~CSiteStaging()
 {
+    if (m_keep) return;
+    // The record goes first: without it, what is left is only the run's.
+    if (!CPlacementJournal(m_path, m_destination).Remove()) return;
     RemoveDirectoryTree(m_path);
     if (m_placed) return;
     // Only when empty: a folder the run made holds nothing of anyone else.
@@ -111,25 +182,42 @@ CSiteStaging::~CSiteStaging()
 
 bool CSiteStaging::PutInPlace(const std::atomic<bool>& abort)
 {
-    bool placed = false;
+    // Planned whole and written down before anything moves: a run killed
+    // half-way leaves the record for the next deployment to undo.
+    m_steps.clear();
+    if (!Merge(m_path, m_destination, abort)) return false;
+    CPlacementJournal journal(m_path, m_destination);
+    if (const int error = journal.Write(m_steps)) ThrowNotPlaced(m_destination, error);
+    size_t done = 0;
     try
     {
-        placed = Merge(m_path, m_destination, abort);
+        for (; done < m_steps.size(); ++done)
+        {
+            if (abort.load())
+            {
+                Undo(done);
+                return false;
+            }
+            PassPlacementGate(done, m_steps.size());
+            const CPlacementStep& step = m_steps[done];
+            if (const int error = PerformPlacementStep(step))
+                ThrowNotPlaced(step.kind == CPlacementStep::EKind::Aside ? step.from : step.to, error);
+        }
+        PassPlacementGate(done, m_steps.size());
+        if (const int error = journal.MarkPlaced()) ThrowNotPlaced(m_destination, error);
     }
     catch (...)
     {
-        Undo();
+        Undo(done);
         throw;
     }
-    if (!placed)
-    {
-        Undo();
-        return false;
-    }
     m_placed = true;
+    PassPlacementGate(m_steps.size() + 1, m_steps.size());
+    CString failedPath;
+    int error = 0;
+    // What cannot be removed now, the next deployment removes.
+    m_keep = !RemoveReplacedEntries(m_steps, failedPath, error);
     m_steps.clear();
-    for (const CString& aside : m_replaced) unlink(aside.ToUtf8().c_str());
-    m_replaced.clear();
     return true;
 }
 
@@ -138,6 +226,7 @@ bool CSiteStaging::Merge(const CString& from, const CString& to, const std::atom
     for (const CString& name : ListNames(from))
     {
         if (abort.load()) return false;
+        if (from == m_path && IsStagingRecord(name)) continue;
         const CString source = Join(from, name);
         const CString target = Join(to, name);
         if (!Exists(target))
@@ -161,10 +250,7 @@ bool CSiteStaging::Merge(const CString& from, const CString& to, const std::atom
             throw CFileException(target, IDS_CANNOT_CREATE_FILE, IDS_FILE_NAME_INVALID, IDS_CHECK_FOLDER_AND_NAME);
         // The entry it replaces steps aside in its own folder (so on its own
         // file system) until the site is whole, to be put back otherwise.
-        const CString aside = AsideName(target);
-        if (rename(target.ToUtf8().c_str(), aside.ToUtf8().c_str()) != 0) ThrowNotPlaced(target, errno);
-        m_steps.push_back({target, aside, false});
-        m_replaced.push_back(aside);
+        m_steps.push_back({CPlacementStep::EKind::Aside, target, AsideName(target)});
         if (!Move(source, target, abort)) return false;
     }
     return true;
@@ -172,39 +258,21 @@ bool CSiteStaging::Merge(const CString& from, const CString& to, const std::atom
 
 bool CSiteStaging::Move(const CString& from, const CString& to, const std::atomic<bool>& abort)
 {
-    if (rename(from.ToUtf8().c_str(), to.ToUtf8().c_str()) == 0)
+    if (MountOf(GetParentFolder(to)) == MountOf(m_path))
     {
-        m_steps.push_back({from, to, false});
+        m_steps.push_back({CPlacementStep::EKind::Move, from, to});
         return true;
     }
-    const int error = errno;
     // A folder of the destination that is a link to another file system:
     // what goes there is copied, as writing there would have done.
-    if (error != EXDEV) ThrowNotPlaced(to, error);
-    if (IsFolder(from))
-    {
-        if (mkdir(to.ToUtf8().c_str(), 0777) != 0) ThrowNotPlaced(to, errno);
-        m_steps.push_back({from, to, true});
-        return Merge(from, to, abort);
-    }
-    if (const int copyError = CopyFile(from, to, true)) ThrowNotPlaced(to, copyError);
-    m_steps.push_back({from, to, true});
-    return true;
+    m_steps.push_back({CPlacementStep::EKind::Made, from, to});
+    return !IsFolder(from) || Merge(from, to, abort);
 }
 
-void CSiteStaging::Undo()
+void CSiteStaging::Undo(size_t count)
 {
-    // Newest first: a folder's entries go before the folder, and a file of
-    // the site leaves its place before the entry it replaced comes back.
-    for (auto step = m_steps.rbegin(); step != m_steps.rend(); ++step)
-    {
-        const std::string to = step->to.ToUtf8();
-        const bool undone = step->made ? (IsFolder(step->to) ? rmdir(to.c_str()) : unlink(to.c_str())) == 0
-                                       : rename(to.c_str(), step->from.ToUtf8().c_str()) == 0;
-        if (!undone)
-            Trace(CString(L"CSiteStaging: could not put back ") + step->to + L": " +
-                  CWin32Exception::SystemMessage(static_cast<unsigned>(errno)));
-    }
+    CString failedPath;
+    int error = 0;
+    m_keep = !UndoPlacementSteps(m_steps, count, failedPath, error);
     m_steps.clear();
-    m_replaced.clear();
 }

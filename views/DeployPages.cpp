@@ -62,6 +62,7 @@ bool CPropPageDeployToFolder::OnSetActive()
     // The folder may have changed since the last visit.
     m_folder = m_run.GetSettings().GetFolder();
     m_progress = CDeployProgress();
+    m_folderTidyNote.Empty();
     m_started = false;
     m_cancelled = false;
     Sheet().SetWizardButtons(kWizardBack | kWizardNext);
@@ -89,6 +90,7 @@ int CPropPageDeployToFolder::OnWizardNext()
     }
     m_running = true;
     m_started = true;
+    m_folderTidyNote.Empty();
     m_progress = FirstPagesProgress();
     Changed();
     return kWizardStay;
@@ -126,9 +128,12 @@ void CPropPageDeployToFolder::OnGenerationDone(bool aborted)
         return;
     }
     if (m_cancelled) Sheet().CancelOvertaken();
+    m_folderTidyNote = m_run.GetFolderTidyNote();
     if (m_run.GetError())
     {
-        m_errorPage.SetNote(FolderUnchanged(m_folder));
+        // The folder as it was is the folder as it was put in order.
+        m_errorPage.SetNote(m_folderTidyNote.IsEmpty() ? FolderUnchanged(m_folder)
+                                                       : FolderUnchanged(m_folder) + L" " + m_folderTidyNote);
         Sheet().ShowPage(IDD_DEPLOY_ERROR);
         return;
     }

@@ -61,6 +61,9 @@ public:
     void SetOpenBrowser(bool checked);
     const CDeployProgress& GetProgress() const { return m_progress; }
     bool IsRunning() const { return m_running; }
+    // Once the run has ended: what it put in order in the folder before it
+    // began, after an earlier deployment that was cut off; else empty.
+    const CString& GetFolderTidyNote() const { return m_folderTidyNote; }
 
 private:
     void OnGenerationProgress(int done, int total) override;
@@ -74,6 +77,7 @@ private:
     CString m_folder;
     bool m_openBrowser = true;
     CDeployProgress m_progress;
+    CString m_folderTidyNote;
     bool m_running = false;
     bool m_started = false; // Next was clicked since the page was shown
     bool m_cancelled = false;

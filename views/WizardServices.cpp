@@ -74,3 +74,8 @@ CMissingContent CDeploySessionRun::GetMissingContent() const
     const CGalleryProject* project = m_session.GetProject();
     return project ? project->GetMissingContent() : CMissingContent();
 }
+
+CString CDeploySessionRun::GetFolderTidyNote() const
+{
+    return m_session.GetFolderTidyNote();
+}

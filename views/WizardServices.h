@@ -139,6 +139,9 @@ public:
     virtual CString GetStartPageFile() const = 0;
     // What the project names that is not there now.
     virtual CMissingContent GetMissingContent() const = 0;
+    // What the last run put in order in its folder before it began (after
+    // an earlier deployment that was cut off); empty when nothing.
+    virtual CString GetFolderTidyNote() const { return CString(); }
 };
 
 // The real session behind CDeployRun. The session is not owned.
@@ -160,6 +163,7 @@ public:
     void SetConnectionPageShown(bool shown) override;
     CString GetStartPageFile() const override;
     CMissingContent GetMissingContent() const override;
+    CString GetFolderTidyNote() const override;
 
 private:
     CDeploySession& m_session;

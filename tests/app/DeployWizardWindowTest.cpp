@@ -293,6 +293,20 @@ protected:
         RunFor(100ms);
     }
 
+    // Opens the wizard and goes to the deploy page of the folder site, which
+    // exists, with no browser to open at the end.
+    void OpenFolderDeployPage(const std::string& site)
+    {
+        OpenWizard();
+        Fire(Control<wxRadioButton>(Page(IDD_DEPLOY_DESTINATION), "folder"), wxEVT_RADIOBUTTON);
+        Click(m_dialog->NextButton());
+        ASSERT_EQ(Current(), IDD_SELECT_FOLDER);
+        Type(Page(IDD_SELECT_FOLDER), "folder", site);
+        Click(m_dialog->NextButton());
+        ASSERT_EQ(Current(), IDD_DEPLOY_TO_FOLDER);
+        Fire(Control<wxCheckBox>(Page(IDD_DEPLOY_TO_FOLDER), "open"), wxEVT_CHECKBOX, 0);
+    }
+
     wxWindow* Page(int id) { return m_dialog->PageWindow(id); }
     int Current() { return m_dialog->Logic().Sheet().GetCurrentId(); }
     CDeploySettings& Settings() { return m_session->GetSettings(); }
@@ -606,14 +620,7 @@ TEST_F(DeployWizardWindowTest, ABrokenPictureLeavesTheEarlierSiteAsItWas)
     const std::string broken = m_scratch.Write("pictures/broken.jpg", "not a picture");
     m_project.GetGallery(1)->AddPicture(CString::FromUtf8(broken));
 
-    OpenWizard();
-    Fire(Control<wxRadioButton>(Page(IDD_DEPLOY_DESTINATION), "folder"), wxEVT_RADIOBUTTON);
-    Click(m_dialog->NextButton());
-    ASSERT_EQ(Current(), IDD_SELECT_FOLDER);
-    Type(Page(IDD_SELECT_FOLDER), "folder", site);
-    Click(m_dialog->NextButton());
-    ASSERT_EQ(Current(), IDD_DEPLOY_TO_FOLDER);
-    Fire(Control<wxCheckBox>(Page(IDD_DEPLOY_TO_FOLDER), "open"), wxEVT_CHECKBOX, 0);
+    ASSERT_NO_FATAL_FAILURE(OpenFolderDeployPage(site));
     Click(m_dialog->NextButton());
     ASSERT_TRUE(RunUntil([&] { return Current() == IDD_DEPLOY_ERROR; }, 120s));
     ASSERT_TRUE(RunUntil([&] { return !m_session->IsRunning(); }));
@@ -631,6 +638,39 @@ TEST_F(DeployWizardWindowTest, ABrokenPictureLeavesTheEarlierSiteAsItWas)
     Shot(m_dialog, "wizard-error-folder-unchanged");
     // The whole line under the three texts, not cut off by the buttons.
     EXPECT_LE(note->GetRect().GetBottom(), page->GetClientSize().y);
+}
+
+// The folder holds the work folder of a deployment that was killed while it
+// made its site (its lock file no longer held). The next deployment removes
+// it before it begins and says so under its outcome, whole, in lines the
+// page makes room for.
+TEST_F(DeployWizardWindowTest, ADeploymentAfterAKilledOneSaysWhatItPutInOrder)
+{
+    const std::string site = m_scratch / "site";
+    const std::string killed = site + "/.orvelstrand-deploy-5eed";
+    fs::create_directories(killed + "/pictures");
+    m_scratch.Write("site/.orvelstrand-deploy-5eed/.orvelstrand-lock", "");
+    m_scratch.Write("site/.orvelstrand-deploy-5eed/index.html", "<html>a page of the killed run</html>");
+    m_scratch.Write("site/notes.txt", "the user's own notes");
+
+    ASSERT_NO_FATAL_FAILURE(OpenFolderDeployPage(site));
+    auto* tidy = Control<wxStaticText>(Page(IDD_DEPLOY_TO_FOLDER), "tidy");
+    ASSERT_NE(tidy, nullptr);
+    EXPECT_TRUE(tidy->GetLabelText().empty());
+    Click(m_dialog->NextButton());
+    ASSERT_TRUE(RunUntil([&] { return m_dialog->FinishButton()->IsEnabled() || Current() == IDD_DEPLOY_ERROR; },
+                         120s));
+    ASSERT_EQ(Current(), IDD_DEPLOY_TO_FOLDER);
+    EXPECT_FALSE(fs::exists(killed));
+    EXPECT_EQ(ReadBytes(site + "/notes.txt"), "the user's own notes");
+    EXPECT_TRUE(fs::exists(site + "/index.html"));
+    EXPECT_EQ(Unwrapped(tidy), wxT("The folder was put in order before this deployment began. An earlier deployment "
+                                   "to it had been cut off while it made its site: its work folder "
+                                   ".orvelstrand-deploy-5eed was removed."));
+    EXPECT_TRUE(tidy->IsShownOnScreen());
+    EXPECT_LE(tidy->GetRect().GetBottom(), Page(IDD_DEPLOY_TO_FOLDER)->GetClientSize().y);
+    Shot(m_dialog, "wizard-deploy-folder-put-in-order");
+    Click(m_dialog->FinishButton());
 }
 
 TEST_F(DeployWizardWindowTest, DeployToLocalFolderWithLinksInside)

@@ -35,9 +35,12 @@
 #include "gallery/GalleryProject.h"
 #include "generation/DeploySession.h"
 #include "generation/GenerationNotify.h"
+#include "generation/SiteStaging.h"
 #include "ftpengine/ConnectionSettings.h"
 #include "ftpengine/FTPEngine.h"
 #include "ftpengine/FtpTestSupport.h"
+#include "support/ChildProcess.h"
+#include "support/ElsewhereFolder.h"
 #include "support/FolderState.h"
 #include "support/HeldPictures.h"
 #include "support/ScopedKeyStore.h"
@@ -948,52 +951,6 @@ TEST_F(SiteGenerationTest, ARunAfterTheCoversWereDeletedMakesThemAgain)
     EXPECT_EQ(fs::status(covers).permissions() & fs::perms::all, fs::perms::owner_all);
 }
 
-// A folder for pictures that a site's folder links to, on another file
-// system than the site when the machine has one (the shared memory's), so
-// that what goes there cannot be renamed there; removed with what it holds.
-class CElsewhereFolder
-{
-public:
-    explicit CElsewhereFolder(const std::string& fallbackParent)
-    {
-        struct stat shm{};
-        struct stat site{};
-        std::string pattern = "/dev/shm/orv-test-XXXXXX";
-        if (stat("/dev/shm", &shm) == 0 && stat(fallbackParent.c_str(), &site) == 0 && shm.st_dev != site.st_dev &&
-            access("/dev/shm", W_OK) == 0 && mkdtemp(pattern.data()))
-        {
-            m_path = pattern;
-            m_owned = true;
-            return;
-        }
-        m_path = fallbackParent + "/elsewhere";
-        fs::create_directories(m_path);
-    }
-    ~CElsewhereFolder()
-    {
-        std::error_code ignored;
-        if (m_owned) fs::remove_all(m_path, ignored);
-    }
-    CElsewhereFolder(const CElsewhereFolder&) = delete;
-    CElsewhereFolder& operator=(const CElsewhereFolder&) = delete;
-
-    const std::string& Path() const { return m_path; }
-
-    // Moves the pictures folder of the site's gallery folder here and puts a
-    // link to it in its place.
-    void TakePictures(const std::string& site, const std::string& gallery) const
-    {
-        const std::string pictures = site + "/" + gallery + "/pictures";
-        fs::copy(pictures, m_path + "/" + gallery, fs::copy_options::recursive);
-        fs::remove_all(pictures);
-        fs::create_directory_symlink(m_path + "/" + gallery, pictures);
-    }
-
-private:
-    std::string m_path;
-    bool m_owned = false;
-};
-
 // A run that stops, for a picture that cannot be read or for a Cancel,
 // leaves the folder exactly as it was: an earlier site with the user's own
 // files beside it stays entry for entry and byte for byte, and a folder
@@ -1165,6 +1122,63 @@ TEST_F(SiteGenerationTest, APutInPlaceThatFailsHalfWayPutsEverythingBack)
     EXPECT_TRUE(SameFolderState(FolderState(elsewhere.Path()), shared));
 }
 
+
+// A deployment killed (kill -9, a power cut) while it made its site, while
+// it put the site in place, or just after the site was whole, over an
+// earlier site with the user's own files and a hand-edited page beside it.
+// The next deployment puts the folder in order first: afterwards the folder
+// holds its whole site, the user's files as they were, and nothing hidden
+// of either run; the user is told what was put in order.
+TEST_F(SiteGenerationTest, ADeploymentAfterAKilledOneLeavesOneWholeSite)
+{
+    const std::map<std::string, std::string> whole = SiteFilesOf(m_project, m_scratch / "whole");
+    ASSERT_NO_FATAL_FAILURE(MakeEarlierSite());
+    enum class EKilled { WhileGenerating, WhilePuttingInPlace, OnceWhole };
+    struct Case
+    {
+        const char* name;
+        EKilled killed;
+        const wchar_t* told; // a part of what the user is told
+    };
+    const Case cases[] = {
+        {"while generating", EKilled::WhileGenerating, L"cut off while it made its site"},
+        {"while putting the site in place", EKilled::WhilePuttingInPlace, L"what it had moved was put back"},
+        {"just after the site was whole", EKilled::OnceWhole, L"the entries that site replaced were removed"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        m_scratch.Write("site/index.html", "<html>the start page, edited by hand</html>");
+        std::map<std::string, std::string> expected = FolderState(m_site);
+        const int status = RunInChild([&] {
+            CSiteStaging staging(CString::FromUtf8(m_site));
+            const std::string staged = staging.GetPath().ToUtf8();
+            if (c.killed == EKilled::WhileGenerating)
+            {
+                fs::copy(m_scratch / "whole/1", staged + "/1", fs::copy_options::recursive);
+                KillSelf();
+            }
+            fs::copy(m_scratch / "whole", staged, fs::copy_options::recursive);
+            SetPlacementGate([&](size_t point, size_t steps) {
+                if (point == (c.killed == EKilled::WhilePuttingInPlace ? steps / 2 : steps + 1)) KillSelf();
+            });
+            std::atomic<bool> abort{false};
+            staging.PutInPlace(abort);
+        });
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+        ASSERT_NE(StagingFolderIn(m_site), "");
+
+        CDeploySession session(m_project);
+        const std::vector<CRecordingWindow::Report> reports = Deploy(session, std::make_shared<CRecordingWindow>());
+        ASSERT_EQ(session.GetError(), nullptr) << CGenericException::Describe(*session.GetError());
+        EXPECT_FALSE(reports.back().aborted);
+        for (const auto& [file, bytes] : whole) expected[file] = bytes;
+        EXPECT_TRUE(SameFolderState(FolderState(m_site), expected));
+        const std::wstring told = session.GetFolderTidyNote().str();
+        EXPECT_NE(told.find(c.told), std::wstring::npos) << CString(told.c_str()).ToUtf8();
+        EXPECT_NE(told.find(L".orvelstrand-deploy-"), std::wstring::npos);
+    }
+}
 
 // A project that someone sent: its layout and its style lie beside it, with
 // links to the user's private files among their own files.

@@ -473,6 +473,48 @@ TEST_F(DeployWizardTest, AStoppedDeploymentSaysWhatItLeftAsItWas)
     EXPECT_EQ(upload.wizard.DeployError().GetNote(), CString());
 }
 
+// A run that first put its folder in order, after an earlier deployment
+// that was cut off, says so when it ends: under its outcome on the deploy
+// page, or after what the error page says the failure left as it was. The
+// next run's own account replaces it.
+TEST_F(DeployWizardTest, ADeploymentTellsWhatItPutInOrderFirst)
+{
+    const CString folder = CString::FromUtf8(m_scratch / "site");
+    const CString told = L"The folder was put in order before this deployment began.";
+    for (const bool failed : {false, true})
+    {
+        SCOPED_TRACE(failed ? "failed" : "deployed");
+        CFakeRun run;
+        run.settings.SetFolder(folder);
+        run.settings.SetOpenBrowserAfterDeploy(false);
+        CWizardPropSheetDeploy wizard{run, m_dialogs, m_poster, m_engines.Factory()};
+        wizard.Sheet().Start();
+        wizard.Sheet().ShowPage(IDD_DEPLOY_TO_FOLDER);
+        wizard.Sheet().Next();
+        run.folderTidyNote = told;
+        run.End(false, failed ? std::make_unique<CGenericException>(L"w", L"y", L"t") : nullptr);
+        m_poster->Drain();
+        if (failed)
+        {
+            ASSERT_EQ(wizard.Sheet().GetCurrentId(), IDD_DEPLOY_ERROR);
+            EXPECT_EQ(wizard.DeployError().GetNote(),
+                      L"Nothing in the folder " + folder + L" was changed: it is as it was before this deployment. " +
+                          told);
+            continue;
+        }
+        EXPECT_EQ(wizard.DeployToFolder().GetFolderTidyNote(), told);
+        EXPECT_EQ(wizard.DeployToFolder().GetProgress().text, CString(L"The gallery has been deployed successfully."));
+        // The next run had nothing to put in order.
+        wizard.Sheet().ShowPage(IDD_DEPLOY_TO_FOLDER);
+        wizard.Sheet().Next();
+        EXPECT_EQ(wizard.DeployToFolder().GetFolderTidyNote(), CString());
+        run.folderTidyNote = CString();
+        run.End(false);
+        m_poster->Drain();
+        EXPECT_EQ(wizard.DeployToFolder().GetFolderTidyNote(), CString());
+    }
+}
+
 // Once Next is clicked the page no longer asks for it; until the run reports
 // its count the bar moves on its own with a text that says what is made.
 // The browser choice is the project's as soon as it is made, whether the

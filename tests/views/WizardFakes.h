@@ -207,6 +207,7 @@ public:
     void SetConnectionPageShown(bool shown) override { connectionPageShown = shown; }
     CString GetStartPageFile() const override { return L"index.html"; }
     CMissingContent GetMissingContent() const override { return missing; }
+    CString GetFolderTidyNote() const override { return folderTidyNote; }
 
     // The run's end, as its thread would report it.
     void End(bool aborted, std::unique_ptr<CGenericException> failure = nullptr)
@@ -227,5 +228,6 @@ public:
     CString workFolder;
     CFTPUploadList uploadItems;
     CMissingContent missing;
+    CString folderTidyNote;
     std::shared_ptr<CGenerationNotifyWindow> window;
 };
