@@ -71,7 +71,7 @@ TEST(MissingContentNoticeTest, WhatIsSaidAtOpenAndBeforeADeployment)
             EXPECT_EQ(question.Left(described.GetLength() + 2), described + L"\n\n") << question.ToUtf8();
             EXPECT_EQ(question.Find(L"leaves the missing pictures out") != -1, c.leavesPicturesOut)
                 << question.ToUtf8();
-            EXPECT_EQ(question.Find(L"default layout and style") != -1, c.usesDefaults) << question.ToUtf8();
+            EXPECT_EQ(question.Find(L"layouts and styles that show meanwhile") != -1, c.usesDefaults) << question.ToUtf8();
             EXPECT_EQ(question.Right(23), CString(L"Deploy it all the same?")) << question.ToUtf8();
         }
         EXPECT_EQ(toFolder.Find(L"Internet site"), -1) << toFolder.ToUtf8();
