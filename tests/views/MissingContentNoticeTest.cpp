@@ -31,8 +31,8 @@ using EDestination = CMissingContentNotice::EDestination;
 
 // Nothing missing: no notice and no question. Anything missing: the open
 // tells what and where; the question before a deployment tells the same,
-// then what the site will lack (pictures left out, the default layout and
-// style in place of missing ones), over FTP that it replaces the gallery
+// then what the site will lack (pictures left out, the layouts and styles
+// that show meanwhile in place of missing ones), over FTP that it replaces the gallery
 // online, and asks.
 TEST(MissingContentNoticeTest, WhatIsSaidAtOpenAndBeforeADeployment)
 {
