@@ -1,9 +1,11 @@
 #include "gallery/DescriptorPaths.h"
 
 #include <algorithm>
+#include <filesystem>
 
 #include "core/ConfinedPath.h"
 #include "core/Exceptions.h"
+#include "core/FileSystemPath.h"
 #include "core/FormattedString.h"
 #include "gallery/CatalogStrings.h"
 
@@ -18,4 +20,15 @@ CString DescriptorFileName(const CString& key)
 {
     const int separator = std::max(key.ReverseFind(L'/'), key.ReverseFind(L'\\'));
     return key.Mid(separator + 1);
+}
+
+bool IsPathOfThisSystem(const CString& path)
+{
+    return !path.IsEmpty() && path[0] == L'/';
+}
+
+CString NormalisedDescriptorKey(const CString& key)
+{
+    if (!IsPathOfThisSystem(key)) return key;
+    return FromFileSystemPath(ToFileSystemPath(key).lexically_normal());
 }

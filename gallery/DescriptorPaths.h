@@ -18,6 +18,16 @@ void CheckDescriptorRelativePath(const CString& descriptorPath, const CString& p
 // C:\Program Files\...\Styles\Night.xml.
 CString DescriptorFileName(const CString& key);
 
+// The path a key of this system names, as a project file may spell it
+// ("..", "." and repeated "/" in it): made lexically normal. A key of
+// another system (not starting with "/") as it stands.
+CString NormalisedDescriptorKey(const CString& key);
+
+// Whether a path (a key, a picture's) was written on this system: it
+// starts at its root. One written on Windows (C:\...\Styles\Night.xml,
+// \\server\share\x.jpg) never names a file here.
+bool IsPathOfThisSystem(const CString& path);
+
 // The two folders of one kind (layouts or styles) that the catalog reads:
 // the one beside the project file (empty for a new project) and the
 // program's own.

@@ -153,7 +153,7 @@ void CGallery::GetStyleFolders(std::vector<CStyleFolder>& folders) const
     };
     for (const auto& [pageBase, styleKey] : m_pageStyles)
     {
-        const auto style = FindCatalogKey(*m_styles, styleKey);
+        const auto style = FindCatalogEntry(*m_styles, styleKey, m_manager->GetStyleFolders());
         if (style != m_styles->end()) add(style->second.GetStyleFolder());
     }
     add(GetCurrentStyle().GetStyleFolder());
@@ -207,7 +207,7 @@ const CGalleryStyle& CGallery::GetPageStyle(const CString& pageBase) const
     const auto own = m_pageStyles.find(pageBase);
     if (own != m_pageStyles.end())
     {
-        const auto style = FindCatalogKey(*m_styles, own->second);
+        const auto style = FindCatalogEntry(*m_styles, own->second, m_manager->GetStyleFolders());
         if (style != m_styles->end()) return style->second;
     }
     return GetCurrentStyle();

@@ -80,7 +80,7 @@ public:
     // The file name of the template page shown; empty until one is chosen
     // (page records are then looked up as the template's first page).
     const CString& GetTemplatePage() const { return m_templatePage; }
-    // The catalog key of the gallery's template (what the project file stores).
+    // The catalog key of the template shown.
     const CString& GetCurrentTemplateKey() const { return m_currentTemplate->first; }
     CGalleryTemplate& GetCurrentTemplate() const { return m_currentTemplate->second; }
     const CString& GetCurrentStyleKey() const { return m_currentStyle->first; }
@@ -96,18 +96,17 @@ public:
     // Parses the template page shown into root; failures pass to the caller.
     void ParseTemplatePage(CCompoundTemplateSection& root) const;
 
-    // The template of that key; else the first whose descriptor has the same
-    // file name, unless the key is in the project's own Templates folder;
-    // else the first. Keeps about the same pictures in view when both
-    // templates have the page shown. A template without pages is never
-    // chosen. A template taken replaces one the project file named that is
-    // away (see GetMissingTemplateKey), and the advertisements the file gave
-    // for every page of that one go on every page of this one.
+    // The template of that key (FindCatalogEntry: the file it names, else
+    // the best of its file name); else the first. Keeps about the same
+    // pictures in view when both templates have the page shown. A template
+    // without pages is never chosen. A template taken replaces the one the
+    // project file named (see GetNamedTemplateKey), and, when that one is
+    // away, the advertisements the file gave for every page of it go on
+    // every page of this one.
     void SetTemplate(const CString& key);
     // The style found as SetTemplate finds a template. It becomes the
-    // gallery's style and, when a page is shown, that page's style (which
-    // keeps a key the catalog lacks as it is). It replaces a style the
-    // project file named that is away.
+    // gallery's style, named by key as given, and, when a page is shown,
+    // that page's style, named so too.
     void SetStyle(const CString& key);
     // Shows another template page; false when name is already the one shown.
     // The page number stays. A name without "." raises the template error
@@ -243,29 +242,39 @@ public:
     void LoadFromXml(const CXmlNode& element, const std::set<int>& subGalleries,
                      const CNamedPictureFiles& namedFiles);
 
-    // --- What the project file names that is away now ------------------------
-    // Shown and deployed meanwhile: the pictures that are here, the
-    // catalog's first layout and style. Kept as read and written back by
-    // every save, so that they show again once their files are back.
+    // --- What the project file names, and what of it is away now ------------
+    // Shown and deployed meanwhile: the pictures that are here, and for a
+    // layout or style the one that answers to its key by file name (the
+    // project's own folder first), else the catalog's first. Kept as read
+    // and written back by every save, so that they show again once their
+    // files are back.
+
+    // The layout and style keys a save writes: as the project file spelt
+    // them until the user chooses another, however the catalog answered.
+    const CString& GetNamedTemplateKey() const
+    {
+        return m_namedTemplate.IsEmpty() ? GetCurrentTemplateKey() : m_namedTemplate;
+    }
+    const CString& GetNamedStyleKey() const { return m_namedStyle.IsEmpty() ? GetCurrentStyleKey() : m_namedStyle; }
 
     // The paths of the picture entries whose files were missing at load, in
     // list order; an entry whose file the user has added again is not one.
     void GetMissingPictures(std::vector<CString>& paths) const;
-    // The layout key the file named when the catalog has no usable layout
-    // for it; empty otherwise.
-    const CString& GetMissingTemplateKey() const { return m_absentTemplate; }
-    // The gallery's style key and page style keys for which the catalog has
-    // no style, each once.
+    // The layout key the file named when the layout shown only stands in
+    // for it (IsDescriptorAway, or its layout has no pages); empty otherwise.
+    CString GetMissingTemplateKey() const { return IsTemplateAway() ? m_namedTemplate : CString(); }
+    // The gallery's style key and page style keys whose styles are away
+    // (IsDescriptorAway), each once.
     void GetMissingStyleKeys(std::vector<CString>& keys) const;
     // The style key of the template page shown (its own, else the gallery's
-    // as the file named it) when the catalog has no style for it: the style
-    // that page has while the stand-in shows. Empty otherwise.
+    // as the file named it) when its style is away: the style that page has
+    // while the stand-in shows. Empty otherwise.
     CString GetShownMissingStyleKey() const;
 
     // --- Services -------------------------------------------------------------
 
-    // The style folders the gallery's pages use: those of the page styles
-    // still in the catalog, the gallery's style, and the program's common
+    // The style folders the gallery's pages use: those of the styles that
+    // answer to the page styles, the gallery's style, and the program's common
     // style folder, each once. The paths alone, or each with the folder it
     // must stay in (the program's Styles folder for the common one).
     void GetStyleFolders(CPathList& folders) const;
@@ -345,11 +354,14 @@ private:
     void RestoreAbsentPicture(std::size_t kept);
     // An absent picture whose file the list holds again is written once.
     bool IsListedAgain(const CAbsentPicture& absent) const { return m_pictures.Find(absent.m_path) != nullptr; }
-    // The style of that key as the page shown takes it, leaving alone a
-    // style the project file named that is away (following a page link).
+    // Shows the style that answers to key (following a page link), leaving
+    // alone the keys the gallery and its pages name.
     void ShowStyle(const CString& key);
-    // No style of the catalog answers to key (FindCatalogEntry).
+    // IsDescriptorAway for a style key.
     bool IsStyleAway(const CString& key) const;
+    // The layout the project file named is not the one shown: it is away,
+    // or it has no pages.
+    bool IsTemplateAway() const;
 
     CString GetCurrentPageFile() const { return m_pageBase + m_pageExtension; }
     // The base and extension of the page that links to this gallery lead
@@ -359,8 +371,8 @@ private:
     // The page record of the template page shown.
     CGalleryTemplatePage& GetCurrentPageRecord() const;
     int GetCurrentPicturesPerPage();
-    // The style of a page base: its own style when the catalog still holds
-    // it, else the gallery's.
+    // The style of a page base: the one that answers to its own style key
+    // (FindCatalogEntry) when it has one, else the gallery's.
     const CGalleryStyle& GetPageStyle(const CString& pageBase) const;
     bool GetStyleVariable(const CGalleryStyle& style, const CString& name, bool withCommon, CVariant& out) const;
     CGallery* GetParent(int& parentIndex) const;
@@ -400,11 +412,14 @@ private:
     CString m_navigationQuery;
     PageAdvertisements m_advertisements;
     // What the project file named that is away, written back in place of
-    // what is shown meanwhile; empty, or no entries, when nothing is away.
+    // what is shown meanwhile; no entries when nothing is away.
     std::vector<CAbsentPicture> m_absentPictures;
-    CString m_absentTemplate;
+    // The layout and style keys as the project file spelt them, written
+    // back until the user chooses another; empty when the key shown is the
+    // one read. The template page read goes with a layout that is away.
+    CString m_namedTemplate;
     CString m_absentTemplatePage;
-    CString m_absentStyle;
+    CString m_namedStyle;
     // Advertisements the file gives for every page (no "page") while its
     // layout is away, by name: they belong on that layout's pages, not the
     // stand-in's, and are written back without a page.

@@ -50,7 +50,37 @@ void CGalleryCatalog::AddStyle(const CString& fullPath)
 
 bool IsKeyInFolder(const CString& key, const CString& folder)
 {
-    return !folder.IsEmpty() && EqualsNoCase(GetParentFolder(key).str(), folder.str());
+    return !folder.IsEmpty() && EqualsNoCase(GetParentFolder(NormalisedDescriptorKey(key)).str(), folder.str());
+}
+
+CString DescriptorFileNamedBy(const CString& key)
+{
+    namespace fs = std::filesystem;
+    const CString normal = NormalisedDescriptorKey(key);
+    if (!IsPathOfThisSystem(normal)) return normal;
+    std::error_code error;
+    if (fs::exists(ToFileSystemPath(normal), error)) return normal;
+    fs::path found = "/";
+    for (const fs::path& part : ToFileSystemPath(normal).relative_path())
+    {
+        fs::path next = found / part;
+        if (!fs::exists(next, error))
+        {
+            // The first spelling in name order, whatever order the folder
+            // lists them in.
+            const CString wanted = FromFileSystemPath(part);
+            CString best;
+            for (fs::directory_iterator it(found, error), end; !error && it != end; it.increment(error))
+            {
+                const CString name = FromFileSystemPath(it->path().filename());
+                if (EqualsNoCase(name.str(), wanted.str()) && (best.IsEmpty() || name < best)) best = name;
+            }
+            if (best.IsEmpty()) return normal;
+            next = found / ToFileSystemPath(best);
+        }
+        found = std::move(next);
+    }
+    return FromFileSystemPath(found);
 }
 
 int SameNameRank(const CString& entryKey, const CString& fileName, const CDescriptorFolders& folders)
@@ -124,17 +154,20 @@ bool IsDescriptorThere(const CString& key, const wchar_t* folderName)
     return std::filesystem::is_regular_file(ToFileSystemPath(key), error);
 }
 
-// AddOrSkip for each key that IsDescriptorThere and that neither the
-// catalog nor skipped holds yet.
+// AddOrSkip for the file each key names (DescriptorFileNamedBy) that
+// IsDescriptorThere and that neither the catalog nor skipped holds yet.
 template <typename Catalog>
 void AddNamed(const std::vector<CString>& keys, const Catalog& catalog, const wchar_t* folderName,
               const wchar_t* kind, CGalleryCatalog::CSkippedDescriptors& skipped,
               const std::function<void(const CString&)>& add)
 {
     for (const CString& key : keys)
-        if (FindCatalogKey(catalog, key) == catalog.end() && FindCatalogKey(skipped, key) == skipped.end() &&
-            IsDescriptorThere(key, folderName))
-            AddOrSkip(key, kind, skipped, add);
+    {
+        if (!IsPathOfThisSystem(key)) continue;
+        const CString file = DescriptorFileNamedBy(key);
+        if (catalog.count(file) == 0 && skipped.count(file) == 0 && IsDescriptorThere(file, folderName))
+            AddOrSkip(file, kind, skipped, add);
+    }
 }
 
 // Raises the error of the skipped descriptor that answers to key as a

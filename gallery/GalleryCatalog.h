@@ -6,8 +6,8 @@
 // ordered by that key, so catalog order is path order. Galleries refer to
 // their template and style by key and keep pointers to the two maps, which
 // live as long as the catalog. Project files may name a descriptor by its
-// path in other letter cases (older ones store it lower-cased), so every
-// lookup of a key goes through FindCatalogKey.
+// path in other letter cases (older ones store it lower-cased) or with
+// ".." in it, so every lookup of a key goes through FindCatalogKey.
 
 #include <exception>
 #include <functional>
@@ -24,15 +24,21 @@
 using CGalleryTemplateCatalog = std::map<CString, CGalleryTemplate>;
 using CGalleryStyleCatalog = std::map<CString, CGalleryStyle>;
 
-// The entry of exactly that key; else the first, in key order, whose key
-// equals it ignoring case (two descriptors whose paths differ only in case
-// are two entries, and the exact spelling picks between them); else end.
+// The entry of the descriptor file the key names: the entry of exactly
+// that key; else of the key made lexically normal (NormalisedDescriptorKey:
+// "..", "./", "//" as a project file may spell it); else the first, in key
+// order, whose key equals that ignoring case (two descriptors whose paths
+// differ only in case are two entries, and the exact spelling picks
+// between them); else end.
 template <typename Catalog> auto FindCatalogKey(Catalog& catalog, const CString& key) -> decltype(catalog.begin())
 {
     const auto exact = catalog.find(key);
     if (exact != catalog.end()) return exact;
+    const CString normal = NormalisedDescriptorKey(key);
+    const auto found = catalog.find(normal);
+    if (found != catalog.end()) return found;
     for (auto entry = catalog.begin(); entry != catalog.end(); ++entry)
-        if (EqualsNoCase(entry->first.str(), key.str())) return entry;
+        if (EqualsNoCase(entry->first.str(), normal.str())) return entry;
     return catalog.end();
 }
 
@@ -52,19 +58,17 @@ int SameNameRank(const CString& entryKey, const CString& fileName, const CDescri
 
 // The entry FindCatalogKey finds; else the one whose descriptor file has
 // the same name (DescriptorFileName: keys written on Windows too) and the
-// best SameNameRank, the first in key order among equals: a project moved
-// to another folder, or made on another machine, names the layouts next to
-// it and the shipped ones by their old paths, and its own folder is
-// preferred to the program's however their paths sort. Else end. A key in
-// the folder beside the project is never answered by file name: that
-// folder is where the project is now, and its layout of the name of a
-// shipped one, away for a while, is no copy of that one.
+// best SameNameRank, the first in key order among equals: the folder
+// beside the project is preferred to the program's however their paths
+// sort. Else end. An entry found by file name only stands in for the file
+// the key names, which is away or on another system: the gallery keeps
+// the key as it was read (see IsDescriptorAway).
 template <typename Catalog>
 auto FindCatalogEntry(Catalog& catalog, const CString& key, const CDescriptorFolders& folders)
     -> decltype(catalog.begin())
 {
     const auto byKey = FindCatalogKey(catalog, key);
-    if (byKey != catalog.end() || IsKeyInFolder(key, folders.m_besideProject)) return byKey;
+    if (byKey != catalog.end()) return byKey;
     const CString fileName = DescriptorFileName(key);
     auto best = catalog.end();
     int bestRank = -1;
@@ -80,6 +84,17 @@ auto FindCatalogEntry(Catalog& catalog, const CString& key, const CDescriptorFol
     return best;
 }
 
+// Whether the user is to be told that the descriptor a key names is away:
+// a key of this system whose file the catalog lacks (a folder renamed for
+// a while, a disk not mounted, a project moved), whatever stands in for it;
+// a key written on another system only when no file of its name answers.
+template <typename Catalog>
+bool IsDescriptorAway(const Catalog& catalog, const CString& key, const CDescriptorFolders& folders)
+{
+    if (key.IsEmpty() || FindCatalogKey(catalog, key) != catalog.end()) return false;
+    return IsPathOfThisSystem(key) || FindCatalogEntry(catalog, key, folders) == catalog.end();
+}
+
 // The program runs without its own layouts or styles (a copy of the
 // executable taken without the data an install puts beside it): no project
 // can be opened or made, this one or any other. Who opens a project lets
@@ -90,6 +105,14 @@ class CProgramDataMissing : public CGenericException
 public:
     using CGenericException::CGenericException;
 };
+
+// The file a key of this system names, as the file system spells it: the
+// key made lexically normal, and each folder and the file that is not
+// there in the key's letter case taken in the first spelling, in name
+// order, that differs from it in letter case only. The normal key as it
+// stands where a part is there in no spelling, and any key of another
+// system.
+CString DescriptorFileNamedBy(const CString& key);
 
 class CGalleryCatalog
 {
@@ -119,9 +142,11 @@ public:
     // away from its own Templates and Styles folders, or saved into another
     // folder, still names its own layouts and styles by their paths, and
     // uses them from where they are rather than a file of the same name.
-    // Only a key that names a "*.xml" file by its full path in a folder of
-    // the kind's name ("Templates", "Styles"), as the loads find them, is
-    // read; one that cannot be read is skipped as they skip one.
+    // A key names its file however it is spelt: made lexically normal, and
+    // each folder and the file that is not there in the key's letter case
+    // taken in another (DescriptorFileNamedBy). Only a "*.xml" file in a
+    // folder of the kind's name ("Templates", "Styles"), as the loads find
+    // them, is read; one that cannot be read is skipped as they skip one.
     void AddNamedTemplates(const std::vector<CString>& keys);
     void AddNamedStyles(const std::vector<CString>& keys);
 

@@ -79,7 +79,7 @@ void CGallery::SetTemplate(const CString& key)
     // anything has changed.
     if (!now.HasPage(oldFile)) SetTemplatePage(now.GetPages().front().GetFile());
     m_currentTemplate = chosen;
-    m_absentTemplate.Empty();
+    m_namedTemplate.Empty();
     m_absentTemplatePage.Empty();
     // What the file gave every page of the layout that was away, it gives
     // every page of the one that takes its place.
@@ -105,7 +105,10 @@ void CGallery::SetStyle(const CString& key)
 {
     if (m_styles->empty()) return;
     ShowStyle(key);
-    m_absentStyle.Empty();
+    // The key as given, not the one that stands in for it: a style that is
+    // away, or spelt otherwise, shows again as its own once it answers.
+    if (!m_pageBase.IsEmpty()) m_pageStyles[m_pageBase] = key;
+    m_namedStyle = key == GetCurrentStyleKey() ? CString() : key;
 }
 
 void CGallery::ShowStyle(const CString& key)
@@ -113,11 +116,7 @@ void CGallery::ShowStyle(const CString& key)
     if (m_styles->empty()) return;
     m_manager->CheckStyleKey(key);
     const StylePosition found = FindCatalogEntry(*m_styles, key, m_manager->GetStyleFolders());
-    const StylePosition chosen = found != m_styles->end() ? found : m_styles->begin();
-    // A page whose style is away keeps its key: the page shows the
-    // gallery's style meanwhile and its own again once the style is back.
-    if (!m_pageBase.IsEmpty()) m_pageStyles[m_pageBase] = found != m_styles->end() ? chosen->first : key;
-    m_currentStyle = chosen;
+    m_currentStyle = found != m_styles->end() ? found : m_styles->begin();
 }
 
 bool CGallery::SetTemplatePage(const CString& name)
@@ -471,18 +470,26 @@ void CGallery::GetMissingStyleKeys(std::vector<CString>& keys) const
         if (key.IsEmpty() || std::find(keys.begin(), keys.end(), key) != keys.end()) return;
         if (IsStyleAway(key)) keys.push_back(key);
     };
-    add(m_absentStyle);
+    add(m_namedStyle);
     for (const auto& [pageBase, styleKey] : m_pageStyles) add(styleKey);
 }
 
 CString CGallery::GetShownMissingStyleKey() const
 {
     const auto own = m_pageStyles.find(m_pageBase);
-    const CString& key = own != m_pageStyles.end() ? own->second : m_absentStyle;
+    const CString& key = own != m_pageStyles.end() ? own->second : m_namedStyle;
     return !key.IsEmpty() && IsStyleAway(key) ? key : CString();
 }
 
 bool CGallery::IsStyleAway(const CString& key) const
 {
-    return FindCatalogEntry(*m_styles, key, m_manager->GetStyleFolders()) == m_styles->end();
+    return IsDescriptorAway(*m_styles, key, m_manager->GetStyleFolders());
+}
+
+bool CGallery::IsTemplateAway() const
+{
+    if (m_namedTemplate.IsEmpty()) return false;
+    const CDescriptorFolders& folders = m_manager->GetTemplateFolders();
+    return IsDescriptorAway(*m_templates, m_namedTemplate, folders) ||
+           FindCatalogEntry(*m_templates, m_namedTemplate, folders) != m_currentTemplate;
 }

@@ -69,18 +69,19 @@ std::vector<CString> CGalleryProject::GetOwnDescriptorsAwayFrom(const CString& p
     const CString& ownTemplates = m_catalog.GetTemplateFolders().m_besideProject;
     const CString& ownStyles = m_catalog.GetStyleFolders().m_besideProject;
     if (ownTemplates.IsEmpty() || DescriptorFolderBeside(path, L"Templates") == ownTemplates) return keys;
-    const auto add = [&keys](const CString& key, const CString& folder) {
-        if (IsKeyInFolder(key, folder) && std::find(keys.begin(), keys.end(), key) == keys.end()) keys.push_back(key);
+    // The files the keys name, as the saved file keeps them: one that is
+    // away, or that only stands in for another by its name, is no more used
+    // from there than from anywhere else.
+    const auto add = [&keys](const auto& catalog, const CString& key, const CString& folder) {
+        const auto named = FindCatalogKey(catalog, key);
+        if (named == catalog.end() || !IsKeyInFolder(named->first, folder)) return;
+        if (std::find(keys.begin(), keys.end(), named->first) == keys.end()) keys.push_back(named->first);
     };
     for (const auto& [index, gallery] : m_galleries)
     {
-        add(gallery->GetCurrentTemplateKey(), ownTemplates);
-        add(gallery->GetCurrentStyleKey(), ownStyles);
-        // A page's style that is away is no more used from there than from
-        // anywhere else.
-        for (const auto& [pageBase, styleKey] : gallery->GetPageStyles())
-            if (FindCatalogKey(m_catalog.GetStyles(), styleKey) != m_catalog.GetStyles().end())
-                add(styleKey, ownStyles);
+        add(m_catalog.GetTemplates(), gallery->GetNamedTemplateKey(), ownTemplates);
+        add(m_catalog.GetStyles(), gallery->GetNamedStyleKey(), ownStyles);
+        for (const auto& [pageBase, styleKey] : gallery->GetPageStyles()) add(m_catalog.GetStyles(), styleKey, ownStyles);
     }
     return keys;
 }

@@ -64,13 +64,12 @@ void CGallery::SaveToXml(CXmlDocument& document, CXmlNode& element, int index) c
 {
     element.SetAttribute(L"index", index);
 
-    // A layout or style that is away is written as the file named it, not
-    // as the one shown meanwhile.
-    const bool templateAway = !m_absentTemplate.IsEmpty();
+    // A layout or style is written as the file named it, not as the one
+    // that answered to it or shows meanwhile.
     CXmlNode style = document.CreateElement(L"style");
-    style.SetAttribute(L"template", templateAway ? m_absentTemplate : GetCurrentTemplateKey());
-    style.SetAttribute(L"template_page", templateAway ? m_absentTemplatePage : m_templatePage);
-    style.SetAttribute(L"css", m_absentStyle.IsEmpty() ? GetCurrentStyleKey() : m_absentStyle);
+    style.SetAttribute(L"template", GetNamedTemplateKey());
+    style.SetAttribute(L"template_page", IsTemplateAway() ? m_absentTemplatePage : m_templatePage);
+    style.SetAttribute(L"css", GetNamedStyleKey());
     element.AppendChild(style);
 
     // Each absent picture goes after the item it followed; one whose item
@@ -187,18 +186,15 @@ void CGallery::LoadFromXml(const CXmlNode& element, const std::set<int>& subGall
         SetTemplate(templateKey);
         const CString templatePage = GetAttributeString(style, L"template_page");
         if (!templatePage.IsEmpty()) SetTemplatePage(templatePage);
-        // A layout that is away (its folder on a disk not mounted) is shown
-        // as the catalog's first meanwhile and kept for the next save.
-        const auto named = FindCatalogEntry(*m_templates, templateKey, m_manager->GetTemplateFolders());
-        if (!templateKey.IsEmpty() && (named == m_templates->end() || named != m_currentTemplate))
+        // The key is kept as read for the next save, however it was
+        // answered: by its file in another spelling, or, while that is
+        // away (its folder on a disk not mounted), by a stand-in.
+        if (!templateKey.IsEmpty() && templateKey != GetCurrentTemplateKey())
         {
-            m_absentTemplate = templateKey;
+            m_namedTemplate = templateKey;
             m_absentTemplatePage = templatePage;
         }
-        const CString styleKey = GetAttributeString(style, L"css");
-        SetStyle(styleKey);
-        if (!styleKey.IsEmpty() && FindCatalogEntry(*m_styles, styleKey, m_manager->GetStyleFolders()) == m_styles->end())
-            m_absentStyle = styleKey;
+        SetStyle(GetAttributeString(style, L"css"));
     }
 
     // A gallery element without its picture list fails the load here.
@@ -263,12 +259,9 @@ void CGallery::LoadFromXml(const CXmlNode& element, const std::set<int>& subGall
     for (const CXmlNode& pageStyle : element.SelectNodes(L"page_style"))
     {
         const CString name = GetAttributeString(pageStyle, L"name");
-        CString styleKey = GetAttributeString(pageStyle, L"style");
+        const CString styleKey = GetAttributeString(pageStyle, L"style");
         if (name.IsEmpty() || styleKey.IsEmpty()) continue;
-        // Kept under the descriptor's own spelling, so that a save writes one
-        // key for one style; a style not in the catalog keeps its text.
-        const auto style = FindCatalogKey(*m_styles, styleKey);
-        if (style != m_styles->end()) styleKey = style->first;
+        // As read: GetPageStyle answers it as the gallery's style is answered.
         m_pageStyles[name] = styleKey;
     }
 
@@ -306,7 +299,7 @@ void CGallery::LoadFromXml(const CXmlNode& element, const std::set<int>& subGall
             m_advertisements[page][name] = value;
             continue;
         }
-        if (!m_absentTemplate.IsEmpty())
+        if (IsTemplateAway())
         {
             m_absentAdvertisements[name] = value;
             continue;

@@ -87,7 +87,7 @@ void AddPictures(CString& text, int count, const std::vector<CString>& folders, 
 
 struct CDescriptorTexts
 {
-    unsigned missingOne, missingMany, ownAwayOne, ownAwayMany;
+    unsigned missingOne, missingMany, ownAwayOne, ownAwayMany, awayOne, awayMany, awayMore;
 };
 
 // What shows meanwhile: the program's own by its name, any other with its
@@ -99,24 +99,68 @@ CString DescribeStandIn(const CMissingContent::CStandIn& standIn, const CString&
     return CFormattedString(IDS_STAND_IN_FROM_FOLDER, name, Shortened(GetParentFolder(standIn.m_key), kLongestFolder));
 }
 
-// The sentences for the missing layouts or styles: those of the project's
-// own folder, with where they are and what shows meanwhile, and the others,
-// with where they were looked for (none of their file name is there).
-void AddDescriptors(CString& text, const std::vector<CString>& keys, const CString& besideProject,
-                    const CString& program, const CMissingContent::CStandIn& standIn, const CDescriptorTexts& ids)
+// Keys of this system that are away from one folder with one stand-in.
+struct CAwayGroup
 {
-    std::vector<CString> missing;
-    std::vector<CString> own;
-    for (const CString& key : keys) (IsKeyInFolder(key, besideProject) ? own : missing).push_back(key);
-    const CString beside = Shortened(besideProject, kLongestFolder);
-    if (own.size() == 1)
-        AddSentence(text, CFormattedString(ids.ownAwayOne, JoinNames(own), Shortened(own.front(), kLongestFolder),
-                                           DescribeStandIn(standIn, program)));
-    else if (!own.empty())
-        AddSentence(text, CFormattedString(ids.ownAwayMany, JoinNames(own), beside, DescribeStandIn(standIn, program)));
-    if (!missing.empty())
-        AddSentence(text, CFormattedString(missing.size() == 1 ? ids.missingOne : ids.missingMany, JoinNames(missing),
-                                           beside, Shortened(program, kLongestFolder)));
+    CString m_folder;
+    CMissingContent::CStandIn m_standIn;
+    std::vector<CString> m_keys;
+};
+
+// The sentences for the layouts or styles that are away: those of this
+// system, a folder and a stand-in at a time, with where they are and what
+// shows meanwhile (the project's own folder said as such; the first few
+// folders and stand-ins, the rest counted); then those written on another
+// system, with where they were looked for (none of their file name is
+// there).
+void AddDescriptors(CString& text, const std::vector<CString>& keys,
+                    const std::vector<CMissingContent::CStandIn>& standIns, const CString& besideProject,
+                    const CString& program, const CDescriptorTexts& ids)
+{
+    std::vector<CAwayGroup> groups;
+    std::vector<CString> foreign;
+    for (std::size_t i = 0; i < keys.size(); ++i)
+    {
+        const CString& key = keys[i];
+        if (!IsPathOfThisSystem(key))
+        {
+            foreign.push_back(key);
+            continue;
+        }
+        const CMissingContent::CStandIn standIn = i < standIns.size() ? standIns[i] : CMissingContent::CStandIn();
+        const CString folder = GetParentFolder(NormalisedDescriptorKey(key));
+        const auto group = std::find_if(groups.begin(), groups.end(), [&](const CAwayGroup& g) {
+            return g.m_folder == folder && g.m_standIn.m_key == standIn.m_key;
+        });
+        if (group != groups.end())
+            group->m_keys.push_back(key);
+        else
+            groups.push_back({folder, standIn, {key}});
+    }
+    const std::size_t listed = groups.size() > kNamesListed + 1 ? kNamesListed : groups.size();
+    int more = 0;
+    for (std::size_t i = 0; i < groups.size(); ++i)
+    {
+        const CAwayGroup& group = groups[i];
+        if (i >= listed)
+        {
+            more += static_cast<int>(group.m_keys.size());
+            continue;
+        }
+        const bool own = IsKeyInFolder(group.m_keys.front(), besideProject);
+        const CString standIn = DescribeStandIn(group.m_standIn, program);
+        if (group.m_keys.size() == 1)
+            AddSentence(text, CFormattedString(own ? ids.ownAwayOne : ids.awayOne, JoinNames(group.m_keys),
+                                               Shortened(group.m_keys.front(), kLongestFolder), standIn));
+        else
+            AddSentence(text, CFormattedString(own ? ids.ownAwayMany : ids.awayMany, JoinNames(group.m_keys),
+                                               Shortened(group.m_folder, kLongestFolder), standIn));
+    }
+    if (more > 0) AddSentence(text, CFormattedString(ids.awayMore, more));
+    if (!foreign.empty())
+        AddSentence(text, CFormattedString(foreign.size() == 1 ? ids.missingOne : ids.missingMany, JoinNames(foreign),
+                                           Shortened(besideProject, kLongestFolder),
+                                           Shortened(program, kLongestFolder)));
 }
 
 // Adds entry at the end of list unless seen holds it already.
@@ -124,10 +168,6 @@ void AddUnique(std::vector<CString>& list, std::unordered_set<CString>& seen, co
 {
     if (seen.insert(entry).second) list.push_back(entry);
 }
-
-// A path of this system starts at its root; any other was written on
-// another one (C:\Photos\x.jpg, \\server\share\x.jpg).
-bool IsOfThisSystem(const CString& path) { return !path.IsEmpty() && path[0] == L'/'; }
 
 // The folder of a path of another system as written there, either
 // separator ending it; the path itself when it names none.
@@ -140,6 +180,18 @@ CString ForeignFolder(const CString& path)
     return path.Left(separator);
 }
 
+// What shows for a key that is away: the one of its file name that
+// answers to it, else the catalog's first, which is never empty once a
+// project is loaded (CheckProgramData).
+template <typename Catalog>
+CMissingContent::CStandIn StandInFor(const Catalog& catalog, const CString& key, const CDescriptorFolders& folders)
+{
+    auto found = FindCatalogEntry(catalog, key, folders);
+    if (found == catalog.end()) found = catalog.begin();
+    if (found == catalog.end()) return {};
+    return {found->first, found->second.GetName()};
+}
+
 } // namespace
 
 CString DescribeMissingContent(const CMissingContent& missing)
@@ -150,12 +202,14 @@ CString DescribeMissingContent(const CMissingContent& missing)
                 IDS_MISSING_ONE_PICTURE, IDS_MISSING_PICTURES);
     AddPictures(text, missing.m_foreignPictureCount, missing.m_foreignFolders, IDS_MISSING_ONE_FOREIGN_PICTURE,
                 IDS_MISSING_FOREIGN_PICTURES);
-    AddDescriptors(text, missing.m_templates, missing.m_templatesBesideProject, missing.m_programTemplates,
-                   missing.m_templateStandIn,
-                   {IDS_MISSING_ONE_LAYOUT, IDS_MISSING_LAYOUTS, IDS_OWN_LAYOUT_AWAY, IDS_OWN_LAYOUTS_AWAY});
-    AddDescriptors(text, missing.m_styles, missing.m_stylesBesideProject, missing.m_programStyles,
-                   missing.m_styleStandIn,
-                   {IDS_MISSING_ONE_STYLE, IDS_MISSING_STYLES, IDS_OWN_STYLE_AWAY, IDS_OWN_STYLES_AWAY});
+    AddDescriptors(text, missing.m_templates, missing.m_templateStandIns, missing.m_templatesBesideProject,
+                   missing.m_programTemplates,
+                   {IDS_MISSING_ONE_LAYOUT, IDS_MISSING_LAYOUTS, IDS_OWN_LAYOUT_AWAY, IDS_OWN_LAYOUTS_AWAY,
+                    IDS_LAYOUT_AWAY, IDS_LAYOUTS_AWAY, IDS_MORE_LAYOUTS_AWAY});
+    AddDescriptors(text, missing.m_styles, missing.m_styleStandIns, missing.m_stylesBesideProject,
+                   missing.m_programStyles,
+                   {IDS_MISSING_ONE_STYLE, IDS_MISSING_STYLES, IDS_OWN_STYLE_AWAY, IDS_OWN_STYLES_AWAY,
+                    IDS_STYLE_AWAY, IDS_STYLES_AWAY, IDS_MORE_STYLES_AWAY});
     const std::size_t things =
         static_cast<std::size_t>(missing.m_pictureCount) + missing.m_templates.size() + missing.m_styles.size();
     AddSentence(text, LoadStringText(things == 1 ? IDS_MISSING_KEPT_ONE : IDS_MISSING_KEPT_MANY));
@@ -188,7 +242,7 @@ CMissingContent CGalleryProject::GetMissingContent() const
         missing.m_pictureCount += static_cast<int>(paths.size());
         for (const CString& path : paths)
         {
-            if (!IsOfThisSystem(path))
+            if (!IsPathOfThisSystem(path))
             {
                 ++missing.m_foreignPictureCount;
                 AddUnique(missing.m_foreignFolders, foreignFolders, ForeignFolder(path));
@@ -197,23 +251,16 @@ CMissingContent CGalleryProject::GetMissingContent() const
             const CString folder = GetParentFolder(path);
             AddUnique(missing.m_pictureFolders, folders, folder.IsEmpty() ? CString(L"/") : folder);
         }
-        const CString& layout = gallery->GetMissingTemplateKey();
+        const CString layout = gallery->GetMissingTemplateKey();
         if (!layout.IsEmpty()) AddUnique(missing.m_templates, templates, layout);
         styleKeys.clear();
         gallery->GetMissingStyleKeys(styleKeys);
         for (const CString& style : styleKeys) AddUnique(missing.m_styles, styles, style);
     }
-    // A catalog is never empty once a project is loaded (CheckProgramData).
-    if (!m_catalog.GetTemplates().empty())
-    {
-        const auto& first = *m_catalog.GetTemplates().begin();
-        missing.m_templateStandIn = {first.first, first.second.GetName()};
-    }
-    if (!m_catalog.GetStyles().empty())
-    {
-        const auto& first = *m_catalog.GetStyles().begin();
-        missing.m_styleStandIn = {first.first, first.second.GetName()};
-    }
+    for (const CString& key : missing.m_templates)
+        missing.m_templateStandIns.push_back(StandInFor(m_catalog.GetTemplates(), key, templateFolders));
+    for (const CString& key : missing.m_styles)
+        missing.m_styleStandIns.push_back(StandInFor(m_catalog.GetStyles(), key, styleFolders));
     return missing;
 }
 

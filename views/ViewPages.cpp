@@ -439,8 +439,10 @@ void CViewPages::RebuildStyleMenu(CGalleryProject& project)
     }
     if (!kept.IsEmpty()) m_menus.styles.push_back(KeptItem(ID_STYLE_KEPT, kept));
     MenusChanged();
-    // The gallery's style is not one of its layout's: take the first.
-    if (!anyChecked && kept.IsEmpty()) SelectStyle(0);
+    // The gallery's style is not one of its layout's: take the first. Not
+    // while the layout is away: the style belongs to that one, not to the
+    // layout that stands in for it.
+    if (!anyChecked && kept.IsEmpty() && (!gallery || gallery->GetMissingTemplateKey().IsEmpty())) SelectStyle(0);
 }
 
 void CViewPages::MenusChanged()

@@ -407,7 +407,7 @@ TEST_F(MissingContentManyStylesTest, TheNoticeKeepsItsCloseButton)
     CMainFrame* frame = StartAndTell(m_settings, m_trip);
     ASSERT_NE(frame, nullptr);
     wxInfoBar* notice = frame->GetMissingContentNotice();
-    EXPECT_NE(gtk.Text(notice).Find("and 298 more are missing"), wxNOT_FOUND) << gtk.Text(notice);
+    EXPECT_NE(gtk.Text(notice).Find("and 298 more are away from /gone/Styles"), wxNOT_FOUND) << gtk.Text(notice);
     ExpectShownWhole(gtk, frame);
     wxRect close;
     const wxRect window = frame->GetScreenRect();

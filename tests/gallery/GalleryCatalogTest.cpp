@@ -370,7 +370,8 @@ TEST(GalleryCatalogTest, PageFilesComeOnlyFromTheLayoutsOwnFolder)
 // beside the project before the program's, the program's before any other
 // folder's, however their paths sort; within one folder the exact spelling
 // before another case. A key written on Windows is named after its last
-// "\". A key in the folder beside the project is never answered by name.
+// "\". A key in the folder beside the project is answered by name too: what
+// answers only stands in for it while its folder is away.
 TEST(GalleryCatalogTest, AKeyWhoseFileIsNotThereIsAnsweredByTheBestOfItsFileName)
 {
     const struct
@@ -411,10 +412,15 @@ TEST(GalleryCatalogTest, AKeyWhoseFileIsNotThereIsAnsweredByTheBestOfItsFileName
          {L"/m/proj/Styles", L"/a/prog/Styles"},
          L"C:\\PROGRAM FILES\\ORVELSTRAND\\STYLES\\NIGHT.XML",
          L"/a/prog/Styles/Night.xml"},
-        {"a key in the folder beside the project, away",
+        {"a key in the folder beside the project, away: the program's stands in",
          {L"/a/prog/Templates/Mosaic.xml"},
          {L"/m/proj/Templates", L"/a/prog/Templates"},
          L"/m/proj/Templates/Mosaic.xml",
+         L"/a/prog/Templates/Mosaic.xml"},
+        {"a key of no file name there",
+         {L"/a/prog/Templates/Mosaic.xml"},
+         {L"/m/proj/Templates", L"/a/prog/Templates"},
+         L"/m/proj/Templates/Custom.xml",
          L""},
     };
     for (const auto& c : cases)

@@ -277,9 +277,11 @@ TEST(GalleryEditingTest, ChoosingStylesAndTemplatePages)
     CGallery& root = fixture.Root();
     EXPECT_EQ(root.GetCurrentStyleKey(), fixture.BlueKey());
     EXPECT_TRUE(root.GetPageStyles().empty());
+    // The page names the style as the key did: the style of that file name
+    // only stands in for it.
     root.SetStyle(L"/elsewhere/night.xml");
     EXPECT_EQ(root.GetCurrentStyleKey(), fixture.NightKey());
-    EXPECT_EQ(root.GetPageStyles(), (CGallery::PageStyles{{L"index", fixture.NightKey()}}));
+    EXPECT_EQ(root.GetPageStyles(), (CGallery::PageStyles{{L"index", L"/elsewhere/night.xml"}}));
     root.SetStyle(L"/elsewhere/red.xml");
     EXPECT_EQ(root.GetCurrentStyleKey(), fixture.BlueKey());
 

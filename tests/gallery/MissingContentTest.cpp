@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <filesystem>
 #include <initializer_list>
 #include <set>
@@ -10,7 +11,9 @@
 #include "Include/xmldomutils.h"
 #include "core/FileSystem.h"
 #include "core/Paths.h"
+#include "core/Variant.h"
 #include "gallery/MissingContent.h"
+#include "gallery/PathList.h"
 
 // A project whose pictures lie on a disk that is not mounted, and whose
 // layout and style lie beside it in folders renamed for a while: what is
@@ -472,8 +475,8 @@ TEST_F(MissingContentTest, ASameNamePictureInsideTheProjectIsTakenOnlyWhenItMove
 // A project keeps a changed copy of a shipped layout and style beside it,
 // under the shipped file names, and their folders are away at the open:
 // they are the project's own all the same, kept as missing, written back,
-// and in place once back. Only a key in a folder where the project is not
-// (the project moved) is taken by the shipped one of the same name.
+// and in place once back. A key in a folder where the project is not (the
+// project moved) is kept so too, the shipped one of its name standing in.
 TEST_F(MissingContentTest, OwnLayoutAndStyleNamedLikeShippedOnesAreKeptWhileAway)
 {
     WriteOwnMosaicAndNight("own");
@@ -485,15 +488,15 @@ TEST_F(MissingContentTest, OwnLayoutAndStyleNamedLikeShippedOnesAreKeptWhileAway
         const char* what;
         CString layoutKey;
         CString styleKey;
-        bool missing;
+        bool awayWhenBack;
         const wchar_t* layoutBack;
         const wchar_t* styleBack;
     } cases[] = {
-        {"beside the project", ownMosaic, ownNight, true, L"Own mosaic", L"Own night"},
-        {"named in lower case, as older files do", lower(ownMosaic), lower(ownNight), true, L"Own mosaic",
+        {"beside the project", ownMosaic, ownNight, false, L"Own mosaic", L"Own night"},
+        {"named in lower case, as older files do", lower(ownMosaic), lower(ownNight), false, L"Own mosaic",
          L"Own night"},
-        {"in a folder the project left", L"/gone/Templates/Mosaic.xml", L"/gone/Styles/Night.xml", false, L"Mosaic",
-         L"Night"},
+        {"in a folder the project left, its own folder standing in once back", L"/gone/Templates/Mosaic.xml",
+         L"/gone/Styles/Night.xml", true, L"Own mosaic", L"Own night"},
     };
     for (const auto& c : cases)
     {
@@ -511,19 +514,21 @@ TEST_F(MissingContentTest, OwnLayoutAndStyleNamedLikeShippedOnesAreKeptWhileAway
             shippedMosaic = KeyNamed(project.GetCatalog().GetTemplates(), L"Mosaic");
             shippedNight = ShippedStyleKey(project, L"Night");
             const CMissingContent missing = project.GetMissingContent();
-            EXPECT_EQ(missing.m_templates, c.missing ? std::vector<CString>{c.layoutKey} : std::vector<CString>{});
-            EXPECT_EQ(missing.m_styles, c.missing ? std::vector<CString>{c.styleKey} : std::vector<CString>{});
+            EXPECT_EQ(missing.m_templates, std::vector<CString>{c.layoutKey});
+            EXPECT_EQ(missing.m_styles, std::vector<CString>{c.styleKey});
+            EXPECT_EQ(project.GetGalleryAt(0)->GetCurrentTemplateKey(), shippedMosaic);
+            EXPECT_EQ(project.GetGalleryAt(0)->GetCurrentStyleKey(), shippedNight);
             project.Save(CString(path));
         }
         CXmlDocument saved;
         const CXmlNode style = StoredStyle(saved, path);
-        EXPECT_EQ(GetAttributeString(style, L"template"), c.missing ? c.layoutKey : shippedMosaic);
-        EXPECT_EQ(GetAttributeString(style, L"css"), c.missing ? c.styleKey : shippedNight);
+        EXPECT_EQ(GetAttributeString(style, L"template"), c.layoutKey);
+        EXPECT_EQ(GetAttributeString(style, L"css"), c.styleKey);
 
         SetAway(false, {"own/Templates", "own/Styles"});
         CGalleryProject project;
         project.Open(CString(path));
-        EXPECT_TRUE(project.GetMissingContent().IsEmpty());
+        EXPECT_EQ(project.GetMissingContent().IsEmpty(), !c.awayWhenBack);
         EXPECT_EQ(project.GetGalleryAt(0)->GetCurrentTemplate().GetName(), c.layoutBack);
         EXPECT_EQ(project.GetGalleryAt(0)->GetCurrentStyle().GetName(), c.styleBack);
     }
@@ -578,8 +583,8 @@ TEST_F(MissingContentTest, AnAdvertisementForEveryPageWaitsForItsLayout)
 // What the report lists: every missing picture counted, its folder once in
 // the order the galleries list them, apart the folders of another system as
 // written; a layout or style once, however many galleries name it, and
-// where it was looked for; one found by its file name elsewhere is not
-// missing.
+// where it was looked for; one whose file is away is listed also when a
+// file of its name stands in for it.
 TEST_F(MissingContentTest, TheReportCountsPicturesAndNamesFoldersLayoutsAndStyles)
 {
     const auto picture = [](const std::string& path) { return "<picture path=\"" + path + "\" angle=\"0\"/>"; };
@@ -601,8 +606,10 @@ TEST_F(MissingContentTest, TheReportCountsPicturesAndNamesFoldersLayoutsAndStyle
     EXPECT_EQ(missing.m_pictureFolders, (std::vector<CString>{L"/mnt/one", L"/mnt/two", L"/mnt/three"}));
     EXPECT_EQ(missing.m_foreignPictureCount, 4);
     EXPECT_EQ(missing.m_foreignFolders, (std::vector<CString>{L"C:\\Photos", L"\\\\server\\share", L"C:\\"}));
-    EXPECT_EQ(missing.m_templates, std::vector<CString>{L"/gone/Templates/Travel.xml"});
-    EXPECT_EQ(missing.m_styles, (std::vector<CString>{L"/gone/Styles/Sea.xml", L"/gone/Styles/Sand.xml"}));
+    EXPECT_EQ(missing.m_templates,
+              (std::vector<CString>{L"/gone/Templates/Travel.xml", L"/elsewhere/Templates/Mosaic.xml"}));
+    EXPECT_EQ(missing.m_styles, (std::vector<CString>{L"/gone/Styles/Sea.xml", L"/elsewhere/Styles/Night.xml",
+                                                      L"/gone/Styles/Sand.xml", L"/elsewhere/Styles/Paper.xml"}));
     EXPECT_EQ(missing.m_templatesBesideProject, CString(m_folder / "Templates"));
     EXPECT_EQ(missing.m_programTemplates, GetProgramFolderPath(L"Templates"));
     EXPECT_EQ(missing.m_stylesBesideProject, CString(m_folder / "Styles"));
@@ -697,7 +704,8 @@ TEST_F(OwnLayoutTest, AProjectFileAwayFromItsOwnFoldersUsesThemWhereTheyAre)
 
 // Keys of another machine, whose files are not there, take the shipped
 // layout and style of their file names, whether written on Unix or on
-// Windows.
+// Windows, and are written back as read. One of this system is told as
+// away; one of Windows, which could never be here, is not.
 TEST_F(OwnLayoutTest, KeysOfAnotherMachineTakeTheShippedFileOfTheirName)
 {
     const struct
@@ -705,21 +713,27 @@ TEST_F(OwnLayoutTest, KeysOfAnotherMachineTakeTheShippedFileOfTheirName)
         const char* what;
         CString layoutKey;
         CString styleKey;
+        bool told;
     } cases[] = {
-        {"Unix", L"/usr/share/old/Templates/Mosaic.xml", L"/usr/share/old/Styles/Night.xml"},
+        {"Unix", L"/usr/share/old/Templates/Mosaic.xml", L"/usr/share/old/Styles/Night.xml", true},
         {"Windows", L"C:\\Program Files\\Orvelstrand\\Templates\\Mosaic.xml",
-         L"C:\\Program Files\\Orvelstrand\\Styles\\Night.xml"},
+         L"C:\\Program Files\\Orvelstrand\\Styles\\Night.xml", false},
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.what);
         const std::string path = WriteProject("elsewhere/B.gallery", c.layoutKey, c.styleKey);
-        CGalleryProject project;
-        project.Open(CString(path));
-        const CGallery& gallery = *project.GetGalleryAt(0);
-        EXPECT_EQ(gallery.GetCurrentTemplateKey(), KeyNamed(project.GetCatalog().GetTemplates(), L"Mosaic"));
-        EXPECT_EQ(gallery.GetCurrentStyleKey(), ShippedStyleKey(project, L"Night"));
-        EXPECT_TRUE(project.GetMissingContent().IsEmpty()) << DescribeMissingContent(project.GetMissingContent());
+        {
+            CGalleryProject project;
+            project.Open(CString(path));
+            const CGallery& gallery = *project.GetGalleryAt(0);
+            EXPECT_EQ(gallery.GetCurrentTemplateKey(), KeyNamed(project.GetCatalog().GetTemplates(), L"Mosaic"));
+            EXPECT_EQ(gallery.GetCurrentStyleKey(), ShippedStyleKey(project, L"Night"));
+            EXPECT_EQ(project.GetMissingContent().IsEmpty(), !c.told)
+                << DescribeMissingContent(project.GetMissingContent());
+            project.Save(CString(path));
+        }
+        EXPECT_EQ(StoredKeys(path), (std::vector<CString>{c.layoutKey, c.styleKey, c.styleKey}));
     }
 }
 
@@ -735,8 +749,212 @@ TEST_F(OwnLayoutTest, TheReportSaysTheProjectsOwnLayoutAndStyleAreAwayAndWhatSho
     EXPECT_EQ(DescribeMissingContent(project.GetMissingContent()),
               L"The project's own layout Mosaic, at " + OwnMosaic() +
                   L", is away; the program's Mosaic shows meanwhile. The project's own style Night, at " + OwnNight() +
-                  L", is away; the program's Daylight shows meanwhile. They are kept in the project and show again "
+                  L", is away; the program's Night shows meanwhile. They are kept in the project and show again "
                   L"when their files are back.");
+}
+
+// The style a page of gallery 0 shows, by its folder (the own Night's is
+// "Changed", the program's is named after it).
+CString PageStyleFolder(const CGallery& gallery, const wchar_t* pageBase)
+{
+    CVariant folder;
+    EXPECT_TRUE(gallery.GetPageVariable(pageBase, 0, L"stylesubdir", folder));
+    return folder.ToText();
+}
+
+// Wherever the project file stands against its own Templates/Mosaic.xml
+// and Styles/Night.xml, and wherever a Save As puts it, the two folders
+// away and back: every save writes the keys back byte for byte as read.
+// Meanwhile the best file of each name stands in (the folder beside the
+// file first), the report says the own ones are away, where, and what
+// shows, and the menus keep them checked as missing; back, they show.
+TEST_F(OwnLayoutTest, WhereverTheProjectFileStandsASaveWritesItsKeysAsRead)
+{
+    // A folder with a Mosaic and a Night of its own, neither the program's
+    // nor the project's.
+    std::filesystem::create_directories(m_folder / "x/rival/Templates/Rival");
+    std::filesystem::create_directories(m_folder / "x/rival/Styles");
+    Write("x/rival/Templates/Mosaic.xml",
+          R"(<template name="Rival mosaic" folder="Rival" group="Mosaic"><page file="index.html"/></template>)");
+    Write("x/rival/Templates/Rival/index.html", "<html><body>rival</body></html>");
+    Write("x/rival/Styles/Night.xml", R"(<style name="Rival night" css="r.css" folder="Rival" group="Mosaic"/>)");
+    const struct
+    {
+        const char* what;
+        std::string opened;
+        std::string savedAs; // empty: saved where it was opened
+        const wchar_t* layoutThere; // what stands in at the saved place
+        const wchar_t* styleThere;
+    } cases[] = {
+        {"beside its folders", "x/projA/A.gallery", "", L"Mosaic", L"Night"},
+        {"one folder below them", "x/projA/work/A.gallery", "", L"Mosaic", L"Night"},
+        {"one folder above them", "x/A.gallery", "", L"Mosaic", L"Night"},
+        {"saved as into another folder", "x/projA/A.gallery", "x/other/A.gallery", L"Mosaic", L"Night"},
+        {"saved as into a sub-folder", "x/projA/A.gallery", "x/projA/sub/A.gallery", L"Mosaic", L"Night"},
+        {"saved as into a folder with Templates and Styles of its own", "x/projA/A.gallery", "x/rival/A.gallery",
+         L"Rival mosaic", L"Rival night"},
+    };
+    const std::vector<CString> keys{OwnMosaic(), OwnNight(), OwnNight()};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const std::string opened = WriteProject(c.opened, OwnMosaic(), OwnNight());
+        const std::string saved = m_folder / (c.savedAs.empty() ? c.opened : c.savedAs);
+        SetAway(true, {"x/projA/Templates", "x/projA/Styles"});
+        {
+            CGalleryProject project;
+            project.Open(CString(opened));
+            const CGallery& gallery = *project.GetGalleryAt(0);
+            EXPECT_EQ(gallery.GetCurrentTemplate().GetName(), CString(L"Mosaic"));
+            EXPECT_EQ(PageStyleFolder(gallery, L"index"), CString(L"Night"));
+            EXPECT_EQ(gallery.GetMissingTemplateKey(), OwnMosaic()) << "the Layout menu's checked entry";
+            EXPECT_EQ(gallery.GetShownMissingStyleKey(), OwnNight()) << "the Style menu's checked entry";
+            const CMissingContent missing = project.GetMissingContent();
+            EXPECT_EQ(missing.m_templates, std::vector<CString>{OwnMosaic()});
+            EXPECT_EQ(missing.m_styles, std::vector<CString>{OwnNight()});
+            const CString told = DescribeMissingContent(missing);
+            for (const CString& said : {L"Mosaic, at " + OwnMosaic() + L", is away; the program's Mosaic shows",
+                                        L"Night, at " + OwnNight() + L", is away; the program's Night shows"})
+                EXPECT_NE(told.Find(said), -1) << told;
+            project.Save(CString(saved));
+        }
+        EXPECT_EQ(StoredKeys(saved), keys);
+        const std::string written = ReadBytes(saved);
+        {
+            CGalleryProject project;
+            project.Open(CString(saved));
+            const CGallery& gallery = *project.GetGalleryAt(0);
+            EXPECT_EQ(gallery.GetCurrentTemplate().GetName(), CString(c.layoutThere));
+            EXPECT_EQ(gallery.GetCurrentStyle().GetName(), CString(c.styleThere));
+            EXPECT_EQ(project.GetMissingContent().m_templates, std::vector<CString>{OwnMosaic()});
+            project.Save(CString(saved));
+        }
+        EXPECT_EQ(ReadBytes(saved), written) << "saved again while away";
+
+        SetAway(false, {"x/projA/Templates", "x/projA/Styles"});
+        {
+            CGalleryProject project;
+            project.Open(CString(saved));
+            const CGallery& gallery = *project.GetGalleryAt(0);
+            EXPECT_EQ(gallery.GetCurrentTemplate().GetName(), CString(L"Own mosaic"));
+            EXPECT_EQ(gallery.GetCurrentStyle().GetName(), CString(L"Own night"));
+            EXPECT_EQ(PageStyleFolder(gallery, L"index"), CString(L"Changed"));
+            EXPECT_TRUE(project.GetMissingContent().IsEmpty()) << DescribeMissingContent(project.GetMissingContent());
+            project.Save(CString(saved));
+        }
+        EXPECT_EQ(ReadBytes(saved), written) << "saved once back";
+        std::filesystem::remove(opened);
+        std::filesystem::remove(saved);
+    }
+}
+
+// With the folders there and the project file one folder below them, a
+// key that names the own file in another spelling (lower case, as older
+// files store it; "..", "./", "//"; the folder alone in another case) is
+// answered by that file, not by the program's of its name, for the
+// gallery and for a page; nothing is missing, and a save writes it as read.
+TEST_F(OwnLayoutTest, AKeyInAnotherSpellingIsAnsweredByTheFileItNames)
+{
+    const std::string base = Path("x/projA").ToUtf8();
+    const auto lower = [](CString key) { return key.MakeLower(); };
+    const struct
+    {
+        const char* what;
+        CString layoutKey;
+        CString styleKey;
+    } cases[] = {
+        {"lower case", lower(OwnMosaic()), lower(OwnNight())},
+        {"..", CString(base + "/work/../Templates/Mosaic.xml"), CString(base + "/work/../Styles/Night.xml")},
+        {"./", CString(base + "/./Templates/./Mosaic.xml"), CString(base + "/./Styles/Night.xml")},
+        {"//", CString(base + "//Templates//Mosaic.xml"), CString(base + "//Styles/Night.xml")},
+        {"the folder in lower case", CString(base + "/templates/Mosaic.xml"), CString(base + "/styles/Night.xml")},
+        {"lower case and ..", lower(CString(base + "/work/../Templates/Mosaic.xml")),
+         lower(CString(base + "/work/../Styles/Night.xml"))},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const std::string path = WriteProject("x/projA/work/A.gallery", c.layoutKey, c.styleKey);
+        {
+            CGalleryProject project;
+            project.Open(CString(path));
+            const CGallery& gallery = *project.GetGalleryAt(0);
+            EXPECT_EQ(gallery.GetCurrentTemplate().GetName(), CString(L"Own mosaic"));
+            EXPECT_EQ(gallery.GetCurrentStyle().GetName(), CString(L"Own night"));
+            EXPECT_EQ(PageStyleFolder(gallery, L"index"), CString(L"Changed"));
+            EXPECT_TRUE(gallery.GetMissingTemplateKey().IsEmpty());
+            EXPECT_TRUE(project.GetMissingContent().IsEmpty()) << DescribeMissingContent(project.GetMissingContent());
+            project.Save(CString(path));
+        }
+        EXPECT_EQ(StoredKeys(path), (std::vector<CString>{c.layoutKey, c.styleKey, c.styleKey}));
+    }
+}
+
+// A page's style key is answered, shown and told exactly as a gallery's
+// style key is: gallery 0 has the program's Daylight and the key on its
+// index page, gallery 1 the key as its style. Written on Windows, it is
+// answered silently by the program's of its name; the project moved
+// together with its folders, by the own one of its name, told as away from
+// where it was; spelt otherwise, by its own file; away, by the program's
+// of its name, told. The site takes the answer's folder; a save writes the
+// key as read.
+TEST_F(OwnLayoutTest, APageStyleIsAnsweredShownAndToldAsAGallerysStyle)
+{
+    const CString moved = L"/gone/projA/Styles/Night.xml";
+    const CString windows = L"C:\\Program Files\\Orvelstrand\\Styles\\Paper.xml";
+    const struct
+    {
+        const char* what;
+        CString key;
+        bool away;               // the own Styles folder renamed
+        const wchar_t* answered; // the folder of the style shown
+        bool told;
+    } cases[] = {
+        {"written on Windows", windows, false, L"Paper", false},
+        {"the project moved with its folders", moved, false, L"Changed", true},
+        {"its own in lower case", OwnNight().MakeLower(), false, L"Changed", false},
+        {"its own, away", OwnNight(), true, L"Night", true},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        std::string daylight;
+        {
+            CGalleryProject catalogs;
+            catalogs.Open(Path("probe.gallery"));
+            daylight = ShippedStyleKey(catalogs, L"Daylight").ToUtf8();
+        }
+        const std::string mosaic = OwnMosaic().ToUtf8();
+        const std::string key = c.key.ToUtf8();
+        const std::string path = Write(
+            "x/projA/P.gallery",
+            R"(<project><gallery index="0"><style template=")" + mosaic + R"(" template_page="index.html" css=")" +
+                daylight + R"("/><picture_list><picture index="1"/></picture_list><page_style name="index" style=")" +
+                key + R"("/></gallery><gallery index="1"><style template=")" + mosaic +
+                R"(" template_page="index.html" css=")" + key + R"("/><picture_list/></gallery></project>)");
+        if (c.away) SetAway(true, {"x/projA/Styles"});
+        {
+            CGalleryProject project;
+            project.Open(CString(path));
+            const CGallery& gallery = *project.GetGalleryAt(0);
+            const CGallery& other = *project.GetGalleryAt(1);
+            EXPECT_EQ(other.GetCurrentStyle().GetFolder(), CString(c.answered)) << "the gallery's style";
+            EXPECT_EQ(PageStyleFolder(gallery, L"index"), CString(c.answered)) << "the page's style";
+            CPathList folders;
+            gallery.GetStyleFolders(folders);
+            EXPECT_NE(folders.Find(other.GetCurrentStyle().GetFolderPath()), folders.end()) << "the site's copy";
+            EXPECT_EQ(project.GetMissingContent().m_styles, c.told ? std::vector<CString>{c.key} : std::vector<CString>{});
+            EXPECT_EQ(gallery.GetShownMissingStyleKey(), c.told ? c.key : CString()) << "the Style menu";
+            project.Save(CString(path));
+        }
+        CXmlDocument saved;
+        ASSERT_TRUE(saved.Load(CString(path)).ok);
+        const std::vector<CXmlNode> galleries = saved.GetDocumentElement().SelectNodes(L"gallery");
+        ASSERT_EQ(galleries.size(), 2u);
+        EXPECT_EQ(GetAttributeString(galleries[0].SelectSingleNode(L"page_style"), L"style"), c.key);
+        EXPECT_EQ(GetAttributeString(galleries[1].SelectSingleNode(L"style"), L"css"), c.key);
+        if (c.away) SetAway(false, {"x/projA/Styles"});
+    }
 }
 
 // The report as the notice and the deployment's question show it, each
@@ -754,8 +972,10 @@ TEST(DescribeMissingContent, SaysWhatIsMissingWhereAndThatItIsKept)
         missing.m_programTemplates = L"/usr/share/orvelstrand/Templates";
         missing.m_stylesBesideProject = L"/home/ann/Trip/Styles";
         missing.m_programStyles = L"/usr/share/orvelstrand/Styles";
-        missing.m_templateStandIn = {L"/usr/share/orvelstrand/Templates/Mosaic.xml", L"Mosaic"};
-        missing.m_styleStandIn = {L"/usr/share/orvelstrand/Styles/Daylight.xml", L"Daylight"};
+        missing.m_templateStandIns.assign(missing.m_templates.size(),
+                                          {L"/usr/share/orvelstrand/Templates/Mosaic.xml", L"Mosaic"});
+        missing.m_styleStandIns.assign(missing.m_styles.size(),
+                                       {L"/usr/share/orvelstrand/Styles/Daylight.xml", L"Daylight"});
         return missing;
     };
     // Pictures whose paths were written on another system, besides local ones.
@@ -767,11 +987,22 @@ TEST(DescribeMissingContent, SaysWhatIsMissingWhereAndThatItIsKept)
         return missing;
     };
     const auto standIn = [](CMissingContent missing, const wchar_t* key, const wchar_t* name) {
-        missing.m_styleStandIn = {key, name};
+        missing.m_styleStandIns.assign(missing.m_styles.size(), {key, name});
+        return missing;
+    };
+    // Styles of this system, each with the program's style of its name
+    // standing in.
+    const auto ownNames = [&content](std::vector<CString> names) {
+        std::vector<CString> keys;
+        for (const CString& name : names) keys.push_back(L"/mnt/disk/Trip/Styles/" + name + L".xml");
+        CMissingContent missing = content(0, {}, {}, keys);
+        for (std::size_t i = 0; i < names.size(); ++i)
+            missing.m_styleStandIns[i] = {L"/usr/share/orvelstrand/Styles/" + names[i] + L".xml", names[i]};
         return missing;
     };
     std::vector<CString> manyStyles;
-    for (int i = 0; i < 300; ++i) manyStyles.push_back(L"/gone/Styles/Style" + CString(std::to_wstring(i)) + L".xml");
+    for (int i = 0; i < 300; ++i)
+        manyStyles.push_back(L"C:\\gone\\Styles\\Style" + CString(std::to_wstring(i)) + L".xml");
     const CString longName(L'n', 200000);
     const CString longFolder = L"/mnt/" + CString(L'f', 200000) + L"/Trip";
 
@@ -808,15 +1039,36 @@ TEST(DescribeMissingContent, SaysWhatIsMissingWhereAndThatItIsKept)
          L"2 pictures of this project are missing from /mnt/disk/Trip. One picture of this project is in a folder of "
          L"another system, which this one cannot open: \\\\server\\share." +
              keptMany},
-        {"a layout", content(0, {}, {L"/x/Templates/Travel.xml"}, {}),
+        {"a layout of another system", content(0, {}, {L"C:\\x\\Templates\\Travel.xml"}, {}),
          L"The layout Travel is missing: it is" + looked + keptOne},
-        {"two layouts", content(0, {}, {L"/x/Templates/Travel.xml", L"/y/Templates/Album.XML"}, {}),
+        {"two layouts of another system",
+         content(0, {}, {L"C:\\x\\Templates\\Travel.xml", L"D:\\y\\Templates\\Album.XML"}, {}),
          L"The layouts Travel, Album are missing: they are" + looked + keptMany},
-        {"a style", content(0, {}, {}, {L"/x/Styles/Sea.xml"}),
+        {"a style of another system", content(0, {}, {}, {L"C:\\x\\Styles\\Sea.xml"}),
          L"The style Sea is missing: it is" + lookedStyles + keptOne},
-        {"four styles",
-         content(0, {}, {}, {L"/x/Styles/Sea.xml", L"/x/Styles/Sand.xml", L"/x/Styles/Dune.xml", L"/x/Styles/Moor.xml"}),
+        {"four styles of another system",
+         content(0, {}, {}, {L"C:\\x\\Styles\\Sea.xml", L"C:\\x\\Styles\\Sand.xml", L"C:\\x\\Styles\\Dune.xml",
+                             L"C:\\x\\Styles\\Moor.xml"}),
          L"The styles Sea, Sand, Dune, Moor are missing: they are" + lookedStyles + keptMany},
+        {"a layout of another folder, the program's of its name standing in",
+         content(0, {}, {L"/mnt/disk/Trip/Templates/Mosaic.xml"}, {}),
+         L"The layout Mosaic, at /mnt/disk/Trip/Templates/Mosaic.xml, is away; the program's Mosaic shows "
+         L"meanwhile." +
+             keptOne},
+        {"two styles of another folder, one stand-in",
+         content(0, {}, {}, {L"/mnt/disk/Trip/Styles/Sea.xml", L"/mnt/disk/Trip/Styles/Dune.xml"}),
+         L"The styles Sea, Dune are away from /mnt/disk/Trip/Styles; the program's Daylight shows meanwhile." +
+             keptMany},
+        {"styles each with a stand-in of its name", ownNames({L"Night", L"Paper"}),
+         L"The style Night, at /mnt/disk/Trip/Styles/Night.xml, is away; the program's Night shows meanwhile. The "
+         L"style Paper, at /mnt/disk/Trip/Styles/Paper.xml, is away; the program's Paper shows meanwhile." +
+             keptMany},
+        {"six stand-ins: the first three told, the rest counted",
+         ownNames({L"A", L"B", L"C", L"D", L"E", L"F"}),
+         L"The style A, at /mnt/disk/Trip/Styles/A.xml, is away; the program's A shows meanwhile. The style B, at "
+         L"/mnt/disk/Trip/Styles/B.xml, is away; the program's B shows meanwhile. The style C, at "
+         L"/mnt/disk/Trip/Styles/C.xml, is away; the program's C shows meanwhile. 3 more styles are away." +
+             keptMany},
         {"300 styles", content(0, {}, {}, manyStyles),
          L"The styles Style0, Style1, Style2 and 297 more are missing: they are" + lookedStyles + keptMany},
         {"a layout of the project's own folder", content(0, {}, {L"/home/ann/Trip/Templates/Mosaic.xml"}, {}),
@@ -828,12 +1080,14 @@ TEST(DescribeMissingContent, SaysWhatIsMissingWhereAndThatItIsKept)
                                      L"/home/ann/Trip/Styles/Dune.xml"}),
                  L"/home/ann/Trip/Styles/Amber.xml", L"Amber"),
          L"The project's own styles Sea, Dune are away from /home/ann/Trip/Styles; Amber from /home/ann/Trip/Styles "
-         L"shows meanwhile. The style Sand is missing: it is" +
-             lookedStyles + keptMany},
-        {"a picture, a layout and a style", content(1, {L"/a"}, {L"/x/Templates/Travel.xml"}, {L"/x/Styles/Sea.xml"}),
+         L"shows meanwhile. The style Sand, at /gone/Styles/Sand.xml, is away; Amber from /home/ann/Trip/Styles "
+         L"shows meanwhile." +
+             keptMany},
+        {"a picture, a layout and a style",
+         content(1, {L"/a"}, {L"C:\\x\\Templates\\Travel.xml"}, {L"C:\\x\\Styles\\Sea.xml"}),
          L"One picture of this project is missing from /a. The layout Travel is missing: it is" + looked +
              L" The style Sea is missing: it is" + lookedStyles + keptMany},
-        {"a key of 200,000 characters", content(0, {}, {}, {L"/x/Styles/" + longName + L".xml"}),
+        {"a key of 200,000 characters", content(0, {}, {}, {L"C:\\x\\Styles\\" + longName + L".xml"}),
          L"The style " + CString(L'n', 30) + L"\u2026" + CString(L'n', 29) + L" is missing: it is" + lookedStyles +
              keptOne},
         {"a folder of 200,000 characters", content(2, {longFolder}, {}, {}),

@@ -254,8 +254,9 @@ TEST_F(ProjectFileTest, AHandWrittenFileReadsAsTheLayoutSays)
     EXPECT_EQ(Variable(root.GetVariables(), L"trip_date"), CVariant::FromDate(39448.75));
     EXPECT_EQ(root.GetAllPageVisibility().at(L"index.html"),
               (CGallery::ElementVisibility{{L"description", false}, {L"links", true}}));
-    // The style chosen on the page shown is recorded for that page.
-    EXPECT_EQ(root.GetPageStyles(), (CGallery::PageStyles{{L"index", StyleKey(project, L"Night")},
+    // The style chosen on the page shown is recorded for that page, named
+    // as the file names it.
+    EXPECT_EQ(root.GetPageStyles(), (CGallery::PageStyles{{L"index", L"/usr/share/orvelstrand/Styles/Night.xml"},
                                                           {L"picture", L"/usr/share/orvelstrand/Styles/Paper.xml"}}));
     EXPECT_EQ(root.GetImageStamps()[0].m_file, L"/home/anna/logo.png");
     EXPECT_EQ(root.GetImageStamps()[0].m_transparency, 40);
@@ -879,7 +880,7 @@ TEST_F(ProjectFileTest, LoadingTracesItsStepsButNoFolderPath)
 // Project files name layouts and styles by the descriptor's path, and older
 // ones wrote it lower-cased although the folders on disk are "Styles" and
 // "Night.xml": every lookup finds the descriptor in any case, and a save
-// writes its path as it stands, once.
+// writes each key back as it was read.
 TEST_F(ProjectFileTest, KeysInAnotherCaseFindTheirDescriptors)
 {
     CString night;
@@ -913,7 +914,8 @@ TEST_F(ProjectFileTest, KeysInAnotherCaseFindTheirDescriptors)
     EXPECT_EQ(root.GetCurrentTemplateKey(), mosaic);
     EXPECT_TRUE(root.GetCurrentStyleKey() == night || root.GetCurrentStyleKey() == daylight)
         << root.GetCurrentStyleKey();
-    EXPECT_EQ(root.GetPageStyles(), (CGallery::PageStyles{{L"index", night}, {L"picture", paper}}));
+    EXPECT_EQ(root.GetPageStyles(),
+              (CGallery::PageStyles{{L"index", CString(lower(night))}, {L"picture", CString(lower(paper))}}));
     for (const auto& [pageBase, folder] : {std::pair{L"index", L"Night"}, {L"picture", L"Paper"}})
     {
         CVariant subfolder;
@@ -927,8 +929,8 @@ TEST_F(ProjectFileTest, KeysInAnotherCaseFindTheirDescriptors)
 
     project.Save(path);
     const std::string saved = ReadBytes(path.ToUtf8());
-    EXPECT_EQ(saved.find(lower(paper)), std::string::npos) << saved;
-    EXPECT_EQ(saved.find(lower(night)), std::string::npos) << saved;
+    for (const CString& key : {mosaic, daylight, night, paper})
+        EXPECT_NE(saved.find('"' + lower(key) + '"'), std::string::npos) << saved;
     CGalleryProject again;
     again.Open(path);
     again.Save(path);

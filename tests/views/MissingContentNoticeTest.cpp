@@ -31,8 +31,8 @@ using EDestination = CMissingContentNotice::EDestination;
 
 // Nothing missing: no notice and no question. Anything missing: the open
 // tells what and where; the question before a deployment tells the same,
-// then what the site will lack (pictures left out, the default layout and
-// style in place of missing ones), over FTP that it replaces the gallery
+// then what the site will lack (pictures left out, the layouts and styles
+// that show meanwhile in place of missing ones), over FTP that it replaces the gallery
 // online, and asks.
 TEST(MissingContentNoticeTest, WhatIsSaidAtOpenAndBeforeADeployment)
 {
@@ -71,7 +71,7 @@ TEST(MissingContentNoticeTest, WhatIsSaidAtOpenAndBeforeADeployment)
             EXPECT_EQ(question.Left(described.GetLength() + 2), described + L"\n\n") << question.ToUtf8();
             EXPECT_EQ(question.Find(L"leaves the missing pictures out") != -1, c.leavesPicturesOut)
                 << question.ToUtf8();
-            EXPECT_EQ(question.Find(L"default layout and style") != -1, c.usesDefaults) << question.ToUtf8();
+            EXPECT_EQ(question.Find(L"layouts and styles that show meanwhile") != -1, c.usesDefaults) << question.ToUtf8();
             EXPECT_EQ(question.Right(23), CString(L"Deploy it all the same?")) << question.ToUtf8();
         }
         EXPECT_EQ(toFolder.Find(L"Internet site"), -1) << toFolder.ToUtf8();

@@ -20,6 +20,7 @@
 #include "gallery/MissingContent.h"
 #include "gallery/PictureInfo.h"
 #include "generation/ContentGeneratorPreview.h"
+#include "support/ReadBytes.h"
 #include "support/ScopedKeyStore.h"
 #include "support/ScratchFolder.h"
 #include "support/TestPictures.h"
@@ -96,6 +97,14 @@ protected:
         m_workers->WaitAll();
         for (const CString& file : m_made.Made())
             m_view.UpdateProject(HINT_COVER_MADE, CNotificationArgument(file), &m_project);
+    }
+
+    // trip.gallery, its one gallery naming the layout Travel beside it and
+    // that style there; returns its path.
+    std::string WriteTripNaming(const CString& travel, const CString& style)
+    {
+        return WriteFile("trip.gallery", "<project><gallery index=\"0\"><style template=\"" + travel.ToUtf8() +
+                                             "\" css=\"" + style.ToUtf8() + "\"/><picture_list/></gallery></project>");
     }
 
     CMadeRecorder m_made;
@@ -399,9 +408,7 @@ TEST_F(ViewPagesTest, ALayoutAndStyleAwayAreTheCheckedEntriesAndTheStandInsOrdin
 {
     const CString travel = CString(m_folder / "Templates/Travel.xml");
     const CString sea = CString(m_folder / "Styles/Sea.xml");
-    const std::string path = WriteFile("trip.gallery", "<project><gallery index=\"0\"><style template=\"" +
-                                                           travel.ToUtf8() + "\" css=\"" + sea.ToUtf8() +
-                                                           "\"/><picture_list/></gallery></project>");
+    const std::string path = WriteTripNaming(travel, sea);
     m_project.Open(CString(path));
     m_view.UpdateView(HINT_PROJECT_LOADED, &m_project);
     const CViewPagesMenus& menus = m_view.GetMenus();
@@ -436,6 +443,27 @@ TEST_F(ViewPagesTest, ALayoutAndStyleAwayAreTheCheckedEntriesAndTheStandInsOrdin
                                                         {ID_STYLE_FIRST + 1, L"Night", true},
                                                         {ID_STYLE_FIRST + 2, L"Paper", false}}));
     EXPECT_FALSE(m_view.HandleMenuCommand(ID_STYLE_FIRST + 3)) << "no such item";
+}
+
+// The gallery's layout is away and the layout that stands in has another
+// group than the gallery's style, which is there: the style is the away
+// layout's and stays, checked nowhere; a save writes both keys as read.
+TEST_F(ViewPagesTest, TheStyleOfALayoutThatIsAwayIsNotReplacedByOneOfTheStandInsGroup)
+{
+    const CString travel = CString(m_folder / "Templates/Travel.xml");
+    const CString plain = CString(m_folder / "Styles/Plain.xml");
+    const std::string path = WriteTripNaming(travel, plain);
+    WriteStyle("Plain", "Solo");
+    m_project.Open(CString(path));
+    Reset();
+    m_view.UpdateView(HINT_PROJECT_LOADED, &m_project);
+    EXPECT_TRUE(m_notifier.Codes().empty());
+    EXPECT_EQ(Gallery().GetCurrentStyle().GetName(), L"Plain");
+    EXPECT_EQ(m_view.GetMenus().layouts.back(), (CMenuItemData{ID_LAYOUT_KEPT, L"Travel (missing)", true}));
+    m_project.Save(CString(path));
+    const std::string saved = ReadBytes(path);
+    EXPECT_TRUE(Contains(saved, "template=\"" + travel.ToUtf8() + "\"")) << saved;
+    EXPECT_TRUE(Contains(saved, "css=\"" + plain.ToUtf8() + "\"")) << saved;
 }
 
 TEST_F(ViewPagesTest, SwitchingLayoutRebuildsTheStylesAndPicksOneOfTheGroup)
