@@ -1,5 +1,7 @@
 #include "views/WizardServices.h"
 
+#include <utility>
+
 #include "core/Paths.h"
 #include "gallery/Gallery.h"
 #include "gallery/GalleryProject.h"
@@ -73,4 +75,24 @@ CMissingContent CDeploySessionRun::GetMissingContent() const
 {
     const CGalleryProject* project = m_session.GetProject();
     return project ? project->GetMissingContent() : CMissingContent();
+}
+
+void CDeploySessionRun::AddMadeFolders(CMadeFolders folders)
+{
+    m_session.AddMadeFolders(std::move(folders));
+}
+
+bool CDeploySessionRun::HasMadeFolders() const
+{
+    return m_session.HasMadeFolders();
+}
+
+void CDeploySessionRun::RemoveMadeFolders()
+{
+    m_session.RemoveMadeFolders();
+}
+
+const CMadeFoldersRemoval& CDeploySessionRun::GetMadeFoldersRemoval() const
+{
+    return m_session.GetMadeFoldersRemoval();
 }

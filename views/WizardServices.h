@@ -20,6 +20,7 @@
 #include "ftpengine/UploadItem.h"
 #include "gallery/DeploySettings.h"
 #include "gallery/MissingContent.h"
+#include "generation/MadeFolders.h"
 
 class CDeploySession;
 class CGenerationNotifyWindow;
@@ -139,6 +140,12 @@ public:
     virtual CString GetStartPageFile() const = 0;
     // What the project names that is not there now.
     virtual CMissingContent GetMissingContent() const = 0;
+    // The folders made for the deployment's destination before its run
+    // (see CDeploySession); not while a run goes.
+    virtual void AddMadeFolders(CMadeFolders folders) = 0;
+    virtual bool HasMadeFolders() const = 0;
+    virtual void RemoveMadeFolders() = 0;
+    virtual const CMadeFoldersRemoval& GetMadeFoldersRemoval() const = 0;
 };
 
 // The real session behind CDeployRun. The session is not owned.
@@ -160,6 +167,10 @@ public:
     void SetConnectionPageShown(bool shown) override;
     CString GetStartPageFile() const override;
     CMissingContent GetMissingContent() const override;
+    void AddMadeFolders(CMadeFolders folders) override;
+    bool HasMadeFolders() const override;
+    void RemoveMadeFolders() override;
+    const CMadeFoldersRemoval& GetMadeFoldersRemoval() const override;
 
 private:
     CDeploySession& m_session;
