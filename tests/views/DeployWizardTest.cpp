@@ -435,7 +435,7 @@ TEST_F(DeployWizardTest, AStoppedDeploymentSaysWhatItLeftAsItWas)
         {"made folder, aborted", IDD_DEPLOY_TO_FOLDER, EStop::Aborted, IDD_DEPLOY_TO_FOLDER, L"",
          cancelledRemoved.c_str(), EMade::Yes},
         {"made folder, cancelled", IDD_DEPLOY_TO_FOLDER, EStop::UserCancel, IDD_DEPLOY_TO_FOLDER, L"",
-         L"Cancelling the deployment, please wait ... The folder is removed again.", EMade::Yes},
+         L"Cancelling, please wait ... The new folder is removed again.", EMade::Yes},
         {"made folder that got other files, failed", IDD_DEPLOY_TO_FOLDER, EStop::Failure, IDD_DEPLOY_ERROR,
          kept.c_str(), L"", EMade::AndFilledMeanwhile},
     };
@@ -694,7 +694,7 @@ TEST_F(DeployWizardTest, AFolderMadeForADeploymentThatDoesNotFinishGoesAgain)
                 ASSERT_TRUE(held.WaitForOne());
                 wizard->Sheet().Cancel();
                 EXPECT_EQ(wizard->DeployToFolder().GetProgress().text,
-                          CString(L"Cancelling the deployment, please wait ... The folder is removed again."));
+                          CString(L"Cancelling, please wait ... The new folder is removed again."));
             }
                 session->Wait();
                 m_poster->Drain();
