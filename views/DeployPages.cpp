@@ -193,7 +193,8 @@ CWizardPage::ECancel CPropPageDeployToFolder::OnQueryCancel()
         return ECancel::Close;
     }
     m_run.RequestCancel();
-    m_progress.text = LoadStringText(m_folderMade ? IDS_CANCELLING_MADE_FOLDER_REMOVED : IDS_CANCELLING_FOLDER_UNCHANGED);
+    m_progress.text =
+        LoadStringText(m_folderMade ? IDS_CANCELLING_MADE_FOLDER_REMOVED : IDS_CANCELLING_FOLDER_UNCHANGED);
     Changed();
     return ECancel::Later;
 }

@@ -1136,7 +1136,8 @@ TEST_F(SiteGenerationTest, AReplacedFileKeepsTheModesTheUserGaveIt)
     for (const auto& entry : fs::recursive_directory_iterator(m_site + "/Common"))
         if (entry.is_regular_file()) style = fs::relative(entry.path(), m_site).string();
     ASSERT_FALSE(style.empty());
-    const std::string linkedPicture = "2/pictures/" + fs::begin(fs::directory_iterator(elsewhere.Path() + "/2"))->path().filename().string();
+    const std::string linkedPicture =
+        "2/pictures/" + fs::begin(fs::directory_iterator(elsewhere.Path() + "/2"))->path().filename().string();
     fs::remove(m_site + "/picture3.html");
     fs::remove_all(m_site + "/1/pictures");
 

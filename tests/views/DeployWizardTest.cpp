@@ -418,7 +418,8 @@ TEST_F(DeployWizardTest, AStoppedDeploymentSaysWhatItLeftAsItWas)
     };
     const std::wstring cancelled =
         L"The deployment was cancelled. Nothing in the folder " + folder.str() + L" was changed.";
-    const std::wstring removed = L"The folder " + folder.str() + L" did not exist before this deployment and was removed again.";
+    const std::wstring removed =
+        L"The folder " + folder.str() + L" did not exist before this deployment and was removed again.";
     const std::wstring cancelledRemoved = L"The deployment was cancelled. " + removed;
     const std::wstring kept = L"The folder " + folder.str() +
                               L" was made for this deployment but was not removed again: it holds files that the "
