@@ -94,6 +94,8 @@ public:
     CString m_workFolder;
     CFTPUploadList m_uploadItems;
     int m_workers = 0; // 0: the user's setting
+    CMadeFolders m_madeFolders;
+    CMadeFoldersRemoval m_madeFoldersRemoval;
 
 private:
     void Generate();
@@ -118,6 +120,9 @@ CDeploySession::CDeploySession(CGalleryProject& project) : m_run(std::make_share
 CDeploySession::~CDeploySession()
 {
     Cancel();
+    // A deployment left without a run that finished leaves no folder made
+    // for it; a run that still goes takes them away itself.
+    if (!m_thread.joinable()) RemoveMadeFolders();
     // From inside a report the thread cannot be joined; the run keeps its
     // state alive and stops at its next check.
     if (m_thread.joinable()) m_thread.detach();
@@ -184,6 +189,10 @@ const CString& CDeploySession::GetFolderTidyNote() const { return m_run->m_folde
 const CString& CDeploySession::GetWorkFolder() const { return m_run->m_workFolder; }
 void CDeploySession::SetWorkFolder(const CString& folder) { m_run->m_workFolder = folder; }
 const CFTPUploadList& CDeploySession::GetUploadItems() const { return m_run->m_uploadItems; }
+void CDeploySession::AddMadeFolders(CMadeFolders folders) { m_run->m_madeFolders.Add(std::move(folders)); }
+bool CDeploySession::HasMadeFolders() const { return !m_run->m_madeFolders.IsEmpty(); }
+void CDeploySession::RemoveMadeFolders() { m_run->m_madeFoldersRemoval = m_run->m_madeFolders.Remove(); }
+const CMadeFoldersRemoval& CDeploySession::GetMadeFoldersRemoval() const { return m_run->m_madeFoldersRemoval; }
 
 void CDeploySession::CommitSettings()
 {
@@ -213,6 +222,7 @@ void CDeploySession::CRun::Generate()
         m_error.reset();
         m_folderTidyNote.Empty();
         m_uploadItems.clear();
+        m_madeFoldersRemoval = CMadeFoldersRemoval();
         // A site put in place is whole, whenever a cancel came.
         bool placed = false;
         try
@@ -236,6 +246,12 @@ void CDeploySession::CRun::Generate()
             m_error = KeepCurrentFailure();
             Trace(CString(L"Site generation failed: ") + m_error->GetWhat() + L" " + m_error->GetWhy());
         }
+        // The folders made for a deployment that did not finish go with it,
+        // before the report: the page that receives it tells what went.
+        if (placed)
+            m_madeFolders.Forget();
+        else
+            m_madeFoldersRemoval = m_madeFolders.Remove();
         // Done goes out before the project is idle again: the page that
         // receives it may start the next run at once.
         if (m_notifyWindow && m_notifyWindow->IsWindow()) m_notifyWindow->PostGenerationDone(!placed && m_abort.load());
@@ -263,7 +279,7 @@ bool CDeploySession::CRun::DeployToFolder(const CString& folder)
     // A run that stops leaves no part of its site in the folder: over an
     // earlier site that would give pages of both, and a site whose links
     // lead to pages never written.
-    CSiteStaging staging(folder);
+    CSiteStaging staging(folder, m_madeFolders);
     try
     {
         GenerateSite(staging.GetPath());

@@ -32,6 +32,7 @@
 #include "core/String.h"
 #include "ftpengine/UploadItem.h"
 #include "gallery/DeploySettings.h"
+#include "generation/MadeFolders.h"
 
 class CGalleryProject;
 class CGenerationNotifyWindow;
@@ -98,6 +99,18 @@ public:
     void SetConnectionPageShown(bool shown) { m_connectionPageShown = shown; }
     // The files an FTP run generated, keyed by local path.
     const CFTPUploadList& GetUploadItems() const;
+
+    // Folders made for this deployment before a run (the wizard makes a
+    // missing destination when the user wants it), kept with those that a
+    // run makes. A run that puts its site in place keeps them; one that
+    // does not takes them away again, as RemoveMadeFolders and the end of
+    // the session do. Not while a run goes.
+    void AddMadeFolders(CMadeFolders folders);
+    bool HasMadeFolders() const;
+    void RemoveMadeFolders();
+    // What the last run that did not put its site in place, or the last
+    // RemoveMadeFolders, did with them.
+    const CMadeFoldersRemoval& GetMadeFoldersRemoval() const;
 
 private:
     bool IsOnRunThread() const;

@@ -129,6 +129,29 @@ bool IsStagingRecord(const CString& name)
     return name == CWorkFolderLock::FileName() || name == CPlacementJournal::FileName();
 }
 
+// A file of the site takes over the permission bits that the user gave the
+// file it replaces: a page hidden from the other users of the machine, or
+// one kept read-only, stays so. So does the group that may read it (a web
+// server's), where the user may give it, and for root, who can give it,
+// the owner. A link or anything else that is not a plain file gives
+// nothing: the new file keeps the usual bits.
+void TakeOverFrom(const CString& replaced, const CString& file)
+{
+    struct stat old{};
+    if (lstat(replaced.ToUtf8().c_str(), &old) != 0 || !S_ISREG(old.st_mode)) return;
+    const std::string path = file.ToUtf8();
+    if (chmod(path.c_str(), old.st_mode & 0777) != 0) ThrowNotPlaced(replaced, errno);
+    struct stat made{};
+    if (stat(path.c_str(), &made) != 0) ThrowNotPlaced(replaced, errno);
+    const bool root = geteuid() == 0;
+    if (made.st_gid == old.st_gid && (!root || made.st_uid == old.st_uid)) return;
+    // A group the user is not in cannot be given: the file then has the
+    // group that a file the user makes there gets.
+    if (chown(path.c_str(), root ? old.st_uid : static_cast<uid_t>(-1), old.st_gid) != 0)
+        Trace(CString(L"CSiteStaging: ") + file + L" keeps the modes of " + replaced + L" but not its group: " +
+              CWin32Exception::SystemMessage(static_cast<unsigned>(errno)));
+}
+
 } // namespace
 
 void SetPlacementGate(std::function<void(size_t point, size_t steps)> gate)
@@ -138,35 +161,25 @@ void SetPlacementGate(std::function<void(size_t point, size_t steps)> gate)
     current.pass = gate ? std::make_shared<const std::function<void(size_t, size_t)>>(std::move(gate)) : nullptr;
 }
 
-CSiteStaging::CSiteStaging(const CString& destination) : m_destination(destination)
+CSiteStaging::CSiteStaging(const CString& destination, CMadeFolders& made) : m_destination(destination)
 {
     if (m_destination.GetLength() > 1) m_destination.TrimRight(L'/');
-    for (CString folder = m_destination; !folder.IsEmpty() && !Exists(folder); folder = GetParentFolder(folder))
-        m_made.push_back(folder);
-    try
+    made.Make(m_destination);
+    // A name that exists is somebody else's: draw another.
+    int error = EEXIST;
+    CString path;
+    for (int attempt = 0; attempt < 100 && error == EEXIST; ++attempt)
     {
-        CreateDirectoryRecursive(m_destination);
-        // A name that exists is somebody else's: draw another.
-        int error = EEXIST;
-        CString path;
-        for (int attempt = 0; attempt < 100 && error == EEXIST; ++attempt)
-        {
-            path = Join(m_destination, CFormattedString(L".orvelstrand-deploy-%llx",
-                                                        static_cast<unsigned long long>(RandomNumber())));
-            error = mkdir(path.ToUtf8().c_str(), 0700) == 0 ? 0 : errno;
-            // Held until the run ends, so that no deployment's tidy takes
-            // the folder while the run uses it.
-            if (!error) error = m_lock.TakeNew(path);
-        }
-        if (error)
-            throw CWin32Exception(static_cast<unsigned>(error), CFormattedString(IDS_CREATE_DIRECTORY_FAILED, path));
-        m_path = path;
+        path = Join(m_destination, CFormattedString(L".orvelstrand-deploy-%llx",
+                                                    static_cast<unsigned long long>(RandomNumber())));
+        error = mkdir(path.ToUtf8().c_str(), 0700) == 0 ? 0 : errno;
+        // Held until the run ends, so that no deployment's tidy takes
+        // the folder while the run uses it.
+        if (!error) error = m_lock.TakeNew(path);
     }
-    catch (...)
-    {
-        for (const CString& folder : m_made) rmdir(folder.ToUtf8().c_str());
-        throw;
-    }
+    if (error)
+        throw CWin32Exception(static_cast<unsigned>(error), CFormattedString(IDS_CREATE_DIRECTORY_FAILED, path));
+    m_path = path;
 }
 
 CSiteStaging::~CSiteStaging()
@@ -175,9 +188,6 @@ CSiteStaging::~CSiteStaging()
     // The record goes first: without it, what is left is only the run's.
     if (!CPlacementJournal(m_path, m_destination).Remove()) return;
     RemoveDirectoryTree(m_path);
-    if (m_placed) return;
-    // Only when empty: a folder the run made holds nothing of anyone else.
-    for (const CString& folder : m_made) rmdir(folder.ToUtf8().c_str());
 }
 
 bool CSiteStaging::PutInPlace(const std::atomic<bool>& abort)
@@ -211,7 +221,6 @@ bool CSiteStaging::PutInPlace(const std::atomic<bool>& abort)
         Undo(done);
         throw;
     }
-    m_placed = true;
     PassPlacementGate(m_steps.size() + 1, m_steps.size());
     CString failedPath;
     int error = 0;
@@ -250,6 +259,7 @@ bool CSiteStaging::Merge(const CString& from, const CString& to, const std::atom
             throw CFileException(target, IDS_CANNOT_CREATE_FILE, IDS_FILE_NAME_INVALID, IDS_CHECK_FOLDER_AND_NAME);
         // The entry it replaces steps aside in its own folder (so on its own
         // file system) until the site is whole, to be put back otherwise.
+        TakeOverFrom(target, source);
         m_steps.push_back({CPlacementStep::EKind::Aside, target, AsideName(target)});
         if (!Move(source, target, abort)) return false;
     }

@@ -2,8 +2,8 @@
 // A deployed site is built beside the folder it is for and put in place
 // only once it is complete. A deployment that stops on the way (a picture
 // that cannot be read, a full disk, a Cancel) leaves the user's folder as
-// it was: an earlier site there stays whole, and a folder the run made
-// goes again.
+// it was: an earlier site there stays whole, and the folders made for the
+// deployment go again (the caller takes them away, see MadeFolders.h).
 //
 // The site run (CDeploySession) makes one for a deployment to a folder,
 // generates into GetPath() and calls PutInPlace at the end. The staging
@@ -25,17 +25,18 @@
 
 #include "core/String.h"
 #include "generation/FolderTidy.h"
+#include "generation/MadeFolders.h"
 #include "generation/PlacementJournal.h"
 
 class CSiteStaging
 {
 public:
-    // Makes the destination when it is missing (with its missing parents)
-    // and the staging folder in it. Throws CWin32Exception when either
-    // cannot be made, leaving nothing of them behind.
-    explicit CSiteStaging(const CString& destination);
-    // Removes the staging folder with what is left in it and, unless the
-    // site was put in place, the folders that the constructor made.
+    // Makes the destination when it is missing (with its missing parents),
+    // adding the folders made to `made`, and the staging folder in it.
+    // Throws CWin32Exception when either cannot be made; the staging folder
+    // is then not there.
+    CSiteStaging(const CString& destination, CMadeFolders& made);
+    // Removes the staging folder with what is left in it.
     ~CSiteStaging();
     CSiteStaging(const CSiteStaging&) = delete;
     CSiteStaging& operator=(const CSiteStaging&) = delete;
@@ -46,8 +47,10 @@ public:
     const CString& GetDestination() const { return m_destination; }
 
     // Moves every entry of the staging folder to its place in the
-    // destination: a file replaces the entry of its name, a folder is
-    // merged into the folder of its name (also one reached through a link).
+    // destination: a file replaces the entry of its name, taking over the
+    // permission bits the user gave that file (and its group, where the
+    // system lets the user give it); a folder is merged into the folder of
+    // its name (also one reached through a link), which keeps its own.
     // Every move is planned and written down before the first is made.
     // Before each move the abort flag is read. When it is set, or when a
     // move fails, whatever was moved is put back, so that the destination
@@ -68,12 +71,9 @@ private:
 
     CString m_destination;
     CString m_path;
-    // Folders the constructor made, the innermost first.
-    std::vector<CString> m_made;
     // The steps of PutInPlace, in order.
     std::vector<CPlacementStep> m_steps;
     CWorkFolderLock m_lock;
-    bool m_placed = false;
     // The staging folder holds a record that is not yet carried out.
     bool m_keep = false;
 };

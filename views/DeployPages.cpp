@@ -25,10 +25,16 @@ CDeployProgress FirstPagesProgress()
     return CDeployProgress{LoadStringText(IDS_MAKING_FIRST_PAGES), 0, 0, true};
 }
 
-// What the error page says of a folder that a stopped run left as it was.
-CString FolderUnchanged(const CString& folder)
+// What the error page says of the folder after a deployment that stopped:
+// as it was, or, when it was made for the deployment, what went again.
+CString FolderLeft(const CString& folder, const CMadeFoldersRemoval& removal)
 {
-    return CFormattedString(IDS_FOLDER_UNCHANGED, folder.GetString());
+    if (!removal.made) return CFormattedString(IDS_FOLDER_UNCHANGED, folder.GetString());
+    if (removal.outermost.IsEmpty()) return CFormattedString(IDS_MADE_FOLDER_KEPT, folder.GetString());
+    CString destination = folder;
+    if (destination.GetLength() > 1) destination.TrimRight(L'/');
+    if (removal.outermost == destination) return CFormattedString(IDS_MADE_FOLDER_REMOVED, folder.GetString());
+    return CFormattedString(IDS_MADE_FOLDERS_REMOVED, folder.GetString(), removal.outermost.GetString());
 }
 
 // A failure to start the run, with its texts for the error page.
@@ -78,14 +84,16 @@ int CPropPageDeployToFolder::OnWizardNext()
     if (!CMissingContentNotice::ConfirmDeploy(m_run, m_dialogs, CMissingContentNotice::EDestination::Folder))
         return kWizardStay;
     Sheet().SetWizardButtons(kWizardDisabledFinish);
+    m_folderMade = m_run.HasMadeFolders();
     try
     {
         m_run.Start(m_reports);
     }
     catch (const CExceptionBase& e)
     {
+        m_run.RemoveMadeFolders();
         m_run.SetError(StartFailure(e));
-        m_errorPage.SetNote(FolderUnchanged(m_folder));
+        m_errorPage.SetNote(FolderLeft(m_folder, m_run.GetMadeFoldersRemoval()));
         return IDD_DEPLOY_ERROR;
     }
     m_running = true;
@@ -132,8 +140,8 @@ void CPropPageDeployToFolder::OnGenerationDone(bool aborted)
     if (m_run.GetError())
     {
         // The folder as it was is the folder as it was put in order.
-        m_errorPage.SetNote(m_folderTidyNote.IsEmpty() ? FolderUnchanged(m_folder)
-                                                       : FolderUnchanged(m_folder) + L" " + m_folderTidyNote);
+        const CString left = FolderLeft(m_folder, m_run.GetMadeFoldersRemoval());
+        m_errorPage.SetNote(m_folderTidyNote.IsEmpty() ? left : left + L" " + m_folderTidyNote);
         Sheet().ShowPage(IDD_DEPLOY_ERROR);
         return;
     }
@@ -141,8 +149,13 @@ void CPropPageDeployToFolder::OnGenerationDone(bool aborted)
     settings.SetOpenBrowserAfterDeploy(m_openBrowser);
     // The wizard may now be closed instead of finished.
     m_run.CommitSettings();
-    m_progress.text = aborted ? CString(CFormattedString(IDS_CANCELLED_FOLDER_UNCHANGED, m_folder.GetString()))
-                              : LoadStringText(IDS_DEPLOY_SUCCEEDED);
+    if (!aborted)
+        m_progress.text = LoadStringText(IDS_DEPLOY_SUCCEEDED);
+    else if (m_run.GetMadeFoldersRemoval().made)
+        m_progress.text = LoadStringText(IDS_DEPLOYMENT_CANCELLED) + L" " +
+                          FolderLeft(m_folder, m_run.GetMadeFoldersRemoval());
+    else
+        m_progress.text = CFormattedString(IDS_CANCELLED_FOLDER_UNCHANGED, m_folder.GetString());
     m_progress.pulsing = false;
     Sheet().SetWizardButtons(kWizardFinish);
     Changed();
@@ -167,12 +180,26 @@ bool CPropPageDeployToFolder::OnWizardFinish()
     return true;
 }
 
+int CPropPageDeployToFolder::OnWizardBack()
+{
+    // Another folder may be chosen now: the one made for this deployment
+    // goes (and is asked for again when it is chosen again).
+    m_run.RemoveMadeFolders();
+    return kWizardNeighbour;
+}
+
 CWizardPage::ECancel CPropPageDeployToFolder::OnQueryCancel()
 {
     m_cancelled = true;
-    if (!m_running) return ECancel::Close;
+    if (!m_running)
+    {
+        // After a deployment that finished there is none to take away.
+        m_run.RemoveMadeFolders();
+        return ECancel::Close;
+    }
     m_run.RequestCancel();
-    m_progress.text = LoadStringText(IDS_CANCELLING_FOLDER_UNCHANGED);
+    m_progress.text =
+        LoadStringText(m_folderMade ? IDS_CANCELLING_MADE_FOLDER_REMOVED : IDS_CANCELLING_FOLDER_UNCHANGED);
     Changed();
     return ECancel::Later;
 }

@@ -38,7 +38,9 @@ class CPropPageDeployError;
 
 // A deployment to a folder that stops, for a failure or a Cancel, leaves
 // the folder as it was (the run puts its site in place only when it is
-// whole), and the page that tells of it says so.
+// whole), and the page that tells of it says so. A folder made for the
+// deployment goes again, also when the page is left by Back or Cancel
+// before the run, and the page says that instead.
 class CPropPageDeployToFolder : public CWizardPage, private CGenerationReportHandler
 {
 public:
@@ -49,6 +51,7 @@ public:
 
     bool OnSetActive() override;
     int OnWizardNext() override;
+    int OnWizardBack() override;
     bool OnWizardFinish() override;
     ECancel OnQueryCancel() override;
 
@@ -81,6 +84,7 @@ private:
     bool m_running = false;
     bool m_started = false; // Next was clicked since the page was shown
     bool m_cancelled = false;
+    bool m_folderMade = false; // the run started goes into a folder made for it
 };
 
 class CPropPageDeployToFTP : public CWizardPage, private CGenerationReportHandler, private CFTPReportHandler

@@ -77,3 +77,9 @@ inline constexpr unsigned IDS_FOLDER_UNCHANGED = 21805;
 inline constexpr unsigned IDS_NOTHING_UPLOADED = 21806;
 inline constexpr unsigned IDS_CANCELLED_FOLDER_UNCHANGED = 21807;
 inline constexpr unsigned IDS_CANCELLING_FOLDER_UNCHANGED = 21808;
+// What a deployment that stopped did with the folder made for it: the
+// folder (and the outermost folder made above it).
+inline constexpr unsigned IDS_MADE_FOLDER_REMOVED = 21840;
+inline constexpr unsigned IDS_MADE_FOLDERS_REMOVED = 21841;
+inline constexpr unsigned IDS_MADE_FOLDER_KEPT = 21842;
+inline constexpr unsigned IDS_CANCELLING_MADE_FOLDER_REMOVED = 21843;

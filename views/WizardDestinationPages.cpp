@@ -5,10 +5,12 @@
 #include <algorithm>
 #include <filesystem>
 #include <system_error>
+#include <utility>
 
-#include "core/FileSystem.h"
+#include "core/Exceptions.h"
 #include "core/FormattedString.h"
 #include "ftpengine/FTPDestination.h"
+#include "generation/MadeFolders.h"
 #include "views/DeployStrings.h"
 #include "views/WizardPageIds.h"
 
@@ -178,6 +180,9 @@ bool CPropPageSelectFolder::CheckFolder()
     const fs::path path(m_folder.ToUtf8());
     std::error_code error;
     const fs::file_status status = fs::status(path, error);
+    // The folders made here are the deployment's: they go again when it
+    // does not finish.
+    CMadeFolders made;
     if (!fs::exists(status))
     {
         if (!m_dialogs.AskYesNo(CFormattedString(LoadStringText(IDS_CREATE_MISSING_FOLDER), m_folder),
@@ -185,7 +190,7 @@ bool CPropPageSelectFolder::CheckFolder()
             return false;
         try
         {
-            CreateDirectoryRecursive(m_folder);
+            made.Make(m_folder);
         }
         catch (const CExceptionBase& e)
         {
@@ -200,9 +205,11 @@ bool CPropPageSelectFolder::CheckFolder()
     }
     if (access(path.c_str(), W_OK | X_OK) != 0)
     {
+        made.Remove();
         Refuse(LoadStringText(IDS_FOLDER_NOT_WRITABLE));
         return false;
     }
+    m_run.AddMadeFolders(std::move(made));
     return true;
 }
 

@@ -74,7 +74,9 @@ public:
     void Browse();
 
     // A full path of a writable folder: true. A missing one is created
-    // after asking; any other case is explained to the user and false.
+    // after asking, as the deployment's own (it goes again when the
+    // deployment does not finish); any other case is explained to the user
+    // and false.
     bool CheckFolder();
 
 private:

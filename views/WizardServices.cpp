@@ -1,5 +1,7 @@
 #include "views/WizardServices.h"
 
+#include <utility>
+
 #include "core/Paths.h"
 #include "gallery/Gallery.h"
 #include "gallery/GalleryProject.h"
@@ -78,4 +80,24 @@ CMissingContent CDeploySessionRun::GetMissingContent() const
 CString CDeploySessionRun::GetFolderTidyNote() const
 {
     return m_session.GetFolderTidyNote();
+}
+
+void CDeploySessionRun::AddMadeFolders(CMadeFolders folders)
+{
+    m_session.AddMadeFolders(std::move(folders));
+}
+
+bool CDeploySessionRun::HasMadeFolders() const
+{
+    return m_session.HasMadeFolders();
+}
+
+void CDeploySessionRun::RemoveMadeFolders()
+{
+    m_session.RemoveMadeFolders();
+}
+
+const CMadeFoldersRemoval& CDeploySessionRun::GetMadeFoldersRemoval() const
+{
+    return m_session.GetMadeFoldersRemoval();
 }

@@ -20,6 +20,7 @@
 #include "ftpengine/UploadItem.h"
 #include "gallery/DeploySettings.h"
 #include "gallery/MissingContent.h"
+#include "generation/MadeFolders.h"
 
 class CDeploySession;
 class CGenerationNotifyWindow;
@@ -142,6 +143,12 @@ public:
     // What the last run put in order in its folder before it began (after
     // an earlier deployment that was cut off); empty when nothing.
     virtual CString GetFolderTidyNote() const { return CString(); }
+    // The folders made for the deployment's destination before its run
+    // (see CDeploySession); not while a run goes.
+    virtual void AddMadeFolders(CMadeFolders folders) = 0;
+    virtual bool HasMadeFolders() const = 0;
+    virtual void RemoveMadeFolders() = 0;
+    virtual const CMadeFoldersRemoval& GetMadeFoldersRemoval() const = 0;
 };
 
 // The real session behind CDeployRun. The session is not owned.
@@ -164,6 +171,10 @@ public:
     CString GetStartPageFile() const override;
     CMissingContent GetMissingContent() const override;
     CString GetFolderTidyNote() const override;
+    void AddMadeFolders(CMadeFolders folders) override;
+    bool HasMadeFolders() const override;
+    void RemoveMadeFolders() override;
+    const CMadeFoldersRemoval& GetMadeFoldersRemoval() const override;
 
 private:
     CDeploySession& m_session;

@@ -673,6 +673,42 @@ TEST_F(DeployWizardWindowTest, ADeploymentAfterAKilledOneSaysWhatItPutInOrder)
     Click(m_dialog->FinishButton());
 }
 
+// A folder two deep made at "Create it?" for a deployment that meets a
+// picture it cannot read goes again with the parent made for it, and the
+// line under the three texts says so instead of that nothing in it was
+// changed.
+TEST_F(DeployWizardWindowTest, ABrokenPictureTakesAwayTheFolderMadeForIt)
+{
+    const std::string broken = m_scratch.Write("pictures/broken.jpg", "not a picture");
+    m_project.GetGallery(1)->AddPicture(CString::FromUtf8(broken));
+    const std::string made = m_scratch / "new";
+    const std::string site = made + "/x/site";
+
+    OpenWizard();
+    Fire(Control<wxRadioButton>(Page(IDD_DEPLOY_DESTINATION), "folder"), wxEVT_RADIOBUTTON);
+    Click(m_dialog->NextButton());
+    ASSERT_EQ(Current(), IDD_SELECT_FOLDER);
+    Type(Page(IDD_SELECT_FOLDER), "folder", site);
+    wxTEST_DIALOG(Click(m_dialog->NextButton()),
+                  wxExpectModal<wxMessageDialog>(wxID_YES).Describe("create the missing folder"));
+    ASSERT_EQ(Current(), IDD_DEPLOY_TO_FOLDER);
+    ASSERT_TRUE(fs::is_directory(site));
+    Fire(Control<wxCheckBox>(Page(IDD_DEPLOY_TO_FOLDER), "open"), wxEVT_CHECKBOX, 0);
+    Click(m_dialog->NextButton());
+    ASSERT_TRUE(RunUntil([&] { return Current() == IDD_DEPLOY_ERROR; }, 120s));
+    ASSERT_TRUE(RunUntil([&] { return !m_session->IsRunning(); }));
+    EXPECT_FALSE(fs::exists(made));
+    wxWindow* page = Page(IDD_DEPLOY_ERROR);
+    auto* note = Control<wxStaticText>(page, "note");
+    ASSERT_NE(note, nullptr);
+    EXPECT_TRUE(note->IsShownOnScreen());
+    EXPECT_EQ(Unwrapped(note), wxString::FromUTF8("The folder " + site +
+                                                  " did not exist before this deployment and was removed again, and "
+                                                  "so was " + made + ", which was made for it too."));
+    Shot(m_dialog, "wizard-error-made-folder-removed");
+    EXPECT_LE(note->GetRect().GetBottom(), page->GetClientSize().y);
+}
+
 TEST_F(DeployWizardWindowTest, DeployToLocalFolderWithLinksInside)
 {
     OpenWizard();

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "generation/FolderTidy.h"
+#include "generation/MadeFolders.h"
 #include "generation/SiteStaging.h"
 #include "support/ChildProcess.h"
 #include "support/ElsewhereFolder.h"
@@ -108,7 +109,8 @@ protected:
     {
         return RunInChild([&] {
             SetPlacementGate(atPoint);
-            CSiteStaging staging(CString::FromUtf8(m_site));
+            CMadeFolders made;
+            CSiteStaging staging(CString::FromUtf8(m_site), made);
             fs::copy(m_new, staging.GetPath().ToUtf8(), fs::copy_options::recursive);
             std::atomic<bool> abort{false};
             if (!staging.PutInPlace(abort)) _exit(3);
@@ -194,7 +196,8 @@ TEST_F(FolderTidyTest, AKilledRunsWorkFolderGoes)
         if (cut == ECut::WhileGenerating)
         {
             status = RunInChild([&] {
-                CSiteStaging staging(CString::FromUtf8(m_site));
+                CMadeFolders made;
+                CSiteStaging staging(CString::FromUtf8(m_site), made);
                 fs::copy(m_new + "/1", staging.GetPath().ToUtf8() + "/1", fs::copy_options::recursive);
                 KillSelf();
             });
@@ -237,7 +240,8 @@ TEST_F(FolderTidyTest, AWorkFolderInUseIsLeftAlone)
             char byte = 1;
             if (at == 4 && (write(held[1], &byte, 1) != 1 || read(release[0], &byte, 1) != 1)) _exit(4);
         });
-        CSiteStaging staging(CString::FromUtf8(m_site));
+        CMadeFolders made;
+        CSiteStaging staging(CString::FromUtf8(m_site), made);
         fs::copy(m_new, staging.GetPath().ToUtf8(), fs::copy_options::recursive);
         std::atomic<bool> abort{false};
         if (!staging.PutInPlace(abort)) _exit(3);

@@ -1077,6 +1077,93 @@ TEST_F(SiteGenerationTest, AGoodRunPutsTheWholeSiteInPlace)
     EXPECT_EQ(StagingFolderIn(m_site), "");
 }
 
+// The site's files replace the earlier site's entries of the same names
+// and take over the permission bits the user gave them: a page hidden from
+// the machine's other users, one kept read-only, a style file, a picture
+// behind a link to another file system. Root, who may, keeps the owner and
+// the group too (the user a group of theirs), so a web server that reads
+// through them still can. Folders are merged, so they keep theirs; what is
+// new gets the usual bits.
+TEST_F(SiteGenerationTest, AReplacedFileKeepsTheModesTheUserGaveIt)
+{
+    ASSERT_NO_FATAL_FAILURE(MakeEarlierSite());
+    const CElsewhereFolder elsewhere(m_scratch.Path());
+    elsewhere.TakePictures(m_site, "2");
+    std::string style;
+    for (const auto& entry : fs::recursive_directory_iterator(m_site + "/Common"))
+        if (entry.is_regular_file()) style = fs::relative(entry.path(), m_site).string();
+    ASSERT_FALSE(style.empty());
+    const std::string linkedPicture =
+        "2/pictures/" + fs::begin(fs::directory_iterator(elsewhere.Path() + "/2"))->path().filename().string();
+    fs::remove(m_site + "/picture3.html");
+    fs::remove_all(m_site + "/1/pictures");
+
+    struct Case
+    {
+        std::string entry;
+        mode_t mode;
+    };
+    const Case cases[] = {
+        {"index.html", 0640},   {"picture.html", 0444}, {"1/index.html", 0600},
+        {style, 0600},          {linkedPicture, 0640},  {"1", 0750},
+    };
+    for (const Case& c : cases)
+    {
+        const std::string path = m_site + "/" + c.entry;
+        if (fs::is_regular_file(path)) std::ofstream(path, std::ios::binary) << "earlier";
+        ASSERT_EQ(chmod(path.c_str(), c.mode), 0) << c.entry;
+    }
+    // A group (and for root an owner) that is not the user's own.
+    const std::string grouped = m_site + "/picture1.html";
+    struct stat before{};
+    ASSERT_EQ(stat(grouped.c_str(), &before), 0);
+    std::vector<gid_t> groups(static_cast<size_t>(std::max(getgroups(0, nullptr), 0)));
+    groups.resize(static_cast<size_t>(std::max(getgroups(static_cast<int>(groups.size()), groups.data()), 0)));
+    const bool root = geteuid() == 0;
+    uid_t owner = before.st_uid;
+    gid_t group = before.st_gid;
+    if (root)
+    {
+        owner = 4321;
+        group = 4321;
+    }
+    for (const gid_t other : groups)
+        if (!root && other != before.st_gid) group = other;
+    ASSERT_EQ(chown(grouped.c_str(), owner, group), 0);
+
+    const mode_t mask = umask(0);
+    umask(mask);
+    CDeploySession session(m_project);
+    Deploy(session, std::make_shared<CRecordingWindow>());
+    ASSERT_EQ(session.GetError(), nullptr) << CGenericException::Describe(*session.GetError());
+
+    for (const Case& c : cases)
+    {
+        const std::string path = m_site + "/" + c.entry;
+        struct stat st{};
+        ASSERT_EQ(stat(path.c_str(), &st), 0) << c.entry;
+        EXPECT_EQ(st.st_mode & 07777, c.mode) << c.entry << std::oct << " has " << (st.st_mode & 07777);
+        if (S_ISREG(st.st_mode))
+        {
+            EXPECT_NE(ReadBytes(path), "earlier") << c.entry << " was not replaced";
+        }
+    }
+    struct stat after{};
+    ASSERT_EQ(stat(grouped.c_str(), &after), 0);
+    EXPECT_NE(ReadBytes(grouped), "earlier");
+    EXPECT_EQ(after.st_gid, group);
+    EXPECT_EQ(after.st_uid, owner);
+    // What the earlier site did not have: the usual bits.
+    for (const char* entry : {"picture3.html", "1/pictures"})
+    {
+        struct stat st{};
+        ASSERT_EQ(stat((m_site + "/" + entry).c_str(), &st), 0) << entry;
+        EXPECT_EQ(st.st_mode & 07777, (S_ISDIR(st.st_mode) ? 0777 : 0666) & ~mask) << entry << std::oct << " has "
+                                                                                 << (st.st_mode & 07777);
+        EXPECT_EQ(st.st_uid, geteuid()) << entry;
+    }
+}
+
 // Putting the site in place fails half-way: an entry of the earlier site
 // stands where a later file of the site goes (or, for a user who is not
 // root, a sub-folder may not be changed). Every entry moved before it,
@@ -1151,7 +1238,8 @@ TEST_F(SiteGenerationTest, ADeploymentAfterAKilledOneLeavesOneWholeSite)
         m_scratch.Write("site/index.html", "<html>the start page, edited by hand</html>");
         std::map<std::string, std::string> expected = FolderState(m_site);
         const int status = RunInChild([&] {
-            CSiteStaging staging(CString::FromUtf8(m_site));
+            CMadeFolders made;
+            CSiteStaging staging(CString::FromUtf8(m_site), made);
             const std::string staged = staging.GetPath().ToUtf8();
             if (c.killed == EKilled::WhileGenerating)
             {

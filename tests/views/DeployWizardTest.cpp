@@ -394,8 +394,9 @@ TEST_F(DeployWizardTest, FolderDeploymentOpensBrowserUnlessCancelled)
 // A deployment that stops says on its last page what it left as it was:
 // the folder (below the three texts of the error page after a failure, on
 // the deploy page after a cancel), or the Internet site when nothing was
-// uploaded. A failed upload may have left part of the site on the server,
-// so nothing is claimed then.
+// uploaded. A folder made for the deployment was not there before: the
+// page says that it went again, or why it could not. A failed upload may
+// have left part of the site on the server, so nothing is claimed then.
 TEST_F(DeployWizardTest, AStoppedDeploymentSaysWhatItLeftAsItWas)
 {
     const CString folder = CString::FromUtf8(m_scratch / "site");
@@ -404,6 +405,7 @@ TEST_F(DeployWizardTest, AStoppedDeploymentSaysWhatItLeftAsItWas)
     const CString nothingUploaded = L"Nothing was uploaded: the Internet site is as it was before this deployment.";
     const int id = StoreConnection(L"Site", L"ftp.example", 21);
     enum class EStop { Failure, Aborted, UserCancel };
+    enum class EMade { No, Yes, AndFilledMeanwhile };
     struct Case
     {
         const char* name;
@@ -412,9 +414,16 @@ TEST_F(DeployWizardTest, AStoppedDeploymentSaysWhatItLeftAsItWas)
         int shown;           // the page shown at the end
         const wchar_t* note; // the error page's
         const wchar_t* progress;
+        EMade made = EMade::No;
     };
     const std::wstring cancelled =
         L"The deployment was cancelled. Nothing in the folder " + folder.str() + L" was changed.";
+    const std::wstring removed =
+        L"The folder " + folder.str() + L" did not exist before this deployment and was removed again.";
+    const std::wstring cancelledRemoved = L"The deployment was cancelled. " + removed;
+    const std::wstring kept = L"The folder " + folder.str() +
+                              L" was made for this deployment but was not removed again: it holds files that the "
+                              L"deployment did not put there.";
     const Case cases[] = {
         {"folder, failed", IDD_DEPLOY_TO_FOLDER, EStop::Failure, IDD_DEPLOY_ERROR, unchanged.GetString(), L""},
         {"folder, aborted", IDD_DEPLOY_TO_FOLDER, EStop::Aborted, IDD_DEPLOY_TO_FOLDER, L"", cancelled.c_str()},
@@ -422,6 +431,14 @@ TEST_F(DeployWizardTest, AStoppedDeploymentSaysWhatItLeftAsItWas)
          L"Cancelling the deployment, please wait ... The folder is left as it was."},
         {"FTP, generation failed", IDD_DEPLOY_TO_FTP, EStop::Failure, IDD_DEPLOY_ERROR, nothingUploaded.GetString(),
          L""},
+        {"made folder, failed", IDD_DEPLOY_TO_FOLDER, EStop::Failure, IDD_DEPLOY_ERROR, removed.c_str(), L"",
+         EMade::Yes},
+        {"made folder, aborted", IDD_DEPLOY_TO_FOLDER, EStop::Aborted, IDD_DEPLOY_TO_FOLDER, L"",
+         cancelledRemoved.c_str(), EMade::Yes},
+        {"made folder, cancelled", IDD_DEPLOY_TO_FOLDER, EStop::UserCancel, IDD_DEPLOY_TO_FOLDER, L"",
+         L"Cancelling, please wait ... The new folder is removed again.", EMade::Yes},
+        {"made folder that got other files, failed", IDD_DEPLOY_TO_FOLDER, EStop::Failure, IDD_DEPLOY_ERROR,
+         kept.c_str(), L"", EMade::AndFilledMeanwhile},
     };
     for (const Case& c : cases)
     {
@@ -434,10 +451,17 @@ TEST_F(DeployWizardTest, AStoppedDeploymentSaysWhatItLeftAsItWas)
         run.settings.SetFolder(folder);
         run.settings.SetFtpDestination(id);
         wizard.Sheet().Start();
+        if (c.made != EMade::No)
+        {
+            CMadeFolders made;
+            made.Make(folder);
+            run.AddMadeFolders(std::move(made));
+        }
         wizard.Sheet().ShowPage(c.page);
         wizard.Sheet().Next();
         if (c.stop == EStop::UserCancel) wizard.Sheet().Cancel();
         const CString progress = wizard.DeployToFolder().GetProgress().text;
+        if (c.made == EMade::AndFilledMeanwhile) m_scratch.Write("site/notes.txt", "the user's");
         run.End(c.stop != EStop::Failure,
                 c.stop == EStop::Failure ? std::make_unique<CGenericException>(L"w", L"y", L"t") : nullptr);
         m_poster->Drain();
@@ -460,6 +484,8 @@ TEST_F(DeployWizardTest, AStoppedDeploymentSaysWhatItLeftAsItWas)
             EXPECT_EQ(view.buttons, kWizardFinish);
         }
         EXPECT_EQ(wizard.DeployError().GetNote(), CString(c.note));
+        EXPECT_EQ(fs::exists(folder.ToUtf8()), c.made == EMade::AndFilledMeanwhile);
+        fs::remove_all(folder.ToUtf8());
     }
 
     // An upload that the server refused: the error page claims nothing of
@@ -637,6 +663,118 @@ TEST_F(DeployWizardTest, ARealRunIsCountedFromZeroBeforeItsFirstPage)
         EXPECT_TRUE(view.closed);
         EXPECT_TRUE(session.IsAborted());
     }
+}
+
+// A folder that the wizard made when the user answered Yes to "Create it?"
+// (with the parents it needed) belongs to the deployment: when the
+// deployment does not finish, for a picture that cannot be read, a Cancel
+// during the run, Back or Cancel on the last page or a wizard that is left,
+// it goes again, and the page says that it was removed instead of that
+// nothing in it was changed. A deployment that finishes keeps it.
+TEST_F(DeployWizardTest, AFolderMadeForADeploymentThatDoesNotFinishGoesAgain)
+{
+    CGalleryProject project;
+    project.New();
+    for (int i = 0; i < 2; ++i)
+    {
+        const std::string path = m_scratch / ("p" + std::to_string(i) + ".jpg");
+        testpictures::SaveAs(testpictures::Stripes(320, 240, {{60.0 * i, 90, 200}, {230, 60, 60}}), path, "jpg");
+        project.GetGallery(0)->AddPicture(CString::FromUtf8(path));
+    }
+    CGalleryProject damaged;
+    damaged.New();
+    damaged.GetGallery(0)->AddPicture(project.GetGallery(0)->GetPicture(0)->GetPath());
+    damaged.GetGallery(0)->AddPicture(CString::FromUtf8(m_scratch.Write("broken.jpg", "not a picture")));
+
+    enum class EStop { DamagedPicture, CancelDuringRun, BackOnLastPage, CancelOnLastPage, WizardLeft, Deployed };
+    struct Case
+    {
+        const char* name;
+        EStop stop;
+    };
+    const Case cases[] = {
+        {"a damaged picture", EStop::DamagedPicture},     {"Cancel during the run", EStop::CancelDuringRun},
+        {"Back on the last page", EStop::BackOnLastPage}, {"Cancel on the last page", EStop::CancelOnLastPage},
+        {"the wizard left", EStop::WizardLeft},           {"a deployment that finishes", EStop::Deployed},
+    };
+    int round = 0;
+    for (const Case& c : cases)
+        for (const bool twoDeep : {false, true})
+        {
+            SCOPED_TRACE(std::string(c.name) + (twoDeep ? ", two deep" : ", one deep"));
+            const std::string outermost = m_scratch / ("new" + std::to_string(++round));
+            const std::string folder = twoDeep ? outermost + "/x/site" : outermost;
+            CGalleryProject& deployed = c.stop == EStop::DamagedPicture ? damaged : project;
+            deployed.GetDeploySettings().SetFolder(CString::FromUtf8(folder));
+            auto session = std::make_unique<CDeploySession>(deployed);
+            session->SetPictureWorkers(1);
+            CDeploySessionRun run(*session);
+            CRecordingSheetView view;
+            auto wizard = std::make_unique<CWizardPropSheetDeploy>(run, m_dialogs, m_poster, m_engines.Factory());
+            wizard->Sheet().SetView(&view);
+            wizard->Sheet().Start();
+            wizard->Destination().CheckFolder();
+            wizard->Sheet().Next();
+            m_dialogs.questions.clear();
+            m_dialogs.answerYes = true;
+            wizard->Sheet().Next();
+            ASSERT_EQ(m_dialogs.questions.size(), 1u);
+            ASSERT_EQ(wizard->Sheet().GetCurrentId(), IDD_DEPLOY_TO_FOLDER);
+            ASSERT_TRUE(fs::is_directory(folder));
+
+            switch (c.stop)
+            {
+            case EStop::DamagedPicture:
+            case EStop::Deployed:
+                wizard->Sheet().Next();
+                session->Wait();
+                m_poster->Drain();
+                break;
+            case EStop::CancelDuringRun:
+            {
+                CHeldPictures held;
+                wizard->Sheet().Next();
+                ASSERT_TRUE(held.WaitForOne());
+                wizard->Sheet().Cancel();
+                EXPECT_EQ(wizard->DeployToFolder().GetProgress().text,
+                          CString(L"Cancelling, please wait ... The new folder is removed again."));
+            }
+                session->Wait();
+                m_poster->Drain();
+                EXPECT_TRUE(view.closed);
+                break;
+            case EStop::BackOnLastPage:
+                wizard->Sheet().Back();
+                EXPECT_EQ(wizard->Sheet().GetCurrentId(), IDD_SELECT_FOLDER);
+                break;
+            case EStop::CancelOnLastPage:
+                wizard->Sheet().Cancel();
+                EXPECT_TRUE(view.closed);
+                break;
+            case EStop::WizardLeft:
+                wizard.reset();
+                session.reset();
+                break;
+            }
+
+            if (c.stop == EStop::Deployed)
+            {
+                EXPECT_EQ(wizard->Sheet().GetCurrentId(), IDD_DEPLOY_TO_FOLDER);
+                EXPECT_TRUE(fs::is_regular_file(folder + "/index.html"));
+                continue;
+            }
+            EXPECT_FALSE(fs::exists(outermost)) << "the folders made for the deployment are gone";
+            if (c.stop == EStop::DamagedPicture)
+            {
+                EXPECT_EQ(wizard->Sheet().GetCurrentId(), IDD_DEPLOY_ERROR);
+                const std::wstring said =
+                    L"The folder " + CString::FromUtf8(folder).str() +
+                    L" did not exist before this deployment and was removed again" +
+                    (twoDeep ? L", and so was " + CString::FromUtf8(outermost).str() + L", which was made for it too."
+                             : std::wstring(L"."));
+                EXPECT_EQ(wizard->DeployError().GetNote(), CString(said.c_str()));
+            }
+        }
 }
 
 TEST_F(DeployWizardTest, FtpDeploymentCreatesAndUploadsAtTheSamePlace)

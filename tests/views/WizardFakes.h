@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ftpengine/DirectoryListing.h"
@@ -208,10 +209,20 @@ public:
     CString GetStartPageFile() const override { return L"index.html"; }
     CMissingContent GetMissingContent() const override { return missing; }
     CString GetFolderTidyNote() const override { return folderTidyNote; }
+    void AddMadeFolders(CMadeFolders folders) override { madeFolders.Add(std::move(folders)); }
+    bool HasMadeFolders() const override { return !madeFolders.IsEmpty(); }
+    void RemoveMadeFolders() override { madeFoldersRemoval = madeFolders.Remove(); }
+    const CMadeFoldersRemoval& GetMadeFoldersRemoval() const override { return madeFoldersRemoval; }
 
-    // The run's end, as its thread would report it.
+    // The run's end, as its thread would report it: a run that did not put
+    // its site in place (stopped or failed) takes the folders made for it
+    // away again.
     void End(bool aborted, std::unique_ptr<CGenericException> failure = nullptr)
     {
+        if (aborted || failure)
+            madeFoldersRemoval = madeFolders.Remove();
+        else
+            madeFolders.Forget();
         error = std::move(failure);
         running = false;
         window->PostGenerationDone(aborted);
@@ -229,5 +240,7 @@ public:
     CFTPUploadList uploadItems;
     CMissingContent missing;
     CString folderTidyNote;
+    CMadeFolders madeFolders;
+    CMadeFoldersRemoval madeFoldersRemoval;
     std::shared_ptr<CGenerationNotifyWindow> window;
 };
