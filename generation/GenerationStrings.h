@@ -18,3 +18,13 @@ inline constexpr unsigned IDS_GENERATION_NOT_STARTED = 21410;
 // Putting a finished site in place of the destination's entries.
 inline constexpr unsigned IDS_SITE_FILE_NOT_PLACED = 21450;
 inline constexpr unsigned IDS_CHECK_FOLDER_RIGHTS = 21451;
+// A deployment to a folder that met a full disk: the folder, what to do.
+inline constexpr unsigned IDS_DISK_FULL = 21470;
+inline constexpr unsigned IDS_QUOTA_USED_UP = 21471;
+inline constexpr unsigned IDS_ROOM_FOR_BOTH_SITES = 21472;
+// Something of the user's where the site puts a folder or a file.
+inline constexpr unsigned IDS_SITE_FOLDER_BLOCKED = 21473;
+inline constexpr unsigned IDS_FILE_IN_THE_WAY = 21474;
+inline constexpr unsigned IDS_SITE_FILE_BLOCKED = 21475;
+inline constexpr unsigned IDS_FOLDER_IN_THE_WAY = 21476;
+inline constexpr unsigned IDS_MOVE_WHAT_IS_IN_THE_WAY = 21477;
