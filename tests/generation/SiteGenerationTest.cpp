@@ -882,9 +882,8 @@ TEST_F(SiteGenerationTest, AFullDiskIsToldWithTheRoomADeploymentNeeds)
         EXPECT_EQ(CString(session.GetError()->GetWhy()),
                   CString(L"The disk that holds the folder ") + CString::FromUtf8(m_site) + L" is full.");
         EXPECT_EQ(CString(session.GetError()->GetTodo()),
-                  CString(L"Please make room on that disk, then deploy again. A deployment builds the new site beside "
-                          L"the one in the folder and removes the old one only once the new one is complete, so "
-                          L"until the end the disk needs room for both."));
+                  CString(L"Please make room on that disk, then deploy again. Until a deployment ends, the disk holds "
+                          L"both the old site and the new one built beside it."));
         EXPECT_TRUE(SameFolderState(FolderState(m_site), earlier));
     }
 }
