@@ -65,9 +65,10 @@ std::string_view LineContent(std::string_view line)
 // otherwise): a server that trickles it a byte at a time would otherwise
 // restart the wait with every byte. The reply's text is its last line, or
 // every line when `wholeText` is set; its allLines are every line. `total`
-// counts the bytes of the command's replies against kMaxReplyBytes. When the server closed the connection: a line cut
-// off by the end counts as the last line, and a reply broken off (nothing
-// at all, or an open multi-line reply) is the empty reply, code 0.
+// counts the bytes of the command's replies against kMaxReplyBytes. When the
+// server closed the connection: a line cut off by the end counts as the last
+// line, and a reply broken off (nothing at all, or an open multi-line reply)
+// is the empty reply, code 0.
 FTPReply ReadReply(CSocketStream& stream, unsigned timeoutMs, bool wholeText, unsigned long long& total)
 {
     const CWaitDeadline deadline(timeoutMs);

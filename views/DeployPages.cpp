@@ -377,9 +377,12 @@ void CPropPageDeployToFTP::OnUploadDone(std::shared_ptr<CTaskResult> result)
             IsServerNotReady(outcome)
                 ? CString(CFormattedString(IDS_SERVER_NOT_READY_WHY,
                                            ReplyAsLine(outcome.GetTranscript().back()).GetString()))
-            : UploadBegun() ? CString(CFormattedString(IDS_CONNECTION_LOST, FormatUploadFailureReason(outcome).GetString()))
-                            : CString(CFormattedString(LoadStringText(IDS_CANNOT_CONNECT),
-                                                       static_cast<unsigned>(outcome.GetSocketError()))),
+            : UploadBegun()
+                // In the system's words: a number in hexadecimal told nobody
+                // that the server had reset the connection.
+                ? CString(CFormattedString(IDS_CONNECTION_LOST, FormatUploadFailureReason(outcome).GetString()))
+                : CString(CFormattedString(LoadStringText(IDS_CANNOT_CONNECT),
+                                           static_cast<unsigned>(outcome.GetSocketError()))),
             LoadStringText(IDS_UPLOAD_LATER)),
              false);
         return;
@@ -414,7 +417,8 @@ void CPropPageDeployToFTP::ShowError(bool nothingUploaded)
     if (nothingUploaded)
         note = LoadStringText(IDS_NOTHING_UPLOADED);
     else if (UploadBegun())
-        note = CFormattedString(IDS_SITE_PART_OLD_PART_NEW, m_filesDone, static_cast<int>(m_run.GetUploadItems().size()));
+        note = CFormattedString(IDS_SITE_PART_OLD_PART_NEW, m_filesDone,
+                                static_cast<int>(m_run.GetUploadItems().size()));
     m_errorPage.SetNote(note);
     Sheet().ShowPage(IDD_DEPLOY_ERROR);
 }

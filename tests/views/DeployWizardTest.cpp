@@ -863,8 +863,11 @@ CUploadFailure FailedUpload(std::uint16_t port, const std::vector<size_t>& files
         run.uploadItems.emplace(path, CFTPUploadItem(path, ExtractLastName(path), CString()));
     }
     run.End(false);
-    EXPECT_TRUE(poster->RunUntil([&] { return wizard.DeployToFTP().GetPhase() != CPropPageDeployToFTP::EPhase::Uploading &&
-                                              wizard.DeployToFTP().GetPhase() != CPropPageDeployToFTP::EPhase::Generating; }));
+    // Until the upload has ended: on the error page (Idle) or with success.
+    EXPECT_TRUE(poster->RunUntil([&] {
+        const CPropPageDeployToFTP::EPhase phase = wizard.DeployToFTP().GetPhase();
+        return phase == CPropPageDeployToFTP::EPhase::Idle || phase == CPropPageDeployToFTP::EPhase::Done;
+    }));
     if (wizard.Sheet().GetCurrentId() != IDD_DEPLOY_ERROR) return {};
     const CPropPageDeployError& error = wizard.DeployError();
     return {error.GetWhat(), error.GetWhy(), error.GetTodo(), error.GetNote()};
