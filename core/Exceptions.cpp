@@ -80,8 +80,16 @@ CString CWin32Exception::SystemMessage(unsigned errorCode)
 }
 
 CWin32Exception::CWin32Exception(unsigned errorCode, const CString& context)
-    : CGenericException(context, SystemMessage(errorCode), CString())
+    : CGenericException(context, SystemMessage(errorCode), CString()), m_errorCode(errorCode)
 {
+}
+
+int GetSystemErrorOf(const CExceptionBase& failure)
+{
+    if (const auto* file = dynamic_cast<const CFileException*>(&failure)) return file->GetSystemError();
+    if (const auto* system = dynamic_cast<const CWin32Exception*>(&failure))
+        return static_cast<int>(system->GetErrorCode());
+    return 0;
 }
 
 CUnexpectedException::CUnexpectedException(const char* sourceFile, int line, unsigned titleId, const CString& text,

@@ -116,7 +116,18 @@ public:
     CWin32Exception(unsigned errorCode, const CString& context);
 
     static CString SystemMessage(unsigned errorCode);
+
+    // The error number it was made with.
+    unsigned GetErrorCode() const { return m_errorCode; }
+
+private:
+    unsigned m_errorCode;
 };
+
+// The errno of the system call behind a failure (a CFileException's or a
+// CWin32Exception's); 0 for any other. Who knows where the run writes tells
+// by it a full disk from a name that cannot be used.
+int GetSystemErrorOf(const CExceptionBase& failure);
 
 class CUnexpectedException : public CGenericException
 {

@@ -47,9 +47,11 @@ void CImageEffectSource::Save(const CString& path) const
     }
     catch (const CExceptionBase& e)
     {
-        // The reason (a full disk, a folder without write permission) is
-        // what tells the user what to do.
         Trace(CString(L"Saving ") + path + L" failed: " + e.GetWhy());
+        // The system refused the file (a full disk, a folder without write
+        // permission): no internal failure. It goes on with its number, by
+        // which the writer of the site tells the user what to do.
+        if (GetSystemErrorOf(e) != 0) throw;
         THROW_UNEXPECTED(CString(CFormattedString(IDS_SAVE_FAILED, path)) + L" " + e.GetWhy());
     }
 }

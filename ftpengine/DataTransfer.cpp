@@ -37,9 +37,11 @@ bool FinishTransfer(Exchange exchange, const FTPReply& reply, const CEventHandle
     }
     if (reply.GetClass() != 2) abort.Set();
     const bool timedOut = endDataSide();
-    if (dataError != 0 && reply.GetClass() == 2)
+    // A refusal says in the server's words why it dropped the data
+    // connection (its disk is full); a confirmation of a transfer that
+    // failed, or no reply at all (the server went), says nothing of it.
+    if (dataError != 0 && reply.GetClass() != 4 && reply.GetClass() != 5)
     {
-        // The server confirmed a transfer that failed on our side.
         TraceQuoted(L"Data connection failed: ", dataError);
         throw dataError;
     }
@@ -284,7 +286,12 @@ void CFTPCommandSTOR::Transfer()
         TraceErrorNumber(error);
         socket.CloseWithReset();
         if (error != kErrorAborted) m_dataError = error;
-        m_abort.Set();
+        // A server that drops the data connection (its disk full, its
+        // quota used up) says why in its reply, which comes next on the
+        // control connection: the control side reads it, within the
+        // receive time-out, instead of being stopped. Any other failure
+        // is ours, and ends the wait for the reply at once.
+        if (error != kErrorConnectionReset) m_abort.Set();
     }
     m_file = CInputFile();
     m_transferEnded.Set();

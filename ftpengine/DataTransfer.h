@@ -9,7 +9,9 @@
 // side sets it when the final reply is not a success, a data thread that
 // fails sets it to end the control side's wait. A failure of the data side
 // is then thrown as its own error number, also when the server confirms the
-// transfer.
+// transfer. An upload's data connection that the server drops (a reset) is
+// the exception: the server's reply that follows says why, and a refusal in
+// it is what the command ends with.
 
 #include <condition_variable>
 #include <functional>

@@ -64,15 +64,17 @@ std::string_view LineContent(std::string_view line)
 // network split them. The whole reply must come within `timeoutMs` (10060
 // otherwise): a server that trickles it a byte at a time would otherwise
 // restart the wait with every byte. The reply's text is its last line, or
-// every line when `wholeText` is set. `total` counts the bytes of the command's replies
-// against kMaxReplyBytes. When the server closed the connection: a line cut
-// off by the end counts as the last line, and a reply broken off (nothing
-// at all, or an open multi-line reply) is the empty reply, code 0.
+// every line when `wholeText` is set; its allLines are every line. `total`
+// counts the bytes of the command's replies against kMaxReplyBytes. When the
+// server closed the connection: a line cut off by the end counts as the last
+// line, and a reply broken off (nothing at all, or an open multi-line reply)
+// is the empty reply, code 0.
 FTPReply ReadReply(CSocketStream& stream, unsigned timeoutMs, bool wholeText, unsigned long long& total)
 {
     const CWaitDeadline deadline(timeoutMs);
     CMultiLineState multiLine;
     std::string text;
+    std::string allLines;
     for (;;)
     {
         const std::string line = stream.ReceiveLine(deadline.Remaining());
@@ -84,6 +86,7 @@ FTPReply ReadReply(CSocketStream& stream, unsigned timeoutMs, bool wholeText, un
         }
         if (line.empty()) return FTPReply(0, CString());
         multiLine.OnLine(LineContent(line));
+        allLines += line;
         if (wholeText) text += line;
         else text = line;
         const bool endOfStream = line.back() != '\n';
@@ -92,7 +95,9 @@ FTPReply ReadReply(CSocketStream& stream, unsigned timeoutMs, bool wholeText, un
             if (endOfStream) return FTPReply(0, CString());
             continue;
         }
-        return FTPReply(ParseReplyCode(line), CString::FromUtf8(text));
+        FTPReply reply(ParseReplyCode(line), CString::FromUtf8(text));
+        reply.allLines = CString::FromUtf8(allLines);
+        return reply;
     }
 }
 

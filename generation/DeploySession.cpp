@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "core/FileSystem.h"
+#include "core/FormattedString.h"
 #include "core/Paths.h"
 #include "core/TraceLog.h"
 #include "gallery/CoverWorkers.h"
@@ -292,6 +293,16 @@ bool CDeploySession::CRun::DeployToFolder(const CString& folder)
             text.Replace(staging.GetPath().GetString(), staging.GetDestination().GetString());
             return text;
         };
+        // Whichever file met it (a picture, a page, a style's file, a
+        // folder), a full disk is what the user must hear of, with what it
+        // takes: the new site is built beside the old one.
+        const int error = GetSystemErrorOf(e);
+        if (error == ENOSPC || error == EDQUOT)
+            throw CGenericException(
+                inFolder(e.GetWhat()),
+                CFormattedString(error == ENOSPC ? IDS_DISK_FULL : IDS_QUOTA_USED_UP,
+                                 staging.GetDestination().GetString()),
+                LoadStringText(IDS_ROOM_FOR_BOTH_SITES));
         throw CGenericException(inFolder(e.GetWhat()), inFolder(e.GetWhy()), inFolder(e.GetTodo()));
     }
     if (m_abort.load()) return false;

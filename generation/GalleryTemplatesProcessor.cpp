@@ -99,12 +99,16 @@ void CPagesGenerator::WriteMadePages()
         // Under a temporary name beside its place that it takes only when
         // complete: a failure while writing (a full disk) leaves no half
         // page behind for the browser or the next upload.
-        const int error = WriteFileAtomically(page.path, page.text);
-        if (error != 0 && IsNoRoomError(error))
-            throw CFileException(page.path, IDS_CANNOT_WRITE_FILE, IDS_DISK_FULL_OR_GONE, IDS_CHECK_DISK_SPACE);
-        if (error != 0)
-            throw CFileException(page.path, IDS_CANNOT_CREATE_FILE, IDS_FILE_NAME_INVALID,
-                                 IDS_CHECK_FOLDER_AND_NAME);
+        if (const int error = WriteFileAtomically(page.path, page.text))
+        {
+            CFileException failure =
+                IsNoRoomError(error)
+                    ? CFileException(page.path, IDS_CANNOT_WRITE_FILE, IDS_DISK_FULL_OR_GONE, IDS_CHECK_DISK_SPACE)
+                    : CFileException(page.path, IDS_CANNOT_CREATE_FILE, IDS_FILE_NAME_INVALID,
+                                     IDS_CHECK_FOLDER_AND_NAME);
+            failure.SetSystemError(error);
+            throw failure;
+        }
         Report(page.done);
         m_unwritten.pop_front();
     }

@@ -25,3 +25,13 @@ inline constexpr unsigned IDS_FOLDER_PUT_IN_ORDER = 21472;
 inline constexpr unsigned IDS_CUT_OFF_WORK_REMOVED = 21473;
 inline constexpr unsigned IDS_CUT_OFF_PLACEMENT_UNDONE = 21474;
 inline constexpr unsigned IDS_CUT_OFF_PLACEMENT_FINISHED = 21475;
+// A deployment to a folder that met a full disk: the folder, what to do.
+inline constexpr unsigned IDS_DISK_FULL = 21480;
+inline constexpr unsigned IDS_QUOTA_USED_UP = 21481;
+inline constexpr unsigned IDS_ROOM_FOR_BOTH_SITES = 21482;
+// Something of the user's where the site puts a folder or a file.
+inline constexpr unsigned IDS_SITE_FOLDER_BLOCKED = 21483;
+inline constexpr unsigned IDS_FILE_IN_THE_WAY = 21484;
+inline constexpr unsigned IDS_SITE_FILE_BLOCKED = 21485;
+inline constexpr unsigned IDS_FOLDER_IN_THE_WAY = 21486;
+inline constexpr unsigned IDS_MOVE_WHAT_IS_IN_THE_WAY = 21487;

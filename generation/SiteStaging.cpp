@@ -254,9 +254,10 @@ bool CSiteStaging::Merge(const CString& from, const CString& to, const std::atom
         // Kinds that do not match are the user's entries in the way, which
         // the site never replaces: the run fails as writing there would.
         if (sourceIsFolder)
-            throw CWin32Exception(EEXIST, CFormattedString(IDS_CREATE_DIRECTORY_FAILED, target));
+            throw CFileException(target, IDS_SITE_FOLDER_BLOCKED, IDS_FILE_IN_THE_WAY, IDS_MOVE_WHAT_IS_IN_THE_WAY);
         if (targetIsFolder)
-            throw CFileException(target, IDS_CANNOT_CREATE_FILE, IDS_FILE_NAME_INVALID, IDS_CHECK_FOLDER_AND_NAME);
+            throw CFileException(target, IDS_SITE_FILE_BLOCKED, IDS_FOLDER_IN_THE_WAY,
+                                 IDS_MOVE_WHAT_IS_IN_THE_WAY);
         // The entry it replaces steps aside in its own folder (so on its own
         // file system) until the site is whole, to be put back otherwise.
         TakeOverFrom(target, source);

@@ -55,9 +55,9 @@ public:
     // Before each move the abort flag is read. When it is set, or when a
     // move fails, whatever was moved is put back, so that the destination
     // is as it was: false after an abort; a failure is thrown, naming the
-    // destination's path (CFileException for a folder where a file of the
-    // site goes, CWin32Exception otherwise). True once the whole site is in
-    // place.
+    // destination's path (CFileException for what is in the site's way: a
+    // folder where a file of the site goes, or a file where a folder goes;
+    // CWin32Exception otherwise). True once the whole site is in place.
     bool PutInPlace(const std::atomic<bool>& abort);
 
 private:

@@ -409,7 +409,11 @@ void CPropPageDeployToFTP::OnUploadDone(std::shared_ptr<CTaskResult> result)
             IsServerNotReady(outcome)
                 ? CString(CFormattedString(IDS_SERVER_NOT_READY_WHY,
                                            ReplyAsLine(outcome.GetTranscript().back()).GetString()))
-                : CString(CFormattedString(LoadStringText(m_filesDone > 0 ? IDS_CONNECTION_LOST : IDS_CANNOT_CONNECT),
+            : UploadBegun()
+                // In the system's words: a number in hexadecimal told nobody
+                // that the server had reset the connection.
+                ? CString(CFormattedString(IDS_CONNECTION_LOST, FormatUploadFailureReason(outcome).GetString()))
+                : CString(CFormattedString(LoadStringText(IDS_CANNOT_CONNECT),
                                            static_cast<unsigned>(outcome.GetSocketError()))),
             LoadStringText(IDS_UPLOAD_LATER)),
              false);
@@ -418,7 +422,7 @@ void CPropPageDeployToFTP::OnUploadDone(std::shared_ptr<CTaskResult> result)
     {
         // The sentence ends with its own full stop, not a second one after
         // the server's.
-        CString reply = ReplyAsLine(outcome.GetLastReply().text);
+        CString reply = ReplyForSentence(outcome.GetLastReply());
         reply.TrimRight(L".");
         Fail(std::make_unique<CGenericException>(LoadStringText(IDS_UPLOAD_FAILED),
                                                  CFormattedString(LoadStringText(IDS_SERVER_ERROR), reply),
@@ -439,9 +443,22 @@ void CPropPageDeployToFTP::Fail(std::unique_ptr<CGenericException> error, bool n
 
 void CPropPageDeployToFTP::ShowError(bool nothingUploaded)
 {
-    // Once files went up, the server may hold part of the site.
-    m_errorPage.SetNote(nothingUploaded ? LoadStringText(IDS_NOTHING_UPLOADED) : CString());
+    // Once files went up, the server holds part of the new site over the
+    // old one, and the user must learn how much.
+    CString note;
+    if (nothingUploaded)
+        note = LoadStringText(IDS_NOTHING_UPLOADED);
+    else if (UploadBegun())
+        note = CFormattedString(IDS_SITE_PART_OLD_PART_NEW, m_filesDone,
+                                static_cast<int>(m_run.GetUploadItems().size()));
+    m_errorPage.SetNote(note);
     Sheet().ShowPage(IDD_DEPLOY_ERROR);
+}
+
+bool CPropPageDeployToFTP::UploadBegun() const
+{
+    // Both counts start again with every upload.
+    return m_filesStarted > 0 || m_filesDone > 0;
 }
 
 void CPropPageDeployToFTP::EndCancelled()

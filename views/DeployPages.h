@@ -130,6 +130,8 @@ private:
     // Shows the error page; nothingUploaded when the server was not reached.
     void Fail(std::unique_ptr<CGenericException> error, bool nothingUploaded);
     void ShowError(bool nothingUploaded);
+    // Files of the current upload were begun: the server may hold them.
+    bool UploadBegun() const;
     void EndCancelled();
     void RemoveStaging();
 

@@ -52,6 +52,11 @@ inline constexpr unsigned IDS_DEPLOY_FTP_INSTRUCTION = 21796;
 inline constexpr unsigned IDS_MAKING_FIRST_PAGES = 21797;
 // An upload cancelled after files reached the server: files done, files in all.
 inline constexpr unsigned IDS_SITE_INCOMPLETE = 21784;
+// An upload that failed after files reached the server: files done, files in
+// all.
+inline constexpr unsigned IDS_SITE_PART_OLD_PART_NEW = 21830;
+// Why an upload ended: the server closed the connection where a reply was due.
+inline constexpr unsigned IDS_SERVER_CLOSED_CONNECTION = 21831;
 
 inline constexpr unsigned IDS_CONNECTION_SUCCEED = 12288;
 inline constexpr unsigned IDS_CONNECTION_FAILED = 12289;

@@ -1,5 +1,6 @@
 #include "views/FTPTaskResultText.h"
 
+#include <algorithm>
 #include <string>
 
 #include "core/FormattedString.h"
@@ -91,6 +92,27 @@ CString FormatTaskFailureReason(const CTaskResult& result)
     return FormatSocketErrorReason(result.GetSocketError());
 }
 
+namespace {
+
+// The server closed the connection where a reply was due: the sequence
+// reports the empty reply as a reply of no known class.
+bool IsConnectionClosed(const CTaskResult& result)
+{
+    return result.GetSocketError() == kErrorUnknownReplyClass && !result.GetTranscript().empty() &&
+           result.GetTranscript().back().IsEmpty();
+}
+
+} // namespace
+
+CString FormatUploadFailureReason(const CTaskResult& result)
+{
+    if (IsServerNotReady(result)) return FormatTaskFailureReason(result);
+    if (IsConnectionClosed(result)) return LoadStringText(IDS_SERVER_CLOSED_CONNECTION);
+    const int error = result.GetSocketError();
+    if (!FindErrorTexts(error)) return FormatSocketErrorReason(error);
+    return FormatSocketErrorReason(error) + L" (error " + CString(std::to_wstring(error)) + L")";
+}
+
 CString FormatTaskResultText(const CTaskResult& result)
 {
     if (result.IsSuccess()) return LoadStringText(IDS_CONNECTION_SUCCEED);
@@ -113,4 +135,36 @@ CString ReplyAsLine(const CString& reply)
     line.Replace(L'\r', L' ');
     line.Replace(L'\n', L' ');
     return line;
+}
+
+CString ReplyForSentence(const FTPReply& reply)
+{
+    const std::wstring whole = (reply.allLines.IsEmpty() ? reply.text : reply.allLines).str();
+    const auto isDigit = [](wchar_t c) { return c >= L'0' && c <= L'9'; };
+    CString sentence;
+    size_t start = 0;
+    while (start < whole.size())
+    {
+        size_t end = whole.find(L'\n', start);
+        if (end == std::wstring::npos) end = whole.size();
+        CString line(whole.substr(start, end - start));
+        start = end + 1;
+        line.TrimRight(L"\r");
+        const bool coded = line.GetLength() >= 3 && isDigit(line[0]) && isDigit(line[1]) && isDigit(line[2]) &&
+                           (line.GetLength() == 3 || line[3] == L'-' || line[3] == L' ');
+        if (sentence.IsEmpty())
+        {
+            // "452-Error ..." opens the reply as "452 Error ...".
+            if (coded && line.GetLength() > 3) line.SetAt(3, L' ');
+        }
+        else if (coded)
+        {
+            line = line.Mid(std::min(4, line.GetLength()));
+        }
+        line.Trim();
+        if (line.IsEmpty()) continue;
+        if (!sentence.IsEmpty()) sentence += L" ";
+        sentence += line;
+    }
+    return sentence;
 }

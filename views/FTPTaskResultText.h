@@ -7,6 +7,7 @@
 #include "core/String.h"
 
 class CTaskResult;
+struct FTPReply;
 
 // "0x%08x" with the number, a blank and the error's short name
 // ("0x0000274c Connection timed out"); "Unknown error" for a number
@@ -28,6 +29,12 @@ bool IsServerNotReady(const CTaskResult& result);
 // (FormatSocketErrorReason).
 CString FormatTaskFailureReason(const CTaskResult& result);
 
+// Why a task that had begun to upload ended with an error number, in the
+// system's own words: the server that is not ready or went away, or the
+// error's short name with its number ("Connection reset by peer (error
+// 10054)"); the number alone for one without a name.
+CString FormatUploadFailureReason(const CTaskResult& result);
+
 // The dialog's whole text: the success line, or the failure line followed
 // by every non-empty transcript entry (each carries its line break) and,
 // for an error number, its name line and its explanation (for a server
@@ -37,3 +44,10 @@ CString FormatTaskResultText(const CTaskResult& result);
 // A server reply as one line for a sentence: the line breaks at its end
 // dropped, any inside it turned into blanks.
 CString ReplyAsLine(const CString& reply);
+
+// A server's reply as one line for a sentence, with every line of it: the
+// first lines of a multi-line reply often say why ("452-Error during write
+// to file"), its closing line only ends it ("452 0.001 seconds (measured
+// here)..."). The code stands once, at the start; the codes that repeat it
+// on the later lines are dropped.
+CString ReplyForSentence(const FTPReply& reply);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include <filesystem>
 
 #include "core/Exceptions.h"
@@ -160,9 +162,13 @@ TEST(ImageEffectSource, AFailedSaveTellsTheSystemsReason)
         source.Save(result);
         FAIL() << "no exception";
     }
-    catch (const CUnexpectedException& e)
+    catch (const CFileException& e)
     {
-        EXPECT_EQ(CString(e.GetWhy()), CString(L"Could not save image to '") + result + L"'. Not a directory");
+        // The system's refusal, no internal failure: with its number, by
+        // which the site's writer tells a full disk.
+        EXPECT_EQ(CString(e.GetWhat()), CString(L"Could not write the picture ") + result + L".");
+        EXPECT_EQ(CString(e.GetWhy()), CString(L"Not a directory"));
+        EXPECT_EQ(e.GetSystemError(), ENOTDIR);
     }
 }
 

@@ -14,6 +14,9 @@ a changed root.
 When FTP_READ_ONLY is set, USER may list and download but change nothing.
 When FTP_READ_LIMIT is a number of bytes, uploads are read at most that many
 bytes a second, as over a slow line.
+Uploads are written to the disk unbuffered: on a full disk the write that
+meets it fails and the server answers 426. Buffered, the failure came again
+as the file was closed, and the server never answered.
 """
 import logging
 import os
@@ -21,6 +24,7 @@ import sys
 import threading
 
 from pyftpdlib.authorizers import DummyAuthorizer
+from pyftpdlib.filesystems import AbstractedFS
 from pyftpdlib.handlers import FTPHandler, ThrottledDTPHandler
 from pyftpdlib.servers import FTPServer
 
@@ -59,6 +63,14 @@ def main():
                 self.username = line
             else:
                 FTPHandler.ftp_USER(self, line)
+
+    class UnbufferedWrites(AbstractedFS):
+        def open(self, filename, mode):
+            if "w" in mode or "a" in mode:
+                return open(filename, mode, buffering=0)
+            return AbstractedFS.open(self, filename, mode)
+
+    Handler.abstracted_fs = UnbufferedWrites
 
     if otp:
         authorizer.add_user(otp[0], otp[2], root, perm="elradfmwMT")

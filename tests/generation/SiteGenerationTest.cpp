@@ -5,12 +5,15 @@
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
@@ -27,6 +30,7 @@
 #include <vector>
 
 #include "core/Exceptions.h"
+#include "core/FormattedString.h"
 #include "core/TempFolder.h"
 #include "core/Variant.h"
 #include "gallery/CoverCache.h"
@@ -42,6 +46,7 @@
 #include "support/ChildProcess.h"
 #include "support/ElsewhereFolder.h"
 #include "support/FolderState.h"
+#include "support/FullDisk.h"
 #include "support/HeldPictures.h"
 #include "support/ScopedKeyStore.h"
 #include "support/ScratchFolder.h"
@@ -469,8 +474,8 @@ TEST_F(SiteGenerationTest, ALaterPictureFailingFirstIsNotTheRunsFailure)
     window->WaitForDone();
     session.Wait();
     ASSERT_NE(session.GetError(), nullptr);
-    const std::wstring why = session.GetError()->GetWhy();
-    EXPECT_NE(why.find(CString::FromUtf8(m_site + "/pictures/g0_0190190.jpg").str()), std::wstring::npos)
+    const std::wstring what = session.GetError()->GetWhat();
+    EXPECT_NE(what.find(CString::FromUtf8(m_site + "/pictures/g0_0190190.jpg").str()), std::wstring::npos)
         << CGenericException::Describe(*session.GetError());
     EXPECT_EQ(PageFiles(), std::set<std::string>{});
 }
@@ -740,10 +745,11 @@ TEST_F(SiteGenerationTest, APageThatCannotBeWrittenEndsTheRunWithItsPath)
     const std::vector<CRecordingWindow::Report> reports = Deploy(session, window);
     ASSERT_NE(session.GetError(), nullptr);
     const std::wstring path = CString::FromUtf8(m_site + "/index1.html").str();
-    EXPECT_EQ(std::wstring(session.GetError()->GetWhat()), L"The system could not create a new file " + path + L".");
-    EXPECT_EQ(std::wstring(session.GetError()->GetWhy()), L"Probably the file name is invalid.");
+    EXPECT_EQ(std::wstring(session.GetError()->GetWhat()), L"The site's file " + path + L" could not be put in place.");
+    EXPECT_EQ(std::wstring(session.GetError()->GetWhy()),
+              L"A folder of that name is in its place, and the deployment never replaces a folder with a file.");
     EXPECT_EQ(std::wstring(session.GetError()->GetTodo()),
-              L"Please check the folder existence and the file name correctness.");
+              L"Please move or rename " + path + L", or choose another destination folder, then deploy again.");
     EXPECT_FALSE(reports.back().aborted);
     EXPECT_EQ(reports.back().message, WM_GENERATION_DONE);
     // Met when the whole site is made and is put in place, which then
@@ -767,6 +773,122 @@ TEST_F(SiteGenerationTest, APageThatCannotBeWrittenEndsTheRunWithItsPath)
     Deploy(session, std::make_shared<CRecordingWindow>());
     EXPECT_EQ(session.GetError(), nullptr);
     EXPECT_EQ(PageFiles(), ExpectedPages());
+}
+
+// Whatever the user has in the site's way, a folder where a file of the
+// site goes or a file (or a link to one) where a folder goes, the texts say
+// what is in the way and what to do, and the folder stays as it was.
+TEST_F(SiteGenerationTest, WhatIsInTheSitesWayIsNamed)
+{
+    const std::wstring aFolderThere =
+        L"A folder of that name is in its place, and the deployment never replaces a folder with a file.";
+    const std::wstring aFileThere =
+        L"A file of that name is in its place, and the deployment never replaces a file with a folder.";
+    const struct
+    {
+        const char* name;
+        std::string entry;
+        std::function<void(const std::string& path)> make;
+        const wchar_t* what;
+        std::wstring why;
+    } cases[] = {
+        {"a folder where a page goes", "index1.html", [](const std::string& path) { fs::create_directories(path); },
+         L"The site's file %s could not be put in place.", aFolderThere},
+        {"a folder where a style's file goes", "Common/gallery.css",
+         [](const std::string& path) { fs::create_directories(path + "/mine"); },
+         L"The site's file %s could not be put in place.", aFolderThere},
+        {"a file where a gallery's folder goes", "1",
+         [&](const std::string& path) { m_scratch.Write("site/1", "in the way"); (void)path; },
+         L"The site's folder %s could not be put in place.", aFileThere},
+        {"a file where the pictures go", "pictures",
+         [&](const std::string& path) { m_scratch.Write("site/pictures", "in the way"); (void)path; },
+         L"The site's folder %s could not be put in place.", aFileThere},
+        {"a link to a file where a gallery's folder goes", "2",
+         [&](const std::string& path) {
+             m_scratch.Write("elsewhere.txt", "the user's");
+             fs::create_symlink(m_scratch / "elsewhere.txt", path);
+         },
+         L"The site's folder %s could not be put in place.", aFileThere},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(m_site);
+        const std::string path = m_site + "/" + c.entry;
+        fs::create_directories(fs::path(path).parent_path());
+        c.make(path);
+        const std::map<std::string, std::string> before = FolderState(m_site);
+        CDeploySession session(m_project);
+        Deploy(session, std::make_shared<CRecordingWindow>());
+        ASSERT_NE(session.GetError(), nullptr);
+        const CString entry = CString::FromUtf8(path);
+        EXPECT_EQ(CString(session.GetError()->GetWhat()), CString(CFormattedString(c.what, entry.GetString())));
+        EXPECT_EQ(std::wstring(session.GetError()->GetWhy()), c.why);
+        EXPECT_EQ(CString(session.GetError()->GetTodo()),
+                  CString(CFormattedString(L"Please move or rename %s, or choose another destination folder, then "
+                                           L"deploy again.",
+                                           entry.GetString())));
+        EXPECT_TRUE(SameFolderState(FolderState(m_site), before));
+    }
+}
+
+// A disk that fills up while a deployment builds its site beside the
+// earlier one: whichever file meets it (a style's file, a picture, a page),
+// the texts say that the disk holding the folder is full and that it needs
+// room for both sites until the end, and the earlier site stays as it was.
+TEST_F(SiteGenerationTest, AFullDiskIsToldWithTheRoomADeploymentNeeds)
+{
+    CFullDisk disk("64m", false);
+    if (!disk.Mounted()) GTEST_SKIP() << "no file system can be mounted here: " << std::strerror(errno);
+    const auto freeBytes = [&] {
+        struct statvfs st{};
+        EXPECT_EQ(statvfs(disk.Path().c_str(), &st), 0);
+        return static_cast<std::uintmax_t>(st.f_bavail) * st.f_frsize;
+    };
+    m_site = disk.Path() + "/site";
+    m_project.GetDeploySettings().SetFolder(CString::FromUtf8(m_site));
+    const std::uintmax_t empty = freeBytes();
+    {
+        CDeploySession session(m_project);
+        Deploy(session, std::make_shared<CRecordingWindow>());
+        ASSERT_EQ(session.GetError(), nullptr) << CGenericException::Describe(*session.GetError());
+    }
+    const std::uintmax_t siteBytes = empty - freeBytes();
+    const std::map<std::string, std::string> earlier = FolderState(m_site);
+    const std::string filler = disk.Path() + "/filler";
+    // The room left beside the earlier site, as a share of what a site takes:
+    // with none a style's file meets the full disk first, with some room
+    // pictures do, with most of it the pages.
+    for (const double share : {0.0, 0.05, 0.3, 0.9})
+    {
+        SCOPED_TRACE(share);
+        const std::uintmax_t room = static_cast<std::uintmax_t>(share * static_cast<double>(siteBytes));
+        const std::uintmax_t available = freeBytes();
+        ASSERT_GT(available, room);
+        {
+            std::ofstream fill(filler, std::ios::binary);
+            const std::string block(1024 * 1024, 'x');
+            for (std::uintmax_t left = available - room; left > 0;)
+            {
+                const std::uintmax_t n = std::min<std::uintmax_t>(left, block.size());
+                fill.write(block.data(), static_cast<std::streamsize>(n));
+                left -= n;
+            }
+        }
+        CDeploySession session(m_project);
+        Deploy(session, std::make_shared<CRecordingWindow>());
+        fs::remove(filler);
+        ASSERT_NE(session.GetError(), nullptr);
+        const CString what = session.GetError()->GetWhat();
+        EXPECT_NE(what.Find(CString::FromUtf8(m_site + "/")), -1) << what;
+        EXPECT_EQ(what.Find(L".orvelstrand-deploy-"), -1) << what;
+        EXPECT_EQ(CString(session.GetError()->GetWhy()),
+                  CString(L"The disk that holds the folder ") + CString::FromUtf8(m_site) + L" is full.");
+        EXPECT_EQ(CString(session.GetError()->GetTodo()),
+                  CString(L"Please make room on that disk, then deploy again. Until a deployment ends, the disk holds "
+                          L"both the old site and the new one built beside it."));
+        EXPECT_TRUE(SameFolderState(FolderState(m_site), earlier));
+    }
 }
 
 TEST_F(SiteGenerationTest, AnyFailureEndsTheRunWithThreeTexts)
@@ -1189,7 +1311,7 @@ TEST_F(SiteGenerationTest, APutInPlaceThatFailsHalfWayPutsEverythingBack)
     Deploy(session, std::make_shared<CRecordingWindow>());
     ASSERT_NE(session.GetError(), nullptr);
     EXPECT_EQ(std::wstring(session.GetError()->GetWhat()),
-              L"The system could not create a new file " + CString::FromUtf8(blocked).str() + L".");
+              L"The site's file " + CString::FromUtf8(blocked).str() + L" could not be put in place.");
     EXPECT_TRUE(SameFolderState(FolderState(m_site), earlier));
     EXPECT_TRUE(SameFolderState(FolderState(elsewhere.Path()), shared));
 

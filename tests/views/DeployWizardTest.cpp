@@ -2,8 +2,14 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <deque>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 
 #include "core/FileSystem.h"
 #include "core/FormattedString.h"
@@ -12,6 +18,8 @@
 #include "gallery/Gallery.h"
 #include "gallery/GalleryProject.h"
 #include "generation/DeploySession.h"
+#include "ftpengine/FtpTestSupport.h"
+#include "support/FullDisk.h"
 #include "support/HeldPictures.h"
 #include "support/ScopedKeyStore.h"
 #include "support/ScratchFolder.h"
@@ -56,6 +64,18 @@ int StoreConnection(const CString& name, const CString& server, std::uint16_t po
     entry.SetDirectory(directory);
     EXPECT_TRUE(entry.Save());
     return entry.GetId();
+}
+
+// Shows the FTP deploy page of `wizard` for the stored connection `id` and
+// presses Next there: the run starts.
+void NextOnFtpDeployPage(CWizardPropSheetDeploy& wizard, CFakeRun& run, CRecordingSheetView& view, int id)
+{
+    wizard.Sheet().SetView(&view);
+    run.settings.SetFtpDestination(id);
+    run.settings.SetDestinationKind(CDeploySettings::kDestinationFtp);
+    wizard.Sheet().Start();
+    wizard.Sheet().ShowPage(IDD_DEPLOY_TO_FTP);
+    wizard.Sheet().Next();
 }
 
 class DeployWizardTest : public testing::Test
@@ -838,12 +858,7 @@ TEST_F(DeployWizardTest, CancelledOrFailedGenerationNeverUploads)
         CRecordingSheetView view;
         CFakeEngines engines;
         CWizardPropSheetDeploy wizard{run, m_dialogs, m_poster, engines.Factory()};
-        wizard.Sheet().SetView(&view);
-        run.settings.SetFtpDestination(id);
-        run.settings.SetDestinationKind(CDeploySettings::kDestinationFtp);
-        wizard.Sheet().Start();
-        wizard.Sheet().ShowPage(IDD_DEPLOY_TO_FTP);
-        wizard.Sheet().Next();
+        NextOnFtpDeployPage(wizard, run, view, id);
         const CString staging = wizard.DeployToFTP().GetStagingFolder();
         if (c.cancelFirst)
         {
@@ -927,8 +942,7 @@ TEST_F(DeployWizardTest, UploadFailuresBecomeErrorTexts)
          L"Could not connect to the Internet site. Windows sockets subsystem return the following error code: 274c.",
          L"Please try to upload your gallery later."},
         {"reset after a file", 1, [] { return SocketError(10054); },
-         L"Connection with internet site has been lost during uploading. Windows sockets subsystem return the "
-         L"following error code: 2746.",
+         L"The connection with the Internet site was lost during the upload: Connection reset by peer (error 10054).",
          L"Please try to upload your gallery later."},
         {"busy greeting", 0, [] { return BusyGreeting(L"120 Ready in 5 minutes.\r\n"); },
          L"The FTP server is not ready yet: it answered \"120 Ready in 5 minutes.\".",
@@ -955,6 +969,203 @@ TEST_F(DeployWizardTest, UploadFailuresBecomeErrorTexts)
         wizard.Sheet().Back();
         EXPECT_EQ(wizard.Sheet().GetCurrentId(), IDD_DEPLOY_DESTINATION) << c.name;
     }
+}
+
+// Posted calls run on the test's thread, as the event loop would run them,
+// while the test waits for what they lead to: the real engine posts from its
+// own threads.
+class CWaitingPoster : public CUiThreadPoster
+{
+public:
+    void Post(std::function<void()> call) override
+    {
+        {
+            std::lock_guard lock(m_lock);
+            m_calls.push_back(std::move(call));
+        }
+        m_posted.notify_all();
+    }
+    // Runs posted calls until `done` holds; false when it does not within
+    // the time.
+    bool RunUntil(const std::function<bool()>& done, std::chrono::seconds limit = std::chrono::seconds(60))
+    {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        for (;;)
+        {
+            std::function<void()> call;
+            {
+                std::unique_lock lock(m_lock);
+                if (m_calls.empty())
+                {
+                    lock.unlock();
+                    if (done()) return true;
+                    lock.lock();
+                    if (!m_posted.wait_until(lock, deadline, [&] { return !m_calls.empty(); })) return done();
+                }
+                call = std::move(m_calls.front());
+                m_calls.pop_front();
+            }
+            call();
+        }
+    }
+
+private:
+    std::mutex m_lock;
+    std::condition_variable m_posted;
+    std::deque<std::function<void()>> m_calls;
+};
+
+// What the error page says of an FTP deployment whose upload of the files
+// (bytes each, in this order) to the server on `port` failed, with the real
+// engine; empty texts when the upload did not fail.
+struct CUploadFailure
+{
+    CString what;
+    CString why;
+    CString todo;
+    CString note;
+};
+CUploadFailure FailedUpload(std::uint16_t port, const std::vector<size_t>& files)
+{
+    const int id = StoreConnection(L"Loopback", L"127.0.0.1", port);
+    CFakeRun run;
+    CFakeWizardDialogs dialogs;
+    CRecordingSheetView view;
+    auto poster = std::make_shared<CWaitingPoster>();
+    CWizardPropSheetDeploy wizard{run, dialogs, poster, [] { return std::make_unique<CFTPEngineCallsReal>(); }};
+    NextOnFtpDeployPage(wizard, run, view, id);
+    CString staging = wizard.DeployToFTP().GetStagingFolder();
+    AddTrailingBackslash(staging);
+    for (size_t i = 0; i < files.size(); ++i)
+    {
+        const CString path = staging + CFormattedString(L"page%d.html", static_cast<int>(i));
+        std::ofstream(path.ToUtf8(), std::ios::binary) << std::string(files[i], 'x');
+        run.uploadItems.emplace(path, CFTPUploadItem(path, ExtractLastName(path), CString()));
+    }
+    run.End(false);
+    // Until the upload has ended: on the error page (Idle) or with success.
+    EXPECT_TRUE(poster->RunUntil([&] {
+        const CPropPageDeployToFTP::EPhase phase = wizard.DeployToFTP().GetPhase();
+        return phase == CPropPageDeployToFTP::EPhase::Idle || phase == CPropPageDeployToFTP::EPhase::Done;
+    }));
+    if (wizard.Sheet().GetCurrentId() != IDD_DEPLOY_ERROR) return {};
+    const CPropPageDeployError& error = wizard.DeployError();
+    return {error.GetWhat(), error.GetWhy(), error.GetTodo(), error.GetNote()};
+}
+
+// An upload that fails half-way, the server gone or its disk full: the page
+// says how many files went up, that the site on the server is now part old,
+// part new and that a new deployment completes it, and gives the reason in
+// the system's or the server's own words.
+TEST_F(DeployWizardTest, AnUploadThatFailsHalfWaySaysWhatTheServerHolds)
+{
+    CTimeoutOverride timeouts(ShortTimeouts());
+    enum class EFault { ServerCloses, MultiLineDiskFull, DataDroppedThenRefusal, Reset };
+    const struct
+    {
+        const char* name;
+        EFault fault;
+        const wchar_t* why;
+        const wchar_t* todo;
+    } cases[] = {
+        {"the server closes the connection", EFault::ServerCloses,
+         L"The connection with the Internet site was lost during the upload: The server closed the connection.",
+         L"Please try to upload your gallery later."},
+        {"its disk full, said in a multi-line reply", EFault::MultiLineDiskFull,
+         L"FTP server returns an error: 452 Error during write to file 0.001 seconds (measured here), 1235.06 Mbytes "
+         L"per second.",
+         L"Please check FTP site parameters and destination directory."},
+        {"its disk full, the data connection dropped before the reply", EFault::DataDroppedThenRefusal,
+         L"FTP server returns an error: 426 No space left on device; transfer aborted.",
+         L"Please check FTP site parameters and destination directory."},
+        {"the connection reset", EFault::Reset,
+         L"The connection with the Internet site was lost during the upload: Connection reset by peer (error 10054).",
+         L"Please try to upload your gallery later."},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        CFakeListener data;
+        CFakeServer server([&](CFakeConnection& control, CFakeServer& s) {
+            control.Send("220 Ready\r\n");
+            int stores = 0;
+            for (std::string line; !(line = s.Expect(control)).empty();)
+            {
+                const std::string command = line.substr(0, 4);
+                if (command == "USER") control.Send("331 Password\r\n");
+                else if (command == "PASS") control.Send("230 In\r\n");
+                else if (command == "TYPE") control.Send("200 Type set\r\n");
+                else if (command == "PASV") control.Send(data.PasvReply());
+                else if (command == "QUIT")
+                {
+                    control.Send("221 Bye\r\n");
+                    return;
+                }
+                else if (command != "STOR") control.Send("500 Unknown\r\n");
+                else if (++stores == 1)
+                {
+                    control.Send("150 Go\r\n");
+                    data.Accept().ReadToEnd();
+                    control.Send("226 Stored\r\n");
+                }
+                else
+                {
+                    control.Send("150 Go\r\n");
+                    CFakeConnection transfer = data.Accept();
+                    switch (c.fault)
+                    {
+                    case EFault::ServerCloses:
+                        transfer.ReadToEnd();
+                        control.Close();
+                        return;
+                    case EFault::MultiLineDiskFull:
+                        transfer.ReadToEnd();
+                        control.Send("452-Error during write to file\r\n"
+                                     "452 0.001 seconds (measured here), 1235.06 Mbytes per second.\r\n");
+                        break;
+                    case EFault::DataDroppedThenRefusal:
+                        transfer.Read(1);
+                        transfer.Reset();
+                        control.Send("426 No space left on device; transfer aborted.\r\n");
+                        break;
+                    case EFault::Reset:
+                        transfer.Read(1);
+                        transfer.Reset();
+                        control.Reset();
+                        return;
+                    }
+                }
+            }
+        });
+        const CUploadFailure failure = FailedUpload(server.GetPort(), {100, 1024 * 1024, 100});
+        server.Wait();
+        EXPECT_EQ(server.ScriptError(), "");
+        EXPECT_EQ(failure.what, CString(L"An error occured during upload a new web gallery to Internet site."));
+        EXPECT_EQ(failure.why, CString(c.why));
+        EXPECT_EQ(failure.todo, CString(c.todo));
+        EXPECT_EQ(failure.note,
+                  CString(L"1 of 3 files were uploaded, and the file being sent when the upload stopped may be cut "
+                          L"off: the site on the server is now part old, part new. Deploy the gallery again to "
+                          L"complete it."));
+    }
+}
+
+// The real server (pyftpdlib) whose disk fills up with the second file: its
+// refusal is the reason, not the data connection it dropped. (Its words for
+// the full disk are lost in pyftpdlib itself, which answers "426 None;
+// transfer aborted.")
+TEST_F(DeployWizardTest, AServerWhoseDiskFillsUpIsNamedAsTheReason)
+{
+    CFullDisk disk("256k", false);
+    if (!disk.Mounted()) GTEST_SKIP() << "no file system can be mounted here: " << std::strerror(errno);
+    CPyFtpServer server(disk.Path(), "ann", "secret");
+    const CUploadFailure failure = FailedUpload(server.GetPort(), {100, 4 * 1024 * 1024, 100});
+    EXPECT_TRUE(failure.why.str().starts_with(L"FTP server returns an error: 426 ")) << failure.why;
+    EXPECT_EQ(failure.note,
+              CString(L"1 of 3 files were uploaded, and the file being sent when the upload stopped may be cut off: "
+                      L"the site on the server is now part old, part new. Deploy the gallery again to complete it."));
+    EXPECT_TRUE(std::filesystem::exists(disk.Path() + "/page0.html"));
+    EXPECT_FALSE(std::filesystem::exists(disk.Path() + "/page2.html"));
 }
 
 TEST_F(DeployWizardTest, ConfirmationPageShowsTheCurrentDestination)

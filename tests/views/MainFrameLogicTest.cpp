@@ -31,6 +31,7 @@
 #include "views/MissingContentNotice.h"
 #include "views/ProjectRecovery.h"
 #include "support/ReadBytes.h"
+#include "support/FullDisk.h"
 #include "support/ScopedKeyStore.h"
 #include "support/SpecialFiles.h"
 #include "support/TestPictures.h"
@@ -698,40 +699,6 @@ TEST_F(MainFrameLogicTest, SaveAsElsewhereTellsThatTheProjectsOwnLayoutStaysWher
         EXPECT_EQ(reopened.GetGalleryAt(0)->GetCurrentTemplate().GetName(), CString(L"Custom"));
     }
 }
-
-// A small file system mounted in a scratch folder and filled to the last
-// byte, while the test runs; Mounted() is false where the test may not
-// mount one.
-class CFullDisk
-{
-public:
-    CFullDisk()
-    {
-        std::filesystem::create_directories(m_path);
-        if (mount("tmpfs", m_path.c_str(), "tmpfs", 0, "size=16k") != 0)
-            return;
-        m_mounted = true;
-        std::ofstream fill(m_path + "/fill", std::ios::binary);
-        const std::string block(4096, 'x');
-        while (fill.write(block.data(), block.size()))
-            ;
-    }
-    ~CFullDisk()
-    {
-        if (m_mounted)
-            umount(m_path.c_str());
-    }
-    CFullDisk(const CFullDisk&) = delete;
-    CFullDisk& operator=(const CFullDisk&) = delete;
-
-    bool Mounted() const { return m_mounted; }
-    const std::string& Path() const { return m_path; }
-
-private:
-    CScratchFolder m_folder;
-    std::string m_path = m_folder / "disk";
-    bool m_mounted = false;
-};
 
 // A full disk: the question gives the system's reason and asks for room,
 // not for a look at the folder and its rights.
