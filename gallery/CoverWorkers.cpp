@@ -261,11 +261,12 @@ void MakeCoverNow(const CCoverOrder& order)
         FinishCover(input);
         // A cover that could not be made failed on the user's picture: that
         // is the picture to mend, not the cover file that is not there.
-        if (!order.placesMayFail && !FileExists(CurrentCachePath(input)))
+        if (!order.placesMayFail && !IsCachedPictureThere(CurrentCachePath(input)))
             if (const std::optional<CGenericException> failure = GetCoverFailure(input)) throw *failure;
     }
-    // Another set of workers (or an earlier run) may have made it.
-    if (FileExists(CurrentCachePath(order.target))) return;
+    // Another set of workers (or an earlier run) may have made it; one that
+    // a crash cut short is made again.
+    if (IsCachedPictureThere(CurrentCachePath(order.target))) return;
     // Whoever deleted the cache may have taken its folder too: it is made
     // again, private.
     GetCoverCacheFolder();
@@ -280,8 +281,8 @@ void FinishCover(const CString& path)
     if (pending == registry.pending.end())
     {
         const auto recipe = registry.recipes.find(path);
-        if (recipe == registry.recipes.end() || FileExists(CurrentCachePath(path))) return;
-        // Named and gone: made again here, as an order in progress that
+        if (recipe == registry.recipes.end() || IsCachedPictureThere(CurrentCachePath(path))) return;
+        // Named and gone (or damaged, and dropped): made again here, as an order in progress that
         // others wait for, told to no listener.
         auto state = std::make_shared<CCoverWorkers::COrderState>();
         state->order = recipe->second.order;
@@ -314,15 +315,21 @@ CImageEffectSource ReadSourcePicture(const CString& path)
         if (!IsCachedCover(path)) return CImageEffectSource(path);
         // Named before the user's cache was given up: made where it stands in.
         const CString file = CurrentCachePath(path);
-        CImageEffectSource source(file);
-        CPicture* const picture = source.GetImage();
-        if ((picture && !picture->IsEmpty() && picture->KeepInMemory()) || FileExists(file)) return source;
-        // Gone: the cache was emptied after its making, even before this
-        // reading began. Its making failed: the reason is the user's
-        // picture. No one names it, or it goes again and again: the reading
-        // fails with its reason.
+        if (IsCachedPictureThere(file))
+        {
+            CImageEffectSource source(file);
+            CPicture* const picture = source.GetImage();
+            if (picture && !picture->IsEmpty() && picture->KeepInMemory()) return source;
+            // Whole to look at, yet it does not decode: damaged all the
+            // same, and made again as one gone.
+            DropDamagedCacheFile(file);
+        }
+        // Gone, or damaged (a crash cut it short): the cache was emptied
+        // after its making, even before this reading began. Its making
+        // failed: the reason is the user's picture. No one names it, or it
+        // goes again and again: the reading fails with its reason.
         if (const std::optional<CGenericException> failure = GetCoverFailure(path)) throw *failure;
-        if (attempt >= kReadAttempts) return source;
+        if (attempt >= kReadAttempts) return CImageEffectSource(file);
         Trace(CString(L"The cover ") + path + L" went from the cache before it was read; it is made again");
     }
 }

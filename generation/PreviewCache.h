@@ -48,6 +48,18 @@ CString WriteIntoCache(const CString& path, const std::function<void(const CStri
 // Whether path lies in the cache folder in use or in the user's.
 bool IsCacheFile(const CString& path);
 
+// Whether the picture of path is there to be used instead of made. A file
+// of the cache must also be whole, a PNG or a JPEG from its first bytes to
+// its last: one cut short or emptied (a crash or a power cut before the disk
+// had all of it), or of other bytes, is removed here, so that it is made
+// again as one gone is, and never shown broken. Any other path: whether a
+// file is there.
+bool IsCachedPictureThere(const CString& path);
+
+// A file of the cache that was there but could not be decoded all the same
+// is removed (traced), so that it is made again as one gone is.
+void DropDamagedCacheFile(const CString& path);
+
 // Where the file of path is now: one named in the user's cache folder
 // before it was given up was written (WriteIntoCache) under the same name
 // into the folder that stands in for it. Any other path as it is.

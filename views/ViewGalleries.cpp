@@ -20,6 +20,7 @@
 #include "gallery/CoverWorkers.h"
 #include "gallery/Gallery.h"
 #include "generation/HtmlText.h"
+#include "generation/PreviewCache.h"
 #include "generation/PreviewHtml.h"
 #include "generation/ScriptResource.h"
 #include "views/GalleryTreeNode.h"
@@ -311,7 +312,8 @@ CString CViewGalleries::GetFittedCover(CGalleryProject& project, const CString& 
     const CImageEffectResize fit(geometry.coverWidth, geometry.coverHeight, true, false);
     const CString fitted = fit.GetResultFileName(cover);
     m_fittedHolds.emplace_back(fitted);
-    if (FileExists(fitted))
+    // One cut short by a crash is made again as one gone.
+    if (IsCachedPictureThere(fitted))
     {
         KeepCover(fitted);
         return fitted;
@@ -328,7 +330,7 @@ CString CViewGalleries::GetFittedCover(CGalleryProject& project, const CString& 
     };
     // Without workers the copy is made here and now.
     project.MakeCover(std::move(order), true);
-    if (FileExists(fitted)) return fitted;
+    if (IsCachedPictureThere(fitted)) return fitted;
     m_awaitedCovers.insert(fitted);
     return CString();
 }

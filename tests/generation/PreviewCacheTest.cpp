@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -188,6 +189,76 @@ TEST_F(PreviewCacheTest, ACacheThatCannotBeWrittenGivesWayToATemporaryFolderAndI
         EXPECT_FALSE(TakeCacheNotice().has_value());
         // The user's folder is left as it was.
         EXPECT_EQ(std::filesystem::is_regular_file(m_cache), !c.diskFull);
+    }
+}
+
+// The cache folder is a link (the cache moved to another disk): one to a
+// folder of the user's is followed, the folder narrowed to the user alone,
+// and the pictures are kept there, without a word. A link to anything else
+// is refused as before, and the user is told that it is a link and where it
+// leads.
+TEST_F(PreviewCacheTest, ACacheFolderThatIsALinkIsFollowedOnlyToAFolderOfTheUsers)
+{
+    namespace fs = std::filesystem;
+    const struct
+    {
+        const char* name;
+        // Makes what the link leads to.
+        std::function<void(const std::string& target)> make;
+        // The system's reason for a refusal; 0 when followed.
+        int error;
+    } cases[] = {
+        {"a folder of the user's",
+         [](const std::string& target) {
+             fs::create_directories(target);
+             fs::permissions(target, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                         fs::perms::others_read | fs::perms::others_exec);
+         },
+         0},
+        {"a file", [](const std::string& target) { std::ofstream(target) << "not a folder"; }, ENOTDIR},
+        {"nothing", [](const std::string&) {}, ENOENT},
+        {"a folder of another user",
+         [](const std::string& target) {
+             fs::create_directories(target);
+             ASSERT_EQ(chown(target.c_str(), geteuid() + 1, getegid()), 0);
+         },
+         EACCES},
+    };
+    int home = 0;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        UseCacheHome("linked" + std::to_string(++home));
+        const std::string target = m_folder / ("other disk " + std::to_string(home) + "/cache");
+        fs::create_directories(fs::path(target).parent_path());
+        c.make(target);
+        fs::create_directories(fs::path(m_cache).parent_path());
+        fs::create_directory_symlink(target, m_cache);
+        const CString user = GetUserPreviewCacheFolder();
+
+        const CString covers = MakePrivateCacheSubfolder(L"covers");
+        const CString written = WriteIntoCache(covers + L"c.png", [&](const CString& path) { Save(path); });
+        EXPECT_EQ(CPicture::Load(written).GetWidth(), 8);
+        const std::optional<CGenericException> notice = TakeCacheNotice();
+        EXPECT_TRUE(fs::is_symlink(m_cache));
+        if (c.error == 0)
+        {
+            EXPECT_FALSE(notice.has_value()) << CString(notice->GetWhy()).ToUtf8();
+            EXPECT_EQ(GetPreviewCacheFolder(), user);
+            EXPECT_EQ(written, user + L"covers/c.png");
+            EXPECT_TRUE(fs::is_regular_file(target + "/covers/c.png"));
+            EXPECT_EQ(Mode(target), 0700u);
+            continue;
+        }
+        EXPECT_NE(GetPreviewCacheFolder(), user);
+        ASSERT_TRUE(notice.has_value());
+        EXPECT_EQ(CString(notice->GetWhat()),
+                  L"Pictures cannot be kept in the cache folder " + user.Left(user.GetLength() - 1) + L".");
+        EXPECT_EQ(CString(notice->GetWhy()), L"It is a link to " + CString::FromUtf8(target) +
+                                                 L", which is not a folder of yours that you may write (" +
+                                                 CString::FromUtf8(std::strerror(c.error)) + L").");
+        EXPECT_EQ(CString(notice->GetTodo()).Find(L"Let the link lead to a folder of yours"), 0)
+            << CString(notice->GetTodo()).ToUtf8();
     }
 }
 
