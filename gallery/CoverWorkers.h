@@ -136,3 +136,9 @@ bool IsCoverPending(const CString& path);
 // Why the last order for the file failed; nothing when it did not (or
 // when a later order for it is in progress).
 std::optional<CGenericException> GetCoverFailure(const CString& path);
+// Why the last order for the file failed for the cache's sake
+// (IsCacheFailure: the cache, or the folder standing in for it, could not
+// keep it, as on a full disk); nothing when it did not. No answer about the
+// picture, told to no one: whoever reads the file fails with it, and a card
+// does not ask for it again and again.
+std::optional<CFileException> GetCacheFailure(const CString& path);

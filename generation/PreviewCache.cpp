@@ -6,10 +6,12 @@
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include "core/CacheFolder.h"
@@ -181,10 +183,17 @@ unsigned TodoFor(int error)
     }
 }
 
+bool IsDiskFullError(int error)
+{
+    return error == ENOSPC || error == EDQUOT;
+}
+
 // The rest of the run does without the user's cache folder: folder (in it,
 // or itself) failed with error, a reason that stays.
 void GiveUpUserCache(const CString& userFolder, const CString& folder, int error)
 {
+    // Asked before the lock: the disk may be told of by another already.
+    const bool tell = !IsDiskFullError(error) || TakeFullDiskTelling(userFolder);
     CGivenUpCache& given = GivenUpCache();
     std::lock_guard guard(given.lock);
     if (given.folder == userFolder) return;
@@ -200,7 +209,8 @@ void GiveUpUserCache(const CString& userFolder, const CString& folder, int error
     given.folder = userFolder;
     given.notice.emplace(CString(CFormattedString(IDS_CACHE_UNUSABLE, WithoutSlash(folder))), why,
                          LoadStringText(todo) + L" " + LoadStringText(IDS_CACHE_STAND_IN));
-    given.told = false;
+    // The full disk was told of already: the user heard what to do.
+    given.told = !tell;
 }
 
 // The folder (ending with "/") that stands in for the user's cache folder:
@@ -366,10 +376,7 @@ CString CurrentCachePath(const CString& path)
 bool IsCacheFailure(const CExceptionBase& failure)
 {
     const auto* const file = dynamic_cast<const CFileException*>(&failure);
-    if (!file || file->GetSystemError() == 0) return false;
-    const CString user = GetUserPreviewCacheFolder();
-    const CString& path = file->GetFileName();
-    return path.GetLength() > user.GetLength() && path.str().starts_with(user.str());
+    return file && file->GetSystemError() != 0 && IsCacheFile(file->GetFileName());
 }
 
 std::optional<CGenericException> TakeCacheNotice()
@@ -379,6 +386,61 @@ std::optional<CGenericException> TakeCacheNotice()
     if (given.told || !given.notice) return std::nullopt;
     given.told = true;
     return given.notice;
+}
+
+namespace
+{
+
+// The nearest folder of path that is there, and its file system.
+bool StatNearest(const CString& path, struct stat* info, struct statvfs* space)
+{
+    std::string folder = WithoutSlash(path).ToUtf8();
+    for (;;)
+    {
+        if (!folder.empty() && stat(folder.c_str(), info) == 0) return !space || statvfs(folder.c_str(), space) == 0;
+        const std::string::size_type slash = folder.find_last_of('/');
+        if (folder == "/" || slash == std::string::npos) return false;
+        folder = slash == 0 ? std::string("/") : folder.substr(0, slash);
+    }
+}
+
+// The disks a full disk's message was given for, by device.
+struct CToldFullDisks
+{
+    std::mutex lock;
+    std::set<dev_t> devices;
+};
+
+CToldFullDisks& ToldFullDisks()
+{
+    static CToldFullDisks told;
+    return told;
+}
+
+} // namespace
+
+bool IsDiskFull(const CString& folder)
+{
+    struct stat info{};
+    struct statvfs space{};
+    if (!StatNearest(folder, &info, &space)) return false;
+    return space.f_bavail == 0 || (space.f_files != 0 && space.f_favail == 0);
+}
+
+bool TakeFullDiskTelling(const CString& folder)
+{
+    struct stat info{};
+    if (!StatNearest(folder, &info, nullptr)) return true;
+    CToldFullDisks& told = ToldFullDisks();
+    std::lock_guard guard(told.lock);
+    return told.devices.insert(info.st_dev).second;
+}
+
+void ForgetToldFullDisks()
+{
+    CToldFullDisks& told = ToldFullDisks();
+    std::lock_guard guard(told.lock);
+    told.devices.clear();
 }
 
 CString GetPicturesFolder(const CString& picturePath)

@@ -65,15 +65,31 @@ void DropDamagedCacheFile(const CString& path);
 // into the folder that stands in for it. Any other path as it is.
 CString CurrentCachePath(const CString& path);
 
-// Whether failure is the failure to keep a picture in the user's cache,
-// not one of the picture itself: it is no answer to keep, since the picture
-// is made again elsewhere, and the user hears of the cache once only.
+// Whether failure is the failure to keep a picture in the user's cache or
+// in the folder standing in for it (a file of the system's refusal, as on a
+// full disk), not one of the picture itself: it is no answer about the
+// picture to keep, the picture is made again elsewhere or later, and the
+// user hears of the cache once only, never of a cache file as a picture
+// that could not be read.
 bool IsCacheFailure(const CExceptionBase& failure);
 
 // The message that the user's cache folder cannot be used: which folder,
 // the system's reason, what to do. Given once, to the first who asks after
 // the folder was given up; nothing before and after.
 std::optional<CGenericException> TakeCacheNotice();
+
+// Whether the disk that holds folder (or the nearest folder above it that
+// is there) has no room left: no block or no file that the user may take.
+bool IsDiskFull(const CString& folder);
+
+// One message for a full disk, whoever meets it first (the cache, the
+// program's own working folder): true for the first to ask about the disk
+// that holds folder, false for every later one. The cache's message for a
+// full disk (TakeCacheNotice) asks too, and is not given when another was
+// told of that disk already. Any thread.
+bool TakeFullDiskTelling(const CString& folder);
+// For tests: no full disk was told of.
+void ForgetToldFullDisks();
 
 // The folder for the thumbnails of a picture: "<cache>/orvelstrand/
 // <name of the picture's folder>_<hash of that folder's path>_imgs/",

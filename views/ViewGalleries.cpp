@@ -320,6 +320,10 @@ CString CViewGalleries::GetFittedCover(CGalleryProject& project, const CString& 
     }
     for (const CString& made : {cover, fitted})
         if (const std::optional<CGenericException> failure = GetCoverFailure(made)) throw *failure;
+    // The cache could not keep the copy (a full disk, where the cache stands
+    // in too): the card keeps its place, and the copy is not asked for again
+    // at each drawing its failure brings. The user hears of the disk once.
+    if (GetCacheFailure(fitted)) return CString();
     CCoverOrder order;
     order.target = fitted;
     order.inputs.push_back(cover);

@@ -29,6 +29,7 @@ class PreviewCacheTest : public testing::Test
 {
 protected:
     PreviewCacheTest() { UseCacheHome("cache"); }
+    ~PreviewCacheTest() override { ForgetToldFullDisks(); }
 
     // The cache's base ($XDG_CACHE_HOME) from now on: a fresh folder of the
     // scratch folder, so that what one case does to its cache is its own.
@@ -259,6 +260,58 @@ TEST_F(PreviewCacheTest, ACacheFolderThatIsALinkIsFollowedOnlyToAFolderOfTheUser
                                                  CString::FromUtf8(std::strerror(c.error)) + L").");
         EXPECT_EQ(CString(notice->GetTodo()).Find(L"Let the link lead to a folder of yours"), 0)
             << CString(notice->GetTodo()).ToUtf8();
+    }
+}
+
+// The cache and the program's own working folder on one full disk: the user
+// hears of the full disk once, from whoever met it first. The cache keeps
+// its pictures where it stands in all the same.
+TEST_F(PreviewCacheTest, AFullDiskIsToldOnceWhoeverMeetsItFirst)
+{
+    std::filesystem::create_directories(m_folder / "shots");
+    std::filesystem::create_directories(m_folder / "work");
+    const CString source = CString::FromUtf8(m_folder / "shots/a.jpg");
+    const CString work = CString::FromUtf8(m_folder / "work");
+    const struct
+    {
+        const char* name;
+        bool cacheFirst;
+        int error;
+    } cases[] = {
+        {"the cache first", true, ENOSPC},
+        {"the working folder first", false, ENOSPC},
+        {"the cache first, over its quota", true, EDQUOT},
+    };
+    int home = 0;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ForgetToldFullDisks();
+        UseCacheHome("full" + std::to_string(++home));
+        const CString user = GetUserPreviewCacheFolder();
+        const CString target = GetPicturesFolder(source) + L"a_preview.png";
+        if (!c.cacheFirst)
+        {
+            EXPECT_TRUE(TakeFullDiskTelling(work));
+        }
+        const CString written = WriteIntoCache(target, [&](const CString& path) {
+            if (path.Left(user.GetLength()) == user)
+            {
+                CFileException full(path, L"Could not write the picture %s.",
+                                    EscapePercent(CString::FromUtf8(std::strerror(c.error))), CString());
+                full.SetSystemError(c.error);
+                throw full;
+            }
+            Save(path);
+        });
+        EXPECT_EQ(CPicture::Load(written).GetWidth(), 8);
+        const std::optional<CGenericException> notice = TakeCacheNotice();
+        EXPECT_EQ(notice.has_value(), c.cacheFirst);
+        if (notice)
+        {
+            EXPECT_EQ(CString(notice->GetWhy()), CString::FromUtf8(std::strerror(c.error)));
+        }
+        EXPECT_FALSE(TakeFullDiskTelling(work)) << "the same disk, told once";
     }
 }
 
