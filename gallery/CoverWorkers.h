@@ -21,8 +21,11 @@
 //
 // Each cover made (or failed) is told to the listener on the thread that
 // made it; app/ moves it to the UI thread. A failure is kept by file name
-// (GetCoverFailure) and traced; one to keep the picture in the user's cache
-// (IsCacheFailure) is traced only, since the cover is made again elsewhere. Request belongs to the owner thread; the
+// (GetCoverFailure) and traced; one to keep the picture in the cache
+// (IsCacheFailure) is no answer about the picture: it is traced and kept
+// apart (GetCacheFailure), never told as a picture that could not be read.
+// A cover file found damaged (cut short by a crash) is made again as one
+// gone. Request belongs to the owner thread; the
 // waits may come from any thread.
 
 #include <condition_variable>
