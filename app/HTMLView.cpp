@@ -147,9 +147,10 @@ void CHTMLView::OnNetworkOpen(const CExceptionBase& error)
     m_waitingPage.reset();
     const CString text = CGenericException::Describe(error);
     Trace(text);
-    // Every view of the process fails alike; the user hears it once.
+    // Every view of the process fails alike; the user hears it once. A
+    // failure without a text was told already (a full disk).
     static bool told = false;
-    if (!std::exchange(told, true))
+    if (!text.IsEmpty() && !std::exchange(told, true))
         wxLogError("%s", wxString::FromUTF8(text.ToUtf8()));
 }
 

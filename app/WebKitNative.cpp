@@ -2,6 +2,7 @@
 
 // Standard headers
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -20,6 +21,7 @@
 #include "core/Exceptions.h"
 #include "core/FormattedString.h"
 #include "core/TempFolder.h"
+#include "generation/PreviewCache.h"
 
 extern "C" {
 // WebKitGTK (webkit2gtk-4.0) and JavaScriptCore, declared with opaque
@@ -175,7 +177,22 @@ private:
         auto* self = static_cast<CLocalOnlyFilter*>(data);
         GError* error = nullptr;
         self->m_filter = webkit_user_content_filter_store_save_finish(store, result, &error);
-        if (!self->m_filter)
+        const CString folder = GetProcessTempFolder().GetPath();
+        if (!self->m_filter && IsDiskFull(folder))
+        {
+            // WebKit gives no reason; the disk of the working folder is
+            // full. One message tells of a full disk, whoever met it first
+            // (the cache may have): a failure told already has no text.
+            if (TakeFullDiskTelling(folder))
+                self->m_error.emplace(
+                    L"The previews cannot be shown.",
+                    CFormattedString(L"The disk that holds the folder %s is full: %s.", folder.GetString(),
+                                     CWin32Exception::SystemMessage(ENOSPC).GetString()),
+                    L"Free some space on that disk, then start the program again.");
+            else
+                self->m_error.emplace(CString(), CString(), CString());
+        }
+        else if (!self->m_filter)
         {
             self->m_error.emplace(
                 L"The previews cannot be shown.",

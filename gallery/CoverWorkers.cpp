@@ -62,6 +62,10 @@ struct CCoverRegistry
     std::condition_variable changed;
     std::map<CString, std::shared_ptr<CCoverWorkers::COrderState>> pending;
     std::map<CString, CGenericException> failures;
+    // The last making of the file failed for the cache's sake (a full disk
+    // where the cache stands in too): no answer about the picture, but no
+    // reason to make it again and again either.
+    std::map<CString, CFileException> cacheFailures;
     std::map<CString, CRecipe> recipes;
 };
 
@@ -87,6 +91,7 @@ void MakeTaken(const std::shared_ptr<CCoverWorkers::COrderState>& state)
     // the folder that stands in for it), and the user hears of the cache
     // once, from the frame, never from a card naming a cache file.
     bool keepFailure = true;
+    std::optional<CFileException> cacheFailure;
     try
     {
         MakeCoverNow(state->order);
@@ -95,6 +100,7 @@ void MakeTaken(const std::shared_ptr<CCoverWorkers::COrderState>& state)
     {
         failure.emplace(e);
         keepFailure = !IsCacheFailure(e);
+        if (!keepFailure) cacheFailure.emplace(dynamic_cast<const CFileException&>(e));
     }
     catch (const std::exception& e)
     {
@@ -110,6 +116,10 @@ void MakeTaken(const std::shared_ptr<CCoverWorkers::COrderState>& state)
         const auto pending = registry.pending.find(state->order.target);
         if (pending != registry.pending.end() && pending->second == state) registry.pending.erase(pending);
         if (failure && keepFailure) registry.failures.insert_or_assign(state->order.target, *failure);
+        if (cacheFailure)
+            registry.cacheFailures.insert_or_assign(state->order.target, *cacheFailure);
+        else
+            registry.cacheFailures.erase(state->order.target);
     }
     registry.changed.notify_all();
     {
@@ -261,11 +271,12 @@ void MakeCoverNow(const CCoverOrder& order)
         FinishCover(input);
         // A cover that could not be made failed on the user's picture: that
         // is the picture to mend, not the cover file that is not there.
-        if (!order.placesMayFail && !FileExists(CurrentCachePath(input)))
+        if (!order.placesMayFail && !IsCachedPictureThere(CurrentCachePath(input)))
             if (const std::optional<CGenericException> failure = GetCoverFailure(input)) throw *failure;
     }
-    // Another set of workers (or an earlier run) may have made it.
-    if (FileExists(CurrentCachePath(order.target))) return;
+    // Another set of workers (or an earlier run) may have made it; one that
+    // a crash cut short is made again.
+    if (IsCachedPictureThere(CurrentCachePath(order.target))) return;
     // Whoever deleted the cache may have taken its folder too: it is made
     // again, private.
     GetCoverCacheFolder();
@@ -280,8 +291,8 @@ void FinishCover(const CString& path)
     if (pending == registry.pending.end())
     {
         const auto recipe = registry.recipes.find(path);
-        if (recipe == registry.recipes.end() || FileExists(CurrentCachePath(path))) return;
-        // Named and gone: made again here, as an order in progress that
+        if (recipe == registry.recipes.end() || IsCachedPictureThere(CurrentCachePath(path))) return;
+        // Named and gone (or damaged, and dropped): made again here, as an order in progress that
         // others wait for, told to no listener.
         auto state = std::make_shared<CCoverWorkers::COrderState>();
         state->order = recipe->second.order;
@@ -314,15 +325,24 @@ CImageEffectSource ReadSourcePicture(const CString& path)
         if (!IsCachedCover(path)) return CImageEffectSource(path);
         // Named before the user's cache was given up: made where it stands in.
         const CString file = CurrentCachePath(path);
-        CImageEffectSource source(file);
-        CPicture* const picture = source.GetImage();
-        if ((picture && !picture->IsEmpty() && picture->KeepInMemory()) || FileExists(file)) return source;
-        // Gone: the cache was emptied after its making, even before this
-        // reading began. Its making failed: the reason is the user's
-        // picture. No one names it, or it goes again and again: the reading
-        // fails with its reason.
+        if (IsCachedPictureThere(file))
+        {
+            CImageEffectSource source(file);
+            CPicture* const picture = source.GetImage();
+            if (picture && !picture->IsEmpty() && picture->KeepInMemory()) return source;
+            // Whole to look at, yet it does not decode: damaged all the
+            // same, and made again as one gone.
+            DropDamagedCacheFile(file);
+        }
+        // Gone, or damaged (a crash cut it short): the cache was emptied
+        // after its making, even before this reading began. Its making
+        // failed: the reason is the user's picture, or the cache that could
+        // not keep it (the reading fails for the cache's sake too). No one
+        // names it, or it goes again and again: the reading fails with its
+        // reason.
         if (const std::optional<CGenericException> failure = GetCoverFailure(path)) throw *failure;
-        if (attempt >= kReadAttempts) return source;
+        if (const std::optional<CFileException> failure = GetCacheFailure(path)) throw *failure;
+        if (attempt >= kReadAttempts) return CImageEffectSource(file);
         Trace(CString(L"The cover ") + path + L" went from the cache before it was read; it is made again");
     }
 }
@@ -356,11 +376,28 @@ bool IsCoverPending(const CString& path)
     return registry.pending.count(path) != 0;
 }
 
-std::optional<CGenericException> GetCoverFailure(const CString& path)
+namespace {
+
+// The failure kept for the file in one of the registry's records.
+template <typename Failure>
+std::optional<Failure> FindFailure(const std::map<CString, Failure> CCoverRegistry::*record, const CString& path)
 {
     CCoverRegistry& registry = Registry();
     std::lock_guard guard(registry.lock);
-    const auto failure = registry.failures.find(path);
-    if (failure == registry.failures.end()) return std::nullopt;
+    const std::map<CString, Failure>& failures = registry.*record;
+    const auto failure = failures.find(path);
+    if (failure == failures.end()) return std::nullopt;
     return failure->second;
+}
+
+} // namespace
+
+std::optional<CFileException> GetCacheFailure(const CString& path)
+{
+    return FindFailure(&CCoverRegistry::cacheFailures, path);
+}
+
+std::optional<CGenericException> GetCoverFailure(const CString& path)
+{
+    return FindFailure(&CCoverRegistry::failures, path);
 }

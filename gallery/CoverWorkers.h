@@ -21,8 +21,11 @@
 //
 // Each cover made (or failed) is told to the listener on the thread that
 // made it; app/ moves it to the UI thread. A failure is kept by file name
-// (GetCoverFailure) and traced; one to keep the picture in the user's cache
-// (IsCacheFailure) is traced only, since the cover is made again elsewhere. Request belongs to the owner thread; the
+// (GetCoverFailure) and traced; one to keep the picture in the cache
+// (IsCacheFailure) is no answer about the picture: it is traced and kept
+// apart (GetCacheFailure), never told as a picture that could not be read.
+// A cover file found damaged (cut short by a crash) is made again as one
+// gone. Request belongs to the owner thread; the
 // waits may come from any thread.
 
 #include <condition_variable>
@@ -136,3 +139,9 @@ bool IsCoverPending(const CString& path);
 // Why the last order for the file failed; nothing when it did not (or
 // when a later order for it is in progress).
 std::optional<CGenericException> GetCoverFailure(const CString& path);
+// Why the last order for the file failed for the cache's sake
+// (IsCacheFailure: the cache, or the folder standing in for it, could not
+// keep it, as on a full disk); nothing when it did not. No answer about the
+// picture, told to no one: whoever reads the file fails with it, and a card
+// does not ask for it again and again.
+std::optional<CFileException> GetCacheFailure(const CString& path);

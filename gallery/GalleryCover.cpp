@@ -24,6 +24,7 @@
 #include "gallery/GalleryManager.h"
 #include "gallery/GalleryPictureInfo.h"
 #include "gallery/StampSettings.h"
+#include "generation/PreviewCache.h"
 #include "generation/PictureWorkers.h"
 #include "platform/PictureCanvas.h"
 
@@ -263,7 +264,8 @@ void CGallery::UpdateCover(int index)
         for (const CCoverInput& input : inputs) order.inputs.push_back(input.path);
         const CString cover = order.target;
         m_coverRecipe = CCoverRecipe(order);
-        if (FileExists(cover))
+        // A cover cut short by a crash is made again as one gone.
+        if (IsCachedPictureThere(cover))
             KeepCover(cover);
         else
             m_manager->MakeCover(std::move(order), false);

@@ -281,7 +281,8 @@ CString CContentGeneratorBase::GetImageName(const CString& source, std::shared_p
     Trace(L"GetImageName: GetResultFileName");
     const CString result = ReserveResultPath(effect->GetResultFileName(name), source);
     Trace(L"GetImageName: FileExists");
-    if (ShouldOverwriteImages() || !FileExists(result))
+    // A preview of the cache cut short by a crash is made again as one gone.
+    if (ShouldOverwriteImages() || !IsCachedPictureThere(result))
     {
         Trace(L"GetImageName: MakePicture");
         MakePicture(source, std::move(effect), result);

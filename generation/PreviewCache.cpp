@@ -1,12 +1,17 @@
 #include "generation/PreviewCache.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstdint>
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
+#include <string_view>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include "core/CacheFolder.h"
@@ -17,6 +22,7 @@
 #include "core/TempFolder.h"
 #include "core/TraceLog.h"
 #include "generation/ContentGeneratorBase.h"
+#include "platform/PictureFileFormat.h"
 
 namespace
 {
@@ -27,6 +33,8 @@ constexpr unsigned IDS_CACHE_NOT_WRITABLE_TODO = 21502;
 constexpr unsigned IDS_CACHE_DISK_FULL_TODO = 21503;
 constexpr unsigned IDS_CACHE_OTHER_TODO = 21504;
 constexpr unsigned IDS_CACHE_STAND_IN = 21505;
+constexpr unsigned IDS_CACHE_LINK_REASON = 21506;
+constexpr unsigned IDS_CACHE_LINK_TODO = 21507;
 
 [[noreturn]] void ThrowFolderError(int err, const CString& folder)
 {
@@ -43,8 +51,12 @@ CString WithoutSlash(const CString& folder)
 // else in its place, a link included, is refused (ENOTDIR), and so is a
 // folder owned by someone else (EACCES). ENOENT: the folder it goes in is
 // gone (the cache emptied meanwhile); the caller makes that again. One
-// removed between its making and its check is made again here.
-int MakePrivateFolder(const CString& folder)
+// removed between its making and its check is made again here. Where
+// linkMayLead, a link is followed to the folder it leads to (the cache
+// moved to another disk), which must be a folder of the user's that the
+// user may write, and is narrowed as the folder itself would be; a link
+// leading nowhere is ENOENT.
+int MakePrivateFolder(const CString& folder, bool linkMayLead = false)
 {
     const std::string path = folder.ToUtf8();
     for (;;)
@@ -55,6 +67,12 @@ int MakePrivateFolder(const CString& folder)
         {
             if (errno == ENOENT) continue;
             return errno;
+        }
+        if (linkMayLead && S_ISLNK(info.st_mode))
+        {
+            if (stat(path.c_str(), &info) != 0) return errno;
+            if (S_ISDIR(info.st_mode) && info.st_uid == geteuid() && access(path.c_str(), W_OK | X_OK) != 0)
+                return errno;
         }
         if (!S_ISDIR(info.st_mode)) return ENOTDIR;
         if (info.st_uid != geteuid()) return EACCES;
@@ -95,7 +113,7 @@ int MakeCacheRoot(const CString& folder)
     for (int attempt = 0; attempt < kFolderAttempts; ++attempt)
     {
         error = MakeMissingFolders(GetParentFolder(folder).ToUtf8());
-        if (error == 0) error = MakePrivateFolder(folder);
+        if (error == 0) error = MakePrivateFolder(folder, true);
         if (error != ENOENT) break;
     }
     return error;
@@ -136,6 +154,18 @@ bool IsGivenUp(const CString& userFolder)
     return given.folder == userFolder;
 }
 
+// Where folder is a link: what it leads to; nothing for anything else.
+std::optional<CString> LinkTarget(const CString& folder)
+{
+    const std::string path = WithoutSlash(folder).ToUtf8();
+    struct stat info{};
+    if (lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return std::nullopt;
+    std::string target(PATH_MAX, '\0');
+    const ssize_t length = readlink(path.c_str(), target.data(), target.size());
+    target.resize(length > 0 ? static_cast<size_t>(length) : 0);
+    return CString::FromUtf8(target);
+}
+
 unsigned TodoFor(int error)
 {
     switch (error)
@@ -153,19 +183,34 @@ unsigned TodoFor(int error)
     }
 }
 
+bool IsDiskFullError(int error)
+{
+    return error == ENOSPC || error == EDQUOT;
+}
+
 // The rest of the run does without the user's cache folder: folder (in it,
 // or itself) failed with error, a reason that stays.
 void GiveUpUserCache(const CString& userFolder, const CString& folder, int error)
 {
+    // Asked before the lock: the disk may be told of by another already.
+    const bool tell = !IsDiskFullError(error) || TakeFullDiskTelling(userFolder);
     CGivenUpCache& given = GivenUpCache();
     std::lock_guard guard(given.lock);
     if (given.folder == userFolder) return;
-    const CString why = CWin32Exception::SystemMessage(static_cast<unsigned>(error));
+    CString why = CWin32Exception::SystemMessage(static_cast<unsigned>(error));
+    unsigned todo = TodoFor(error);
+    // A link is refused for what it leads to: the user is told it is a link.
+    if (const std::optional<CString> target = LinkTarget(folder))
+    {
+        why = CFormattedString(IDS_CACHE_LINK_REASON, target->GetString(), why.GetString());
+        todo = IDS_CACHE_LINK_TODO;
+    }
     Trace(CString(L"The cache folder ") + folder + L" cannot be used (" + why + L"); a temporary folder stands in");
     given.folder = userFolder;
     given.notice.emplace(CString(CFormattedString(IDS_CACHE_UNUSABLE, WithoutSlash(folder))), why,
-                         LoadStringText(TodoFor(error)) + L" " + LoadStringText(IDS_CACHE_STAND_IN));
-    given.told = false;
+                         LoadStringText(todo) + L" " + LoadStringText(IDS_CACHE_STAND_IN));
+    // The full disk was told of already: the user heard what to do.
+    given.told = !tell;
 }
 
 // The folder (ending with "/") that stands in for the user's cache folder:
@@ -273,6 +318,54 @@ bool IsCacheFile(const CString& path)
     return InCache(path).has_value();
 }
 
+namespace
+{
+
+// Whether the file holds a whole PNG or JPEG: its first bytes and its last
+// say so; nothing in between is decoded. A file that cannot be opened is
+// not.
+bool IsWholePictureFile(const std::string& file)
+{
+    // Never blocks on something other than a file in its place.
+    const int descriptor = open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (descriptor < 0) return false;
+    struct stat info{};
+    bool whole = false;
+    if (fstat(descriptor, &info) == 0 && S_ISREG(info.st_mode))
+    {
+        char first[kPictureHeaderBytes];
+        char last[kPictureEndBytes];
+        const ssize_t firstRead = pread(descriptor, first, sizeof first, 0);
+        const off_t lastAt = info.st_size > static_cast<off_t>(sizeof last) ? info.st_size - static_cast<off_t>(sizeof last) : 0;
+        const ssize_t lastRead = pread(descriptor, last, sizeof last, lastAt);
+        if (firstRead > 0 && lastRead > 0)
+            whole = EndsWholePicture(SniffPictureHeader(std::string_view(first, static_cast<size_t>(firstRead))).format,
+                                     std::string_view(last, static_cast<size_t>(lastRead)));
+    }
+    close(descriptor);
+    return whole;
+}
+
+} // namespace
+
+bool IsCachedPictureThere(const CString& path)
+{
+    if (!IsCacheFile(path)) return FileExists(path);
+    if (IsWholePictureFile(path.ToUtf8())) return true;
+    DropDamagedCacheFile(path);
+    return false;
+}
+
+void DropDamagedCacheFile(const CString& path)
+{
+    // Only a file: a folder in its place is no picture of the cache's to drop.
+    const std::string file = path.ToUtf8();
+    struct stat info{};
+    if (lstat(file.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return;
+    Trace(CString(L"The cache file ") + path + L" is damaged; it is made again");
+    unlink(file.c_str());
+}
+
 CString CurrentCachePath(const CString& path)
 {
     const CString user = GetUserPreviewCacheFolder();
@@ -283,10 +376,7 @@ CString CurrentCachePath(const CString& path)
 bool IsCacheFailure(const CExceptionBase& failure)
 {
     const auto* const file = dynamic_cast<const CFileException*>(&failure);
-    if (!file || file->GetSystemError() == 0) return false;
-    const CString user = GetUserPreviewCacheFolder();
-    const CString& path = file->GetFileName();
-    return path.GetLength() > user.GetLength() && path.str().starts_with(user.str());
+    return file && file->GetSystemError() != 0 && IsCacheFile(file->GetFileName());
 }
 
 std::optional<CGenericException> TakeCacheNotice()
@@ -296,6 +386,61 @@ std::optional<CGenericException> TakeCacheNotice()
     if (given.told || !given.notice) return std::nullopt;
     given.told = true;
     return given.notice;
+}
+
+namespace
+{
+
+// The nearest folder of path that is there, and its file system.
+bool StatNearest(const CString& path, struct stat* info, struct statvfs* space)
+{
+    std::string folder = WithoutSlash(path).ToUtf8();
+    for (;;)
+    {
+        if (!folder.empty() && stat(folder.c_str(), info) == 0) return !space || statvfs(folder.c_str(), space) == 0;
+        const std::string::size_type slash = folder.find_last_of('/');
+        if (folder == "/" || slash == std::string::npos) return false;
+        folder = slash == 0 ? std::string("/") : folder.substr(0, slash);
+    }
+}
+
+// The disks a full disk's message was given for, by device.
+struct CToldFullDisks
+{
+    std::mutex lock;
+    std::set<dev_t> devices;
+};
+
+CToldFullDisks& ToldFullDisks()
+{
+    static CToldFullDisks told;
+    return told;
+}
+
+} // namespace
+
+bool IsDiskFull(const CString& folder)
+{
+    struct stat info{};
+    struct statvfs space{};
+    if (!StatNearest(folder, &info, &space)) return false;
+    return space.f_bavail == 0 || (space.f_files != 0 && space.f_favail == 0);
+}
+
+bool TakeFullDiskTelling(const CString& folder)
+{
+    struct stat info{};
+    if (!StatNearest(folder, &info, nullptr)) return true;
+    CToldFullDisks& told = ToldFullDisks();
+    std::lock_guard guard(told.lock);
+    return told.devices.insert(info.st_dev).second;
+}
+
+void ForgetToldFullDisks()
+{
+    CToldFullDisks& told = ToldFullDisks();
+    std::lock_guard guard(told.lock);
+    told.devices.clear();
 }
 
 CString GetPicturesFolder(const CString& picturePath)

@@ -48,20 +48,48 @@ CString WriteIntoCache(const CString& path, const std::function<void(const CStri
 // Whether path lies in the cache folder in use or in the user's.
 bool IsCacheFile(const CString& path);
 
+// Whether the picture of path is there to be used instead of made. A file
+// of the cache must also be whole, a PNG or a JPEG from its first bytes to
+// its last: one cut short or emptied (a crash or a power cut before the disk
+// had all of it), or of other bytes, is removed here, so that it is made
+// again as one gone is, and never shown broken. Any other path: whether a
+// file is there.
+bool IsCachedPictureThere(const CString& path);
+
+// A file of the cache that was there but could not be decoded all the same
+// is removed (traced), so that it is made again as one gone is.
+void DropDamagedCacheFile(const CString& path);
+
 // Where the file of path is now: one named in the user's cache folder
 // before it was given up was written (WriteIntoCache) under the same name
 // into the folder that stands in for it. Any other path as it is.
 CString CurrentCachePath(const CString& path);
 
-// Whether failure is the failure to keep a picture in the user's cache,
-// not one of the picture itself: it is no answer to keep, since the picture
-// is made again elsewhere, and the user hears of the cache once only.
+// Whether failure is the failure to keep a picture in the user's cache or
+// in the folder standing in for it (a file of the system's refusal, as on a
+// full disk), not one of the picture itself: it is no answer about the
+// picture to keep, the picture is made again elsewhere or later, and the
+// user hears of the cache once only, never of a cache file as a picture
+// that could not be read.
 bool IsCacheFailure(const CExceptionBase& failure);
 
 // The message that the user's cache folder cannot be used: which folder,
 // the system's reason, what to do. Given once, to the first who asks after
 // the folder was given up; nothing before and after.
 std::optional<CGenericException> TakeCacheNotice();
+
+// Whether the disk that holds folder (or the nearest folder above it that
+// is there) has no room left: no block or no file that the user may take.
+bool IsDiskFull(const CString& folder);
+
+// One message for a full disk, whoever meets it first (the cache, the
+// program's own working folder): true for the first to ask about the disk
+// that holds folder, false for every later one. The cache's message for a
+// full disk (TakeCacheNotice) asks too, and is not given when another was
+// told of that disk already. Any thread.
+bool TakeFullDiskTelling(const CString& folder);
+// For tests: no full disk was told of.
+void ForgetToldFullDisks();
 
 // The folder for the thumbnails of a picture: "<cache>/orvelstrand/
 // <name of the picture's folder>_<hash of that folder's path>_imgs/",

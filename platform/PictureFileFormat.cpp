@@ -65,9 +65,19 @@ CPictureFileHeader SniffPcx(std::string_view bytes)
 CPictureFileHeader SniffPictureHeader(std::string_view bytes)
 {
     if (StartsWith(bytes, "\xFF\xD8\xFF")) return {CPictureFileFormat::Jpeg};
-    if (StartsWith(bytes, "\x89PNG\r\n\x1A\n")) return {CPictureFileFormat::Png};
+    if (StartsWith(bytes, kPngSignature)) return {CPictureFileFormat::Png};
     if (StartsWith(bytes, "GIF87a") || StartsWith(bytes, "GIF89a")) return {CPictureFileFormat::Gif};
     if (StartsWith(bytes, "BM")) return SniffBmp(bytes);
     if (StartsWith(bytes, "\x0A")) return SniffPcx(bytes);
     return {};
+}
+
+bool EndsWholePicture(CPictureFileFormat format, std::string_view lastBytes)
+{
+    switch (format)
+    {
+    case CPictureFileFormat::Png: return lastBytes.ends_with(kPngEndChunk);
+    case CPictureFileFormat::Jpeg: return lastBytes.ends_with("\xFF\xD9");
+    default: return false;
+    }
 }

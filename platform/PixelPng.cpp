@@ -7,12 +7,9 @@
 #include <limits>
 
 #include "core/Exceptions.h"
+#include "platform/PictureFileFormat.h"
 
 namespace {
-
-constexpr std::string_view kSignature{"\x89PNG\r\n\x1a\n", 8};
-// Length 0, "IEND" and its CRC.
-constexpr std::string_view kEndChunk{"\0\0\0\0IEND\xae\x42\x60\x82", 12};
 
 void AppendNumber(std::string& out, uint32_t value)
 {
@@ -75,15 +72,15 @@ std::string EncodePixelsAsPng(int width, int height, const std::vector<ARGB>& pi
     // 8 bits a channel, colour with alpha, deflate, adaptive filters, no interlace.
     header.append({'\x08', '\x06', '\0', '\0', '\0'});
 
-    std::string png(kSignature);
+    std::string png(kPngSignature);
     AppendChunk(png, "IHDR", header);
     AppendChunk(png, "IDAT", packed);
-    png.append(kEndChunk);
+    png.append(kPngEndChunk);
     return png;
 }
 
 bool IsWholePng(std::string_view bytes)
 {
-    return bytes.size() >= kSignature.size() + kEndChunk.size() && bytes.starts_with(kSignature) &&
-           bytes.ends_with(kEndChunk);
+    return bytes.size() >= kPngSignature.size() + kPngEndChunk.size() && bytes.starts_with(kPngSignature) &&
+           bytes.ends_with(kPngEndChunk);
 }

@@ -517,7 +517,8 @@ std::vector<CViewFolder::CFolderPicture> CViewFolder::ScanFolder(CString folder,
             chain->Add(std::make_unique<CImageEffectTextStamp>(FormatFileDate(created), kDateStampAlignment));
             const CString target =
                 chain->GetResultFileName(GetPicturesFolder(picture.path) + GetCachedPictureName(picture.path));
-            if (!FileExists(target))
+            // One cut short by a crash is made again as one gone.
+            if (!IsCachedPictureThere(target))
             {
                 pool.Submit([&picture, chain, target] {
                     try
@@ -601,7 +602,7 @@ bool CViewFolder::AnyThumbnailGone() const
     for (int i = 0; i < m_pictures.GetCount(); ++i)
     {
         const CString thumbnail = m_pictures.GetAt(i)->GetThumbnailPath();
-        if (!thumbnail.IsEmpty() && !FileExists(thumbnail)) return true;
+        if (!thumbnail.IsEmpty() && !IsCachedPictureThere(thumbnail)) return true;
     }
     return false;
 }

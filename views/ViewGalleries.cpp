@@ -20,6 +20,7 @@
 #include "gallery/CoverWorkers.h"
 #include "gallery/Gallery.h"
 #include "generation/HtmlText.h"
+#include "generation/PreviewCache.h"
 #include "generation/PreviewHtml.h"
 #include "generation/ScriptResource.h"
 #include "views/GalleryTreeNode.h"
@@ -311,13 +312,18 @@ CString CViewGalleries::GetFittedCover(CGalleryProject& project, const CString& 
     const CImageEffectResize fit(geometry.coverWidth, geometry.coverHeight, true, false);
     const CString fitted = fit.GetResultFileName(cover);
     m_fittedHolds.emplace_back(fitted);
-    if (FileExists(fitted))
+    // One cut short by a crash is made again as one gone.
+    if (IsCachedPictureThere(fitted))
     {
         KeepCover(fitted);
         return fitted;
     }
     for (const CString& made : {cover, fitted})
         if (const std::optional<CGenericException> failure = GetCoverFailure(made)) throw *failure;
+    // The cache could not keep the copy (a full disk, where the cache stands
+    // in too): the card keeps its place, and the copy is not asked for again
+    // at each drawing its failure brings. The user hears of the disk once.
+    if (GetCacheFailure(fitted)) return CString();
     CCoverOrder order;
     order.target = fitted;
     order.inputs.push_back(cover);
@@ -328,7 +334,7 @@ CString CViewGalleries::GetFittedCover(CGalleryProject& project, const CString& 
     };
     // Without workers the copy is made here and now.
     project.MakeCover(std::move(order), true);
-    if (FileExists(fitted)) return fitted;
+    if (IsCachedPictureThere(fitted)) return fitted;
     m_awaitedCovers.insert(fitted);
     return CString();
 }

@@ -519,6 +519,57 @@ TEST_F(CoverWorkersTest, AnOrderFromACoverThatFailedFailsWithItsFailure)
     EXPECT_EQ(CString(failure->GetTodo()), CString(L"todo"));
 }
 
+// The cache and the folder standing in for it on one full disk: a cover
+// and the copy a card makes of it cannot be written anywhere. That is no
+// answer about the user's pictures: neither failure is kept to be told as
+// a picture that could not be read, and the copy is not made from nothing.
+TEST_F(CoverWorkersTest, AFullDiskWhereTheCacheStandsInIsNoPictureThatCouldNotBeRead)
+{
+    const int errors[] = {ENOSPC, EDQUOT};
+    int round = 0;
+    for (const int error : errors)
+    {
+        SCOPED_TRACE(std::strerror(error));
+        // Every write into the cache, the user's or the one standing in for
+        // it, fails as the picture library's does on a full disk.
+        const auto full = [error](const CString& target) {
+            WriteIntoCache(target, [error](const CString& path) {
+                CFileException failure(path, L"Could not write the picture %s.",
+                                       EscapePercent(CString::FromUtf8(std::strerror(error))), CString());
+                failure.SetSystemError(error);
+                throw failure;
+            });
+        };
+        CMadeCovers listener;
+        CCoverWorkers coverWorkers(2, &listener);
+        const std::string name = std::to_string(++round);
+        CCoverOrder cover;
+        cover.target = CString(m_covers) + CString::FromUtf8("cover" + name + ".png");
+        cover.make = full;
+        CCoverOrder copy;
+        copy.target = CString(m_covers) + CString::FromUtf8("copy" + name + ".png");
+        copy.inputs = {cover.target};
+        bool madeFromNothing = false;
+        copy.make = [&](const CString& target) {
+            CImageEffectSource source = ReadSourcePicture(cover.target);
+            madeFromNothing = true;
+            full(target);
+        };
+        coverWorkers.Hold(true);
+        coverWorkers.Request(cover);
+        coverWorkers.Request(copy);
+        coverWorkers.Hold(false);
+        coverWorkers.WaitAll();
+        EXPECT_FALSE(madeFromNothing);
+        for (const CString& target : {cover.target, copy.target})
+        {
+            const std::optional<CGenericException> failure = GetCoverFailure(target);
+            EXPECT_FALSE(failure.has_value()) << target.ToUtf8() << ": " << CString(failure->GetWhat()).ToUtf8();
+        }
+    }
+    ForgetToldFullDisks();
+}
+
 // Covers are background work: they run below the priority of the thread
 // that asked for them, so that the UI thread gets a core first; also when
 // that thread already runs below the normal priority (the program started

@@ -284,11 +284,13 @@ TEST(GalleryCoverTest, UnchangedCoversAreReused)
     {
         root.AddPicture(fixture.Picture(name, 400, 300, kRed));
         const CString cover = root.GetThumbnailPath();
-        // Marked, so that a cover made again would show.
-        std::ofstream(cover.ToUtf8(), std::ios::binary) << "kept";
+        // Marked with a whole picture of another size, so that a cover made
+        // again would show (a damaged one is made again).
+        CPicture::NewBitmap(10, 10, kBlue).Save(cover, CPictureEncoderId::Png);
+        const std::string kept = ReadBytes(cover.ToUtf8());
         root.UpdateCover(0);
         EXPECT_EQ(root.GetThumbnailPath(), cover) << name;
-        EXPECT_EQ(ReadBytes(cover.ToUtf8()), "kept") << name;
+        EXPECT_EQ(ReadBytes(cover.ToUtf8()), kept) << name;
         std::filesystem::remove(cover.ToUtf8());
         root.UpdateCover(0);
         EXPECT_GT(CPicture::Load(cover).GetWidth(), 0) << "a missing cover is made again: " << name;

@@ -298,9 +298,13 @@ TEST_F(BasePictureTest, ExistingPictureIsReused)
 {
     m_vars.AddPicture(CString::FromUtf8(m_folder / "shots/a.jpg"));
     const std::string result = PreviewPicturePath(m_folder / "shots/a.jpg", "12090.jpg");
-    m_folder.Write(std::filesystem::relative(result, m_folder.Path()).string(), "kept");
+    // A whole picture of another size: only a damaged one is made again.
+    std::filesystem::create_directories(std::filesystem::path(result).parent_path());
+    MakePicture(result, 30, 20);
+    const std::string kept = ReadBytes(result);
     Render(kPicture);
-    EXPECT_EQ(ReadBytes(result), "kept");
+    EXPECT_EQ(ReadBytes(result), kept);
+    EXPECT_EQ(PictureSize(result), std::make_pair(30, 20));
 }
 
 // Two folders of one name, each with an a.jpg, in one gallery: each shows

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -28,6 +29,7 @@ class PreviewCacheTest : public testing::Test
 {
 protected:
     PreviewCacheTest() { UseCacheHome("cache"); }
+    ~PreviewCacheTest() override { ForgetToldFullDisks(); }
 
     // The cache's base ($XDG_CACHE_HOME) from now on: a fresh folder of the
     // scratch folder, so that what one case does to its cache is its own.
@@ -188,6 +190,128 @@ TEST_F(PreviewCacheTest, ACacheThatCannotBeWrittenGivesWayToATemporaryFolderAndI
         EXPECT_FALSE(TakeCacheNotice().has_value());
         // The user's folder is left as it was.
         EXPECT_EQ(std::filesystem::is_regular_file(m_cache), !c.diskFull);
+    }
+}
+
+// The cache folder is a link (the cache moved to another disk): one to a
+// folder of the user's is followed, the folder narrowed to the user alone,
+// and the pictures are kept there, without a word. A link to anything else
+// is refused as before, and the user is told that it is a link and where it
+// leads.
+TEST_F(PreviewCacheTest, ACacheFolderThatIsALinkIsFollowedOnlyToAFolderOfTheUsers)
+{
+    namespace fs = std::filesystem;
+    const struct
+    {
+        const char* name;
+        // Makes what the link leads to.
+        std::function<void(const std::string& target)> make;
+        // The system's reason for a refusal; 0 when followed.
+        int error;
+    } cases[] = {
+        {"a folder of the user's",
+         [](const std::string& target) {
+             fs::create_directories(target);
+             fs::permissions(target, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                         fs::perms::others_read | fs::perms::others_exec);
+         },
+         0},
+        {"a file", [](const std::string& target) { std::ofstream(target) << "not a folder"; }, ENOTDIR},
+        {"nothing", [](const std::string&) {}, ENOENT},
+        {"a folder of another user",
+         [](const std::string& target) {
+             fs::create_directories(target);
+             ASSERT_EQ(chown(target.c_str(), geteuid() + 1, getegid()), 0);
+         },
+         EACCES},
+    };
+    int home = 0;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        UseCacheHome("linked" + std::to_string(++home));
+        const std::string target = m_folder / ("other disk " + std::to_string(home) + "/cache");
+        fs::create_directories(fs::path(target).parent_path());
+        c.make(target);
+        fs::create_directories(fs::path(m_cache).parent_path());
+        fs::create_directory_symlink(target, m_cache);
+        const CString user = GetUserPreviewCacheFolder();
+
+        const CString covers = MakePrivateCacheSubfolder(L"covers");
+        const CString written = WriteIntoCache(covers + L"c.png", [&](const CString& path) { Save(path); });
+        EXPECT_EQ(CPicture::Load(written).GetWidth(), 8);
+        const std::optional<CGenericException> notice = TakeCacheNotice();
+        EXPECT_TRUE(fs::is_symlink(m_cache));
+        if (c.error == 0)
+        {
+            EXPECT_FALSE(notice.has_value()) << CString(notice->GetWhy()).ToUtf8();
+            EXPECT_EQ(GetPreviewCacheFolder(), user);
+            EXPECT_EQ(written, user + L"covers/c.png");
+            EXPECT_TRUE(fs::is_regular_file(target + "/covers/c.png"));
+            EXPECT_EQ(Mode(target), 0700u);
+            continue;
+        }
+        EXPECT_NE(GetPreviewCacheFolder(), user);
+        ASSERT_TRUE(notice.has_value());
+        EXPECT_EQ(CString(notice->GetWhat()),
+                  L"Pictures cannot be kept in the cache folder " + user.Left(user.GetLength() - 1) + L".");
+        EXPECT_EQ(CString(notice->GetWhy()), L"It is a link to " + CString::FromUtf8(target) +
+                                                 L", which is not a folder of yours that you may write (" +
+                                                 CString::FromUtf8(std::strerror(c.error)) + L").");
+        EXPECT_EQ(CString(notice->GetTodo()).Find(L"Let the link lead to a folder of yours"), 0)
+            << CString(notice->GetTodo()).ToUtf8();
+    }
+}
+
+// The cache and the program's own working folder on one full disk: the user
+// hears of the full disk once, from whoever met it first. The cache keeps
+// its pictures where it stands in all the same.
+TEST_F(PreviewCacheTest, AFullDiskIsToldOnceWhoeverMeetsItFirst)
+{
+    std::filesystem::create_directories(m_folder / "shots");
+    std::filesystem::create_directories(m_folder / "work");
+    const CString source = CString::FromUtf8(m_folder / "shots/a.jpg");
+    const CString work = CString::FromUtf8(m_folder / "work");
+    const struct
+    {
+        const char* name;
+        bool cacheFirst;
+        int error;
+    } cases[] = {
+        {"the cache first", true, ENOSPC},
+        {"the working folder first", false, ENOSPC},
+        {"the cache first, over its quota", true, EDQUOT},
+    };
+    int home = 0;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ForgetToldFullDisks();
+        UseCacheHome("full" + std::to_string(++home));
+        const CString user = GetUserPreviewCacheFolder();
+        const CString target = GetPicturesFolder(source) + L"a_preview.png";
+        if (!c.cacheFirst)
+        {
+            EXPECT_TRUE(TakeFullDiskTelling(work));
+        }
+        const CString written = WriteIntoCache(target, [&](const CString& path) {
+            if (path.Left(user.GetLength()) == user)
+            {
+                CFileException full(path, L"Could not write the picture %s.",
+                                    EscapePercent(CString::FromUtf8(std::strerror(c.error))), CString());
+                full.SetSystemError(c.error);
+                throw full;
+            }
+            Save(path);
+        });
+        EXPECT_EQ(CPicture::Load(written).GetWidth(), 8);
+        const std::optional<CGenericException> notice = TakeCacheNotice();
+        EXPECT_EQ(notice.has_value(), c.cacheFirst);
+        if (notice)
+        {
+            EXPECT_EQ(CString(notice->GetWhy()), CString::FromUtf8(std::strerror(c.error)));
+        }
+        EXPECT_FALSE(TakeFullDiskTelling(work)) << "the same disk, told once";
     }
 }
 
