@@ -511,6 +511,7 @@ std::vector<CViewFolder::CFolderPicture> CViewFolder::ScanFolder(CString folder,
             if (!FileExists(target))
             {
                 pool.Submit([&picture, chain, target] {
+                    PassPictureGate();
                     try
                     {
                         CImageEffectSource source(picture.path);

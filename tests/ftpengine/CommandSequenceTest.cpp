@@ -546,9 +546,9 @@ struct CUploadServer
     // The ReadPart modes read `part` bytes of a file of `fileSize` and
     // confirm it whole. ReadPartThenConfirm lets the rest arrive unread (the
     // client has sent it all), then closes: the unread bytes make that a
-    // reset. ReadPartThenCloseEarly closes before more came (an orderly end;
-    // the client is held meanwhile) and sets `dataEnded`; the rest the
-    // client sends then is answered by a reset. ReadPartThenEndItsSide ends
+    // reset; then it sets `dataEnded`. ReadPartThenCloseEarly closes before
+    // more came (an orderly end; the client is held meanwhile) and sets
+    // `dataEnded`; the rest the client sends then is answered by a reset. ReadPartThenEndItsSide ends
     // its sending side and keeps the connection, reading nothing more, until
     // the client has gone: with a small receive buffer the rest stays with
     // the client unacknowledged, and no reset ever comes.
@@ -596,6 +596,7 @@ struct CUploadServer
                   received = d.Read(part);
                   d.WaitForUnread(fileSize - received.size());
                   d.Close();
+                  dataEnded.Set();
               }
               else if (mode == Mode::ReadPartThenCloseEarly)
               {
@@ -776,19 +777,23 @@ TEST(Stor, ADataConnectionLostMidwayIsAFailureThoughTheServerConfirms)
 
 namespace {
 
-// At the first progress message, that is after the first block, sets
-// `first` (unless null), then holds the upload until `release` is set.
+// At the first progress message, that is after the first block (or at the
+// one that brings the bytes sent to `heldAt`: after the block that holds
+// them), sets `first` (unless null), then holds the upload until `release`
+// is set.
 class CHoldingWindow : public CRecordingNotifyWindow
 {
 public:
-    explicit CHoldingWindow(const CEventHandle& release, const CEventHandle& first = CEventHandle())
-        : m_release(release), m_first(first)
+    explicit CHoldingWindow(const CEventHandle& release, const CEventHandle& first = CEventHandle(),
+                            size_t heldAt = 0)
+        : m_release(release), m_first(first), m_heldAt(heldAt)
     {
     }
     void OnFileProgress(CString path, unsigned bytes) override
     {
         CRecordingNotifyWindow::OnFileProgress(path, bytes);
-        if (m_held) return;
+        m_sent += bytes;
+        if (m_held || m_sent < m_heldAt) return;
         m_held = true;
         if (!m_first.IsNull()) m_first.Set();
         if (WaitForAny({m_release}, 20000) == kWaitTimedOut) ADD_FAILURE() << "the upload was never released";
@@ -797,6 +802,8 @@ public:
 private:
     CEventHandle m_release;
     CEventHandle m_first;
+    const size_t m_heldAt;
+    size_t m_sent = 0;    // the upload's data thread only
     bool m_held = false;  // the upload's data thread only
 };
 
@@ -814,25 +821,31 @@ TEST(Stor, AServerThatReadsPartOfTheFileAndConfirmsFailsIt)
     constexpr size_t kSize = 2 * CFTPCommandSTOR::kBlockBytes;
     constexpr size_t kPart = CFTPCommandSTOR::kBlockBytes;
     MakeFile(folder.Path() / "f", kSize);
+    // Where the client waits until the server has ended the data
+    // connection (0: it does not wait). The server that closes early holds
+    // it after the first block, so that nothing of the last block is there
+    // when it closes. The one that resets holds it after the last block,
+    // before it waits for the server's end: the reset has come before the
+    // client's time-out for that end begins, however slowly the server
+    // comes to it.
     const struct
     {
         const char* server;
         CUploadServer::Mode mode;
+        size_t heldAt;
     } cases[] = {
-        {"closes with the rest unread (a reset)", CUploadServer::Mode::ReadPartThenConfirm},
-        {"closes before the last block (an orderly end, then a reset)", CUploadServer::Mode::ReadPartThenCloseEarly},
-        {"ends its side with the rest unacknowledged (no reset)", CUploadServer::Mode::ReadPartThenEndItsSide},
+        {"closes with the rest unread (a reset)", CUploadServer::Mode::ReadPartThenConfirm, kSize},
+        {"closes before the last block (an orderly end, then a reset)", CUploadServer::Mode::ReadPartThenCloseEarly,
+         CFTPCommandSTOR::kProgressBytes},
+        {"ends its side with the rest unacknowledged (no reset)", CUploadServer::Mode::ReadPartThenEndItsSide, 0},
     };
     for (const auto& c : cases)
     {
         CUploadServer upload(c.mode, kSize, kPart);
         {
             CSession session(upload.server.GetPort());
-            // Only the server that closes early holds the client, so that
-            // nothing of the last block is there when it closes.
-            auto window = c.mode == CUploadServer::Mode::ReadPartThenCloseEarly
-                              ? std::make_shared<CHoldingWindow>(upload.dataEnded)
-                              : std::make_shared<CHoldingWindow>(CEventHandle::Create(true));
+            auto window = c.heldAt != 0 ? std::make_shared<CHoldingWindow>(upload.dataEnded, CEventHandle(), c.heldAt)
+                                        : std::make_shared<CHoldingWindow>(CEventHandle::Create(true));
             CFTPCommandSequenceStor stor(session.stream, session.abort, session.transcript);
             FTPReply out;
             EXPECT_EQ(ThrownError([&] { stor.Execute(out, CString((folder.Path() / "f").string()), "f", window); }),
