@@ -495,13 +495,16 @@ TEST(List, AListingOfMoreEntriesThanTheLimitFailsWith10055)
 
 TEST(List, ARefusalEndsTheDataThread)
 {
-    CTimeoutOverride timeouts(ShortTimeouts());
+    // Long time-outs: the data thread waits on none of them, and a run that
+    // ends in less than half of one was ended by the refusal, however busy
+    // the machine.
+    CTimeoutOverride timeouts(CFTPTimeouts{60000, 60000, 60000, 60000});
     CFakeListener data;
     CFakeServer server(ListingServer(data, [](CFakeConnection& c, CFakeConnection&) { c.Send("550 No such folder\r\n"); }));
     const auto start = std::chrono::steady_clock::now();
     const CListingRun run = RunListing(server.GetPort());
     EXPECT_EQ(run.refusal, 550);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 1500ms);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 30s);
     EXPECT_TRUE(run.aborted);
     EXPECT_EQ(run.text, CString(L"untouched"));
 }
@@ -542,6 +545,9 @@ struct CUploadServer
     // the data connection, which an upload's never carries, without ever
     // closing it: as fast as they can, or a byte every third of the receive
     // time-out.
+    //
+    // ResetThenConfirm resets the data connection once the file has begun
+    // to arrive, sets `dataEnded`, and confirms the file.
     //
     // The ReadPart modes read `part` bytes of a file of `fileSize` and
     // confirm it whole. ReadPartThenConfirm lets the rest arrive unread (the
@@ -588,8 +594,9 @@ struct CUploadServer
               c.Send("150 Ok to send data\r\n");
               if (mode == Mode::ResetThenConfirm)
               {
-                  std::this_thread::sleep_for(20ms);
+                  d.WaitForUnread(1);
                   d.Reset();
+                  dataEnded.Set();
               }
               else if (mode == Mode::ReadPartThenConfirm)
               {
@@ -763,18 +770,6 @@ TEST(Stor, AFileThatCannotBeReadFailsBeforeStor)
     }
 }
 
-TEST(Stor, ADataConnectionLostMidwayIsAFailureThoughTheServerConfirms)
-{
-    CTimeoutOverride timeouts(ShortTimeouts());
-    CTestFolder folder;
-    MakeFile(folder.Path() / "big", 16 * 1024 * 1024);
-    CUploadServer upload(CUploadServer::Mode::ResetThenConfirm);
-    CSession session(upload.server.GetPort());
-    CFTPCommandSequenceStor stor(session.stream, session.abort, session.transcript);
-    FTPReply out;
-    EXPECT_EQ(ThrownError([&] { stor.Execute(out, CString((folder.Path() / "big").string()), "big", nullptr); }), 10054);
-}
-
 namespace {
 
 // At the first progress message, that is after the first block (or at the
@@ -808,6 +803,22 @@ private:
 };
 
 } // namespace
+
+TEST(Stor, ADataConnectionLostMidwayIsAFailureThoughTheServerConfirms)
+{
+    CTimeoutOverride timeouts(ShortTimeouts());
+    CTestFolder folder;
+    MakeFile(folder.Path() / "big", 16 * 1024 * 1024);
+    CUploadServer upload(CUploadServer::Mode::ResetThenConfirm);
+    CSession session(upload.server.GetPort());
+    // The client is held after its first block until the reset has come:
+    // the next block meets it, never the send time-out of a connection
+    // that a server, slow to come to its reset, leaves full.
+    auto window = std::make_shared<CHoldingWindow>(upload.dataEnded);
+    CFTPCommandSequenceStor stor(session.stream, session.abort, session.transcript);
+    FTPReply out;
+    EXPECT_EQ(ThrownError([&] { stor.Execute(out, CString((folder.Path() / "big").string()), "big", window); }), 10054);
+}
 
 TEST(Stor, AServerThatReadsPartOfTheFileAndConfirmsFailsIt)
 {
