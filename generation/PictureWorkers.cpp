@@ -100,7 +100,7 @@ CWholeDecodeScope::~CWholeDecodeScope()
     if (m_pixels > 0) CWholeDecodeBudget::Get().Give(m_pixels);
 }
 
-void MakeProcessedPicture(const CString& source, const CImageEffect& effect, const CString& result)
+void PassPictureGate()
 {
     std::shared_ptr<const std::function<void()>> gate;
     {
@@ -109,6 +109,11 @@ void MakeProcessedPicture(const CString& source, const CImageEffect& effect, con
         gate = current.pass;
     }
     if (gate) (*gate)();
+}
+
+void MakeProcessedPicture(const CString& source, const CImageEffect& effect, const CString& result)
+{
+    PassPictureGate();
     // Opening reads the header only: the pixels are decoded by the effects
     // and the save. A cover as the source is read whole at once.
     CImageEffectSource picture = ReadSourcePicture(source);

@@ -41,9 +41,12 @@ private:
 };
 
 // For tests: a gate that every picture passes on its worker just before it
-// is made. It may block, holding the worker where a test needs it; an empty
-// function removes it.
+// is made (MakeProcessedPicture, and the folder view's thumbnails through
+// PassPictureGate). It may block, holding the worker where a test needs it;
+// an empty function removes it.
 void SetPictureGate(std::function<void()> gate);
+// Passes the gate, if any is set; nothing otherwise.
+void PassPictureGate();
 
 // While it lives, each picture's own pipeline gets the cores' share of one
 // of `workers` pictures made side by side; the setting before is restored.

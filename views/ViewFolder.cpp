@@ -521,6 +521,7 @@ std::vector<CViewFolder::CFolderPicture> CViewFolder::ScanFolder(CString folder,
             if (!IsCachedPictureThere(target))
             {
                 pool.Submit([&picture, chain, target] {
+                    PassPictureGate();
                     try
                     {
                         CImageEffectSource source(picture.path);

@@ -23,6 +23,7 @@
 #include "core/Exceptions.h"
 #include "core/Paths.h"
 #include "gallery/ProjectFixture.h"
+#include "support/HeldPictures.h"
 #include "support/ScopedLocale.h"
 
 namespace
@@ -87,9 +88,11 @@ protected:
         return m_folder / name;
     }
 
-    // A folder whose scan lasts far longer than a page needs to show, on a
-    // fast machine and on a busy one: one worker, and pictures without a
-    // reduced decode (PNG). The copies are links, cheap to make.
+    // A folder whose scan the test holds (CHeldPictures) while it looks at
+    // the page: one worker, which makes the pictures in order, so that a
+    // scan held after its first pictures has counted them. The pictures have
+    // no reduced decode (PNG), so that what the hold lets go still takes a
+    // while. The copies are links, cheap to make.
     std::string MakeLongScan(const std::string& name, int count)
     {
         CRegKey key;
@@ -148,18 +151,21 @@ class ViewFolderRealInputTest : public ViewFolderWindowTest
 TEST_F(ViewFolderWindowTest, LoadingPageCountsTheScan)
 {
     const std::string folder = MakeLongScan("Holiday", 20);
+    // The scan is held after its first ten pictures, half of the folder:
+    // the count it reported stays on the page for as long as the test looks,
+    // and no folder page can follow it unseen. A scan begun again (the pane
+    // grew) lets its held picture go and is held alike.
+    CHeldPictures held(10, [this] { return !Logic().IsRequested(); });
     Open(folder);
-    // Some count of pictures scanned so far: which one a busy machine shows
-    // depends on when the page is looked at.
     ASSERT_TRUE(RunUntil([this] {
         const std::string text = PageText();
         const std::size_t at = text.find("Loading... ");
         return at != std::string::npos && at + 11 < text.size() && text[at + 11] >= '1' && text[at + 11] <= '9';
     }));
     SaveShot(m_frame, "folder-view-loading");
-    // The rest of the scan (long on purpose, and longer still under the
-    // sanitizers) is stopped with the window; the folder page after a scan
-    // is the next test's.
+    // The rest of the scan is let go and stopped with the window; the folder
+    // page after a scan is the next test's.
+    held.Release();
 }
 
 TEST_F(ViewFolderWindowTest, ScanThenAddOnePictureAndThenAll)
@@ -255,6 +261,10 @@ TEST_F(ViewFolderWindowTest, AnotherFolderDuringALongScan)
 {
     const std::string big = MakeLongScan("big", 200);
     const std::string small = MakeFolder("small", 3, "new", 640);
+    // The big scan is held at its first picture until the other folder
+    // cancels it: it is still running when that folder is chosen. The other
+    // folder's scan is let go once it has begun.
+    CHeldPictures held(0, [this] { return !Logic().IsRequested(); });
     Open(big);
     ASSERT_TRUE(RunUntil([this] {
         return PageText().find("Loading... ") !=
@@ -262,6 +272,7 @@ TEST_F(ViewFolderWindowTest, AnotherFolderDuringALongScan)
     }));
     CChosenFolderAnswer answer(small);
     Logic().ChooseFolder(answer);
+    held.Release();
     ASSERT_TRUE(WaitForFolderPage());
     RunFor(std::chrono::milliseconds(300));
     EXPECT_EQ(EvalScript(View(), "document.querySelector('th').innerText.trim()"), "small ( 3 pictures )");

@@ -495,13 +495,16 @@ TEST(List, AListingOfMoreEntriesThanTheLimitFailsWith10055)
 
 TEST(List, ARefusalEndsTheDataThread)
 {
-    CTimeoutOverride timeouts(ShortTimeouts());
+    // Long time-outs: the data thread waits on none of them, and a run that
+    // ends in less than half of one was ended by the refusal, however busy
+    // the machine.
+    CTimeoutOverride timeouts(CFTPTimeouts{60000, 60000, 60000, 60000});
     CFakeListener data;
     CFakeServer server(ListingServer(data, [](CFakeConnection& c, CFakeConnection&) { c.Send("550 No such folder\r\n"); }));
     const auto start = std::chrono::steady_clock::now();
     const CListingRun run = RunListing(server.GetPort());
     EXPECT_EQ(run.refusal, 550);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 1500ms);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 30s);
     EXPECT_TRUE(run.aborted);
     EXPECT_EQ(run.text, CString(L"untouched"));
 }
@@ -543,12 +546,15 @@ struct CUploadServer
     // closing it: as fast as they can, or a byte every third of the receive
     // time-out.
     //
+    // ResetThenConfirm resets the data connection once the file has begun
+    // to arrive, sets `dataEnded`, and confirms the file.
+    //
     // The ReadPart modes read `part` bytes of a file of `fileSize` and
     // confirm it whole. ReadPartThenConfirm lets the rest arrive unread (the
     // client has sent it all), then closes: the unread bytes make that a
-    // reset. ReadPartThenCloseEarly closes before more came (an orderly end;
-    // the client is held meanwhile) and sets `dataEnded`; the rest the
-    // client sends then is answered by a reset. ReadPartThenEndItsSide ends
+    // reset; then it sets `dataEnded`. ReadPartThenCloseEarly closes before
+    // more came (an orderly end; the client is held meanwhile) and sets
+    // `dataEnded`; the rest the client sends then is answered by a reset. ReadPartThenEndItsSide ends
     // its sending side and keeps the connection, reading nothing more, until
     // the client has gone: with a small receive buffer the rest stays with
     // the client unacknowledged, and no reset ever comes.
@@ -588,14 +594,16 @@ struct CUploadServer
               c.Send("150 Ok to send data\r\n");
               if (mode == Mode::ResetThenConfirm)
               {
-                  std::this_thread::sleep_for(20ms);
+                  d.WaitForUnread(1);
                   d.Reset();
+                  dataEnded.Set();
               }
               else if (mode == Mode::ReadPartThenConfirm)
               {
                   received = d.Read(part);
                   d.WaitForUnread(fileSize - received.size());
                   d.Close();
+                  dataEnded.Set();
               }
               else if (mode == Mode::ReadPartThenCloseEarly)
               {
@@ -762,33 +770,25 @@ TEST(Stor, AFileThatCannotBeReadFailsBeforeStor)
     }
 }
 
-TEST(Stor, ADataConnectionLostMidwayIsAFailureThoughTheServerConfirms)
-{
-    CTimeoutOverride timeouts(ShortTimeouts());
-    CTestFolder folder;
-    MakeFile(folder.Path() / "big", 16 * 1024 * 1024);
-    CUploadServer upload(CUploadServer::Mode::ResetThenConfirm);
-    CSession session(upload.server.GetPort());
-    CFTPCommandSequenceStor stor(session.stream, session.abort, session.transcript);
-    FTPReply out;
-    EXPECT_EQ(ThrownError([&] { stor.Execute(out, CString((folder.Path() / "big").string()), "big", nullptr); }), 10054);
-}
-
 namespace {
 
-// At the first progress message, that is after the first block, sets
-// `first` (unless null), then holds the upload until `release` is set.
+// At the first progress message, that is after the first block (or at the
+// one that brings the bytes sent to `heldAt`: after the block that holds
+// them), sets `first` (unless null), then holds the upload until `release`
+// is set.
 class CHoldingWindow : public CRecordingNotifyWindow
 {
 public:
-    explicit CHoldingWindow(const CEventHandle& release, const CEventHandle& first = CEventHandle())
-        : m_release(release), m_first(first)
+    explicit CHoldingWindow(const CEventHandle& release, const CEventHandle& first = CEventHandle(),
+                            size_t heldAt = 0)
+        : m_release(release), m_first(first), m_heldAt(heldAt)
     {
     }
     void OnFileProgress(CString path, unsigned bytes) override
     {
         CRecordingNotifyWindow::OnFileProgress(path, bytes);
-        if (m_held) return;
+        m_sent += bytes;
+        if (m_held || m_sent < m_heldAt) return;
         m_held = true;
         if (!m_first.IsNull()) m_first.Set();
         if (WaitForAny({m_release}, 20000) == kWaitTimedOut) ADD_FAILURE() << "the upload was never released";
@@ -797,10 +797,28 @@ public:
 private:
     CEventHandle m_release;
     CEventHandle m_first;
+    const size_t m_heldAt;
+    size_t m_sent = 0;    // the upload's data thread only
     bool m_held = false;  // the upload's data thread only
 };
 
 } // namespace
+
+TEST(Stor, ADataConnectionLostMidwayIsAFailureThoughTheServerConfirms)
+{
+    CTimeoutOverride timeouts(ShortTimeouts());
+    CTestFolder folder;
+    MakeFile(folder.Path() / "big", 16 * 1024 * 1024);
+    CUploadServer upload(CUploadServer::Mode::ResetThenConfirm);
+    CSession session(upload.server.GetPort());
+    // The client is held after its first block until the reset has come:
+    // the next block meets it, never the send time-out of a connection
+    // that a server, slow to come to its reset, leaves full.
+    auto window = std::make_shared<CHoldingWindow>(upload.dataEnded);
+    CFTPCommandSequenceStor stor(session.stream, session.abort, session.transcript);
+    FTPReply out;
+    EXPECT_EQ(ThrownError([&] { stor.Execute(out, CString((folder.Path() / "big").string()), "big", window); }), 10054);
+}
 
 TEST(Stor, AServerThatReadsPartOfTheFileAndConfirmsFailsIt)
 {
@@ -814,25 +832,31 @@ TEST(Stor, AServerThatReadsPartOfTheFileAndConfirmsFailsIt)
     constexpr size_t kSize = 2 * CFTPCommandSTOR::kBlockBytes;
     constexpr size_t kPart = CFTPCommandSTOR::kBlockBytes;
     MakeFile(folder.Path() / "f", kSize);
+    // Where the client waits until the server has ended the data
+    // connection (0: it does not wait). The server that closes early holds
+    // it after the first block, so that nothing of the last block is there
+    // when it closes. The one that resets holds it after the last block,
+    // before it waits for the server's end: the reset has come before the
+    // client's time-out for that end begins, however slowly the server
+    // comes to it.
     const struct
     {
         const char* server;
         CUploadServer::Mode mode;
+        size_t heldAt;
     } cases[] = {
-        {"closes with the rest unread (a reset)", CUploadServer::Mode::ReadPartThenConfirm},
-        {"closes before the last block (an orderly end, then a reset)", CUploadServer::Mode::ReadPartThenCloseEarly},
-        {"ends its side with the rest unacknowledged (no reset)", CUploadServer::Mode::ReadPartThenEndItsSide},
+        {"closes with the rest unread (a reset)", CUploadServer::Mode::ReadPartThenConfirm, kSize},
+        {"closes before the last block (an orderly end, then a reset)", CUploadServer::Mode::ReadPartThenCloseEarly,
+         CFTPCommandSTOR::kProgressBytes},
+        {"ends its side with the rest unacknowledged (no reset)", CUploadServer::Mode::ReadPartThenEndItsSide, 0},
     };
     for (const auto& c : cases)
     {
         CUploadServer upload(c.mode, kSize, kPart);
         {
             CSession session(upload.server.GetPort());
-            // Only the server that closes early holds the client, so that
-            // nothing of the last block is there when it closes.
-            auto window = c.mode == CUploadServer::Mode::ReadPartThenCloseEarly
-                              ? std::make_shared<CHoldingWindow>(upload.dataEnded)
-                              : std::make_shared<CHoldingWindow>(CEventHandle::Create(true));
+            auto window = c.heldAt != 0 ? std::make_shared<CHoldingWindow>(upload.dataEnded, CEventHandle(), c.heldAt)
+                                        : std::make_shared<CHoldingWindow>(CEventHandle::Create(true));
             CFTPCommandSequenceStor stor(session.stream, session.abort, session.transcript);
             FTPReply out;
             EXPECT_EQ(ThrownError([&] { stor.Execute(out, CString((folder.Path() / "f").string()), "f", window); }),

@@ -215,7 +215,6 @@ TEST_F(Tasks, ListingFallsBackToTheNearestFolderThatExists)
 // status 1.
 TEST(TaskGreeting, EachGreetingGivesItsStatus)
 {
-    CTimeoutOverride timeouts(ShortTimeouts());
     using namespace std::chrono_literals;
     struct Case
     {
@@ -225,15 +224,20 @@ TEST(TaskGreeting, EachGreetingGivesItsStatus)
         int socketError;
         int replyCode;
         std::vector<std::string> commands;
+        // The receive time-out: a short one where it is what ends the task,
+        // a long one where the server must come within it however slowly a
+        // busy machine brings it there.
+        unsigned receiveMs = ShortTimeouts().receiveMs;
     };
     const Case cases[] = {
+        // Over a second late.
         {"late greeting",
          [](CFakeConnection& c) {
              std::this_thread::sleep_for(1200ms);
              c.Send("220 Ready at last\r\n");
              return true;
          },
-         0, 0, 230, {"USER joe", "PASS ", "QUIT"}},
+         0, 0, 230, {"USER joe", "PASS ", "QUIT"}, 60000},
         {"refusal",
          [](CFakeConnection& c) {
              c.Send("421 Too many users\r\n");
@@ -247,19 +251,23 @@ TEST(TaskGreeting, EachGreetingGivesItsStatus)
              return false;
          },
          1, kErrorUnknownReplyClass, 200, {}},
-        {"no greeting", [](CFakeConnection& c) { return !c.ReadLine(4000).empty(); }, 1, kErrorTimedOut, 200, {}},
+        // Silent (or busy, below) until the client has gone.
+        {"no greeting", [](CFakeConnection& c) { return !c.ReadLine(60000).empty(); }, 1, kErrorTimedOut, 200, {}},
         // Busy: the result's texts tell that from its greeting, the last
         // entry of the transcript.
         {"busy greeting",
          [](CFakeConnection& c) {
              c.Send("120 Ready in 5 minutes\r\n");
-             return !c.ReadLine(4000).empty();
+             return !c.ReadLine(60000).empty();
          },
          1, kErrorUnknownReplyClass, 200, {}},
     };
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
+        CFTPTimeouts caseTimeouts = ShortTimeouts();
+        caseTimeouts.receiveMs = c.receiveMs;
+        CTimeoutOverride timeouts(caseTimeouts);
         CFakeServer server([&](CFakeConnection& connection, CFakeServer& s) {
             if (!c.greet(connection)) return;
             for (const char* reply : {"331 Password\r\n", "230 In\r\n", "221 Bye\r\n"})

@@ -84,8 +84,9 @@ TEST(SocketStream, ChunksFollowTheBurstsAndLineEnds)
     EXPECT_EQ(chunk.GetText()[chunk.GetSize()], '\0');
     taken.Set();
 
-    // A full read that does not end a line waits for the rest of the line.
-    connection.stream.Receive(2000, chunk);
+    // A full read that does not end a line waits for the rest of the line
+    // (however late a busy machine lets the server send it).
+    connection.stream.Receive(60000, chunk);
     EXPECT_EQ(chunk.View(), burst128 + "tail\r\n");
 }
 

@@ -12,6 +12,8 @@
 
 #include "core/Exceptions.h"
 #include "gallery/ProjectFixture.h"
+#include "platform/RegKey.h"
+#include "support/HeldPictures.h"
 #include "support/ScopedLocale.h"
 #include "views/ViewFolder.h"
 #include "generation/PreviewCache.h"
@@ -82,6 +84,15 @@ protected:
             Dated(CString(path), i);
         }
         return m_folder / name;
+    }
+
+    // One picture worker: the pictures are made in order, so that a scan
+    // held after its first pictures (CHeldPictures) has reported their count.
+    static void OneWorker()
+    {
+        CRegKey key;
+        ASSERT_EQ(key.Create(HKEY_CURRENT_USER, L"SOFTWARE\\Zelqua\\Orvelstrand"), ERROR_SUCCESS);
+        ASSERT_EQ(key.SetDWORDValue(L"PictureWorkers", 1), ERROR_SUCCESS);
     }
 
     static void Dated(const CString& path, int minute)
@@ -484,9 +495,13 @@ TEST_F(ViewFolderTest, AFolderRemovedDuringItsScan)
     const std::string gone = MakeFolder("gone", 60, "p", 1200);
     m_project.AddFolder(CString(gone));
     m_project.SetRecentFolder(CString(gone));
+    // The scan is held after its first count until the folder is gone.
+    OneWorker();
+    CHeldPictures held(5);
     m_view.UpdateView(HINT_PROJECT_LOADED, &m_project);
     ASSERT_TRUE(m_loop.PumpUntil([this] { return !m_progress.m_counts.empty(); }));
     std::filesystem::remove_all(gone);
+    held.Release();
     WaitForFolderPage();
     EXPECT_TRUE(Rows().empty());
     EXPECT_EQ(m_host.Last().find("div class=error"), std::string::npos);
@@ -588,18 +603,22 @@ TEST_F(ViewFolderTest, TheFolderPageIsMadeUnderTheWaitCursor)
 
 TEST_F(ViewFolderTest, AnotherFolderStopsTheRunningScan)
 {
-    // Pictures large enough that the scan is still running when the
-    // first progress report arrives.
     const std::string big = MakeFolder("big", 200, "old", 1600);
     const std::string small = MakeFolder("small", 3, "new");
     m_project.AddFolder(CString(big));
     m_project.SetRecentFolder(CString(big));
+    // The big scan is held after its first count until the other folder
+    // cancels it: it is still running when that folder is chosen. The other
+    // folder's scan is let go once it has begun.
+    OneWorker();
+    CHeldPictures held(5, [this] { return !m_view.IsRequested(); });
     m_view.UpdateView(HINT_PROJECT_LOADED, &m_project);
     // Let the scan get going, then choose the other folder.
     ASSERT_TRUE(m_loop.PumpUntil([this] { return !m_progress.m_counts.empty(); }));
     CAnsweringDialogs dialogs;
     dialogs.m_answer = small;
     m_view.ChooseFolder(dialogs);
+    held.Release();
     WaitForFolderPage();
     m_loop.PumpPending();
     EXPECT_EQ(Header(), std::vector<std::string>{"small ( 3 pictures ) "});
