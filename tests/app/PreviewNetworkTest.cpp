@@ -25,7 +25,6 @@
 #include <variant>
 
 // wx
-#include <wx/log.h>
 #include <wx/webview.h>
 
 // Ours
@@ -278,31 +277,6 @@ TEST_F(PreviewNetworkTest, NoPageReachesTheNetworkWhateverItAsks)
         view->Destroy();
     }
 }
-
-namespace
-{
-// Keeps the errors logged while it lives.
-class CLogRecorder : public wxLog
-{
-public:
-    CLogRecorder() : m_previous(wxLog::SetActiveTarget(this)) {}
-    ~CLogRecorder() override { wxLog::SetActiveTarget(m_previous); }
-    CLogRecorder(const CLogRecorder&) = delete;
-    CLogRecorder& operator=(const CLogRecorder&) = delete;
-
-    std::vector<std::string> errors;
-
-protected:
-    void DoLogTextAtLevel(wxLogLevel level, const wxString& text) override
-    {
-        if (level == wxLOG_Error)
-            errors.push_back(text.utf8_string());
-    }
-
-private:
-    wxLog* m_previous;
-};
-} // namespace
 
 // When the filter cannot be made (its folder cannot be written), the frame
 // hears of it from the view, with the failure's three texts for its own box
