@@ -13,7 +13,6 @@
 #include "core/FormattedString.h"
 #include "core/NumberText.h"
 #include "core/Resources.h"
-#include "core/TempFolder.h"
 #include "core/TraceLog.h"
 #include "effects/ImageEffectSource.h"
 #include "effects/ImageTransform.h"
@@ -322,8 +321,7 @@ CString CViewGalleries::GetFittedCover(CGalleryProject& project, const CString& 
     // The program's own picture of a new gallery, which its working folder
     // could not keep (a full disk, told once): no picture of the user's to
     // tell of, nor one to copy; the card keeps its place.
-    const CString working = GetProcessTempFolder().GetPath();
-    if (!IsCacheFile(cover) && cover.str().starts_with(working.str()) && !FileExists(cover)) return CString();
+    if (IsWorkingFileGone(cover)) return CString();
     for (const CString& made : {cover, fitted})
         if (const std::optional<CGenericException> failure = GetCoverFailure(made)) throw *failure;
     // The cache could not keep the copy (a full disk, where the cache stands
