@@ -14,6 +14,7 @@
 
 // Ours
 #include "app/ScriptBridge.h"
+#include "app/ViewNotificationEvent.h"
 #include "app/WebKitNative.h"
 #include "core/Exceptions.h"
 #include "core/FormattedString.h"
@@ -24,6 +25,7 @@
 #include "views/ContentURLLoader.h"
 #include "views/ExternalDispatch.h"
 #include "views/LinkNormalisation.h"
+#include "views/ViewNotifications.h"
 
 namespace
 {
@@ -147,11 +149,11 @@ void CHTMLView::OnNetworkOpen(const CExceptionBase& error)
     m_waitingPage.reset();
     const CString text = CGenericException::Describe(error);
     Trace(text);
-    // Every view of the process fails alike; the user hears it once. A
-    // failure without a text was told already (a full disk).
-    static bool told = false;
-    if (!text.IsEmpty() && !std::exchange(told, true))
-        wxLogError("%s", wxString::FromUTF8(text.ToUtf8()));
+    // The frame tells it, whole, among its other messages; every view of
+    // the process fails alike and the user hears it once. A failure without
+    // a text was told already (a full disk).
+    if (!text.IsEmpty())
+        CWindowViewNotifier(this).Notify(CViewNotification{GetId(), HINT_PREVIEWS_NOT_SHOWN, text});
 }
 
 void CHTMLView::ShowMadePicture(const std::string& utf8Path)

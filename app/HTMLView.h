@@ -8,7 +8,8 @@
 // - Pages load nothing from the network, whatever they hold and wherever
 //   (CLocalContentOnly): a page given to Load before the view's filter is in
 //   place waits for it, and when the filter cannot be made no page is shown
-//   and the user is told once.
+//   and the view notifies its frame (HINT_PREVIEWS_NOT_SHOWN, a view
+//   notification event), which tells the user once.
 // - Every navigation but the view's own SetPage is refused, and no page
 //   opens another window: a page shows only what its view gave it.
 // - A followed link (a link click the page did not cancel) reaches the

@@ -15,10 +15,12 @@
 #include <wx/pen.h>
 #include <wx/graphics.h>
 #include <wx/image.h>
+#include <wx/log.h>
 
 // Ours
 #include "core/Exceptions.h"
 #include "core/TempFolder.h"
+#include "core/TraceLog.h"
 #include "views/ToolBarIcons.h"
 
 namespace {
@@ -51,6 +53,8 @@ const std::vector<std::string> kProgramIconNames = {"orvelstrand", "applications
 void WritePng(const wxImage& image, const CString& path)
 {
     const CString partial = path + L".part";
+    // A failed write is told by the exception below, not by a log box.
+    wxLogNull quiet;
     if (!image.SaveFile(wxString(partial.GetString()), wxBITMAP_TYPE_PNG) ||
         std::rename(partial.ToUtf8().c_str(), path.ToUtf8().c_str()) != 0) {
         std::remove(partial.ToUtf8().c_str());
@@ -128,8 +132,16 @@ CString CThemePictureMenuImages::GetIconFile(const CString& iconName, int size)
 wxBitmap CThemeIcons::GetBitmap(int iconId, int size)
 {
     EnsurePngHandler();
-    const CString file = GetIconFile(iconId, size);
-    wxImage image(wxString(file.GetString()), wxBITMAP_TYPE_PNG);
+    // A file the working folder could not keep, or not whole (a full disk,
+    // told once elsewhere), gives way to the drawn icon without a log box.
+    wxImage image;
+    try {
+        const CString file = GetIconFile(iconId, size);
+        wxLogNull quiet;
+        image.LoadFile(wxString(file.GetString()), wxBITMAP_TYPE_PNG);
+    } catch (const CFileException& error) {
+        Trace(CGenericException::Describe(error));
+    }
     if (!image.IsOk())
         image = DrawFallback(iconId, size);
     return wxBitmap(image);

@@ -99,8 +99,11 @@ void MakeTaken(const std::shared_ptr<CCoverWorkers::COrderState>& state)
     catch (const CExceptionBase& e)
     {
         failure.emplace(e);
-        keepFailure = !IsCacheFailure(e);
-        if (!keepFailure) cacheFailure.emplace(dynamic_cast<const CFileException&>(e));
+        // The program's own picture its working folder could not keep is
+        // no answer about the user's either.
+        const auto* const file = dynamic_cast<const CFileException*>(&e);
+        keepFailure = !IsCacheFailure(e) && !(file && IsWorkingFileGone(file->GetFileName()));
+        if (!keepFailure) cacheFailure.emplace(*file);
     }
     catch (const std::exception& e)
     {

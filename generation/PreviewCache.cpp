@@ -379,6 +379,12 @@ bool IsCacheFailure(const CExceptionBase& failure)
     return file && file->GetSystemError() != 0 && IsCacheFile(file->GetFileName());
 }
 
+bool IsWorkingFileGone(const CString& path)
+{
+    const CString& working = GetProcessTempFolder().GetPath();
+    return !IsCacheFile(path) && path.str().starts_with(working.str()) && !FileExists(path);
+}
+
 std::optional<CGenericException> TakeCacheNotice()
 {
     CGivenUpCache& given = GivenUpCache();

@@ -73,6 +73,12 @@ CString CurrentCachePath(const CString& path);
 // that could not be read.
 bool IsCacheFailure(const CExceptionBase& failure);
 
+// Whether path is one of the program's own pictures in its working folder
+// (not of the cache: a new gallery's cover) and is not there: the folder
+// could not keep it (a full disk, told once). No picture of the user's, and
+// never told as one.
+bool IsWorkingFileGone(const CString& path);
+
 // The message that the user's cache folder cannot be used: which folder,
 // the system's reason, what to do. Given once, to the first who asks after
 // the folder was given up; nothing before and after.

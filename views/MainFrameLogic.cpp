@@ -7,6 +7,7 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -239,6 +240,13 @@ void CMainFrameLogic::TellCacheNotice()
 
 void CMainFrameLogic::OnNotification(const CViewNotification& notification)
 {
+    if (notification.code == HINT_PREVIEWS_NOT_SHOWN) {
+        // Each view meets it as it starts, the frame maybe not yet whole.
+        const CString* text = std::get_if<CString>(&notification.argument);
+        if (text && !text->IsEmpty() && !std::exchange(m_toldPreviewsNotShown, true))
+            m_shell.ShowMessageLater(*text);
+        return;
+    }
     // Pictures made meanwhile may have found the cache unusable.
     TellCacheNotice();
     if (notification.code == HINT_PICTURE_NOT_READ) {

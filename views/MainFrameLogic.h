@@ -160,7 +160,9 @@ public:
     bool OnCommand(int id);
     // A view's notification. A picture that a view cannot read is told
     // once for the whole run, whichever views and workers meet it; those
-    // met before their box shows are told together in it.
+    // met before their box shows are told together in it. Previews that
+    // cannot be shown are told once for the whole run, in a box of their
+    // own once the work under way is over.
     void OnNotification(const CViewNotification& notification);
 
     // The recent project n steps before the open one (0: the open one is
@@ -250,6 +252,8 @@ private:
     std::set<CString> m_toldPictures;
     // Those of them whose box has not shown yet, in the order met.
     std::vector<CString> m_untoldPictures;
+    // The user was told that the previews cannot be shown.
+    bool m_toldPreviewsNotShown = false;
 };
 
 // The text of one box for the pictures that could not be read (each text

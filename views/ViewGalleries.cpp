@@ -318,6 +318,10 @@ CString CViewGalleries::GetFittedCover(CGalleryProject& project, const CString& 
         KeepCover(fitted);
         return fitted;
     }
+    // The program's own picture of a new gallery, which its working folder
+    // could not keep (a full disk, told once): no picture of the user's to
+    // tell of, nor one to copy; the card keeps its place.
+    if (IsWorkingFileGone(cover)) return CString();
     for (const CString& made : {cover, fitted})
         if (const std::optional<CGenericException> failure = GetCoverFailure(made)) throw *failure;
     // The cache could not keep the copy (a full disk, where the cache stands

@@ -49,6 +49,11 @@ inline constexpr int HINT_COVER_MADE = 0x1430;
 // A picture a view shows could not be read (argument: the failure's text);
 // the frame tells the user once and no view refreshes for it.
 inline constexpr int HINT_PICTURE_NOT_READ = 0x0431;
+// A view can show no preview page: the filter that keeps its pages off the
+// network could not be made (argument: the failure's text). Every view of
+// the process fails alike; the frame tells the user once, in a box of its
+// own, and no view refreshes for it.
+inline constexpr int HINT_PREVIEWS_NOT_SHOWN = 0x0432;
 inline constexpr int HINT_PROJECT_SAVED_AS = 0x4411;
 inline constexpr int CMD_OPEN_RECENT_PROJECT = 1043;
 inline constexpr int HINT_DEPLOY = 1040;

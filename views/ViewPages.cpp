@@ -324,7 +324,9 @@ void CViewPages::ShowMadePicture(const CString& file)
 bool CViewPages::KeepIfNotRead(const CString& file)
 {
     const std::optional<CGenericException> failure = GetCoverFailure(file);
-    if (!failure) return false;
+    // Not made for the cache's sake or its working folder's (a full disk,
+    // told once by the frame): the empty box stays, told of by no one.
+    if (!failure) return GetCacheFailure(file).has_value();
     // The picture keeps its empty box and the page stays usable: the user
     // mends the picture from here (or removes it from the gallery).
     const CString text = CGenericException::Describe(*failure);

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -21,15 +22,16 @@
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <variant>
 
 // wx
-#include <wx/log.h>
 #include <wx/webview.h>
 
 // Ours
 #include "BuildPaths.h"
 #include "WindowTestSupport.h"
 #include "app/HTMLView.h"
+#include "app/ViewNotificationEvent.h"
 #include "core/TempFolder.h"
 #include "generation/ContentGeneratorPreview.h"
 #include "generation/PictureMenuImages.h"
@@ -276,34 +278,11 @@ TEST_F(PreviewNetworkTest, NoPageReachesTheNetworkWhateverItAsks)
     }
 }
 
-namespace
-{
-// Keeps the errors logged while it lives.
-class CLogRecorder : public wxLog
-{
-public:
-    CLogRecorder() : m_previous(wxLog::SetActiveTarget(this)) {}
-    ~CLogRecorder() override { wxLog::SetActiveTarget(m_previous); }
-    CLogRecorder(const CLogRecorder&) = delete;
-    CLogRecorder& operator=(const CLogRecorder&) = delete;
-
-    std::vector<std::string> errors;
-
-protected:
-    void DoLogTextAtLevel(wxLogLevel level, const wxString& text) override
-    {
-        if (level == wxLOG_Error)
-            errors.push_back(text.utf8_string());
-    }
-
-private:
-    wxLog* m_previous;
-};
-} // namespace
-
-// When the filter cannot be made (its folder cannot be written), the user
-// is told, and no page is shown, neither the one given before nor one
-// given after: the view stays blank rather than open to the network.
+// When the filter cannot be made (its folder cannot be written), the frame
+// hears of it from the view, with the failure's three texts for its own box
+// (a logged error would show in a box of its own that cuts them short), and
+// no page is shown, neither the one given before nor one given after: the
+// view stays blank rather than open to the network.
 TEST_F(PreviewNetworkTest, AViewWithoutItsFilterShowsNoPage)
 {
     const std::string filterFolder = GetProcessTempFolder().GetPath().ToUtf8() + "content-filter";
@@ -312,12 +291,23 @@ TEST_F(PreviewNetworkTest, AViewWithoutItsFilterShowsNoPage)
     std::ofstream(filterFolder) << "a file where the filter's folder would be";
 
     CLogRecorder log;
+    // Shared: the frame outlives the test's body.
+    const auto heard = std::make_shared<std::vector<CViewNotification>>();
+    m_frame.Frame()->Bind(ORV_EVT_VIEW_NOTIFICATION,
+                          [heard](CViewNotificationEvent& event) { heard->push_back(event.GetNotification()); });
+    const std::vector<CViewNotification>& told = *heard;
     auto* view = new CHTMLView(m_frame.Panel(), wxID_ANY, false);
     m_frame.Fill(view);
     const std::string page = RenderPreview(Layout("<%pageheader%>"));
     view->Load(page);
-    ASSERT_TRUE(RunUntil([&] { return !log.errors.empty(); }));
-    EXPECT_NE(log.errors.front().find("off the network"), std::string::npos) << log.errors.front();
+    ASSERT_TRUE(RunUntil([&] { return !told.empty() || !log.errors.empty(); }));
+    EXPECT_EQ(log.errors, std::vector<std::string>{}) << "told in a box of the frame's, not logged";
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].code, HINT_PREVIEWS_NOT_SHOWN);
+    const CString* text = std::get_if<CString>(&told[0].argument);
+    ASSERT_NE(text, nullptr);
+    for (const wchar_t* part : {L"The previews cannot be shown.", L"off the network", L"Check that the folder"})
+        EXPECT_NE(text->Find(part), -1) << part << " in: " << text->ToUtf8();
     view->Load(page);
     EXPECT_FALSE(WaitForPage(*view, std::chrono::milliseconds(0)));
     EXPECT_EQ(view->GetLoadedSerial(), 0u);

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <utility>
@@ -126,6 +127,35 @@ TEST(ShellWindowTest, IconsComeFromTheThemeOrAreDrawn)
 
     CThemePictureMenuImages menuImages;
     EXPECT_TRUE(menuImages.GetIconFile(L"no-such-icon-anywhere", 16).IsEmpty());
+}
+
+// A toolbar icon the working folder could not keep (a full disk, told once
+// by the frame): cut short, emptied, or not written at all. The toolbar gets
+// the drawn icon, and no log box of its own tells of the program's file.
+TEST(ShellWindowTest, AnIconFileTheWorkingFolderCouldNotKeepIsDrawnWithoutABox)
+{
+    const struct
+    {
+        const char* name;
+        std::function<void(const std::string& file)> spoil;
+    } cases[] = {
+        {"cut short", [](const std::string& file) { std::ofstream(file, std::ios::binary) << "\x89PNG\r\n\x1a\n\0\0\0\rIHDR"; }},
+        {"emptied", [](const std::string& file) { std::ofstream{file}; }},
+        {"not written", [](const std::string& file) { std::filesystem::create_directory(file + ".part"); }},
+    };
+    int iconId = 9100;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ++iconId;
+        c.spoil((GetProcessTempFolder().GetPath() + IconFileName(iconId)).ToUtf8());
+        CLogRecorder log;
+        wxBitmap bitmap;
+        EXPECT_NO_THROW(bitmap = CThemeIcons::GetBitmap(iconId, 24));
+        ASSERT_TRUE(bitmap.IsOk());
+        EXPECT_EQ(bitmap.GetSize(), wxSize(24, 24));
+        EXPECT_EQ(log.errors, std::vector<std::string>{});
+    }
 }
 
 TEST(ShellWindowTest, SplittersKeepTheirProportionsAndCannotBeDragged)

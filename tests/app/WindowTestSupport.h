@@ -27,6 +27,7 @@
 #include <chrono>
 #include <functional>
 #include <string>
+#include <vector>
 
 // POSIX
 #include <sys/types.h>
@@ -39,6 +40,7 @@
 #include <wx/frame.h>
 #include <wx/gdicmn.h>
 #include <wx/image.h>
+#include <wx/log.h>
 #include <wx/panel.h>
 #include <wx/testing.h>
 
@@ -192,3 +194,25 @@ inline int PressOk(wxDialog* dialog)
 {
     return dialog->Validate() && dialog->TransferDataFromWindow() ? wxID_OK : wxID_NONE;
 }
+
+// Keeps the errors logged while it lives.
+class CLogRecorder : public wxLog
+{
+public:
+    CLogRecorder() : m_previous(wxLog::SetActiveTarget(this)) {}
+    ~CLogRecorder() override { wxLog::SetActiveTarget(m_previous); }
+    CLogRecorder(const CLogRecorder&) = delete;
+    CLogRecorder& operator=(const CLogRecorder&) = delete;
+
+    std::vector<std::string> errors;
+
+protected:
+    void DoLogTextAtLevel(wxLogLevel level, const wxString& text) override
+    {
+        if (level == wxLOG_Error)
+            errors.push_back(text.utf8_string());
+    }
+
+private:
+    wxLog* m_previous;
+};

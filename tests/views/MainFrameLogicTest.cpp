@@ -416,6 +416,41 @@ TEST_F(MainFrameLogicTest, PicturesNotReadWhileTheirBoxWaitsJoinIt)
     EXPECT_EQ(next[0].Find(UnreadPicture(1)), -1) << "told once per run";
 }
 
+// The previews cannot be shown (the filter that keeps them off the network
+// could not be made): every view hears it as it starts. The user is told
+// once, in a box of its own that comes when the work under way is over,
+// with its three texts whole; a failure told already (a full disk the cache
+// told of) has no text and no box.
+TEST_F(MainFrameLogicTest, PreviewsThatCannotBeShownAreToldOnceInFull)
+{
+    const CString failure(L"The previews cannot be shown.\nThe disk that holds the folder /run/user/0/orv/ is full: "
+                          L"No space left on device.\nFree some space on that disk, then start the program again.");
+    const struct
+    {
+        const char* name;
+        std::vector<CString> sent; // by the three views in turn, then again
+        std::vector<CString> told;
+    } cases[] = {
+        {"each view fails alike", {failure, failure, failure, failure}, {failure}},
+        {"told already", {CString(), CString(), CString()}, {}},
+    };
+    const int views[] = {IDC_PAGES_VIEW, IDC_FOLDER_VIEW, IDC_GALLERIES_VIEW};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        CFakeShell shell;
+        CMainFrameLogic frame(m_views, shell, m_settings, {});
+        frame.Start();
+        m_views.log.clear();
+        for (std::size_t i = 0; i < c.sent.size(); ++i)
+            frame.OnNotification({views[i % std::size(views)], HINT_PREVIEWS_NOT_SHOWN, c.sent[i]});
+        EXPECT_EQ(shell.laterMessages, c.told);
+        EXPECT_TRUE(shell.messages.empty()) << "never a box in the midst of the work under way";
+        EXPECT_TRUE(shell.waitingBoxes.empty());
+        EXPECT_TRUE(m_views.log.empty()) << "no view refreshes for it";
+    }
+}
+
 TEST_F(MainFrameLogicTest, UnreadableLastProjectOpensTheDefaultAndStaysUntouched)
 {
     const CString damaged = Path("damaged.gallery");

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/Exceptions.h"
+#include "core/TempFolder.h"
 #include "effects/ImageTransform.h"
 #include "gallery/CoverCache.h"
 #include "gallery/Gallery.h"
@@ -182,6 +183,32 @@ TEST_F(ViewGalleriesTest, ACardWhoseCoverCannotBeReadNamesThePictureAndStaysUsab
         EXPECT_EQ(m_project.GetCurrentGalleryIndex(), 1);
         m_view.SetCurrentGallery(0);
     }
+}
+
+// A new gallery's cover is the program's own picture, put in its working
+// folder; where that folder cannot keep it (a full disk, told once by the
+// frame) the card keeps its place as a plain box, drawing after drawing, and
+// the program's file is never told as a picture of the user's that could
+// not be read.
+TEST_F(ViewGalleriesTest, ANewGallerysCoverTheWorkingFolderCouldNotKeepIsNoPictureOfTheUsers)
+{
+    const CString cover = m_project.GetGalleryAt(2)->GetThumbnailPath();
+    ASSERT_EQ(cover.Find(GetProcessTempFolder().GetPath()), 0) << cover.ToUtf8();
+    // Neither it nor its copy fitted to the card (beside it) was kept.
+    const std::string fitted = PathOfFileAddress(CoverShown(2));
+    ASSERT_FALSE(fitted.empty());
+    for (const std::string& file : {cover.ToUtf8(), fitted}) std::filesystem::remove(file);
+    m_notifier.m_delivered.clear();
+    for (int drawing = 0; drawing < 3; ++drawing)
+    {
+        SCOPED_TRACE(drawing);
+        m_view.UpdateView(HINT_VIEW_GALLERIES, &m_project);
+        m_loop.PumpPending();
+        EXPECT_EQ(FindAll(m_host.Last(), "<div class=(\\w+) id=\"gl_2\"").size(), 1u) << m_host.Last();
+        EXPECT_EQ(FindAll(m_host.Last(), "<div class=pending id=\"gl_2\"").size(), 1u);
+        EXPECT_FALSE(CoverShown(1).empty()) << "the other cards show their covers";
+    }
+    EXPECT_EQ(m_notifier.Count(HINT_PICTURE_NOT_READ), 0);
 }
 
 // A sub-gallery whose one picture cannot be read is a tile of its parent's

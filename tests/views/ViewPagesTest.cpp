@@ -14,6 +14,7 @@
 
 #include "core/Exceptions.h"
 #include "core/String.h"
+#include "core/TempFolder.h"
 #include "gallery/CoverWorkers.h"
 #include "gallery/Gallery.h"
 #include "gallery/GalleryProject.h"
@@ -920,4 +921,33 @@ TEST_F(ViewPagesTest, ABrokenTemplateShowsTheErrorPageNamingTheRightFile)
     EXPECT_FALSE(Contains(m_host.last, "Error occured"));
     EXPECT_GT(m_dialogs.busyShown, 0);
     EXPECT_EQ(m_dialogs.busyDepth, 0) << "the wait cursor goes also when a page fails";
+}
+
+// A new (empty) sub-gallery's slot shows a picture made from the program's
+// own cover of a new gallery, put in its working folder. Where that folder
+// could not keep it (a full disk, told once by the frame), the slot keeps
+// its empty box, page after page, and the program's file is never told as a
+// picture of the user's that could not be read.
+TEST_F(ViewPagesTest, ANewSubGallerysCoverTheWorkingFolderCouldNotKeepIsNoPictureOfTheUsers)
+{
+    CCoverWorkers& workers = LendWorkers(1);
+    StartProject(1, 30);
+    m_project.AddSubGallery();
+    const CString cover = m_project.GetGallery(1)->GetThumbnailPath();
+    ASSERT_EQ(cover.Find(GetProcessTempFolder().GetPath()), 0) << cover.ToUtf8();
+    std::filesystem::remove(cover.ToUtf8());
+    Reset();
+    for (int page = 0; page < 2; ++page)
+    {
+        SCOPED_TRACE(page);
+        workers.Hold(true);
+        Render();
+        MakeHeldPictures();
+        EXPECT_TRUE(MissingPictureFiles(m_host.last).empty()) << "no broken picture";
+        for (const std::string& shown : m_host.shownPictures)
+            EXPECT_TRUE(std::filesystem::exists(shown)) << shown;
+    }
+    EXPECT_TRUE(m_notifier.sent.empty()) << (m_notifier.sent.empty() ? "" : m_notifier.sent[0].code == HINT_PICTURE_NOT_READ
+                                                ? std::get<CString>(m_notifier.sent[0].argument).ToUtf8()
+                                                : std::to_string(m_notifier.sent[0].code));
 }
