@@ -1,5 +1,6 @@
 #include "core/Exceptions.h"
 
+#include <cerrno>
 #include <cstring>
 #include <cwctype>
 
@@ -90,6 +91,11 @@ int GetSystemErrorOf(const CExceptionBase& failure)
     if (const auto* system = dynamic_cast<const CWin32Exception*>(&failure))
         return static_cast<int>(system->GetErrorCode());
     return 0;
+}
+
+bool IsDiskFullError(int error)
+{
+    return error == ENOSPC || error == EDQUOT;
 }
 
 CUnexpectedException::CUnexpectedException(const char* sourceFile, int line, unsigned titleId, const CString& text,

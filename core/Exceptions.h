@@ -129,6 +129,10 @@ private:
 // by it a full disk from a name that cannot be used.
 int GetSystemErrorOf(const CExceptionBase& failure);
 
+// Whether an errno says the disk has no room left for the user (full, or
+// the user's quota used up): what to do is then to make room.
+bool IsDiskFullError(int error);
+
 class CUnexpectedException : public CGenericException
 {
 public:

@@ -8,6 +8,7 @@
 #include <system_error>
 #include <utility>
 
+#include "core/Exceptions.h"
 #include "core/FileSystem.h"
 #include "core/FormattedString.h"
 #include "core/Paths.h"
@@ -297,7 +298,7 @@ bool CDeploySession::CRun::DeployToFolder(const CString& folder)
         // folder), a full disk is what the user must hear of, with what it
         // takes: the new site is built beside the old one.
         const int error = GetSystemErrorOf(e);
-        if (error == ENOSPC || error == EDQUOT)
+        if (IsDiskFullError(error))
             throw CGenericException(
                 inFolder(e.GetWhat()),
                 CFormattedString(error == ENOSPC ? IDS_DISK_FULL : IDS_QUOTA_USED_UP,

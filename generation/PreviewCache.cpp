@@ -183,11 +183,6 @@ unsigned TodoFor(int error)
     }
 }
 
-bool IsDiskFullError(int error)
-{
-    return error == ENOSPC || error == EDQUOT;
-}
-
 // The rest of the run does without the user's cache folder: folder (in it,
 // or itself) failed with error, a reason that stays.
 void GiveUpUserCache(const CString& userFolder, const CString& folder, int error)

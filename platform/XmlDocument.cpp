@@ -10,6 +10,7 @@
 
 #include "core/FileContent.h"
 #include "core/ComError.h"
+#include "core/Exceptions.h"
 
 // Elements made by CreateElement must exist before they are in the tree, but
 // a pugixml node always has a parent. They wait under a holding element, a
@@ -61,7 +62,7 @@ constexpr unsigned IDS_XML_SAVE_NO_SPACE_TODO = 12567;
 // a look at the folder's rights.
 unsigned SaveTodoFor(int error)
 {
-    return error == ENOSPC || error == EDQUOT ? IDS_XML_SAVE_NO_SPACE_TODO : IDS_XML_SAVE_TODO;
+    return IsDiskFullError(error) ? IDS_XML_SAVE_NO_SPACE_TODO : IDS_XML_SAVE_TODO;
 }
 constexpr unsigned IDS_XML_CORRECT_FILE = 12564;
 
