@@ -190,7 +190,13 @@ TEST_F(ViewFolderWindowTest, ScanThenAddOnePictureAndThenAll)
     // "Add all pictures" from another row's menu: every picture, once.
     ASSERT_TRUE(ClickElement(View(), "i5_menu_2"));
     ASSERT_TRUE(RunUntil([this] { return GalleryPictures() == 12; }));
-    ASSERT_TRUE(WaitForFolderPage());
+    // The folder is read again after "Add all": until that page is in, the
+    // page shown is the one before it (its rows) or the scan's (no header).
+    ASSERT_TRUE(RunUntil([this] {
+        return WaitForFolderPage() && Rows() == 0 &&
+               EvalScript(View(), "(document.querySelector('th') || {innerText: ''}).innerText.trim()") ==
+                   "Holiday ( 12 pictures )";
+    })) << PageText();
     EXPECT_EQ(Rows(), 0);
     EXPECT_EQ(EvalScript(View(), "document.querySelector('th').innerText.trim()"), "Holiday ( 12 pictures )");
 }
